@@ -1,0 +1,17 @@
+#pragma once
+// Where the running program and the shared libraries live on disk.
+#include <string>
+
+namespace platform {
+
+// Full path of the program file (/proc/self/exe); empty when it cannot be read.
+std::string ProgramFilePath();
+
+// Full path of the shared object (or program) that holds `address`; empty when
+// the loader does not know it.
+std::string ModuleFilePathOf(const void* address);
+
+// Folder part of a path, without the trailing separator ("" for a bare name).
+std::string FolderOf(const std::string& path);
+
+} // namespace platform

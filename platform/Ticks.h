@@ -1,0 +1,19 @@
+#pragma once
+// Millisecond tick counter in the manner of GetTickCount: CLOCK_MONOTONIC cut to
+// 32 bits. It wraps after about 49.7 days, so ticks are only ever compared by
+// their unsigned difference.
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+uint32_t TickCount();
+
+// Milliseconds from `then` to `now`, correct across one wrap.
+inline uint32_t TicksSince(uint32_t then, uint32_t now) { return now - then; }
+
+// A replaceable clock for objects whose time-outs tests must drive.
+using TickSource = std::function<uint32_t()>;
+inline TickSource SystemTicks() { return &TickCount; }
+
+} // namespace platform

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/Event.h"
+#include "platform/NativeThread.h"
+#include "platform/Ticks.h"
+
+using platform::Event;
+
+TEST(Event, ManualResetStaysSetUntilReset)
+{
+    Event e(Event::Reset::Manual);
+    EXPECT_FALSE(e.Wait(0));
+    e.Set();
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_TRUE(e.Wait(0));
+    e.ResetEvent();
+    EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(Event, AutoResetIsConsumedByOneWait)
+{
+    Event e(Event::Reset::Auto, true);
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(Event, WaitWakesWhenAnotherThreadSets)
+{
+    Event e(Event::Reset::Auto);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        e.Set();
+    });
+    EXPECT_TRUE(e.Wait(5000));
+    setter.join();
+}
+
+TEST(Ticks, DifferenceIsRightAcrossTheWrap)
+{
+    EXPECT_EQ(platform::TicksSince(0xFFFFFFF0u, 0x10u), 0x20u);
+    const uint32_t a = platform::TickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    EXPECT_GE(platform::TicksSince(a, platform::TickCount()), 14u);
+}
+
+TEST(NativeThread, TimedWaitAndExitCode)
+{
+    Event release(Event::Reset::Manual);
+    auto t = platform::NativeThread::Start([&] { release.Wait(); return 7u; }, 0, "xatest");
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->WaitEnded(20));
+    release.Set();
+    EXPECT_TRUE(t->WaitEnded(5000));
+    EXPECT_EQ(t->ExitCode(), 7u);
+}
+
+TEST(NativeThread, StackIsAtLeastOneMiB)
+{
+    // A body that puts 768 KiB on its stack survives only with the raised size.
+    auto t = platform::NativeThread::Start([] {
+        volatile char big[768 * 1024];
+        big[0] = 1;
+        big[sizeof big - 1] = 2;
+        return static_cast<uint32_t>(big[0] + big[sizeof big - 1]);
+    }, 256 * 1024);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->WaitEnded(5000));
+    EXPECT_EQ(t->ExitCode(), 3u);
+}

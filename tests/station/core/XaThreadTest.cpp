@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "station/core/XaThread.h"
+
+namespace {
+
+// A looping body that answers every command with code * 10 and stops on 0.
+class EchoThread : public CXaThread {
+public:
+    ~EchoThread() override { Stop(); }
+    std::atomic<int> handled{0};
+
+protected:
+    uint32_t Run() override
+    {
+        for (;;) {
+            if (IsCommandPending(1)) {
+                const int code = CommandCode();
+                ++handled;
+                Acknowledge(code * 10);
+                if (code == 0)
+                    return 0;
+            }
+        }
+    }
+};
+
+class CountingWorker : public XaWorker<int> {
+public:
+    ~CountingWorker() override { Stop(); }
+    void Add(int item)
+    {
+        CScopedLock lock(m_queueLock);
+        m_queue.push_back(item);
+    }
+    size_t Queued()
+    {
+        CScopedLock lock(m_queueLock);
+        return m_queue.size();
+    }
+    std::vector<int> seen;
+    std::mutex seenLock;
+    platform::Event firstSeen{platform::Event::Reset::Manual};
+    platform::Event release{platform::Event::Reset::Manual, true};
+
+protected:
+    void Process(int& item) override
+    {
+        {
+            std::lock_guard l(seenLock);
+            seen.push_back(item);
+        }
+        firstSeen.Set();
+        release.Wait();
+        // An item that asks for a follow-up is handled in the same drain.
+        if (item == 100)
+            Add(101);
+    }
+};
+
+} // namespace
+
+TEST(CXaThread, PostCommandReturnsTheBodysResultAndFailsAfterTheEnd)
+{
+    EchoThread t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_FALSE(t.Start()) << "a second start must not create another thread";
+    EXPECT_EQ(t.PostCommand(3), 30);
+    EXPECT_EQ(t.PostCommand(0), 0);
+    // The body has returned: a post fails at once.
+    for (int i = 0; i < 100 && t.PostCommand(5) != XA_E_FAIL; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(t.PostCommand(5), XA_E_FAIL);
+    EXPECT_EQ(t.handled.load(), 2);
+}
+
+TEST(CXaThread, NeverStartedObjectFailsPostsAndStopsAtOnce)
+{
+    EchoThread t;
+    EXPECT_EQ(t.PostCommand(1), XA_E_FAIL);
+    const auto before = std::chrono::steady_clock::now();
+    t.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    EXPECT_EQ(t.ForceStop(), 1);
+}
+
+TEST(CXaThread, ConcurrentPostersEachGetTheirOwnResult)
+{
+    EchoThread t;
+    ASSERT_TRUE(t.Start());
+    std::vector<std::thread> posters;
+    std::atomic<int> wrong{0};
+    for (int p = 1; p <= 4; ++p)
+        posters.emplace_back([&, p] {
+            for (int i = 0; i < 200; ++i)
+                if (t.PostCommand(p) != p * 10)
+                    ++wrong;
+        });
+    for (auto& th : posters)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(XaWorker, ProcessesInOrderAndFollowUpsInTheSameDrain)
+{
+    CountingWorker w;
+    w.Add(1);
+    w.Add(100);
+    w.Add(2);
+    ASSERT_TRUE(w.Start());
+    for (int i = 0; i < 500 && w.Queued() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(w.PostCommand(0), 0);
+    std::lock_guard l(w.seenLock);
+    EXPECT_EQ(w.seen, (std::vector<int>{1, 100, 2, 101}));
+}
+
+TEST(XaWorker, StopsOnAnyCodeAndLeavesUnseenItemsQueued)
+{
+    CountingWorker w;
+    w.release.ResetEvent();
+    w.Add(1);
+    w.Add(2);
+    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(w.firstSeen.Wait(5000));
+    // The drain that started goes on to its end before the command is seen.
+    std::thread stopper([&] { EXPECT_EQ(w.PostCommand(42), 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    w.Add(3);  // queued while item 1 is being handled: same drain
+    w.release.Set();
+    stopper.join();
+    std::lock_guard l(w.seenLock);
+    EXPECT_EQ(w.seen, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(CScopedLock, NestsOnOneThreadAndExcludesOthers)
+{
+    CCriticalSectionObject lock;
+    CScopedLock outer(lock);
+    {
+        CScopedLock inner(&lock);
+        std::atomic<bool> got{true};
+        std::thread other([&] { got = lock.TryEnter(); if (got) lock.Leave(); });
+        other.join();
+        EXPECT_FALSE(got.load());
+    }
+}
+
+TEST(OwnedHandle, ClosesOnceAndReportsIt)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    OwnedHandle h(fds[0]);
+    ::close(fds[1]);
+    EXPECT_TRUE(h.CloseOwnedHandle());
+    EXPECT_FALSE(h.IsValid());
+    EXPECT_FALSE(h.CloseOwnedHandle());
+}
