@@ -72,6 +72,7 @@ int CXaThread::PostCommand(int code)
         return XA_E_FAIL;
     m_command = code;
     m_commandEvent.Set();
+    OnCommandPosted();
     m_ackEvent.Wait(platform::kInfinite);
     return m_result;
 }
