@@ -101,4 +101,16 @@ private:
     XErrorHandler m_previous = nullptr;
 };
 
+// The client size of a window; false when it does not exist (any more).
+inline bool QueryWindowSize(Display* display, Window window, int* width, int* height)
+{
+    XWindowAttributes attributes{};
+    X11ErrorTrap trap(display);
+    if (!XGetWindowAttributes(display, window, &attributes) || trap.Sync() != 0)
+        return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
 } // namespace platform
