@@ -1,7 +1,5 @@
 #include "renderer/SoftwareRenderSystem.h"
 
-#include <QPainter>
-
 #include <cstring>
 
 #include "renderer/RendererLog.h"
@@ -39,8 +37,6 @@ bool RectInside(const DeviceRect& rect, int width, int height)
            rect.left < rect.right && rect.top < rect.bottom;
 }
 
-QRect ToQRect(const DeviceRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
-
 } // namespace
 
 CSoftwareSurface::CSoftwareSurface(uint32_t width, uint32_t height, uint32_t format)
@@ -69,59 +65,12 @@ DeviceResult CSoftwareSurface::UnlockRect()
     if (!m_locked)
         return kErrInvalidCall;
     m_locked = false;
-    m_rgbStale = true;
     return kOk;
 }
 
-const QImage& CSoftwareSurface::RgbImage()
+SurfaceView CSoftwareSurface::View() const
 {
-    if (m_rgbStale) {
-        ConvertToRgb();
-        m_rgbStale = false;
-    }
-    return m_rgb;
-}
-
-void CSoftwareSurface::ConvertToRgb()
-{
-    const int width = static_cast<int>(m_width);
-    const int height = static_cast<int>(m_height);
-    if (m_rgb.width() != width || m_rgb.height() != height)
-        m_rgb = QImage(width, height, QImage::Format_RGB32);
-    const uint8_t* bits = m_bits.data();
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(m_rgb.scanLine(y));
-        const uint8_t* row = bits + size_t(y) * m_pitch;
-        switch (m_format) {
-        case kFormatYV12: {
-            const int chromaPitch = Yv12ChromaPitch(m_pitch);
-            const uint8_t* v = bits + Yv12VOffset(m_pitch, height) + size_t(y / 2) * chromaPitch;
-            const uint8_t* u = bits + Yv12UOffset(m_pitch, height) + size_t(y / 2) * chromaPitch;
-            for (int x = 0; x < width; ++x) {
-                const Rgb rgb = YuvToRgb(row[x], u[x / 2], v[x / 2]);
-                out[x] = qRgb(rgb.r, rgb.g, rgb.b);
-            }
-            break;
-        }
-        case kFormatUYVY:
-        case kFormatYUY2: {
-            const bool uyvy = m_format == kFormatUYVY;
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* pair = row + 4 * (x / 2);
-                const int luma = uyvy ? pair[1 + 2 * (x & 1)] : pair[2 * (x & 1)];
-                const int u = uyvy ? pair[0] : pair[1];
-                const int v = uyvy ? pair[2] : pair[3];
-                const Rgb rgb = YuvToRgb(luma, u, v);
-                out[x] = qRgb(rgb.r, rgb.g, rgb.b);
-            }
-            break;
-        }
-        default:
-            for (int x = 0; x < width; ++x)
-                out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-            break;
-        }
-    }
+    return {m_bits.data(), m_pitch, static_cast<int>(m_width), static_cast<int>(m_height), m_format};
 }
 
 CSoftwareDevice::CSoftwareDevice(std::unique_ptr<IPresenter> presenter, const PresentParameters& parameters)
@@ -204,10 +153,7 @@ DeviceResult CSoftwareDevice::StretchRect(IRenderSurface* source, const DeviceRe
     // Direct3D refuses rectangles that leave either surface or are empty.
     if (!RectInside(from, sw, sh) || !RectInside(to, m_backBuffer.width(), m_backBuffer.height()))
         return kErrInvalidCall;
-    QPainter painter(&m_backBuffer);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, filter == kFilterLinear);
-    painter.drawImage(ToQRect(to), surface->RgbImage(), ToQRect(from));
+    StretchSurface(surface->View(), from, m_backBuffer, to, filter == kFilterLinear);
     return kOk;
 }
 
@@ -287,7 +233,7 @@ DeviceResult CSoftwareRenderSystem::GetAdapterIdentifier(uint32_t adapter, uint3
     if (adapter != 0 || !identifier)
         return kErrInvalidCall;
     identifier->driver = "xa-software";
-    identifier->description = "Software rasteriser (QPainter)";
+    identifier->description = "Software rasteriser";
     identifier->deviceName = "X11";
     identifier->driverVersion = 1;
     return kOk;

@@ -1,8 +1,8 @@
 #pragma once
-// The software device: surfaces in main memory, StretchRect converts the YUV
-// surface to RGB (BT.601 video range) once per upload and scales it with
-// QPainter (bilinear for the linear filter), and Present hands the back
-// buffer to a presenter that puts it into the window. It is what the library
+// The software device: surfaces in main memory, StretchRect samples the YUV
+// surface per destination pixel (bilinear for the linear filter) and writes
+// BT.601 video-range RGB into a QImage back buffer, and Present hands the
+// back buffer to a presenter that puts it into the window. It is what the library
 // draws with on Linux; tests build it with no presenter and a fixed size.
 #include <QImage>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "renderer/RenderDevice.h"
+#include "renderer/SoftwareStretch.h"
 #include "renderer/WindowPresenter.h"
 
 namespace xarender {
@@ -27,22 +28,17 @@ public:
     DeviceResult UnlockRect() override;
 
     int Pitch() const { return m_pitch; }
-    // The surface as RGB32, converted again only after a new upload.
-    const QImage& RgbImage();
+    SurfaceView View() const;
 
     static bool IsSupportedFormat(uint32_t format);
 
 private:
-    void ConvertToRgb();
-
     const uint32_t m_width;
     const uint32_t m_height;
     const uint32_t m_format;
     int m_pitch = 0;
     std::vector<uint8_t> m_bits;
     bool m_locked = false;
-    bool m_rgbStale = true;
-    QImage m_rgb;
 };
 
 class CSoftwareDevice : public IRenderDevice {

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Each surface writer, read back through the software device's conversion,
+// Each surface writer, stretched 1:1 by the software device and read back,
 // gives ffmpeg's picture; odd sizes use the same I420 layout (chroma rounded
 // up) as everything else.
 TEST(SurfaceCopiers, EveryFormatRoundTripsToFfmpegsConversion)
@@ -22,14 +22,23 @@ TEST(SurfaceCopiers, EveryFormatRoundTripsToFfmpegsConversion)
             const auto picture = xatest::MakeSmoothI420(size.width, size.height, index);
             const auto expected = xatest::FfmpegRgb24(picture, size.width, size.height);
             ASSERT_FALSE(expected.empty());
-            xarender::CSoftwareSurface surface(size.width, size.height, entry.format);
+            xarender::PresentParameters parameters;
+            parameters.backBufferWidth = size.width;
+            parameters.backBufferHeight = size.height;
+            xarender::CSoftwareDevice device(nullptr, parameters);
+            std::unique_ptr<xarender::IRenderSurface> surface;
+            ASSERT_EQ(device.CreateOffscreenPlainSurface(size.width, size.height, entry.format, 0, &surface),
+                      xarender::kOk);
             xarender::LockedRect locked;
-            ASSERT_EQ(surface.LockRect(&locked, xarender::kLockDiscard), xarender::kOk);
+            ASSERT_EQ(surface->LockRect(&locked, xarender::kLockDiscard), xarender::kOk);
             entry.copier(picture.data(), size.width, size.height, locked.bits, locked.pitch);
-            ASSERT_EQ(surface.UnlockRect(), xarender::kOk);
-            const QImage& rgb = surface.RgbImage();
+            ASSERT_EQ(surface->UnlockRect(), xarender::kOk);
+            ASSERT_EQ(device.StretchRect(surface.get(), nullptr, nullptr, xarender::kFilterLinear), xarender::kOk);
+            ASSERT_EQ(device.Present(), xarender::kOk);
+            QImage shown;
+            ASSERT_EQ(device.GetFrontBufferData(&shown), xarender::kOk);
             EXPECT_LE(xatest::MaxDifference(expected, size.width, 0, 0, size.width, size.height, 0, 0,
-                                            [&](int x, int y) { return rgb.pixel(x, y) & 0xffffffu; }),
+                                            [&](int x, int y) { return shown.pixel(x, y) & 0xffffffu; }),
                       2);
         }
     }

@@ -1,0 +1,141 @@
+// What one tick of the render thread costs when every pane of the wall shows
+// a new 1080p picture: the uploads of all dirty channels and the draw, with
+// the OpenGL output and with the renderer library. The bytes counter is the
+// I420 data uploaded; the wall needs 16 cells x 1080p x 30 fps = 1.49 GB/s.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/render_benchmark
+#include <X11/Xlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "renderer/I420Layout.h"
+#include "station/video/XaPreview.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr int kPictureWidth = 1920;
+constexpr int kPictureHeight = 1080;
+
+Display* g_display = nullptr;
+Window g_window = 0;
+
+// A square grid of panes over the screen, each pane its own channel.
+class GridView {
+public:
+    explicit GridView(int side)
+    {
+        for (int row = 0; row < side; ++row)
+            for (int column = 0; column < side; ++column)
+                m_rects.push_back({kScreenWidth * column / side, kScreenHeight * row / side,
+                                   kScreenWidth * (column + 1) / side, kScreenHeight * (row + 1) / side});
+    }
+    static int Layout(PreviewPaneTable* table, int, void* context)
+    {
+        auto* self = static_cast<GridView*>(context);
+        if (!self->m_changed)
+            return 0;
+        self->m_changed = false;
+        for (auto& rects : table->layoutRects)
+            rects = self->m_rects.data();
+        table->layoutIndex = 1;
+        table->paneCount[1] = static_cast<int>(self->m_rects.size());
+        for (size_t pane = 0; pane < self->m_rects.size(); ++pane)
+            table->paneChannel[pane] = static_cast<int>(pane);
+        return 1;
+    }
+    static void Pane(int, int, unsigned, unsigned, int*, float*, int, int, void*) {}
+
+private:
+    std::vector<PaneRect> m_rects;
+    bool m_changed = true;
+};
+
+std::vector<uint8_t> MakePicture(int seed)
+{
+    const xa::I420Layout layout(kPictureWidth, kPictureHeight);
+    std::vector<uint8_t> picture(layout.TotalSize());
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x)
+            picture[size_t(y) * kPictureWidth + x] = static_cast<uint8_t>(16 + (x + y + seed) % 220);
+    for (size_t i = layout.UOffset(); i < picture.size(); ++i)
+        picture[i] = static_cast<uint8_t>(96 + (i + seed) % 64);
+    return picture;
+}
+
+void RenderTick(benchmark::State& state, bool useOpenGL)
+{
+    const int side = static_cast<int>(state.range(0));
+    const int panes = side * side;
+    GridView view(side);
+    CXaPreview preview(1);
+    preview.SetUseOpenGL(useOpenGL);
+    preview.RegisterViewMgr(reinterpret_cast<void*>(&GridView::Layout), reinterpret_cast<void*>(&GridView::Pane),
+                            &view, 0);
+    preview.AttachScreenWindow(g_window, 0, true);
+    preview.PausePreviewThread(); // the benchmark drives the ticks
+    const std::vector<uint8_t> pictures[2] = {MakePicture(0), MakePicture(7)};
+    // The first tick makes the textures or surfaces; the wall then runs on.
+    for (int channel = 0; channel < panes; ++channel)
+        preview.StorePicture(channel, pictures[1].data(), kPictureWidth, kPictureHeight, 0);
+    preview.RenderTick();
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // What the decoders did during the last 33 ms: a new picture per channel.
+        for (int channel = 0; channel < panes; ++channel)
+            preview.StorePicture(channel, pictures[frame & 1].data(), kPictureWidth, kPictureHeight, 0);
+        ++frame;
+        state.ResumeTiming();
+        preview.RenderTick();
+    }
+    const double bytesPerTick = double(panes) * xa::I420Layout(kPictureWidth, kPictureHeight).TotalSize();
+    state.SetBytesProcessed(static_cast<int64_t>(bytesPerTick * double(state.iterations())));
+    state.counters["panes"] = panes;
+    state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void OpenGLTick(benchmark::State& state) { RenderTick(state, true); }
+void XaRendererTick(benchmark::State& state) { RenderTick(state, false); }
+
+// The decoder thread's side: copying one 1080p picture into the store.
+void StorePicture(benchmark::State& state)
+{
+    CXaPreview preview(1);
+    preview.AttachScreenWindow(g_window, 0, true);
+    preview.PausePreviewThread();
+    const std::vector<uint8_t> picture = MakePicture(0);
+    for (auto _ : state)
+        preview.StorePicture(0, picture.data(), kPictureWidth, kPictureHeight, 0);
+    state.SetBytesProcessed(static_cast<int64_t>(picture.size() * state.iterations()));
+}
+
+BENCHMARK(OpenGLTick)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(XaRendererTick)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(StorePicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_display = XOpenDisplay(nullptr);
+    if (!g_display) {
+        std::fprintf(stderr, "render_benchmark: no X display; run it under xvfb-run\n");
+        return 1;
+    }
+    const int screen = DefaultScreen(g_display);
+    g_window = XCreateSimpleWindow(g_display, RootWindow(g_display, screen), 0, 0, kScreenWidth, kScreenHeight, 0,
+                                   BlackPixel(g_display, screen), BlackPixel(g_display, screen));
+    XMapWindow(g_display, g_window);
+    XSync(g_display, False);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    XDestroyWindow(g_display, g_window);
+    XCloseDisplay(g_display);
+    return 0;
+}
