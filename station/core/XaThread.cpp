@@ -73,7 +73,15 @@ int CXaThread::PostCommand(int code)
     m_command = code;
     m_commandEvent.Set();
     OnCommandPosted();
-    m_ackEvent.Wait(platform::kInfinite);
+    // A body that was already on its way out when the command came (it had
+    // acknowledged a stop and not yet returned) never answers: the poster
+    // notices the end instead of waiting for ever.
+    while (!m_ackEvent.Wait(kEndCheckMs)) {
+        if (thread->HasEnded()) {
+            m_commandEvent.ResetEvent();
+            return XA_E_FAIL;
+        }
+    }
     return m_result;
 }
 

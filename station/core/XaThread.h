@@ -86,7 +86,7 @@ public:
     bool Start();
     // Posts a command and waits without limit for the body's acknowledgement;
     // returns the body's result, or XA_E_FAIL at once when no thread was
-    // started or the thread has ended.
+    // started or the thread has ended (also when it ends without answering).
     int PostCommand(int code);
     // Posts 0 when a thread is held, then waits up to 10000 ms for its end.
     void Stop();
@@ -122,6 +122,8 @@ protected:
 
 private:
     static constexpr uint32_t kStopWaitMs = 10000;
+    // How often a waiting poster looks whether the body has ended.
+    static constexpr uint32_t kEndCheckMs = 50;
 
     platform::Event m_commandEvent{platform::Event::Reset::Manual};
     platform::Event m_ackEvent{platform::Event::Reset::Auto};

@@ -211,3 +211,32 @@ TEST(CXaThread, PostHookWakesABodyThatSleepsOnItsOwnDescriptor)
     EXPECT_EQ(t.PostCommand(4), 5);
     EXPECT_EQ(t.PostCommand(7), 8);
 }
+
+namespace {
+
+// Acknowledges the stop and then takes a while to return, as a body does
+// that cleans up after its last command.
+class SlowEndingThread : public CXaThread {
+public:
+    ~SlowEndingThread() override { Stop(); }
+
+protected:
+    uint32_t Run() override
+    {
+        while (!IsCommandPending(1)) {
+        }
+        Acknowledge(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(CXaThread, APostToABodyOnItsWayOutFailsInsteadOfWaitingForever)
+{
+    SlowEndingThread t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_EQ(t.PostCommand(0), 0);
+    EXPECT_EQ(t.PostCommand(5), XA_E_FAIL);
+}
