@@ -13,6 +13,7 @@
 
 #include "renderer/I420Layout.h"
 #include "station/video/XaPreview.h"
+#include "tools/support/GridView.h"
 
 namespace {
 
@@ -23,37 +24,6 @@ constexpr int kPictureHeight = 1080;
 
 Display* g_display = nullptr;
 Window g_window = 0;
-
-// A square grid of panes over the screen, each pane its own channel.
-class GridView {
-public:
-    explicit GridView(int side)
-    {
-        for (int row = 0; row < side; ++row)
-            for (int column = 0; column < side; ++column)
-                m_rects.push_back({kScreenWidth * column / side, kScreenHeight * row / side,
-                                   kScreenWidth * (column + 1) / side, kScreenHeight * (row + 1) / side});
-    }
-    static int Layout(PreviewPaneTable* table, int, void* context)
-    {
-        auto* self = static_cast<GridView*>(context);
-        if (!self->m_changed)
-            return 0;
-        self->m_changed = false;
-        for (auto& rects : table->layoutRects)
-            rects = self->m_rects.data();
-        table->layoutIndex = 1;
-        table->paneCount[1] = static_cast<int>(self->m_rects.size());
-        for (size_t pane = 0; pane < self->m_rects.size(); ++pane)
-            table->paneChannel[pane] = static_cast<int>(pane);
-        return 1;
-    }
-    static void Pane(int, int, unsigned, unsigned, int*, float*, int, int, void*) {}
-
-private:
-    std::vector<PaneRect> m_rects;
-    bool m_changed = true;
-};
 
 std::vector<uint8_t> MakePicture(int seed)
 {
@@ -71,11 +41,10 @@ void RenderTick(benchmark::State& state, bool useOpenGL)
 {
     const int side = static_cast<int>(state.range(0));
     const int panes = side * side;
-    GridView view(side);
+    xatools::GridView view(kScreenWidth, kScreenHeight, side, side);
     CXaPreview preview(1);
     preview.SetUseOpenGL(useOpenGL);
-    preview.RegisterViewMgr(reinterpret_cast<void*>(&GridView::Layout), reinterpret_cast<void*>(&GridView::Pane),
-                            &view, 0);
+    view.RegisterWith(preview);
     preview.AttachScreenWindow(g_window, 0, true);
     preview.PausePreviewThread(); // the benchmark drives the ticks
     const std::vector<uint8_t> pictures[2] = {MakePicture(0), MakePicture(7)};
