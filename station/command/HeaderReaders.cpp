@@ -36,6 +36,16 @@ std::string_view UpTo(std::string_view text, const char* stops)
     return end == std::string_view::npos ? text : text.substr(0, end);
 }
 
+// The value after the key and its blanks, up to the first of `stops`.
+bool ReadText(std::string_view head, std::string_view key, const char* stops, std::string& out)
+{
+    std::string_view rest;
+    if (!FindAfterKey(head, key, rest))
+        return false;
+    out.assign(UpTo(SkipBlanks(rest), stops));
+    return true;
+}
+
 // sscanf of one number from the text after the key (a copy, since the view
 // need not end with a NUL).
 template <typename T>
@@ -45,15 +55,29 @@ bool ScanNumber(std::string_view rest, const char* format, T& number)
     return std::sscanf(text.c_str(), format, &number) == 1;
 }
 
-} // namespace
+// Whether a found key clears the output before the number is read.
+enum class Found { SetsZero, KeepsValue };
 
-bool GetHeaderValue(std::string_view head, std::string_view key, std::string& value)
+template <typename T, typename Out>
+bool ReadNumber(std::string_view head, std::string_view key, const char* format, Found found, Out& value)
 {
     std::string_view rest;
     if (!FindAfterKey(head, key, rest))
         return false;
-    value.assign(UpTo(SkipBlanks(rest), "\r\n"));
+    if (found == Found::SetsZero)
+        value = 0;
+    T number = 0;
+    if (!ScanNumber(rest, format, number))
+        return false;
+    value = static_cast<Out>(number);
     return true;
+}
+
+} // namespace
+
+bool GetHeaderValue(std::string_view head, std::string_view key, std::string& value)
+{
+    return ReadText(head, key, "\r\n", value);
 }
 
 bool GetHeaderValueN(std::string_view head, std::string_view key, std::string& value, int n)
@@ -67,11 +91,7 @@ bool GetHeaderValueN(std::string_view head, std::string_view key, std::string& v
 
 bool GetHeaderWord(std::string_view head, std::string_view key, std::string& word)
 {
-    std::string_view rest;
-    if (!FindAfterKey(head, key, rest))
-        return false;
-    word.assign(UpTo(SkipBlanks(rest), " ;\r\n"));
-    return true;
+    return ReadText(head, key, " ;\r\n", word);
 }
 
 bool GetHeaderString(std::string_view head, std::string_view key, std::string& value)
@@ -91,45 +111,23 @@ bool GetHeaderWordString(std::string_view head, std::string_view key, std::strin
 
 bool GetHeaderInt(std::string_view head, std::string_view key, int& value)
 {
-    std::string_view rest;
-    if (!FindAfterKey(head, key, rest))
-        return false;
-    value = 0;
-    return ScanNumber(rest, "%d", value);
+    return ReadNumber<int>(head, key, "%d", Found::SetsZero, value);
 }
 
 bool GetHeaderUInt(std::string_view head, std::string_view key, int& value)
 {
-    std::string_view rest;
-    if (!FindAfterKey(head, key, rest))
-        return false;
-    value = 0;
-    unsigned number = 0;
-    if (!ScanNumber(rest, "%u", number))
-        return false;
-    value = static_cast<int>(number);
-    return true;
+    // Read unsigned, kept in an int: "4294967295" gives -1.
+    return ReadNumber<unsigned>(head, key, "%u", Found::SetsZero, value);
 }
 
 bool GetHeaderUInt32(std::string_view head, std::string_view key, uint32_t& value)
 {
-    std::string_view rest;
-    if (!FindAfterKey(head, key, rest))
-        return false;
-    unsigned number = 0;
-    if (!ScanNumber(rest, "%u", number))
-        return false;
-    value = number;
-    return true;
+    return ReadNumber<unsigned>(head, key, "%u", Found::KeepsValue, value);
 }
 
 bool GetHeaderFloat(std::string_view head, std::string_view key, float& value)
 {
-    std::string_view rest;
-    if (!FindAfterKey(head, key, rest))
-        return false;
-    value = 0;
-    return ScanNumber(rest, "%f", value);
+    return ReadNumber<float>(head, key, "%f", Found::SetsZero, value);
 }
 
 bool GetUrlHost(std::string_view url, std::string& host)
