@@ -1,0 +1,44 @@
+// The library's only entry points. Everything else is hidden, so a program that
+// carries its own copy of the bit reader never mixes it up with this one.
+#include "headerparser/XaHeaderParser.h"
+
+#include "headerparser/H264Parser.h"
+#include "headerparser/H265Parser.h"
+
+#include <new>
+
+extern "C" {
+
+IH264Parser* CreateH264Parser()
+{
+    return new (std::nothrow) CH264Parser();
+}
+
+void ReleaseH264Parser(IH264Parser** parser)
+{
+    if (parser == nullptr || *parser == nullptr)
+        return;
+    auto* own = dynamic_cast<CH264Parser*>(*parser);
+    if (own == nullptr)
+        return;
+    delete own;
+    *parser = nullptr;
+}
+
+IH265Parser* CreateH265Parser()
+{
+    return new (std::nothrow) CH265Parser();
+}
+
+void ReleaseH265Parser(IH265Parser** parser)
+{
+    if (parser == nullptr || *parser == nullptr)
+        return;
+    auto* own = dynamic_cast<CH265Parser*>(*parser);
+    if (own == nullptr)
+        return;
+    delete own;
+    *parser = nullptr;
+}
+
+} // extern "C"
