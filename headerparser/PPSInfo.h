@@ -6,7 +6,7 @@
 
 struct BitReader;
 
-class CPPSInfo : public H265Parser::IPPS {
+class CPPSInfo final : public H265Parser::IPPS {
 public:
     // Reads the fields from the byte after the NAL header; 1, or 0 when the
     // data runs out (keeping what was read).

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class CSPSInfo : public H265Parser::ISPS {
+class CSPSInfo final : public H265Parser::ISPS {
 public:
     // Reads an SPS RBSP (emulation prevention removed, NAL header skipped).
     // 1 when read to its end; on running out of data 0, keeping what was read.
