@@ -7,6 +7,24 @@
 
 #include <new>
 
+namespace {
+
+// Deletes only parsers this library made: the caller's pointer may hold an
+// object of another implementation of the interface.
+template <typename Concrete, typename Interface>
+void ReleaseParser(Interface** parser)
+{
+    if (parser == nullptr || *parser == nullptr)
+        return;
+    auto* own = dynamic_cast<Concrete*>(*parser);
+    if (own == nullptr)
+        return;
+    delete own;
+    *parser = nullptr;
+}
+
+} // namespace
+
 extern "C" {
 
 IH264Parser* CreateH264Parser()
@@ -16,13 +34,7 @@ IH264Parser* CreateH264Parser()
 
 void ReleaseH264Parser(IH264Parser** parser)
 {
-    if (parser == nullptr || *parser == nullptr)
-        return;
-    auto* own = dynamic_cast<CH264Parser*>(*parser);
-    if (own == nullptr)
-        return;
-    delete own;
-    *parser = nullptr;
+    ReleaseParser<CH264Parser>(parser);
 }
 
 IH265Parser* CreateH265Parser()
@@ -32,13 +44,7 @@ IH265Parser* CreateH265Parser()
 
 void ReleaseH265Parser(IH265Parser** parser)
 {
-    if (parser == nullptr || *parser == nullptr)
-        return;
-    auto* own = dynamic_cast<CH265Parser*>(*parser);
-    if (own == nullptr)
-        return;
-    delete own;
-    *parser = nullptr;
+    ReleaseParser<CH265Parser>(parser);
 }
 
 } // extern "C"

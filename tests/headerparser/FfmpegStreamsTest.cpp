@@ -5,6 +5,7 @@
 #include "headerparser/H264Parser.h"
 #include "headerparser/H265Parser.h"
 
+#include "tests/support/ByteView.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
@@ -21,14 +22,8 @@ namespace {
 using xatest::AnnexBUnitBytes;
 using xatest::TracedUnit;
 
-const uint8_t* U(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-int L(const std::string& s)
-{
-    return static_cast<int>(s.size());
-}
+using xatest::L;
+using xatest::U;
 
 struct StreamCase {
     const char* name;
@@ -90,6 +85,14 @@ std::vector<std::string> AccessUnits(const OracleStream& s)
     return aus;
 }
 
+// Keeps the slice type of the first slice of each packet, which is what the
+// parsers must report for the whole access unit.
+void NoteFirstSliceOfPacket(std::vector<int>& firstOfPacket, int packet, int sliceType)
+{
+    if (static_cast<size_t>(packet) >= firstOfPacket.size())
+        firstOfPacket.push_back(sliceType);
+}
+
 // ---------------------------------------------------------------- H.264
 
 int ExpectedH264FrameType(int64_t nal)
@@ -144,8 +147,7 @@ TEST_P(H264Streams, MatchTraceHeadersAndFfprobe)
             EXPECT_EQ(parser.GetSliceType(U(unit), L(unit), &sliceType, &first), 1);
             EXPECT_EQ(first, t.Get("first_mb_in_slice") == 0);
             EXPECT_EQ(sliceType, ExpectedH264SliceType(t));
-            if (static_cast<size_t>(t.packet) >= firstSliceTypeOfPacket.size())
-                firstSliceTypeOfPacket.push_back(sliceType);
+            NoteFirstSliceOfPacket(firstSliceTypeOfPacket, t.packet, sliceType);
         }
     }
     EXPECT_GT(spsSeen, 0);
@@ -311,8 +313,7 @@ TEST_P(H265Streams, MatchTraceHeadersAndFfprobe)
             ASSERT_EQ(parser.GetSliceType(U(unit), L(unit), &sliceType, &first), 1);
             EXPECT_EQ(first, t.Get("first_slice_segment_in_pic_flag") == 1);
             EXPECT_EQ(sliceType, ExpectedH265SliceType(t));
-            if (static_cast<size_t>(t.packet) >= firstSliceTypeOfPacket.size())
-                firstSliceTypeOfPacket.push_back(sliceType);
+            NoteFirstSliceOfPacket(firstSliceTypeOfPacket, t.packet, sliceType);
         }
     }
     EXPECT_GT(spsSeen, 0);

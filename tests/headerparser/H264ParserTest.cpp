@@ -1,5 +1,6 @@
 #include "headerparser/H264Parser.h"
 
+#include "tests/support/ByteView.h"
 #include "tests/support/SyntheticUnits.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,8 @@ namespace {
 using xatest::H264SpsParams;
 using xatest::H264SpsUnit;
 
-const uint8_t* U(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-int L(const std::string& s)
-{
-    return static_cast<int>(s.size());
-}
+using xatest::L;
+using xatest::U;
 
 struct Size {
     int result = -7, width = -7, height = -7, refs = -7;

@@ -1,5 +1,6 @@
 #include "headerparser/H265Parser.h"
 
+#include "tests/support/ByteView.h"
 #include "tests/support/SyntheticUnits.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,8 @@ using xatest::H265SpsParams;
 using xatest::H265SpsRbsp;
 using xatest::H265SpsUnit;
 
-const uint8_t* U(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-int L(const std::string& s)
-{
-    return static_cast<int>(s.size());
-}
+using xatest::L;
+using xatest::U;
 
 std::string Dump(H265Parser::ISPS* sps)
 {

@@ -9,6 +9,7 @@
 #include "headerparser/H264Parser.h"
 #include "headerparser/H265Parser.h"
 
+#include "tests/support/ByteView.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
@@ -32,14 +33,8 @@ BenchStream g_h264;
 BenchStream g_h265;
 std::map<std::string, double> g_unitsPerSecond;
 
-const uint8_t* U(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-int L(const std::string& s)
-{
-    return static_cast<int>(s.size());
-}
+using xatest::L;
+using xatest::U;
 
 // Runs the loop, counts units per second, and keeps the rate for the summary.
 template <typename Pass>

@@ -3,6 +3,7 @@
 #include "station/video/CodecType.h"
 #include "station/video/H265ParserCreator.h"
 
+#include "tests/support/ByteView.h"
 #include "tests/support/SyntheticUnits.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,8 @@ namespace {
 
 using xatest::BitWriter;
 
-const uint8_t* U(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-int L(const std::string& s)
-{
-    return static_cast<int>(s.size());
-}
+using xatest::L;
+using xatest::U;
 
 struct Measured {
     bool result = false;
