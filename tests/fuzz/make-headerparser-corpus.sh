@@ -4,7 +4,7 @@
 # short so the seeds stay small.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-out="$here/../corpus/headerparser"
+out="$here/corpus/headerparser"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$out"
