@@ -1,6 +1,7 @@
 #include "headerparser/H264Sps.h"
 
 #include "headerparser/BitReader.h"
+#include "headerparser/PictureSide.h"
 
 namespace {
 

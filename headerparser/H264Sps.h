@@ -27,12 +27,3 @@ const uint8_t* FindH264Sps(const uint8_t* data, int length, bool first);
 // a picture side (coded or cropped) is 0 or above 16384; `out` is written only
 // on success.
 bool WalkH264Sps(const uint8_t* payload, int length, H264SpsSize& out);
-
-// The largest picture side either parser reports; anything larger is taken for
-// a damaged header rather than handed to a decoder to allocate.
-constexpr int64_t kMaxPictureSide = 16384;
-
-inline bool IsUsablePictureSide(int64_t side)
-{
-    return side > 0 && side <= kMaxPictureSide;
-}

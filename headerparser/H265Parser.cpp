@@ -1,7 +1,7 @@
 #include "headerparser/H265Parser.h"
 
 #include "headerparser/BitReader.h"
-#include "headerparser/H264Sps.h"
+#include "headerparser/PictureSide.h"
 
 #include <new>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "headerparser/BitReader.h"
 #include "headerparser/DumpText.h"
-#include "headerparser/H264Sps.h"
+#include "headerparser/PictureSide.h"
 
 #include <algorithm>
 

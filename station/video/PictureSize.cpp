@@ -2,6 +2,7 @@
 
 #include "headerparser/BitReader.h"
 #include "headerparser/H264Sps.h"
+#include "headerparser/PictureSide.h"
 #include "station/video/CodecType.h"
 #include "station/video/H265ParserCreator.h"
 
