@@ -73,11 +73,13 @@ int CXaThread::PostCommand(int code)
     m_command = code;
     m_commandEvent.Set();
     OnCommandPosted();
-    // A body that was already on its way out when the command came (it had
-    // acknowledged a stop and not yet returned) never answers: the poster
-    // notices the end instead of waiting for ever.
+    // A body may return between the check above and the post (it was just
+    // told to stop by an earlier poster): waiting only for the acknowledgement
+    // would then hang for ever, so the thread's end also ends the wait.
     while (!m_ackEvent.Wait(kEndCheckMs)) {
         if (thread->HasEnded()) {
+            if (m_ackEvent.Wait(0))
+                break;
             m_commandEvent.ResetEvent();
             return XA_E_FAIL;
         }

@@ -167,6 +167,46 @@ TEST(OwnedHandle, ClosesOnceAndReportsIt)
 
 namespace {
 
+// Returns as soon as it has acknowledged its first command, like every body
+// told to stop.
+class OneShotAck : public CXaThread {
+public:
+    ~OneShotAck() override { Stop(); }
+    platform::Event acknowledged{platform::Event::Reset::Manual};
+    platform::Event mayReturn{platform::Event::Reset::Manual};
+
+protected:
+    uint32_t Run() override
+    {
+        while (!IsCommandPending(1)) {
+        }
+        Acknowledge(0);
+        acknowledged.Set();
+        mayReturn.Wait();
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(CXaThread, PostToABodyThatReturnsWithoutAcknowledgingFails)
+{
+    // The second post lands after the body has acknowledged the stop but
+    // before its thread has ended: it must fail, not wait for ever.
+    OneShotAck t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_EQ(t.PostCommand(0), 0);
+    ASSERT_TRUE(t.acknowledged.Wait(5000));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        t.mayReturn.Set();
+    });
+    EXPECT_EQ(t.PostCommand(0), XA_E_FAIL);
+    release.join();
+}
+
+namespace {
+
 // A body that sleeps in poll() on a descriptor of its own: only the post hook
 // can wake it, so a missing hook call would hang the post.
 class PollingThread : public CXaThread {
@@ -210,33 +250,4 @@ TEST(CXaThread, PostHookWakesABodyThatSleepsOnItsOwnDescriptor)
     ASSERT_TRUE(t.Start());
     EXPECT_EQ(t.PostCommand(4), 5);
     EXPECT_EQ(t.PostCommand(7), 8);
-}
-
-namespace {
-
-// Acknowledges the stop and then takes a while to return, as a body does
-// that cleans up after its last command.
-class SlowEndingThread : public CXaThread {
-public:
-    ~SlowEndingThread() override { Stop(); }
-
-protected:
-    uint32_t Run() override
-    {
-        while (!IsCommandPending(1)) {
-        }
-        Acknowledge(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return 0;
-    }
-};
-
-} // namespace
-
-TEST(CXaThread, APostToABodyOnItsWayOutFailsInsteadOfWaitingForever)
-{
-    SlowEndingThread t;
-    ASSERT_TRUE(t.Start());
-    EXPECT_EQ(t.PostCommand(0), 0);
-    EXPECT_EQ(t.PostCommand(5), XA_E_FAIL);
 }
