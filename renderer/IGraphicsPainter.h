@@ -6,6 +6,8 @@
 // alpha where one is given.
 #include <cstdint>
 
+#include "renderer/XaRect.h"
+
 class QImage;
 
 using COLORREF = uint32_t;
@@ -15,12 +17,7 @@ struct PainterPoint {
     int32_t y = 0;
 };
 
-struct PainterRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+using PainterRect = XaRect;
 
 struct RendererFontDesc {
     char faceName[256] = {};

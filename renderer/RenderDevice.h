@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/NativeWindow.h"
+#include "renderer/XaRect.h"
 
 class QImage;
 
@@ -79,15 +80,7 @@ struct DeviceCaps {
     uint32_t maxTextureHeight = 0;
 };
 
-// left, top, right, bottom in pixels; right and bottom exclusive.
-struct DeviceRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-};
+using DeviceRect = XaRect;
 
 struct Viewport {
     uint32_t x = 0;

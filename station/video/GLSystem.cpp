@@ -441,7 +441,8 @@ int CGLSystem::RecreateChannelTextures(int channel, int width, int height)
     return RecreateTexturesLocked(channel, width, height);
 }
 
-bool CGLSystem::ReleaseChannelTextures(int channel)
+template <typename Work>
+bool CGLSystem::InChannelContext(int channel, Work&& work)
 {
     if (!m_lock)
         return false;
@@ -449,30 +450,29 @@ bool CGLSystem::ReleaseChannelTextures(int channel)
     if (!m_ready || !ValidChannel(channel))
         return false;
     CurrentScope current(*this);
-    if (!current.Ok())
-        return false;
-    for (auto& set : m_records) {
-        DeleteRecordTextures(set[channel]);
-        set[channel].width = set[channel].height = 0;
-    }
-    return true;
+    return current.Ok() && work();
+}
+
+bool CGLSystem::ReleaseChannelTextures(int channel)
+{
+    return InChannelContext(channel, [&] {
+        for (auto& set : m_records) {
+            DeleteRecordTextures(set[channel]);
+            set[channel].width = set[channel].height = 0;
+        }
+        return true;
+    });
 }
 
 bool CGLSystem::ClearChannelTextures(int channel)
 {
-    if (!m_lock)
-        return false;
-    CScopedLock guard(m_lock);
-    if (!m_ready || !ValidChannel(channel))
-        return false;
-    CurrentScope current(*this);
-    if (!current.Ok())
-        return false;
-    bool ok = true;
-    for (auto& set : m_records)
-        if (set[channel].textures[0] && set[channel].width > 0)
-            ok = FillRecordBlack(set[channel]) && ok;
-    return ok;
+    return InChannelContext(channel, [&] {
+        bool ok = true;
+        for (auto& set : m_records)
+            if (set[channel].textures[0] && set[channel].width > 0)
+                ok = FillRecordBlack(set[channel]) && ok;
+        return ok;
+    });
 }
 
 void CGLSystem::UploadPicture(int channel, const uint8_t* data, int width, int height)

@@ -84,6 +84,10 @@ private:
     class CurrentScope;  // makes the context current for one operation
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < m_channelCount; }
+    // Under the lock, with a ready output, a valid channel and the context
+    // current: work(); false when any of these is missing.
+    template <typename Work>
+    bool InChannelContext(int channel, Work&& work);
     bool MakeCurrent();
     void ReleaseCurrent();
     bool LoadFragmentProgram();

@@ -3,6 +3,8 @@
 // its outputs and the view managers that tell it what each pane shows.
 #include <cstdint>
 
+#include "renderer/XaRect.h"
+
 // The preview keeps one stored picture per live channel.
 inline constexpr int kPreviewChannelCount = 256;
 // Layout types a screen can show, and the index meaning "no layout yet".
@@ -12,13 +14,8 @@ inline constexpr int kMaxPanes = 256;
 // Only the first panes of a layout can carry a dewarp (post-process) id.
 inline constexpr int kPostProcessPanes = 64;
 
-// A pane rectangle in window client pixels (the Windows RECT layout).
-struct PaneRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+// A pane rectangle in window client pixels.
+using PaneRect = XaRect;
 
 // The per-screen pane table the view manager fills on every tick.
 struct PreviewPaneTable {

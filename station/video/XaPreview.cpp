@@ -512,6 +512,20 @@ void CXaPreview::ApplyPaneZoom(int index, int pane)
     screen.renderer->SetZooming(pane, rect);
 }
 
+template <typename PerPane>
+void CXaPreview::ForEachShownPane(Screen& screen, PerPane&& perPane)
+{
+    const int panes = screen.PaneCount();
+    for (int pane = 0; pane < panes; ++pane) {
+        const int channel = screen.table.paneChannel[pane];
+        if (!ValidChannel(channel))
+            continue;
+        ChannelStore& store = m_channels[channel];
+        CScopedLock lock(store.lock);
+        perPane(pane, channel, store);
+    }
+}
+
 void CXaPreview::DrawScreenPanes(int index)
 {
     Screen& screen = *m_screens[index];
@@ -520,12 +534,7 @@ void CXaPreview::DrawScreenPanes(int index)
         const int channel = screen.table.paneChannel[pane];
         screen.paneDirty[pane] = ValidChannel(channel) ? screen.dirty[channel].load() : 0;
     }
-    for (int pane = 0; pane < panes; ++pane) {
-        const int channel = screen.table.paneChannel[pane];
-        if (!ValidChannel(channel))
-            continue;
-        ChannelStore& store = m_channels[channel];
-        CScopedLock lock(store.lock);
+    ForEachShownPane(screen, [&](int pane, int channel, ChannelStore& store) {
         const float zoomBefore = screen.table.zoomFactor[pane];
         CallPaneProc(screen, index, pane, channel, store);
         if (screen.paneDirty[pane] && !store.buffer.empty()) {
@@ -553,7 +562,7 @@ void CXaPreview::DrawScreenPanes(int index)
         if (screen.table.zoomFactor[pane] != zoomBefore)
             ApplyPaneZoom(index, pane);
         screen.renderer->SetChannelOption(pane, false);
-    }
+    });
 }
 
 void CXaPreview::RenderAllRenderers()
@@ -589,12 +598,7 @@ void CXaPreview::UpdateGLPanes(int index)
     const int panes = screen.PaneCount();
     for (int pane = 0; pane < kMaxPanes; ++pane)
         screen.drawChannels[pane] = pane < panes ? screen.table.paneChannel[pane] : -1;
-    for (int pane = 0; pane < panes; ++pane) {
-        const int channel = screen.table.paneChannel[pane];
-        if (!ValidChannel(channel))
-            continue;
-        ChannelStore& store = m_channels[channel];
-        CScopedLock lock(store.lock);
+    ForEachShownPane(screen, [&](int pane, int channel, ChannelStore& store) {
         CallPaneProc(screen, index, pane, channel, store);
         if (screen.dirty[channel] && !store.buffer.empty()) {
             SyncChannelTextures(channel);
@@ -623,7 +627,7 @@ void CXaPreview::UpdateGLPanes(int index)
         const int32_t corners[8] = {rect.left, rect.top, rect.right, rect.top,
                                     rect.right, rect.bottom, rect.left, rect.bottom};
         std::copy(corners, corners + 8, screen.vertices + 8 * pane);
-    }
+    });
 }
 
 void CXaPreview::RenderAllGL()

@@ -139,6 +139,10 @@ private:
     void UpdateGLPanes(int screen);
     void SyncChannelTextures(int channel);
     void CallPaneProc(Screen& screen, int screenIndex, int pane, int channel, const ChannelStore& store);
+    // Runs perPane(pane, channel, store) for every pane of the screen's layout
+    // that shows a channel, under that channel's lock.
+    template <typename PerPane>
+    void ForEachShownPane(Screen& screen, PerPane&& perPane);
     bool WindowClientSize(platform::NativeWindow window, int* width, int* height);
 
     Outputs m_outputs;
