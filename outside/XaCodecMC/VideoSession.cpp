@@ -73,13 +73,10 @@ int VideoSession::Decode(const uint8_t* input, int inputLength, uint8_t* output,
     if (input == nullptr || inputLength <= 0)
         return XA_CODEC_E_ARGUMENT;
 
-    m_padded.assign(input, input + inputLength);
-    m_padded.resize(static_cast<size_t>(inputLength) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    m_packet->data = m_padded.data();
-    m_packet->size = inputLength;
+    if (!m_packets.Fill(m_packet, input, inputLength))
+        return XA_CODEC_E_MEMORY;
     const int sent = avcodec_send_packet(m_context, m_packet);
-    m_packet->data = nullptr;
-    m_packet->size = 0;
+    av_packet_unref(m_packet);
     if (sent < 0 && sent != AVERROR(EAGAIN))
         return XA_CODEC_E_DECODE;
 

@@ -2,9 +2,9 @@
 // One video decompression session of the stand-in: a libavcodec decoder for
 // the session's codec type and the packer that writes its pictures.
 #include <cstdint>
-#include <vector>
 
 #include "outside/avsupport/FramePacker.h"
+#include "outside/avsupport/PacketFiller.h"
 
 extern "C" {
 struct AVCodecContext;
@@ -36,7 +36,7 @@ private:
     // The decoder reads up to 64 bytes past a packet's end; station payloads
     // carry the next sub-frame there, so every unit is copied into a padded
     // buffer of our own.
-    std::vector<uint8_t> m_padded;
+    xaav::PacketFiller m_packets;
     xaav::FramePacker m_packer;
 };
 

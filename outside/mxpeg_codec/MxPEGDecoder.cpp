@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "outside/avsupport/FramePacker.h"
+#include "outside/avsupport/PacketFiller.h"
 #include "outside/mxpeg_codec/MxPEGCodec.h"
 
 extern "C" {
@@ -50,13 +51,10 @@ public:
 private:
     int DecodeUnit(const uint8_t* input, int length, MxPEGDecodeResult* result)
     {
-        m_padded.assign(input, input + length);
-        m_padded.resize(static_cast<size_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        m_packet->data = m_padded.data();
-        m_packet->size = length;
+        if (!m_packets.Fill(m_packet, input, length))
+            return -1;
         const int sent = avcodec_send_packet(m_context, m_packet);
-        m_packet->data = nullptr;
-        m_packet->size = 0;
+        av_packet_unref(m_packet);
         if (sent < 0)
             return -1;
         if (avcodec_receive_frame(m_context, m_frame) < 0)
@@ -82,7 +80,7 @@ private:
     AVCodecContext* m_context = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
-    std::vector<uint8_t> m_padded;
+    xaav::PacketFiller m_packets;
     std::vector<uint8_t> m_picture;
     xaav::FramePacker m_packer;
 };
