@@ -223,24 +223,21 @@ int AudioCodec::Decompress(const uint8_t* input, int* inputLength, uint8_t* outp
     if (m_parser == nullptr) {
         result = DecodePacket(m_padded.data(), *inputLength, m_decoded, &samples);
     } else {
+        // The parser keeps a frame cut across two inputs until the rest
+        // arrives; a whole frame comes out as soon as its bytes are there.
         const uint8_t* at = m_padded.data();
         int left = *inputLength;
-        // The input is complete: a final empty call flushes the parser's
-        // last frame.
-        for (bool flushed = false; result == XA_CODEC_OK && !flushed;) {
+        while (left > 0 && result == XA_CODEC_OK) {
             uint8_t* frame = nullptr;
             int frameSize = 0;
             const int used = av_parser_parse2(m_parser, m_context, &frame, &frameSize, at, left, AV_NOPTS_VALUE,
                                               AV_NOPTS_VALUE, 0);
-            if (used < 0) {
-                result = XA_CODEC_E_DECODE;
+            if (used <= 0 && frameSize == 0) {
+                result = used < 0 ? XA_CODEC_E_DECODE : XA_CODEC_OK;
                 break;
             }
-            if (used == 0 && left > 0 && frameSize == 0)
-                break;
             at += used;
             left -= used;
-            flushed = left == 0 && used == 0;
             if (frameSize > 0)
                 result = DecodePacket(frame, frameSize, m_decoded, &samples);
         }

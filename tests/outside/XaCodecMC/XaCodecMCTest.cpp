@@ -205,6 +205,9 @@ TEST(XaCodecMC, AudioEqualsFfmpegS16Output)
         {"tone.g726le", "-c:a g726le -b:a 24k -f g726le", 8000, 7, {{"Bitrate", 24}, {"BigEndian", 0}},
          "-f g726le -code_size 3 -ar 8000", ""},
         {"tone.aac", "-c:a aac -b:a 48k -f adts", 16000, 1, {}, "-f aac", "aac"},
+        // ADTS frames cut anywhere: a frame split over two inputs comes out
+        // with the second.
+        {"cut.aac", "-c:a aac -b:a 48k -f adts", 16000, 1, {}, "-f aac", ""},
     };
     xatest::TempDir dir;
     for (const auto& c : cases) {
