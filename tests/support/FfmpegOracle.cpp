@@ -1,5 +1,6 @@
 #include "tests/support/FfmpegOracle.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "tests/support/TempDir.h"
@@ -46,8 +47,15 @@ std::vector<std::string> FfmpegFrameMd5s(const std::string& arguments)
 
 bool MakeTestVideo(const std::string& path, const std::string& size, int frames, const std::string& encoderArguments)
 {
-    return RunFfmpeg("-f lavfi -i testsrc2=size=" + size + ":rate=25 -frames:v " + std::to_string(frames) + " " +
-                     encoderArguments + " " + ShellQuote(path));
+    // testsrc2 makes even sizes only; an odd size is scaled from the even
+    // one below it.
+    int width = 0, height = 0;
+    if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width < 2 || height < 2)
+        return false;
+    const std::string source = "testsrc2=size=" + std::to_string(width & ~1) + "x" + std::to_string(height & ~1) +
+                               ":rate=25,scale=" + std::to_string(width) + ":" + std::to_string(height);
+    return RunFfmpeg("-f lavfi -i " + source + " -frames:v " + std::to_string(frames) + " " + encoderArguments + " " +
+                     ShellQuote(path));
 }
 
 } // namespace xatest
