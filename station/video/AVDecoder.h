@@ -108,6 +108,8 @@ protected:
     CAVDecoder(int channel, const char* threadName, size_t pictureBufferSize);
 
     uint32_t Run() override;
+    // The codec binding Open makes (tests put a spying codec behind it).
+    virtual std::unique_ptr<CXaDecompressor> MakeBinding() { return std::make_unique<CXaDecompressor>(); }
     // Decodes one item taken from the queue; lateness is PeekHead's answer.
     virtual void DecodeItem(CInputDataInfo& item, int lateness) = 0;
     virtual void OnLoopStart() {}

@@ -5,7 +5,11 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/FfmpegOracle.h"
+#include "tools/streampack/PayloadPacker.h"
 #include "tests/support/TempDir.h"
 
 namespace xatest {
@@ -81,6 +85,99 @@ const TestStream& GetTestStream(StreamKind kind)
         throw std::runtime_error("unexpected picture count in " + stream->path);
     slot = std::move(stream);
     return *slot;
+}
+
+DecoderRun::DecoderRun(std::unique_ptr<CAVDecoder> decoder, const std::string& fourcc, int width, int height,
+                       bool interlace)
+    : m_decoder(std::move(decoder))
+{
+    const std::string record = xastream::MakeFormatRecord(fourcc, static_cast<uint16_t>(width),
+                                                          static_cast<uint16_t>(height), interlace);
+    m_opened = m_decoder->Open(reinterpret_cast<const uint8_t*>(record.data()), static_cast<int>(record.size())) == 1;
+    m_decoder->SetCallback(&DecoderRun::OnFrame, this);
+    // As the live session does: bit 11 of the record's flags.
+    m_decoder->SetOption("Interlace", interlace ? 1 : 0);
+    m_decoder->SetTickSource([this] { return clock.load(); });
+}
+
+DecoderRun::~DecoderRun()
+{
+    if (!m_finished && m_opened) {
+        m_decoder->StopDecoding();
+        m_decoder->Close();
+    }
+}
+
+int DecoderRun::Push(const std::string& payload, const std::vector<uint32_t>& stamps)
+{
+    return m_decoder->PushData(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<int>(payload.size()), 1,
+                               stamps, true);
+}
+
+void DecoderRun::PushUnits(const std::vector<xastream::AccessUnit>& units, bool allKeys)
+{
+    for (const auto& unit : units) {
+        m_nextStamp += 40;
+        Push(xastream::PackSubFrame(unit.key || allKeys ? xastream::kTypeKey : xastream::kTypeOther, 40, unit.bytes),
+             {m_nextStamp});
+    }
+}
+
+void DecoderRun::Finish()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_decoder->GetQueueCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_decoder->StopDecoding();
+    m_decoder->Close();
+    m_finished = true;
+}
+
+void DecoderRun::OnFrame(int, const uint8_t* data, int size, const DecodedFrameInfo* info, int channels, int rate,
+                         void* context)
+{
+    auto* self = static_cast<DecoderRun*>(context);
+    if (self->onDelivery)
+        self->onDelivery(*info);
+    std::lock_guard lock(self->m_mutex);
+    if (info->words[DecodedFrameInfo::kKind] == 1) {
+        DeliveredPicture picture;
+        picture.md5 = xastream::Md5Hex(data, static_cast<size_t>(size));
+        picture.width = static_cast<int>(info->words[DecodedFrameInfo::kWidth]);
+        picture.height = static_cast<int>(info->words[DecodedFrameInfo::kHeight]);
+        picture.size = size;
+        picture.stamp = info->words[DecodedFrameInfo::kStamp];
+        picture.rate = info->words[DecodedFrameInfo::kFrameRate];
+        self->m_pictures.push_back(picture);
+    } else {
+        DeliveredAudio audio;
+        audio.bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+        audio.channels = channels;
+        audio.rate = rate;
+        audio.bits = info->words[DecodedFrameInfo::kBits];
+        audio.stamp = info->words[DecodedFrameInfo::kStamp];
+        self->m_audio.push_back(audio);
+    }
+}
+
+std::vector<DeliveredPicture> DecoderRun::Pictures()
+{
+    std::lock_guard lock(m_mutex);
+    return m_pictures;
+}
+
+std::vector<DeliveredAudio> DecoderRun::Audio()
+{
+    std::lock_guard lock(m_mutex);
+    return m_audio;
+}
+
+std::vector<std::string> DecoderRun::Md5s()
+{
+    std::vector<std::string> md5s;
+    for (const auto& picture : Pictures())
+        md5s.push_back(picture.md5);
+    return md5s;
 }
 
 } // namespace xatest
