@@ -72,7 +72,17 @@ int CXaThread::PostCommand(int code)
         return XA_E_FAIL;
     m_command = code;
     m_commandEvent.Set();
-    m_ackEvent.Wait(platform::kInfinite);
+    // A body may return between the check above and the post (it was just
+    // told to stop by an earlier poster): waiting only for the acknowledgement
+    // would then hang for ever, so the thread's end also ends the wait.
+    while (!m_ackEvent.Wait(kEndCheckMs)) {
+        if (thread->HasEnded()) {
+            if (m_ackEvent.Wait(0))
+                break;
+            m_commandEvent.ResetEvent();
+            return XA_E_FAIL;
+        }
+    }
     return m_result;
 }
 

@@ -85,8 +85,8 @@ public:
     // held (starting twice is a programming error) or creation failed.
     bool Start();
     // Posts a command and waits without limit for the body's acknowledgement;
-    // returns the body's result, or XA_E_FAIL at once when no thread was
-    // started or the thread has ended.
+    // returns the body's result, or XA_E_FAIL when no thread was started or
+    // the thread has ended (also when it ends without acknowledging).
     int PostCommand(int code);
     // Posts 0 when a thread is held, then waits up to 10000 ms for its end.
     void Stop();
@@ -117,6 +117,9 @@ protected:
 
 private:
     static constexpr uint32_t kStopWaitMs = 10000;
+    // How often a poster waiting for an acknowledgement checks that the body
+    // still runs.
+    static constexpr uint32_t kEndCheckMs = 20;
 
     platform::Event m_commandEvent{platform::Event::Reset::Manual};
     platform::Event m_ackEvent{platform::Event::Reset::Auto};

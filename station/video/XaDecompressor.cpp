@@ -40,7 +40,7 @@ bool CXaDecompressor::Open()
     if (m_h265 == nullptr) {
         XA_CODEC_HANDLE h265 = m_codec.hiH265CodecOpen();
         if (h265 != nullptr) {
-            if (m_codec.codecDecompressBegin(h265, kCodecTypeH265, 320, 240) == XA_CODEC_OK) {
+            if (m_codec.codecDecompressBegin(h265, kCodecH265, 320, 240) == XA_CODEC_OK) {
                 m_codec.codecDecompressEnd(h265);
                 m_h265 = h265;
             } else {
@@ -94,7 +94,7 @@ void CXaDecompressor::CloseAll()
 
 XA_CODEC_HANDLE CXaDecompressor::SessionHandle() const
 {
-    if (m_sessionType == kCodecTypeH265 && m_h265 != nullptr)
+    if (m_sessionType == kCodecH265 && m_h265 != nullptr)
         return m_h265;
     return m_general;
 }
@@ -128,7 +128,7 @@ bool CXaDecompressor::Begin(int width, int height, uint32_t codecType)
     if (m_begun)
         return true;
     m_sessionType = codecType;
-    if (codecType == kCodecTypeMxpeg) {
+    if (codecType == kCodecMxpeg) {
         m_begun = BeginMxpeg();
         return m_begun;
     }
@@ -144,7 +144,7 @@ bool CXaDecompressor::End()
     CScopedLock lock(m_lock);
     if (!m_begun)
         return false;
-    if (m_sessionType == kCodecTypeMxpeg) {
+    if (m_sessionType == kCodecMxpeg) {
         if (!m_mxpegLibrary.IsLoaded() || m_mxpeg == nullptr)
             return false;
         ReleaseMxpegObject();
@@ -170,7 +170,7 @@ bool CXaDecompressor::DecompressMxpeg(const uint8_t* input, int inputLength, uin
     } catch (...) {
         // The library's state is unknown after a fault: start a fresh object.
         End();
-        Begin(80, 60, kCodecTypeMxpeg);
+        Begin(80, 60, kCodecMxpeg);
         return false;
     }
     if (rc != 0)
@@ -207,7 +207,7 @@ bool CXaDecompressor::Decompress(const uint8_t* input, int inputLength, uint32_t
     const size_t capacity = viaWork ? std::min(m_work.size(), outputCapacity) : outputCapacity;
 
     bool ok = false;
-    if (m_sessionType == kCodecTypeMxpeg) {
+    if (m_sessionType == kCodecMxpeg) {
         ok = DecompressMxpeg(input, inputLength, output != nullptr ? destination : nullptr, capacity, outputLength,
                              width, height);
     } else {

@@ -14,18 +14,8 @@
 #include "outside/mxpeg_codec/MxPEGCodec.h"
 #include "platform/DynamicLibrary.h"
 #include "station/core/XaThread.h"
+#include "station/video/CodecType.h"
 #include "station/video/XaCodecEntryPoints.h"
-
-// Codec types of a session (also those of the stream format record's FOURCC).
-enum XaCodecType : uint32_t {
-    kCodecTypeMpeg4 = 0,
-    kCodecTypeMjpeg = 1,
-    kCodecTypeMpeg4Np = 2,
-    kCodecTypeH264 = 4,
-    kCodecTypeMxpeg = 5,
-    kCodecTypeH265 = 6,
-    kCodecTypeG265 = 7,
-};
 
 class CXaDecompressor {
 public:
@@ -41,7 +31,8 @@ public:
     bool Open();
     // Ends a begun session and closes everything. Always true.
     bool Close();
-    // True at once when a session is begun; otherwise begins one.
+    // True at once when a session is begun; otherwise begins one of a codec
+    // type of station/video/CodecType.h.
     bool Begin(int width, int height, uint32_t codecType);
     bool End();
     // Decodes one picture into output (capacity *outputLength on entry, the

@@ -1,9 +1,9 @@
 #include "tests/support/FfmpegOracle.h"
 
-#include <cstdio>
-#include <sstream>
-
 #include "tests/support/TempDir.h"
+
+#include <regex>
+#include <sstream>
 
 namespace xatest {
 
@@ -45,17 +45,124 @@ std::vector<std::string> FfmpegFrameMd5s(const std::string& arguments)
     return md5s;
 }
 
-bool MakeTestVideo(const std::string& path, const std::string& size, int frames, const std::string& encoderArguments)
+bool TracedUnit::Has(const std::string& name) const
 {
-    // testsrc2 makes even sizes only; an odd size is scaled from the even
-    // one below it.
-    int width = 0, height = 0;
-    if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width < 2 || height < 2)
-        return false;
-    const std::string source = "testsrc2=size=" + std::to_string(width & ~1) + "x" + std::to_string(height & ~1) +
-                               ":rate=25,scale=" + std::to_string(width) + ":" + std::to_string(height);
-    return RunFfmpeg("-f lavfi -i " + source + " -frames:v " + std::to_string(frames) + " " + encoderArguments + " " +
-                     ShellQuote(path));
+    for (const auto& f : fields)
+        if (f.name == name)
+            return true;
+    return false;
+}
+
+int64_t TracedUnit::Get(const std::string& name, int64_t missing) const
+{
+    for (const auto& f : fields)
+        if (f.name == name)
+            return f.value;
+    return missing;
+}
+
+std::vector<int64_t> TracedUnit::All(const std::string& prefix) const
+{
+    std::vector<int64_t> values;
+    for (const auto& f : fields)
+        if (f.name == prefix || f.name.rfind(prefix + "[", 0) == 0)
+            values.push_back(f.value);
+    return values;
+}
+
+std::vector<TracedUnit> TraceHeaders(const std::string& file)
+{
+    std::string output;
+    const std::string command = "ffmpeg -hide_banner -nostdin -nostats -loglevel info -i '" + file +
+                                "' -c copy -bsf:v trace_headers -f null - 2>&1";
+    if (RunCommand(command, &output) != 0)
+        return {};
+
+    static const std::regex line(R"(^\[trace_headers @ [^\]]+\] (.*)$)");
+    static const std::regex field(R"(^\d+\s+(\S+)\s+\S*\s*= (-?\d+)$)");
+    std::vector<TracedUnit> units;
+    int packet = -1;
+    std::string title;
+    std::istringstream in(output);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line))
+            continue;
+        const std::string content = m[1];
+        if (content.rfind("Packet:", 0) == 0) {
+            ++packet;
+            continue;
+        }
+        if (packet < 0)
+            continue;
+        std::smatch f;
+        if (!std::regex_match(content, f, field)) {
+            title = content; // a unit's title, or of a structure inside it (an SEI message)
+            continue;
+        }
+        // Every NAL unit starts with its header's forbidden_zero_bit.
+        if (f[1] == "forbidden_zero_bit")
+            units.push_back({packet, title, {}});
+        if (!units.empty())
+            units.back().fields.push_back({f[1], std::stoll(f[2])});
+    }
+    return units;
+}
+
+ProbedVideo ProbeVideo(const std::string& file)
+{
+    std::string output;
+    RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height,coded_width,coded_height "
+               "-of default=nw=1 '" + file + "'",
+               &output);
+    ProbedVideo video;
+    std::istringstream in(output);
+    std::string text;
+    while (std::getline(in, text)) {
+        const auto eq = text.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = text.substr(0, eq);
+        const int value = std::atoi(text.c_str() + eq + 1);
+        if (key == "width")
+            video.width = value;
+        else if (key == "height")
+            video.height = value;
+        else if (key == "coded_width")
+            video.codedWidth = value;
+        else if (key == "coded_height")
+            video.codedHeight = value;
+    }
+    return video;
+}
+
+int MakeTestVideo(const std::string& size, int frames, const std::string& outputOptions, const std::string& file)
+{
+    // testsrc (not testsrc2) keeps odd sizes as asked.
+    const std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + size +
+                                ":rate=25 -frames:v " + std::to_string(frames) + " " + outputOptions + " '" + file +
+                                "' 2>&1";
+    return RunCommand(command);
+}
+
+std::vector<AnnexBUnitBytes> SplitAnnexB(const std::string& stream)
+{
+    std::vector<AnnexBUnitBytes> units;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(stream[i]); };
+    for (size_t i = 0; i + 3 <= stream.size(); ++i) {
+        if (byte(i) != 0 || byte(i + 1) != 0 || byte(i + 2) != 1)
+            continue;
+        const bool longCode = i > 0 && byte(i - 1) == 0;
+        const size_t start = longCode ? i - 1 : i;
+        if (!units.empty())
+            units.back().bytes = stream.substr(units.back().offset, start - units.back().offset);
+        units.push_back({start, longCode ? 4 : 3, {}});
+        i += 2;
+    }
+    if (!units.empty())
+        units.back().bytes = stream.substr(units.back().offset);
+    return units;
 }
 
 } // namespace xatest

@@ -1,6 +1,9 @@
 #pragma once
-// ffmpeg as a test oracle and as the maker of test streams. Streams are made
-// at test time into a temporary folder; nothing binary is committed.
+// ffmpeg and ffprobe as oracles: test streams made by ffmpeg at test time
+// into a temporary folder (nothing binary is committed), its own per-picture
+// MD5s, the fields its trace_headers filter reads, the sizes ffprobe reports,
+// and a plain Annex-B splitter.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,52 @@ bool RunFfmpeg(const std::string& arguments, std::string* output = nullptr);
 // order; empty when ffmpeg fails.
 std::vector<std::string> FfmpegFrameMd5s(const std::string& arguments);
 
-// Makes a short video file from ffmpeg's test pattern: `size` like "176x144",
-// `frames` pictures at 25 per second, then the encoder arguments and the
-// output format (for example "-c:v libx264 -bf 0 -f h264"). True on success.
-bool MakeTestVideo(const std::string& path, const std::string& size, int frames, const std::string& encoderArguments);
+struct TracedField {
+    std::string name;
+    int64_t value;
+};
+
+// One NAL unit as trace_headers shows it: the title line ("Sequence Parameter
+// Set", "Slice Header", ...) and its syntax elements in bitstream order.
+struct TracedUnit {
+    int packet = 0; // index of the packet (access unit) it came in
+    std::string title;
+    std::vector<TracedField> fields;
+
+    bool Has(const std::string& name) const;
+    // The first value of the element, or `missing`.
+    int64_t Get(const std::string& name, int64_t missing = -1) const;
+    // Every value of elements named `prefix` or `prefix[i]`.
+    std::vector<int64_t> All(const std::string& prefix) const;
+};
+
+// Runs `ffmpeg -i file -c copy -bsf:v trace_headers -f null -` and collects
+// the units of every packet (the extradata section ahead of the first packet
+// is left out). Empty when ffmpeg fails.
+std::vector<TracedUnit> TraceHeaders(const std::string& file);
+
+struct ProbedVideo {
+    int width = 0;
+    int height = 0;
+    int codedWidth = 0;
+    int codedHeight = 0;
+};
+
+// Sizes of the first video stream as ffprobe reports them.
+ProbedVideo ProbeVideo(const std::string& file);
+
+// Encodes `frames` frames of the lavfi test source at `size` ("WxH") with the
+// given output options into `file`; answers ffmpeg's exit status.
+int MakeTestVideo(const std::string& size, int frames, const std::string& outputOptions, const std::string& file);
+
+// One NAL unit of an Annex-B stream, from its start code (00 00 01, or
+// 00 00 00 01 when a zero byte precedes it) to the next one.
+struct AnnexBUnitBytes {
+    size_t offset = 0;
+    int startCodeLength = 0;
+    std::string bytes; // start code, header and payload
+};
+
+std::vector<AnnexBUnitBytes> SplitAnnexB(const std::string& stream);
 
 } // namespace xatest

@@ -80,7 +80,7 @@ TEST(XaCodecMC, PicturesEqualFfmpegYuv420pOutput)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.name);
-        ASSERT_TRUE(xatest::MakeTestVideo(path, c.size, 5, c.encoder));
+        ASSERT_EQ(xatest::MakeTestVideo(c.size, 5, c.encoder, path), 0);
         const auto expected = xatest::FfmpegFrameMd5s("-i " + ShellQuote(path) + " -pix_fmt yuv420p");
         ASSERT_EQ(expected.size(), 5u);
         const auto decoded = DecodeMd5s(path, c.type);
@@ -118,8 +118,8 @@ TEST(XaCodecMC, DeinterlaceEqualsFfmpegLinearBlend)
 {
     xatest::TempDir dir;
     const std::string path = dir.File("interlaced.h264");
-    ASSERT_TRUE(xatest::MakeTestVideo(path, "176x144", 3,
-                                      "-c:v libx264 -bf 0 -flags +ildct+ilme -x264-params tff=1 -f h264"));
+    const std::string encoder = "-c:v libx264 -bf 0 -flags +ildct+ilme -x264-params tff=1 -pix_fmt yuv420p -f h264";
+    ASSERT_EQ(xatest::MakeTestVideo("176x144", 3, encoder, path), 0);
     const auto expected = xatest::FfmpegFrameMd5s("-i " + ShellQuote(path) + " -vf pp=lb -pix_fmt yuv420p");
     ASSERT_EQ(expected.size(), 3u);
 

@@ -160,3 +160,43 @@ TEST(OwnedHandle, ClosesOnceAndReportsIt)
     EXPECT_FALSE(h.IsValid());
     EXPECT_FALSE(h.CloseOwnedHandle());
 }
+
+namespace {
+
+// Returns as soon as it has acknowledged its first command, like every body
+// told to stop.
+class OneShotAck : public CXaThread {
+public:
+    ~OneShotAck() override { Stop(); }
+    platform::Event acknowledged{platform::Event::Reset::Manual};
+    platform::Event mayReturn{platform::Event::Reset::Manual};
+
+protected:
+    uint32_t Run() override
+    {
+        while (!IsCommandPending(1)) {
+        }
+        Acknowledge(0);
+        acknowledged.Set();
+        mayReturn.Wait();
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(CXaThread, PostToABodyThatReturnsWithoutAcknowledgingFails)
+{
+    // The second post lands after the body has acknowledged the stop but
+    // before its thread has ended: it must fail, not wait for ever.
+    OneShotAck t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_EQ(t.PostCommand(0), 0);
+    ASSERT_TRUE(t.acknowledged.Wait(5000));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        t.mayReturn.Set();
+    });
+    EXPECT_EQ(t.PostCommand(0), XA_E_FAIL);
+    release.join();
+}

@@ -41,7 +41,8 @@ Recipe RecipeOf(StreamKind kind)
     case StreamKind::MjpegJ422:
         return {"j422.mjpeg", "XAMJ", 176, 144, 4, "-c:v mjpeg -pix_fmt yuvj422p -f mjpeg"};
     case StreamKind::H264Interlaced:
-        return {"i.h264", "H264", 176, 144, 4, "-c:v libx264 -bf 0 -g 4 -flags +ildct+ilme -x264-params tff=1 -f h264"};
+        return {"i.h264", "H264", 176, 144, 4,
+                "-c:v libx264 -bf 0 -g 4 -flags +ildct+ilme -x264-params tff=1 -pix_fmt yuv420p -f h264"};
     case StreamKind::H264Small:
         return {"small.h264", "H264", 128, 96, 4, "-c:v libx264 -bf 0 -g 4 -pix_fmt yuv420p -f h264"};
     case StreamKind::MxpegKeys:
@@ -73,7 +74,7 @@ const TestStream& GetTestStream(StreamKind kind)
     stream->width = recipe.width;
     stream->height = recipe.height;
     const std::string size = std::to_string(recipe.width) + "x" + std::to_string(recipe.height);
-    if (!MakeTestVideo(stream->path, size, recipe.frames, recipe.encoder))
+    if (MakeTestVideo(size, recipe.frames, recipe.encoder, stream->path) != 0)
         throw std::runtime_error("ffmpeg could not make " + stream->path);
     xastream::StreamFile file;
     std::string error;

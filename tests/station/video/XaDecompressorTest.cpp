@@ -53,7 +53,7 @@ TEST(XaDecompressor, H265RunsOnTheGeneralCodecWhenItsOwnFailsTheProbe)
         ASSERT_TRUE(decompressor.Open());
         EXPECT_EQ(decompressor.HasH265Codec(), !failProbe);
         CodecSpy::begins.clear();
-        ASSERT_TRUE(decompressor.Begin(176, 144, kCodecTypeH265));
+        ASSERT_TRUE(decompressor.Begin(176, 144, kCodecH265));
         ASSERT_EQ(CodecSpy::begins.size(), 1u);
         EXPECT_EQ(CodecSpy::begins[0].first == CodecSpy::h265, !failProbe);
 
@@ -75,7 +75,7 @@ TEST(XaDecompressor, WithoutTheMxpegLibraryNothingIsDecoded)
 {
     CXaDecompressor decompressor(LinkedXaCodec(), "no_such_mxpeg_library.dll");
     EXPECT_FALSE(decompressor.Open());
-    EXPECT_FALSE(decompressor.Begin(176, 144, kCodecTypeH264));
+    EXPECT_FALSE(decompressor.Begin(176, 144, kCodecH264));
     int length = 16, w = 0, h = 0, flag = 1;
     uint8_t out[16];
     const uint8_t unit[4] = {0, 0, 1, 0x65};
@@ -87,7 +87,7 @@ TEST(XaDecompressor, TooSmallOutputReportsTheSizeItNeeds)
     const auto& stream = xatest::GetTestStream(xatest::StreamKind::H264);
     CXaDecompressor decompressor;
     ASSERT_TRUE(decompressor.Open());
-    ASSERT_TRUE(decompressor.Begin(0, 0, kCodecTypeH264));
+    ASSERT_TRUE(decompressor.Begin(0, 0, kCodecH264));
     std::vector<uint8_t> picture(100);
     int length = static_cast<int>(picture.size()), w = 0, h = 0, flag = 1;
     const auto& key = stream.units[0].bytes;
@@ -108,7 +108,7 @@ TEST(XaDecompressor, MxpegPicturesComeOutWithUBeforeV)
     const auto& stream = xatest::GetTestStream(xatest::StreamKind::MxpegKeys);
     CXaDecompressor decompressor;
     ASSERT_TRUE(decompressor.Open());
-    ASSERT_TRUE(decompressor.Begin(2592, 1944, kCodecTypeMxpeg));
+    ASSERT_TRUE(decompressor.Begin(2592, 1944, kCodecMxpeg));
     std::vector<uint8_t> picture(GetI420BufferSize(stream.width, stream.height));
     for (size_t i = 0; i < stream.units.size(); ++i) {
         int length = static_cast<int>(picture.size()), w = 0, h = 0, flag = 1;
@@ -126,7 +126,7 @@ TEST(XaDecompressor, MxpegResultsAreCheckedBeforeTheyAreCopied)
     CXaDecompressor decompressor(LinkedXaCodec(), "xatest_mxpeg_fake.dll");
     ASSERT_TRUE(decompressor.Open());
     const int createdBefore = FakeMxpegCreations();
-    ASSERT_TRUE(decompressor.Begin(80, 60, kCodecTypeMxpeg));
+    ASSERT_TRUE(decompressor.Begin(80, 60, kCodecMxpeg));
     EXPECT_EQ(FakeMxpegCreations(), createdBefore + 1);
 
     const size_t size = GetI420BufferSize(64, 48);

@@ -1,0 +1,55 @@
+// The headerinfo tool on ffmpeg-made streams: one line per NAL unit, and the
+// sizes ffprobe reports.
+#include "tests/support/FfmpegOracle.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+int CountLinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::istringstream in(text);
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line))
+        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+TEST(HeaderInfoTool, PrintsEveryUnitAndTheSizes)
+{
+    struct Case {
+        const char* file;
+        const char* size;
+        const char* options;
+        const char* sizeLine;    // from the SPS
+        const char* stationLine; // what the station measures
+    };
+    const Case cases[] = {
+        {"odd.264", "642x362", "-pix_fmt yuv420p -c:v libx264 -preset ultrafast", "  size 642x362 max-ref-frames 1",
+         "station picture size 642x362 crop 14x6"},
+        {"odd.hevc", "641x361", "-pix_fmt yuv444p -c:v libx265 -x265-params log-level=error", "  size 648x368",
+         "station picture size 648x368 crop 0x0"},
+    };
+    for (const auto& c : cases) {
+        xatest::TempDir dir;
+        const std::string file = dir.File(c.file);
+        ASSERT_EQ(xatest::MakeTestVideo(c.size, 3, c.options, file), 0);
+        std::string output;
+        ASSERT_EQ(xatest::RunCommand(std::string(XA_HEADERINFO_TOOL) + " '" + file + "'", &output), 0);
+        EXPECT_EQ(static_cast<size_t>(CountLinesStartingWith(output, "unit ")), xatest::TraceHeaders(file).size())
+            << output;
+        EXPECT_NE(output.find(std::string("\n") + c.sizeLine + "\n"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("\n") + c.stationLine + "\n"), std::string::npos) << output;
+    }
+
+    std::string output;
+    EXPECT_NE(xatest::RunCommand(std::string(XA_HEADERINFO_TOOL) + " /nonexistent.264 2>/dev/null", &output), 0);
+    EXPECT_NE(xatest::RunCommand(std::string(XA_HEADERINFO_TOOL) + " file.unknown 2>/dev/null", &output), 0);
+}
+
+} // namespace
