@@ -38,12 +38,12 @@ std::string DynamicLibrary::FileNameFor(const std::string& windowsName)
 bool DynamicLibrary::Load(const std::string& windowsName)
 {
     Unload();
-    const std::string file = FileNameFor(windowsName);
-    const std::string folder = FolderOf(ProgramFilePath());
-    if (!folder.empty())
-        m_handle = ::dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m_handle == nullptr)
-        m_handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string folder = FolderOf(ModuleFilePathOf(reinterpret_cast<const void*>(&DynamicLibrary::FileNameFor)));
+    if (folder.empty())
+        folder = FolderOf(ProgramFilePath());
+    if (folder.empty())
+        return false;
+    m_handle = ::dlopen((folder + "/" + FileNameFor(windowsName)).c_str(), RTLD_NOW | RTLD_LOCAL);
     return m_handle != nullptr;
 }
 

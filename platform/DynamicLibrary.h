@@ -3,9 +3,10 @@
 // FreeLibrary on Windows), unloaded when the object goes.
 //
 // The station loads its outside libraries by their Windows names ("<name>.dll");
-// here they are "lib<name>.so", looked up first in the program's own folder
-// (where the build and the installation put them) and then through the
-// loader's ordinary search path.
+// here they are "lib<name>.so", loaded by full path from the folder of the
+// binary that carries this code (the program, where the build and the
+// installation put them), never along the loader's search path, so that no
+// library of the same name elsewhere is picked up.
 #include <string>
 
 namespace platform {

@@ -231,9 +231,9 @@ void XaDecoderThread(benchmark::State& state)
     AgainstFfmpeg(state, DecodeWithDecoderThread);
 }
 
-BENCHMARK(Libavcodec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(XaDecompressorPath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(XaDecoderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Libavcodec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(XaDecompressorPath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(XaDecoderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 
