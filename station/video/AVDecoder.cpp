@@ -39,6 +39,25 @@ void CAVDecoder::StopThread()
     WaitAndClose(TakeThread(), kDecoderStopWaitMs);
 }
 
+int CAVDecoder::BeginAndRun(int width, int height, uint32_t codecType)
+{
+    if (!m_binding)
+        return 0;
+    m_binding->Begin(width, height, codecType);
+    if (!HasThread())
+        CXaThread::Start();
+    return 1;
+}
+
+int CAVDecoder::GetVideoSize(int* width, int* height)
+{
+    if (width != nullptr)
+        *width = m_videoWidth;
+    if (height != nullptr)
+        *height = m_videoHeight;
+    return 1;
+}
+
 void CAVDecoder::SetTickSource(platform::TickSource clock)
 {
     CScopedLock lock(m_queue.Lock());

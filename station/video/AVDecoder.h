@@ -80,7 +80,8 @@ public:
     // Only "Interlace" (exact spelling) is an option.
     virtual int SetOption(const char* name, int value);
     virtual int SetCallback(DecodedFrameCallback callback, void* userContext);
-    virtual int GetVideoSize(int* width, int* height) = 0;
+    // The format record's size, then the size of the latest picture.
+    virtual int GetVideoSize(int* width, int* height);
     // The first sub-frame's time value; audio only for type 8; count 1. 0
     // when the payload is shorter than a sub-frame header.
     virtual int GetFrameInfo(const uint8_t* payload, int length, PayloadFrameInfo* info);
@@ -116,6 +117,10 @@ protected:
 
     // Stops the thread before a subclass's members go away.
     void StopThread();
+    // Start of both decoders: the session is begun before the thread can
+    // take the first payload, so the first key picture is not lost to a
+    // session not yet begun; then the thread runs (once).
+    int BeginAndRun(int width, int height, uint32_t codecType);
 
     // Reads the next sub-frame of an item at `position`, stamps its marker and
     // checks that it fits; a sub-frame that runs past the payload is logged to
@@ -141,6 +146,9 @@ protected:
     DecodedFrameCallback m_callback = nullptr;
     void* m_userContext = nullptr;
     std::atomic<int> m_interlace{0};
+    // Read by the session's threads through GetVideoSize.
+    std::atomic<int> m_videoWidth{0};
+    std::atomic<int> m_videoHeight{0};
 
     CInputDataQueue m_queue;
     CXaBufferPool m_pool;

@@ -46,8 +46,8 @@ int CXaDecoder::Open(const uint8_t* format, int length)
         m_sessionWidth = 2592;
         m_sessionHeight = 1944;
     }
-    m_formatWidth = ReadLe16(format + 6);
-    m_formatHeight = ReadLe16(format + 8);
+    m_videoWidth = ReadLe16(format + 6);
+    m_videoHeight = ReadLe16(format + 8);
     m_binding = MakeBinding();
     m_binding->Open();
     return 1;
@@ -55,23 +55,7 @@ int CXaDecoder::Open(const uint8_t* format, int length)
 
 int CXaDecoder::Start()
 {
-    if (!m_binding)
-        return 0;
-    // The session is begun before the thread can take the first payload, so
-    // that the first key picture is not lost to a session not yet begun.
-    m_binding->Begin(m_formatWidth, m_formatHeight, m_codecType);
-    if (!HasThread())
-        CXaThread::Start();
-    return 1;
-}
-
-int CXaDecoder::GetVideoSize(int* width, int* height)
-{
-    if (width != nullptr)
-        *width = m_formatWidth;
-    if (height != nullptr)
-        *height = m_formatHeight;
-    return 1;
+    return BeginAndRun(m_videoWidth, m_videoHeight, m_codecType);
 }
 
 void CXaDecoder::DecodeItem(CInputDataInfo& item, int lateness)
@@ -151,15 +135,15 @@ bool CXaDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader&
     if (key)
         RecordKeyFrameInterval(item);
     if (!m_decodeVideo || (!key && m_keyFramesOnly)) {
-        m_formatWidth = m_sessionWidth;
-        m_formatHeight = m_sessionHeight;
+        m_videoWidth = m_sessionWidth;
+        m_videoHeight = m_sessionHeight;
         ++pictureIndex;
         return true;
     }
 
     int length = static_cast<int>(m_picture.size());
-    int width = m_formatWidth;
-    int height = m_formatHeight;
+    int width = m_videoWidth;
+    int height = m_videoHeight;
     bool ok = false;
     try {
         m_binding->SetDeinterlace(static_cast<int>(m_picture.size()), m_interlace == 1);
@@ -177,8 +161,8 @@ bool CXaDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader&
                              static_cast<int>(item.bKey));
         return false;
     }
-    m_formatWidth = width;
-    m_formatHeight = height;
+    m_videoWidth = width;
+    m_videoHeight = height;
     const size_t pictureSize = GetI420BufferSize(width, height);
     // Only a whole picture of an accepted size that lies inside the buffer is
     // turned and delivered.

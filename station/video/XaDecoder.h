@@ -5,7 +5,6 @@
 // the codec session follows the stream's picture size; a key picture of type
 // 0x4001 turns this and every following picture by 180 degrees until the
 // next key picture of type 1.
-#include <atomic>
 #include <cstdint>
 
 #include "station/video/AVDecoder.h"
@@ -22,7 +21,6 @@ public:
 
     int Open(const uint8_t* format, int length) override;
     int Start() override;
-    int GetVideoSize(int* width, int* height) override;
 
     uint32_t GetCodecType() const { return m_codecType; }
 
@@ -38,8 +36,6 @@ private:
     bool MeasureKeyFrame(const uint8_t* bytes, const SubFrameHeader& header, const CInputDataInfo& item,
                          uint32_t rate);
 
-    std::atomic<int> m_formatWidth{0};
-    std::atomic<int> m_formatHeight{0};
     int m_sessionWidth = 352;
     int m_sessionHeight = 288;
     bool m_turn = false;

@@ -18,8 +18,8 @@ int CXaMJPGDecoder::Open(const uint8_t* format, int length)
 {
     if (m_binding || format == nullptr || length < 10 || std::memcmp(format, "XAMJ", 4) != 0)
         return 0;
-    m_width = ReadLe16(format + 6);
-    m_height = ReadLe16(format + 8);
+    m_videoWidth = ReadLe16(format + 6);
+    m_videoHeight = ReadLe16(format + 8);
     m_binding = MakeBinding();
     m_binding->Open();
     return 1;
@@ -27,23 +27,9 @@ int CXaMJPGDecoder::Open(const uint8_t* format, int length)
 
 int CXaMJPGDecoder::Start()
 {
-    if (!m_binding)
-        return 0;
-    // Begun before the thread can take the first picture. The session starts
-    // small; the first picture of another size re-begins it.
-    m_binding->Begin(80, 60, kCodecMjpeg);
-    if (!HasThread())
-        CXaThread::Start();
-    return 1;
-}
-
-int CXaMJPGDecoder::GetVideoSize(int* width, int* height)
-{
-    if (width != nullptr)
-        *width = m_width;
-    if (height != nullptr)
-        *height = m_height;
-    return 1;
+    // The session starts small; the first picture of another size re-begins
+    // it.
+    return BeginAndRun(80, 60, kCodecMjpeg);
 }
 
 void CXaMJPGDecoder::DecodeItem(CInputDataInfo& item, int /*lateness*/)
@@ -78,7 +64,7 @@ bool CXaMJPGDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHea
                              static_cast<int>(item.bKey));
         return true;
     }
-    if ((m_width != 0 && m_width != w) || (m_height != 0 && m_height != h)) {
+    if ((m_videoWidth != 0 && m_videoWidth != w) || (m_videoHeight != 0 && m_videoHeight != h)) {
         m_binding->End();
         m_binding->Begin(w, h, kCodecMjpeg);
     }
@@ -87,8 +73,8 @@ bool CXaMJPGDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHea
         if (m_picture.size() < needed)
             m_picture.resize(needed);
         int length = static_cast<int>(m_picture.size());
-        int width = m_width;
-        int height = m_height;
+        int width = m_videoWidth;
+        int height = m_videoHeight;
         try {
             m_binding->SetDeinterlace(static_cast<int>(m_picture.size()), m_interlace == 1);
             int flag = 1;
@@ -103,16 +89,16 @@ bool CXaMJPGDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHea
                 static_cast<int>(m_picture.size()), header.time, rate, static_cast<int>(item.bKey));
             return false;
         }
-        m_width = width;
-        m_height = height;
+        m_videoWidth = width;
+        m_videoHeight = height;
         const size_t pictureSize = GetI420BufferSize(width, height);
         ok = ok && length != 0 && IsPictureSizeAllowed(width, height) &&
              static_cast<size_t>(length) >= pictureSize && m_picture.size() >= pictureSize;
         if (ok && header.type == kSubFrameTypeKeyTurned)
             TurnI420Picture180(m_picture.data(), m_picture.size(), width, height);
     } else {
-        m_width = w;
-        m_height = h;
+        m_videoWidth = w;
+        m_videoHeight = h;
         ok = true;
     }
     if (!ok)
@@ -120,12 +106,12 @@ bool CXaMJPGDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHea
     const bool decoded = m_decodeVideo;
     DecodedFrameInfo info;
     info.words[DecodedFrameInfo::kKind] = 1;
-    info.words[DecodedFrameInfo::kWidth] = static_cast<uint32_t>(decoded ? m_width.load() : kUndecodedWidth);
-    info.words[DecodedFrameInfo::kHeight] = static_cast<uint32_t>(decoded ? m_height.load() : kUndecodedHeight);
+    info.words[DecodedFrameInfo::kWidth] = static_cast<uint32_t>(decoded ? m_videoWidth.load() : kUndecodedWidth);
+    info.words[DecodedFrameInfo::kHeight] = static_cast<uint32_t>(decoded ? m_videoHeight.load() : kUndecodedHeight);
     info.words[DecodedFrameInfo::kFrameRate] = rate;
     info.words[DecodedFrameInfo::kStamp] = PictureStamp(item, pictureIndex);
     ++pictureIndex;
-    const size_t size = decoded ? GetI420BufferSize(m_width, m_height) : kInitialPictureBuffer;
+    const size_t size = decoded ? GetI420BufferSize(m_videoWidth, m_videoHeight) : kInitialPictureBuffer;
     Deliver(m_picture.data(), static_cast<int>(size), info, 0, 0, item);
     return true;
 }

@@ -2,7 +2,6 @@
 // The decoder of MJPEG live streams ("XAMJ"): every picture is a whole JPEG
 // picture, measured from its start-of-frame marker before it is decoded. No
 // key-picture state of its own; late items are decoded like any other.
-#include <atomic>
 #include <cstdint>
 
 #include "station/video/AVDecoder.h"
@@ -20,7 +19,6 @@ public:
 
     int Open(const uint8_t* format, int length) override;
     int Start() override;
-    int GetVideoSize(int* width, int* height) override;
 
 protected:
     void DecodeItem(CInputDataInfo& item, int lateness) override;
@@ -29,7 +27,4 @@ private:
     // False ends the walk over the rest of the payload.
     bool DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader& header, const CInputDataInfo& item,
                              size_t& pictureIndex, bool& ok);
-
-    std::atomic<int> m_width{0};
-    std::atomic<int> m_height{0};
 };

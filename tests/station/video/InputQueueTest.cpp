@@ -209,11 +209,6 @@ public:
     QueueOnlyDecoder() : CAVDecoder(7, "QueueOnly", 16) {}
     int Open(const uint8_t*, int) override { return 1; }
     int Start() override { return 1; }
-    int GetVideoSize(int* w, int* h) override
-    {
-        *w = *h = 0;
-        return 1;
-    }
 
 protected:
     void DecodeItem(CInputDataInfo&, int) override {}
