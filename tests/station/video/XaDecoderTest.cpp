@@ -3,6 +3,9 @@
 // size changes, late items, key-frame rules, audio and the error log.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <regex>
 #include <string>
 #include <vector>
@@ -74,6 +77,26 @@ TEST(XaDecoder, PicturesEqualFfmpegFramemd5)
             EXPECT_EQ(pictures[i].rate, 25000u);
         }
     }
+}
+
+TEST(XaDecoder, ThreadHasAtLeastOneMiBOfStack)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    std::atomic<size_t> stack{0};
+    run.onDelivery = [&stack](const DecodedFrameInfo&) {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return;
+        size_t size = 0;
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+        stack = size;
+    };
+    run.Start();
+    run.PushUnits({stream.units.front()});
+    run.Finish();
+    EXPECT_GE(stack.load(), 1024u * 1024u);
 }
 
 TEST(XaDecoder, OpenTakesOnlyItsCodecs)
