@@ -1,10 +1,10 @@
 #include "station/core/CodePage.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+
+#include "station/core/IconvHandle.h"
 
 namespace {
 
@@ -64,43 +64,6 @@ bool CheckUtf8(std::string& text)
     return true;
 }
 
-// iconv's name of a Windows code page number.
-std::string IconvName(uint32_t codePage)
-{
-    struct Alias {
-        uint32_t codePage;
-        const char* name;
-    };
-    static constexpr Alias aliases[] = {
-        {20127, "ASCII"},     {20866, "KOI8-R"},      {21866, "KOI8-U"},      {20932, "EUC-JP"},
-        {51932, "EUC-JP"},    {51949, "EUC-KR"},      {50220, "ISO-2022-JP"}, {54936, "GB18030"},
-        {65000, "UTF-7"},     {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
-        {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},
-        {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
-    };
-    for (const Alias& alias : aliases)
-        if (alias.codePage == codePage)
-            return alias.name;
-    return "CP" + std::to_string(codePage);
-}
-
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : m_handle(::iconv_open(to, from)) {}
-    ~IconvHandle()
-    {
-        if (IsOpen())
-            ::iconv_close(m_handle);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool IsOpen() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return m_handle; }
-
-private:
-    iconv_t m_handle;
-};
-
 bool ConvertToUtf8(std::string& text, const std::string& fromCode)
 {
     IconvHandle converter("UTF-8", fromCode.c_str());
@@ -136,6 +99,25 @@ bool ConvertToUtf8(std::string& text, const std::string& fromCode)
 
 } // namespace
 
+std::string IconvCodePageName(uint32_t codePage)
+{
+    struct Alias {
+        uint32_t codePage;
+        const char* name;
+    };
+    static constexpr Alias aliases[] = {
+        {20127, "ASCII"},     {20866, "KOI8-R"},      {21866, "KOI8-U"},      {20932, "EUC-JP"},
+        {51932, "EUC-JP"},    {51949, "EUC-KR"},      {50220, "ISO-2022-JP"}, {54936, "GB18030"},
+        {65000, "UTF-7"},     {65001, "UTF-8"},     {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
+        {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},
+        {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
+    };
+    for (const Alias& alias : aliases)
+        if (alias.codePage == codePage)
+            return alias.name;
+    return "CP" + std::to_string(codePage);
+}
+
 bool Utf8ToAnsiInPlace(std::string& text)
 {
     return CheckUtf8(text);
@@ -161,5 +143,5 @@ bool CodePageToAnsiInPlace(std::string& text, uint32_t codePage)
         return true;
     if (codePage == kAnsiCodePage)
         return CheckUtf8(text);
-    return ConvertToUtf8(text, IconvName(codePage));
+    return ConvertToUtf8(text, IconvCodePageName(codePage));
 }
