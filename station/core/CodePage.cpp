@@ -1,7 +1,5 @@
 #include "station/core/CodePage.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "station/core/IconvHandle.h"
@@ -67,34 +65,7 @@ bool CheckUtf8(std::string& text)
 bool ConvertToUtf8(std::string& text, const std::string& fromCode)
 {
     IconvHandle converter("UTF-8", fromCode.c_str());
-    if (!converter.IsOpen())
-        return false;
-    std::string input(UpToFirstZero(text));
-    std::string output(input.size() * 4 + 16, '\0');
-    char* in = input.data();
-    size_t inLeft = input.size();
-    size_t written = 0;
-    bool flushed = false;
-    while (!flushed) {
-        char* out = output.data() + written;
-        size_t outLeft = output.size() - written;
-        // Once the input is used up, a call without input flushes any shift
-        // state (ISO-2022-JP).
-        const bool flushing = inLeft == 0;
-        const size_t result = flushing ? ::iconv(converter.Get(), nullptr, nullptr, &out, &outLeft)
-                                       : ::iconv(converter.Get(), &in, &inLeft, &out, &outLeft);
-        written = output.size() - outLeft;
-        if (result == static_cast<size_t>(-1)) {
-            if (errno != E2BIG)
-                return false;  // EILSEQ: invalid byte; EINVAL: cut multibyte sequence
-            output.resize(output.size() * 2);
-            continue;
-        }
-        flushed = flushing;
-    }
-    output.resize(written);
-    text = std::move(output);
-    return true;
+    return converter.IsOpen() && converter.Convert(UpToFirstZero(text), text);
 }
 
 } // namespace

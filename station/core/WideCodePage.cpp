@@ -1,7 +1,6 @@
 #include "station/core/WideCodePage.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <new>
 #include <vector>
@@ -110,49 +109,23 @@ bool BuildWorkText(const uint8_t* bytes, size_t size, uint32_t codePage, std::ve
 
 // Length in bytes of the character at the start of UTF-16LE `bytes`: a
 // surrogate pair is one character.
-size_t CharacterBytes(const char* bytes, size_t size)
+size_t CharacterBytes(std::string_view bytes)
 {
-    if (size >= 4 && IsHighSurrogate(ReadUnit(reinterpret_cast<const uint8_t*>(bytes))) &&
-        IsLowSurrogate(ReadUnit(reinterpret_cast<const uint8_t*>(bytes + 2))))
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() >= 4 && IsHighSurrogate(ReadUnit(data)) && IsLowSurrogate(ReadUnit(data + 2)))
         return 4;
-    return std::min<size_t>(2, size);
+    return std::min<size_t>(2, bytes.size());
 }
 
 // iconv from UTF-16LE; characters the target lacks, and lone surrogates,
 // become "?" as Windows writes its default character.
-bool ConvertWork(std::vector<uint8_t>& work, const std::string& target, std::string& destination)
+bool ConvertWork(const std::vector<uint8_t>& work, const std::string& target, std::string& destination)
 {
     IconvHandle converter(target.c_str(), "UTF-16LE");
     if (!converter.IsOpen())
         return false;
-    std::string output(work.size() * 2 + 16, '\0');
-    char* in = reinterpret_cast<char*>(work.data());
-    size_t inLeft = work.size();
-    size_t written = 0;
-    for (bool flushed = false; !flushed;) {
-        char* out = output.data() + written;
-        size_t outLeft = output.size() - written;
-        const bool flushing = inLeft == 0;
-        const size_t result = flushing ? ::iconv(converter.Get(), nullptr, nullptr, &out, &outLeft)
-                                       : ::iconv(converter.Get(), &in, &inLeft, &out, &outLeft);
-        written = output.size() - outLeft;
-        if (result != static_cast<size_t>(-1)) {
-            flushed = flushing;
-            continue;
-        }
-        if (errno == E2BIG || outLeft == 0) {
-            output.resize(output.size() * 2);
-            continue;
-        }
-        // EILSEQ (no such character) or EINVAL (lone surrogate at the end).
-        const size_t skip = CharacterBytes(in, inLeft);
-        in += skip;
-        inLeft -= skip;
-        output[written++] = '?';
-    }
-    output.resize(written);
-    destination = std::move(output);
-    return true;
+    const std::string_view input(reinterpret_cast<const char*>(work.data()), work.size());
+    return converter.Convert(input, destination, &CharacterBytes);
 }
 
 } // namespace
