@@ -1,11 +1,7 @@
 // Fuzz target: any bytes as a language table and as a translation file.
 // Reading must never crash; the tree read from a file must be the tree read
 // from the same bytes in memory, and every translation must fit its limit.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,28 +10,9 @@
 #include "station/core/SupportedLangTable.h"
 #include "station/core/XaLang.h"
 #include "station/core/XmlTree.h"
+#include "tests/support/FuzzScratch.h"
 
 namespace {
-
-const std::string& ScratchPath()
-{
-    static const std::string path = [] {
-        std::string pattern = "/tmp/lang-fuzz-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        std::atexit([] { std::remove(ScratchPath().c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 size_t CountElements(const XmlElement* root)
 {
@@ -58,37 +35,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every broken input logs a line; millions of them say nothing.
     static const bool quiet = (platform::SetDebugSink([](std::string_view) {}), true);
     (void)quiet;
-    const std::string& path = ScratchPath();
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const std::string& path = xatest::WriteFuzzScratch(data, size);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     XmlTree fromFile;
     XmlTree fromMemory;
     const XmlTree::Error fileResult = fromFile.LoadFile(path);
-    Check(fileResult == fromMemory.LoadBuffer(bytes));
+    xatest::FuzzCheck(fileResult == fromMemory.LoadBuffer(bytes));
     if (fileResult == XmlTree::Error::kNone) {
-        Check(fromFile.ElementCount() == fromMemory.ElementCount());
-        Check(CountElements(fromFile.Root()) == fromFile.ElementCount());
+        xatest::FuzzCheck(fromFile.ElementCount() == fromMemory.ElementCount());
+        xatest::FuzzCheck(CountElements(fromFile.Root()) == fromFile.ElementCount());
     } else {
-        Check(fromFile.Root() == nullptr);
+        xatest::FuzzCheck(fromFile.Root() == nullptr);
     }
 
     const SupportedLangTable table(path);
-    Check(table.LoadResult() == 0 || table.Entries().empty());
+    xatest::FuzzCheck(table.LoadResult() == 0 || table.Entries().empty());
 
     for (const bool useCodePage : {false, true}) {
         CXaLang lang;
         lang.SetCodePage(useCodePage, 1258);
-        Check(lang.Load(path) == (fileResult == XmlTree::Error::kNone));
+        xatest::FuzzCheck(lang.Load(path) == (fileResult == XmlTree::Error::kNone));
         if (fileResult != XmlTree::Error::kNone)
             continue;
         for (const XmlAttribute& attribute : fromFile.Root()->Attributes()) {
             std::string key = attribute.value;
             EscapeXmlText(key);
-            Check(lang.Lookup(key, "").size() <= CXaLang::kMaxTextBytes);
+            xatest::FuzzCheck(lang.Lookup(key, "").size() <= CXaLang::kMaxTextBytes);
         }
     }
     return 0;

@@ -3,20 +3,12 @@
 #include <sstream>
 
 #include "station/core/WideCodePage.h"
+#include "tests/support/ByteView.h"
 #include "tests/support/Python.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex.empty() ? "-" : hex;
-}
+using xatest::Hex;
 
 int Convert(const std::u16string& text, uint32_t codePage, std::string& out)
 {
