@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,18 @@ Ppm ReadPpm(const std::string& path)
     return ppm;
 }
 
-class PreviewDemoTest : public ::testing::TestWithParam<const char*> {};
+struct Case {
+    const char* name;
+    const char* output; // demo option choosing the output
+    bool encoded;       // H.264 through the decoder, else raw I420
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class PreviewDemoTest : public ::testing::TestWithParam<Case> {};
 
 // Six pictures through the demo into a 2 x 2 wall: every pane shows the last
-// one as ffmpeg converts it.
+// one as ffmpeg converts it (after ffmpeg's own decoding for the H.264 stream).
 TEST_P(PreviewDemoTest, WallShowsTheLastPictureOfTheStream)
 {
     xatest::TempDir dir;
@@ -47,10 +56,24 @@ TEST_P(PreviewDemoTest, WallShowsTheLastPictureOfTheStream)
         ASSERT_FALSE(last.empty());
         stream.append(last.begin(), last.end());
     }
-    xatest::WriteFile(dir.File("stream.yuv"), stream);
-    const std::string command = std::string(XA_PREVIEW_DEMO) + " " + GetParam() +
-                                " --size 320x240 --fps 60 --grid 2 --frames 6 --screenshot '" + dir.File("wall.ppm") +
-                                "' '" + dir.File("stream.yuv") + "' 2>/dev/null";
+    const std::string raw = dir.File("stream.yuv");
+    xatest::WriteFile(raw, stream);
+    std::string input = raw;
+    std::string options = " --size 320x240";
+    if (GetParam().encoded) {
+        input = dir.File("stream.h264");
+        ASSERT_EQ(xatest::RunCommand("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -i '" + raw +
+                                     "' -c:v libx264 -bf 0 '" + input + "' && ffmpeg -v error -y -i '" + input +
+                                     "' -f rawvideo -pix_fmt yuv420p '" + dir.File("decoded.yuv") + "'"),
+                  0);
+        const std::string decoded = xatest::ReadFile(dir.File("decoded.yuv"));
+        ASSERT_EQ(decoded.size(), stream.size());
+        last.assign(decoded.end() - static_cast<std::ptrdiff_t>(last.size()), decoded.end());
+        options.clear();
+    }
+    const std::string command = std::string(XA_PREVIEW_DEMO) + " " + GetParam().output + options +
+                                " --fps 60 --grid 2 --frames 6 --screenshot '" + dir.File("wall.ppm") + "' '" + input +
+                                "' 2>/dev/null";
     ASSERT_EQ(xatest::RunCommand(command), 0);
     const Ppm shown = ReadPpm(dir.File("wall.ppm"));
     ASSERT_EQ(shown.width, 2 * kWidth);
@@ -64,8 +87,10 @@ TEST_P(PreviewDemoTest, WallShowsTheLastPictureOfTheStream)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, PreviewDemoTest, ::testing::Values("", "--opengl"),
-                         [](const auto& info) { return std::string(*info.param ? "OpenGL" : "XaRenderer"); });
+INSTANTIATE_TEST_SUITE_P(Inputs, PreviewDemoTest,
+                         ::testing::Values(Case{"RawXaRenderer", "", false}, Case{"RawOpenGL", "--opengl", false},
+                                           Case{"H264XaRenderer", "", true}, Case{"H264OpenGL", "--opengl", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreviewDemo, BadUseGivesClearErrors)
 {
@@ -76,6 +101,10 @@ TEST(PreviewDemo, BadUseGivesClearErrors)
     EXPECT_NE(output.find("usage: preview_demo"), std::string::npos);
     EXPECT_EQ(xatest::RunCommand(demo + " --size 320x240 '" + dir.File("missing.yuv") + "' 2>&1", &output), 1);
     EXPECT_NE(output.find("cannot read"), std::string::npos);
+    output.clear();
+    xatest::WriteFile(dir.File("text.txt"), "no video here");
+    EXPECT_EQ(xatest::RunCommand(demo + " '" + dir.File("text.txt") + "' 2>&1", &output), 1);
+    EXPECT_NE(output.find("preview_demo:"), std::string::npos) << output;
     output.clear();
     EXPECT_EQ(xatest::RunCommand("DISPLAY=:1999 " + demo + " --size 320x240 - </dev/null 2>&1", &output), 1);
     EXPECT_NE(output.find("cannot open X display :1999"), std::string::npos) << output;
