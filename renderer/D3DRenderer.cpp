@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 
-#include "renderer/I420Layout.h"
+#include "station/video/I420Picture.h"
 #include "renderer/RendererLog.h"
 #include "renderer/SoftwareRenderSystem.h"
 
@@ -390,9 +390,9 @@ void CD3DRenderer::ClearChannelFrame(int channel)
         width = record->frameWidth;
         height = record->frameHeight;
     }
-    const xa::I420Layout layout(width, height);
-    std::vector<uint8_t> black(layout.TotalSize(), 128);
-    std::fill(black.begin(), black.begin() + static_cast<std::ptrdiff_t>(layout.LumaSize()), 0);
+    const I420Layout layout = I420LayoutOf(width, height);
+    std::vector<uint8_t> black(layout.total, 128);
+    std::fill(black.begin(), black.begin() + static_cast<std::ptrdiff_t>(layout.lumaSize), 0);
     UpdateChannelFrame(channel, black.data(), width, height);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "renderer/I420Layout.h"
+#include "station/video/I420Picture.h"
 
 namespace xarender {
 
@@ -20,11 +20,11 @@ const SurfaceFormatEntry kFormats[kSurfaceFormatCount] = {
 template <int Y0, int U, int Y1, int V>
 void CopyPacked(const uint8_t* source, int width, int height, uint8_t* bits, int pitch)
 {
-    const xa::I420Layout layout(width, height);
+    const I420Layout layout = I420LayoutOf(width, height);
     const uint8_t* lumaPlane = source;
-    const uint8_t* uPlane = source + layout.UOffset();
-    const uint8_t* vPlane = source + layout.VOffset();
-    const int chromaWidth = static_cast<int>(layout.ChromaWidth());
+    const uint8_t* uPlane = source + layout.lumaSize;
+    const uint8_t* vPlane = source + (layout.lumaSize + layout.chromaSize);
+    const int chromaWidth = static_cast<int>(layout.chromaWidth);
     for (int y = 0; y < height; ++y) {
         const uint8_t* luma = lumaPlane + size_t(y) * width;
         const uint8_t* u = uPlane + size_t(y / 2) * chromaWidth;
@@ -49,21 +49,21 @@ const SurfaceFormatEntry& SurfaceFormatAt(int index)
 
 void CopyI420ToYV12(const uint8_t* source, int width, int height, uint8_t* bits, int pitch)
 {
-    const xa::I420Layout layout(width, height);
+    const I420Layout layout = I420LayoutOf(width, height);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = bits + size_t(y) * pitch;
         std::memcpy(row, source + size_t(y) * width, width);
         std::memset(row + width, 0, pitch - width);
     }
     const int chromaPitch = Yv12ChromaPitch(pitch);
-    const int chromaWidth = static_cast<int>(layout.ChromaWidth());
-    const int chromaHeight = static_cast<int>(layout.ChromaHeight());
+    const int chromaWidth = static_cast<int>(layout.chromaWidth);
+    const int chromaHeight = static_cast<int>(layout.chromaHeight);
     // YV12 keeps V before U.
     struct Plane {
         const uint8_t* from;
         uint8_t* to;
-    } planes[2] = {{source + layout.VOffset(), bits + Yv12VOffset(pitch, height)},
-                   {source + layout.UOffset(), bits + Yv12UOffset(pitch, height)}};
+    } planes[2] = {{source + (layout.lumaSize + layout.chromaSize), bits + Yv12VOffset(pitch, height)},
+                   {source + layout.lumaSize, bits + Yv12UOffset(pitch, height)}};
     for (const Plane& plane : planes) {
         for (int y = 0; y < chromaHeight; ++y) {
             uint8_t* row = plane.to + size_t(y) * chromaPitch;
@@ -85,10 +85,10 @@ void CopyI420ToYUY2(const uint8_t* source, int width, int height, uint8_t* bits,
 
 void CopyI420ToX8R8G8B8(const uint8_t* source, int width, int height, uint8_t* bits, int pitch)
 {
-    const xa::I420Layout layout(width, height);
-    const uint8_t* uPlane = source + layout.UOffset();
-    const uint8_t* vPlane = source + layout.VOffset();
-    const int chromaWidth = static_cast<int>(layout.ChromaWidth());
+    const I420Layout layout = I420LayoutOf(width, height);
+    const uint8_t* uPlane = source + layout.lumaSize;
+    const uint8_t* vPlane = source + (layout.lumaSize + layout.chromaSize);
+    const int chromaWidth = static_cast<int>(layout.chromaWidth);
     for (int y = 0; y < height; ++y) {
         const uint8_t* luma = source + size_t(y) * width;
         const uint8_t* u = uPlane + size_t(y / 2) * chromaWidth;

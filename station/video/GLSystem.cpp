@@ -10,7 +10,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
-#include "renderer/I420Layout.h"
+#include "station/video/I420Picture.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ struct PlaneSizes {
 
 PlaneSizes PlanesOf(int width, int height)
 {
-    const xa::I420Layout layout(width, height);
-    const int cw = static_cast<int>(layout.ChromaWidth());
-    const int ch = static_cast<int>(layout.ChromaHeight());
-    return {{width, cw, cw}, {height, ch, ch}, {0, layout.UOffset(), layout.VOffset()}};
+    const I420Layout layout = I420LayoutOf(width, height);
+    const int cw = static_cast<int>(layout.chromaWidth);
+    const int ch = static_cast<int>(layout.chromaHeight);
+    return {{width, cw, cw}, {height, ch, ch}, {0, layout.lumaSize, (layout.lumaSize + layout.chromaSize)}};
 }
 
 } // namespace
@@ -507,7 +507,7 @@ void CGLSystem::SavePictureForPostProcess(int channel, const uint8_t* data, int 
     const ChannelRecord& record = m_records[0][channel];
     if (!record.textures[0] || record.width != width || record.height != height)
         RecreateTexturesLocked(channel, width, height);
-    const size_t length = xa::I420Layout(width, height).TotalSize();
+    const size_t length = GetI420BufferSize(width, height);
     state.saved.assign(data, data + length);
 }
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
-#include "renderer/I420Layout.h"
+#include "station/video/I420Picture.h"
+#include "station/video/Swscale.h"
 #include "renderer/XaRenderer.h"
 
 namespace {
@@ -27,23 +27,37 @@ constexpr int kHighestNice = -10;
 
 void FillBlack(std::vector<uint8_t>& buffer, uint32_t width, uint32_t height)
 {
-    const xa::I420Layout layout(width, height);
-    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(layout.LumaSize()), 0);
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(layout.LumaSize()), buffer.end(), 128);
+    const I420Layout layout = I420LayoutOf(width, height);
+    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(layout.lumaSize), 0);
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(layout.lumaSize), buffer.end(), 128);
 }
 
 // Copies an I420 picture; with swapChroma the input's chroma planes are V, U.
 void CopyPicture(const uint8_t* from, uint8_t* to, uint32_t width, uint32_t height, bool swapChroma)
 {
-    const xa::I420Layout layout(width, height);
+    const I420Layout layout = I420LayoutOf(width, height);
     if (!swapChroma) {
-        std::memcpy(to, from, layout.TotalSize());
+        std::memcpy(to, from, layout.total);
         return;
     }
-    std::memcpy(to, from, layout.LumaSize());
-    std::memcpy(to + layout.UOffset(), from + layout.VOffset(), layout.ChromaSize());
-    std::memcpy(to + layout.VOffset(), from + layout.UOffset(), layout.ChromaSize());
+    std::memcpy(to, from, layout.lumaSize);
+    std::memcpy(to + layout.lumaSize, from + (layout.lumaSize + layout.chromaSize), layout.chromaSize);
+    std::memcpy(to + (layout.lumaSize + layout.chromaSize), from + layout.lumaSize, layout.chromaSize);
 }
+
+// A channel's scaler: the station's binding of the image-scaling library.
+class SwscalePreviewScaler : public IPreviewScaler {
+public:
+    explicit SwscalePreviewScaler(bool swapChroma) : m_scaler(swapChroma) {}
+    int Scale(const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination, int destinationWidth,
+              int destinationHeight) override
+    {
+        return m_scaler.Scale(source, sourceWidth, sourceHeight, destination, destinationWidth, destinationHeight);
+    }
+
+private:
+    Cswscale m_scaler;
+};
 
 } // namespace
 
@@ -96,6 +110,8 @@ CXaPreview::CXaPreview(int screens, Outputs outputs)
         m_outputs.releaseRenderer = [](IXaRenderer** renderer) { ReleaseRenderer(renderer); };
     if (!m_outputs.getSoundDevice)
         m_outputs.getSoundDevice = [] { return GetSoundDevice(); };
+    if (!m_outputs.makeScaler)
+        m_outputs.makeScaler = [](bool swapChroma) { return std::make_unique<SwscalePreviewScaler>(swapChroma); };
     if (!m_outputs.ticks)
         m_outputs.ticks = platform::SystemTicks();
     m_glLock = &m_ownGLLock;
@@ -275,7 +291,7 @@ void CXaPreview::EnablePostProcess(void* context, int channel)
 
 void CXaPreview::StorePicture(int channel, const uint8_t* data, int width, int height, int swapChroma)
 {
-    if (!data || width <= 0 || height <= 0 || !ValidChannel(channel))
+    if (!data || !IsPictureSizeAllowed(width, height) || !ValidChannel(channel))
         return;
     int maxWidth = kUnlimitedWidth;
     if (m_useOpenGL) {
@@ -297,12 +313,6 @@ bool CXaPreview::CopyPictureToStore(int channel, const uint8_t* data, int width,
     if (maxWidth < width) {
         // Too wide for the OpenGL output's textures: stored scaled down once.
         const int scaledHeight = static_cast<int>(int64_t(height) * maxWidth / width);
-        if (!m_outputs.makeScaler) {
-            platform::DebugOutputF("[Preview] channel %d: %dx%d is wider than the texture limit %d and no "
-                                   "scaler is available; picture dropped",
-                                   channel, width, height, maxWidth);
-            return false;
-        }
         if (!SetPictureSize(channel, maxWidth, scaledHeight))
             return false;
         if (!store.scaler)
@@ -331,13 +341,13 @@ void CXaPreview::CallPictureHooks(int channel, const ChannelStore& store)
 
 int CXaPreview::SetPictureSize(int channel, int width, int height)
 {
-    if (!ValidChannel(channel) || width <= 0 || height <= 0)
+    if (!ValidChannel(channel) || !IsPictureSizeAllowed(width, height))
         return 0;
     ChannelStore& store = m_channels[channel];
     CScopedLock lock(store.lock);
     if (store.width == uint32_t(width) && store.height == uint32_t(height) && !store.buffer.empty())
         return 1;
-    store.buffer.assign(xa::I420Layout(width, height).TotalSize(), 0);
+    store.buffer.assign(GetI420BufferSize(width, height), 0);
     store.width = width;
     store.height = height;
     FillBlack(store.buffer, store.width, store.height);

@@ -39,10 +39,10 @@ public:
     static constexpr uint32_t kTickMs = 33;
     static constexpr uint32_t kHighPriorityMs = 180000;
 
-    // How the preview makes its outputs and gets its sound device; the
+    // How the preview makes its outputs, scalers and sound device; the
     // station uses the defaults (CGLSystem, the renderer library's
-    // CreateRenderer/ReleaseRenderer, Ampora's GetSoundDevice, the system
-    // clock). Tests put fakes in.
+    // CreateRenderer/ReleaseRenderer, Cswscale, Ampora's GetSoundDevice, the
+    // system clock). Tests put fakes in.
     struct Outputs {
         std::function<std::unique_ptr<CGLSystem>()> makeGL;
         std::function<IXaRenderer*()> createRenderer;
@@ -77,8 +77,8 @@ public:
 
     // The decoders' frame store: copies an I420 picture (with swapChroma
     // non-zero: Y, V, U) into the channel's store and marks it for drawing.
-    // Channels outside 0-255, zero sizes and pictures that arrive before the
-    // first window attach are dropped.
+    // Channels outside 0-255, sides of 0 or above 16384 and pictures that
+    // arrive before the first window attach are dropped.
     void StorePicture(int channel, const uint8_t* data, int width, int height, int swapChroma);
     // Binds screen 0 to a window; with `first` the store is allocated, the
     // sound device opened and the render thread started. Returns 1.

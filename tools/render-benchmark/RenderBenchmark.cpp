@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "renderer/I420Layout.h"
+#include "station/video/I420Picture.h"
 #include "station/video/XaPreview.h"
 #include "tools/support/GridView.h"
 
@@ -27,12 +27,12 @@ Window g_window = 0;
 
 std::vector<uint8_t> MakePicture(int seed)
 {
-    const xa::I420Layout layout(kPictureWidth, kPictureHeight);
-    std::vector<uint8_t> picture(layout.TotalSize());
+    const I420Layout layout = I420LayoutOf(kPictureWidth, kPictureHeight);
+    std::vector<uint8_t> picture(layout.total);
     for (int y = 0; y < kPictureHeight; ++y)
         for (int x = 0; x < kPictureWidth; ++x)
             picture[size_t(y) * kPictureWidth + x] = static_cast<uint8_t>(16 + (x + y + seed) % 220);
-    for (size_t i = layout.UOffset(); i < picture.size(); ++i)
+    for (size_t i = layout.lumaSize; i < picture.size(); ++i)
         picture[i] = static_cast<uint8_t>(96 + (i + seed) % 64);
     return picture;
 }
@@ -62,7 +62,7 @@ void RenderTick(benchmark::State& state, bool useOpenGL)
         state.ResumeTiming();
         preview.RenderTick();
     }
-    const double bytesPerTick = double(panes) * xa::I420Layout(kPictureWidth, kPictureHeight).TotalSize();
+    const double bytesPerTick = double(panes) * GetI420BufferSize(kPictureWidth, kPictureHeight);
     state.SetBytesProcessed(static_cast<int64_t>(bytesPerTick * double(state.iterations())));
     state.counters["panes"] = panes;
     state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "renderer/I420Layout.h"
+#include "station/video/I420Picture.h"
 
 namespace xatest {
 
@@ -81,9 +81,9 @@ int RecordingScaler::Scale(const uint8_t*, int sourceWidth, int sourceHeight, ui
                               std::to_string(destinationWidth) + "x" + std::to_string(destinationHeight) +
                               (m_swap ? " swap" : ""));
     }
-    const xa::I420Layout layout(destinationWidth, destinationHeight);
-    std::memset(destination, 200, layout.LumaSize());
-    std::memset(destination + layout.UOffset(), 128, 2 * layout.ChromaSize());
+    const I420Layout layout = I420LayoutOf(destinationWidth, destinationHeight);
+    std::memset(destination, 200, layout.lumaSize);
+    std::memset(destination + layout.lumaSize, 128, 2 * layout.chromaSize);
     return 1;
 }
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "renderer/D3DRenderer.h"
-#include "renderer/I420Layout.h"
+#include "station/video/I420Picture.h"
 #include "station/video/XaPreview.h"
 #include "tests/renderer/FakeRenderSystem.h"
 #include "tests/station/video/PreviewFakes.h"
@@ -191,7 +191,7 @@ TEST(XaPreview, PicturesWiderThanTheTextureLimitAreStoredScaled)
         GTEST_SKIP() << "no X display";
     rig.preview->GLOutput(0)->LimitMaxTextureSize(2048);
     rig.AttachPaused();
-    const std::vector<uint8_t> big(xa::I420Layout(2592, 1944).TotalSize(), 90);
+    const std::vector<uint8_t> big(GetI420BufferSize(2592, 1944), 90);
     rig.Store(1, big, 2592, 1944, 1);
     rig.Store(1, big, 2592, 1944, 1);
     unsigned width = 0, height = 0;
@@ -202,6 +202,19 @@ TEST(XaPreview, PicturesWiderThanTheTextureLimitAreStoredScaled)
     EXPECT_EQ(stored[0], 200) << "the scaler wrote the stored picture";
     EXPECT_EQ(scalers.created, 1) << "one scaler per channel, kept";
     EXPECT_EQ(scalers.calls, (std::vector<std::string>{"2592x1944->2048x1536 swap", "2592x1944->2048x1536 swap"}));
+
+    // The station's own scaler (the image-scaling library) by default.
+    PreviewRig scaled(PreviewRig::Output::OpenGL, 320, 240, 1, 1);
+    scaled.preview->GLOutput(0)->LimitMaxTextureSize(2048);
+    scaled.AttachPaused();
+    std::vector<uint8_t> flat(GetI420BufferSize(2592, 1944), 128);
+    std::fill(flat.begin(), flat.begin() + 2592 * 1944, 120);
+    scaled.Store(1, flat, 2592, 1944);
+    ASSERT_TRUE(scaled.preview->GetStoredPicture(1, &stored, &width, &height));
+    EXPECT_EQ(width, 2048u);
+    EXPECT_EQ(height, 1536u);
+    EXPECT_NEAR(stored[1000 * 2048 + 1000], 120, 1);
+    EXPECT_NEAR(stored.back(), 128, 1);
 
     // The renderer path stores the picture as it is.
     PreviewRig direct(PreviewRig::Output::FakeRenderer, 320, 240, 1, 1, outputs);
@@ -243,8 +256,9 @@ TEST(XaPreview, StoreDropsBadInputSwapsChromaAndRunsTheHooksInOrder)
     struct Bad {
         int channel, width, height;
         const uint8_t* data;
-    } bad[] = {{-1, w, h, picture.data()}, {256, w, h, picture.data()}, {2, 0, h, picture.data()},
-               {2, w, 0, picture.data()}, {2, w, h, nullptr}};
+    } bad[] = {{-1, w, h, picture.data()},    {256, w, h, picture.data()},  {2, 0, h, picture.data()},
+               {2, w, 0, picture.data()},     {2, w, h, nullptr},           {2, -6, h, picture.data()},
+               {2, 20000, 4, picture.data()}, {2, 6, 70000, picture.data()}};
     for (const Bad& b : bad)
         rig.preview->StorePicture(b.channel, b.data, b.width, b.height, 0);
     EXPECT_FALSE(rig.preview->GetStoredPicture(2, nullptr, nullptr, nullptr));
