@@ -17,6 +17,8 @@
 #include "station/core/InitialFile.h"
 #include "station/core/Logger.h"
 #include "station/core/ProductConfig.h"
+#include "station/core/StringResources.h"
+#include "station/core/XaTrans.h"
 #include "station/core/ZipArchive.h"
 
 namespace {
@@ -34,10 +36,13 @@ void Log(const std::string& text)
     LogStream(LoggerMgr::Instance().GetLogger("MATRIX_CONFIG")) << text;
 }
 
-// The name of the instance list's only entry when no instance file exists.
+// The name of the instance list's only entry when no instance file exists,
+// in the station's language.
 std::string DefaultInstanceName()
 {
-    return "Default";
+    std::string name;
+    LoadTranslatedString(name, StationString::kDefaultInstanceName);
+    return name;
 }
 
 // The C library's decimal conversion: leading blanks and digits count, a

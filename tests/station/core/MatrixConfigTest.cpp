@@ -6,6 +6,7 @@
 
 #include "station/core/InitialFile.h"
 #include "station/core/MatrixConfig.h"
+#include "station/core/XaTrans.h"
 #include "station/core/ZipArchive.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/Python.h"
@@ -277,6 +278,22 @@ TEST(CMatrixConfig, InstancesAreWrittenListedAndRemoved)
     EXPECT_TRUE(config.RemoveInstance("Control Room")) << "a missing file is no error";
     config.EnumInstances();
     EXPECT_EQ(config.GetInstances().size(), 1u);
+}
+
+TEST(CMatrixConfigDeathTest, TheDefaultInstanceIsNamedInTheStationsLanguage)
+{
+    // The application translator and its string cache last for the process,
+    // so the German run happens in a child of its own.
+    EXPECT_EXIT(
+        {
+            std::string abbreviation = "ENG";
+            CXaTrans::Application().SelectLanguage(0x0407, "Tilewall", abbreviation, "lang/");
+            xatest::TempDir dir;
+            CMatrixConfig config(TestOptions(dir));
+            config.EnumInstances();
+            std::exit(config.GetInstances().at(0).name == "Standard" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CMatrixConfig, InstanceNamesThatCouldLeaveTheFolderAreRefused)
