@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/FdIo.h"
 #include "station/core/Logger.h"
 
 namespace {
@@ -23,34 +24,11 @@ void Log(const std::string& text)
     LogStream(LoggerMgr::Instance().GetLogger("MATRIX_CONFIG")) << text;
 }
 
-bool ReadExactly(int fd, unsigned char* out, size_t length)
+// The key file holds exactly the key; a longer file is not a key of ours.
+bool ReadKeyFile(int fd, unsigned char* key, size_t length)
 {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::read(fd, out + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    // A longer file is not a key of ours either.
     unsigned char extra = 0;
-    return ::read(fd, &extra, 1) == 0;
-}
-
-bool WriteExactly(int fd, const unsigned char* bytes, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd, bytes + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return platform::ReadExact(fd, key, length) && ::read(fd, &extra, 1) == 0;
 }
 
 } // namespace
@@ -113,7 +91,7 @@ bool CredentialCipher::LoadKey(bool create)
     std::vector<unsigned char> key(crypto_secretbox_KEYBYTES);
     int fd = ::open(m_keyPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
-        const bool read = ReadExactly(fd, key.data(), key.size());
+        const bool read = ReadKeyFile(fd, key.data(), key.size());
         ::close(fd);
         if (!read) {
             Log("credential key " + m_keyPath + " is not a key of this station; stored server passwords cannot be read");
@@ -133,7 +111,7 @@ bool CredentialCipher::LoadKey(bool create)
         return false;
     }
     randombytes_buf(key.data(), key.size());
-    const bool written = WriteExactly(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    const bool written = platform::WriteExact(fd, key.data(), key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         ::unlink(m_keyPath.c_str());

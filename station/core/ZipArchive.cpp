@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/FdIo.h"
 #include "platform/ModulePath.h"
 
 namespace {
@@ -49,35 +50,16 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes)
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > kMaxZipBytes)
         return FileRead::Failed;
     bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return FileRead::Failed;
-        done += static_cast<size_t>(n);
-    }
-    return FileRead::Ok;
+    return platform::ReadExact(file.fd, bytes.data(), bytes.size()) ? FileRead::Ok : FileRead::Failed;
 }
 
-bool IsPasswordError(int code)
+// A wrong password shows as a failed check byte, or, when the password
+// passed that one-byte check by chance, as a CRC error at the entry's end.
+ZipReadStatus StatusOfError(const zip_error_t* error)
 {
-    return code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD || code == ZIP_ER_CRC;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const int code = zip_error_code_zip(error);
+    const bool password = code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD || code == ZIP_ER_CRC;
+    return password ? ZipReadStatus::WrongPassword : ZipReadStatus::Unreadable;
 }
 
 } // namespace
@@ -136,27 +118,20 @@ ZipReadStatus ReadZipEntry(const std::string& archivePath, const std::string& en
         return ZipReadStatus::Unreadable;
 
     EntryHandle entry(zip_fopen_index_encrypted(archive.get(), static_cast<zip_uint64_t>(index), 0, password.c_str()));
-    if (!entry) {
-        const int code = zip_error_code_zip(zip_get_error(archive.get()));
-        return IsPasswordError(code) ? ZipReadStatus::WrongPassword : ZipReadStatus::Unreadable;
-    }
+    if (!entry)
+        return StatusOfError(zip_get_error(archive.get()));
     std::string content(static_cast<size_t>(stat.size), '\0');
     zip_uint64_t done = 0;
     while (done < stat.size) {
         const zip_int64_t n = zip_fread(entry.get(), content.data() + done, stat.size - done);
-        if (n <= 0) {
-            const int code = zip_error_code_zip(zip_file_get_error(entry.get()));
-            return IsPasswordError(code) ? ZipReadStatus::WrongPassword : ZipReadStatus::Unreadable;
-        }
+        if (n <= 0)
+            return StatusOfError(zip_file_get_error(entry.get()));
         done += static_cast<zip_uint64_t>(n);
     }
-    // The CRC is checked when the end of the entry is read; a password that
-    // passed the one-byte check by chance fails here.
+    // The CRC is checked when the end of the entry is read.
     char probe = 0;
-    if (zip_fread(entry.get(), &probe, 1) != 0) {
-        const int code = zip_error_code_zip(zip_file_get_error(entry.get()));
-        return IsPasswordError(code) ? ZipReadStatus::WrongPassword : ZipReadStatus::Unreadable;
-    }
+    if (zip_fread(entry.get(), &probe, 1) != 0)
+        return StatusOfError(zip_file_get_error(entry.get()));
     bytes = std::move(content);
     return ZipReadStatus::Ok;
 }
@@ -208,7 +183,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes)
     FdCloser file{::mkostemp(temporary.data(), O_CLOEXEC)};
     if (file.fd < 0)
         return false;
-    const bool written = ::fchmod(file.fd, 0600) == 0 && WriteAll(file.fd, bytes) && ::fsync(file.fd) == 0;
+    const bool written = ::fchmod(file.fd, 0600) == 0 && platform::WriteExact(file.fd, bytes.data(), bytes.size()) && ::fsync(file.fd) == 0;
     const bool closed = ::close(file.fd) == 0;
     file.fd = -1;
     if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
