@@ -17,7 +17,9 @@
 //      "XAVO.QVTMATRIXCFG.MUTEX.lock" in the data folder): held while a store
 //      file or the credential key is read or replaced, so station processes
 //      sharing the folder never see half-written files. Re-entrant too, so
-//      start-up may hold it while it picks and loads its instance.
+//      start-up may hold it while it picks and loads its instance (taking it
+//      before the configuration lock is allowed only while no other thread
+//      uses the object).
 #include <cstdint>
 #include <set>
 #include <string>

@@ -1,6 +1,7 @@
 #include "station/core/StoreSecrets.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sodium.h>
 #include <unistd.h>
 
@@ -94,6 +95,7 @@ bool CredentialCipher::LoadKey(bool create)
         const bool read = ReadKeyFile(fd, key.data(), key.size());
         ::close(fd);
         if (!read) {
+            sodium_memzero(key.data(), key.size());
             Log("credential key " + m_keyPath + " is not a key of this station; stored server passwords cannot be read");
             return false;
         }
@@ -105,21 +107,30 @@ bool CredentialCipher::LoadKey(bool create)
             Log("cannot read the credential key " + m_keyPath + ": " + std::strerror(errno));
         return false;
     }
-    fd = ::open(m_keyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Written in full under another name and linked into place, so no
+    // process ever reads half a key; link fails when another process made
+    // the key first, whose key is then the one to use.
+    std::string temporary = m_keyPath + ".XXXXXX";
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         Log("cannot create the credential key " + m_keyPath + ": " + std::strerror(errno));
         return false;
     }
     randombytes_buf(key.data(), key.size());
-    const bool written = platform::WriteExact(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && platform::WriteExact(fd, key.data(), key.size()) &&
+                         ::fsync(fd) == 0;
     ::close(fd);
-    if (!written) {
-        ::unlink(m_keyPath.c_str());
+    const bool linked = written && ::link(temporary.c_str(), m_keyPath.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(temporary.c_str());
+    sodium_memzero(key.data(), key.size());
+    if (!linked) {
+        if (written && linkError == EEXIST)
+            return LoadKey(false);
         Log("cannot write the credential key " + m_keyPath);
         return false;
     }
-    m_key = std::move(key);
-    return true;
+    return LoadKey(false);
 }
 
 bool CredentialCipher::Encrypt(const std::string& plain, std::string& stored)
