@@ -1,5 +1,7 @@
 #include "station/xasp/MediaFraming.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "station/xasp/LittleEndian.h"
@@ -8,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kPlainLengthOffset = 4;
+// Bytes read at a time while a buffer still grows towards an announced length.
+constexpr uint32_t kGrowthStep = 256 * 1024;
 constexpr uint32_t kFrameTypeOffset = 18;
 
 // Where a header of this length keeps its scrambled payload length; 0 for the
@@ -34,16 +38,41 @@ uint16_t XaspMediaMessage::FrameType() const
     return HasFrameHeader() ? xasp::ReadLE16(header + kFrameTypeOffset) : 0;
 }
 
-bool CXaspMediaFramer::Storage::GrowTo(uint32_t bytes)
+bool CXaspMediaFramer::Storage::Grow(uint32_t bytes, uint32_t keep)
 {
     if (bytes <= m_capacity)
         return true;
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[bytes]);
     if (!grown)
         return false;
+    if (keep != 0)
+        std::memcpy(grown.get(), m_data.get(), keep);
     m_data = std::move(grown);
     m_capacity = bytes;
     return true;
+}
+
+bool CXaspMediaFramer::Storage::GrowTo(uint32_t bytes)
+{
+    return Grow(bytes, 0);
+}
+
+uint8_t* CXaspMediaFramer::Storage::ReadFrom(IXaspByteSource& source, uint32_t length)
+{
+    uint32_t done = 0;
+    while (length - done > m_capacity - std::min(done, m_capacity)) {
+        // More than the room left: read what fits, then grow by at least a
+        // step (doubling), never past the announced length.
+        if (m_capacity > done) {
+            source.ReadExact(m_data.get() + done, static_cast<int>(m_capacity - done));
+            done = m_capacity;
+        }
+        const uint32_t wanted = std::min(length, std::max(done + kGrowthStep, m_capacity * 2));
+        if (!Grow(wanted, done))
+            FramingError();
+    }
+    source.ReadExact(m_data.get() + done, static_cast<int>(length - done));
+    return m_data.get();
 }
 
 CXaspMediaFramer::CXaspMediaFramer()
@@ -61,11 +90,8 @@ XaspMediaMessage CXaspMediaFramer::Read(IXaspByteSource& source, bool frameHeade
         FramingError();
     if (frameHeaderMode)
         return ReadFramed(source, length);
-    if (!m_message.GrowTo(length))
-        FramingError();
-    source.ReadExact(m_message.Data(), static_cast<int>(length));
     XaspMediaMessage message;
-    message.payload = m_message.Data();
+    message.payload = m_message.ReadFrom(source, length);
     message.payloadLength = length;
     return message;
 }
@@ -81,17 +107,15 @@ XaspMediaMessage CXaspMediaFramer::ReadFramed(IXaspByteSource& source, uint32_t 
 
     const uint32_t scrambledAt = ScrambledLengthOffset(headerLength);
     const uint32_t wireLength = xasp::ReadLE32(header + (scrambledAt != 0 ? scrambledAt : kPlainLengthOffset));
-    if (wireLength > kXaspMaxPayloadLength || !m_payload.GrowTo(wireLength))
+    if (wireLength > kXaspMaxPayloadLength)
         FramingError();
-    source.ReadExact(m_payload.Data(), static_cast<int>(wireLength));
-
     XaspMediaMessage message;
     message.header = header;
     message.headerLength = static_cast<int>(headerLength);
-    message.payload = m_payload.Data();
+    message.payload = m_payload.ReadFrom(source, wireLength);
     message.payloadLength = wireLength;
     if (scrambledAt != 0) {
-        if (!UnshuffleStreamPayload(m_payload.Data(), wireLength, m_plain))
+        if (!UnshuffleStreamPayload(message.payload, wireLength, m_plain))
             FramingError();
         message.payload = m_plain.Data();
         message.payloadLength = static_cast<uint32_t>(m_plain.Size());

@@ -15,7 +15,8 @@
 // The framer hands a message on as the header, the payload and its length
 // side by side; the header copy it hands on carries the plain payload length
 // at offset 4. Every length the server sends is checked before anything is
-// allocated for it.
+// allocated for it, and a buffer grows only as the announced bytes actually
+// arrive, so a server that announces 16 MiB and sends nothing costs nothing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,13 +71,21 @@ public:
     XaspMediaMessage Read(IXaspByteSource& source, bool frameHeaderMode);
 
 private:
-    // Storage that grows to exactly the size asked for and is then reused.
+    // Storage that is reused from message to message and grows when a
+    // message needs more room.
     class Storage {
     public:
+        // Room for `bytes`, without keeping the old content.
         bool GrowTo(uint32_t bytes);
+        // Reads `length` bytes into the storage, growing it as they arrive
+        // (at most to `length`, keeping what was read). Throws the source's
+        // codes, or kXaspFramingError when memory runs out.
+        uint8_t* ReadFrom(IXaspByteSource& source, uint32_t length);
         uint8_t* Data() { return m_data.get(); }
 
     private:
+        bool Grow(uint32_t bytes, uint32_t keep);
+
         std::unique_ptr<uint8_t[]> m_data;
         uint32_t m_capacity = 0;
     };
