@@ -502,16 +502,6 @@ bool XaspFakeServer::SendFault(Session& session, LoopbackConnection& connection)
     return true;
 }
 
-std::string MakeXaspFormatRecord(const std::string& fourcc, int width, int height, bool interlaced, int size)
-{
-    std::string record(static_cast<size_t>(std::clamp(size, 16, 100)), '\0');
-    record.replace(0, 4, fourcc.substr(0, 4));
-    PutLE16(record, 6, static_cast<uint16_t>(width));
-    PutLE16(record, 8, static_cast<uint16_t>(height));
-    PutLE32(record, 12, interlaced ? 0x800u : 0u);
-    return record;
-}
-
 std::string MakeXaspRawMessage(const std::string& payload)
 {
     return LE32(static_cast<uint32_t>(payload.size())) + payload;
@@ -532,16 +522,6 @@ std::string MakeXaspFramedMessage(int headerLength, uint16_t frameType, const st
         PutLE32(header, static_cast<size_t>(headerLength) - 4, static_cast<uint32_t>(body.size()));
     }
     return LE32(static_cast<uint32_t>(headerLength)) + header + body;
-}
-
-std::string MakeXaspSubFrame(uint16_t type, uint32_t time, const std::string& bytes)
-{
-    std::string header(12, '\0');
-    PutLE16(header, 0, 0x01FF);
-    PutLE16(header, 2, type);
-    PutLE32(header, 4, time);
-    PutLE32(header, 8, static_cast<uint32_t>(bytes.size()));
-    return header + bytes;
 }
 
 } // namespace xatest

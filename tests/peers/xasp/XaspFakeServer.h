@@ -37,7 +37,8 @@
 
 namespace xatest {
 
-// One payload of sub-frames (the station's payload form).
+// One payload of sub-frames (the station's payload form, see
+// tools/streampack/PayloadPacker.h).
 struct XaspMediaFrame {
     std::string payload;
     bool key = false;
@@ -204,11 +205,6 @@ private:
     std::unique_ptr<LoopbackServer> m_server;
 };
 
-// A stream format record: FOURCC, width at offset 6, height at 8, the
-// interlaced flag (0x800) in the flags at 12; `size` bytes in all (16..100).
-std::string MakeXaspFormatRecord(const std::string& fourcc, int width, int height, bool interlaced = false,
-                                 int size = 32);
-
 // A raw (XASP/1.0) media message: the length word, then the payload.
 std::string MakeXaspRawMessage(const std::string& payload);
 // A frame-header (XASP/2.0) media message: the length word (the header
@@ -218,9 +214,5 @@ std::string MakeXaspRawMessage(const std::string& payload);
 // 18 and, when scrambled, the scrambled length in its last word.
 std::string MakeXaspFramedMessage(int headerLength, uint16_t frameType, const std::string& payload,
                                   uint32_t sequence = 0, uint32_t fillerSeed = 1);
-
-// One sub-frame: the 12-byte header (marker, type, time value, size) and its
-// bytes.
-std::string MakeXaspSubFrame(uint16_t type, uint32_t time, const std::string& bytes);
 
 } // namespace xatest

@@ -6,6 +6,7 @@
 
 #include "station/xasp/MediaFraming.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tools/streampack/PayloadPacker.h"
 
 using namespace xatest;
 
@@ -56,8 +57,8 @@ private:
 XaspFakeStream TwoSegments()
 {
     XaspFakeStream stream;
-    stream.segments.push_back({MakeXaspFormatRecord("H264", 320, 240), {{"key-1", true}, {"delta-2", false}}});
-    stream.segments.push_back({MakeXaspFormatRecord("H264", 640, 480), {{"key-3", true}}});
+    stream.segments.push_back({xastream::MakeFormatRecord("H264", 320, 240, false), {{"key-1", true}, {"delta-2", false}}});
+    stream.segments.push_back({xastream::MakeFormatRecord("H264", 640, 480, false), {{"key-3", true}}});
     return stream;
 }
 
@@ -72,7 +73,7 @@ TEST(XaspFakeServer, DescribesSetsUpAndStreamsScrambledVersion2Media)
 
     const std::string describe = Ask(server.Port(), "DESCRIBE xasp://127.0.0.1/live/1 XASP/2.0\r\nCSeq: 4\r\n\r\n");
     EXPECT_TRUE(StartsWith(describe, "XASP/2.0 200 OK\r\nCSeq: 4\r\n")) << describe;
-    EXPECT_NE(describe.find(MakeXaspFormatRecord("H264", 320, 240)), std::string::npos);
+    EXPECT_NE(describe.find(xastream::MakeFormatRecord("H264", 320, 240, false)), std::string::npos);
 
     LoopbackConnection mediaConnection;
     const std::string setup = Ask(server.Port(),

@@ -6,6 +6,7 @@
 #include "station/xasp/FrameRateMeter.h"
 #include "station/xasp/XaspStreamFormat.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tools/streampack/PayloadPacker.h"
 
 TEST(CFrameRateMeter, RateOfWindowsLongerThanASecond)
 {
@@ -43,7 +44,7 @@ TEST(CFrameRateMeter, RateOfWindowsLongerThanASecond)
 
 TEST(XaspStreamFormat, ReadsTheFieldsTheDecoderNeeds)
 {
-    const std::string bytes = xatest::MakeXaspFormatRecord("H265", 1920, 1080, true, 40);
+    const std::string bytes = xastream::MakeFormatRecord("H265", 1920, 1080, true, 40);
     XaspStreamFormat record;
     EXPECT_EQ(record.Fourcc(), "");
     ASSERT_TRUE(record.Assign(reinterpret_cast<const uint8_t*>(bytes.data()), 40));
