@@ -3,6 +3,7 @@
 #include "station/command/HeaderReaders.h"
 #include "station/command/NetHelper.h"
 #include "station/xasp/ILiveClient.h"
+#include "station/xasp/XASPLiveClient2.h"
 #include "station/xasp/XaspLog.h"
 
 bool CXASPClient::ConnectForRequest(const std::string& url, CSocketHelper& socket)
@@ -94,7 +95,10 @@ XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply,
 
 ILiveClient* CXASPClient::OpenLiveStream(std::string, uint64_t, uint64_t)
 {
-    return nullptr;
+    // The session speaks the protocol version the server answered the login in.
+    if (m_version2)
+        return new CXASPLiveClient2(m_liveSettings);
+    return new CXASPLiveClient(m_liveSettings);
 }
 
 void CXASPClient::CloseLiveStream(ILiveClient** client)

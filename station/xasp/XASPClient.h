@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "station/xasp/IXASPClient.h"
+#include "station/xasp/XASPLiveClient.h"
 #include "station/xasp/XaspReply.h"
 
 class CSocketHelper;
@@ -100,6 +101,8 @@ public:
     bool ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body) const;
 
     void SetReplyWaits(const XaspReplyWaits& waits) { m_waits = waits; }
+    // Given to every live session OpenLiveStream makes.
+    void SetLiveClientSettings(const XaspLiveClientSettings& settings) { m_liveSettings = settings; }
     const XaspReplyWaits& ReplyWaits() const { return m_waits; }
     int RequestCounter() const { return m_requestCounter; }
     const std::string& Host() const { return m_host; }
@@ -215,4 +218,5 @@ private:
     bool m_version2 = false;
     std::string m_clientGuid;
     XaspReplyWaits m_waits;
+    XaspLiveClientSettings m_liveSettings;
 };
