@@ -409,21 +409,33 @@ void XaspFakeServer::StreamMedia(Session& session, LoopbackConnection& connectio
         return;
     session.nextFrame = Clock::now();
     bool open = true;
-    for (const auto& segment : m_stream.segments) {
-        if (open && session.stats.version == 2 && m_media.inStreamFormatRecords)
-            open = SendFormatRecord(session, connection, segment.formatRecord);
-        for (const auto& frame : segment.frames) {
-            if (!open || !WaitToSend(session, index))
-                break;
-            if (m_media.fault != XaspMediaFault::None && index == m_media.faultAtFrame) {
-                open = SendFault(session, connection);
-                break;
+    // Ends the stream: the connection may still be open (a fault that keeps
+    // it, the last pass sent) or not (closed, torn down).
+    bool ended = false;
+    for (int pass = 0; !ended && (m_media.repeat <= 0 || pass < m_media.repeat); ++pass) {
+        for (const auto& segment : m_stream.segments) {
+            // A record is held back with the frame behind it.
+            if (session.stats.version == 2 && m_media.inStreamFormatRecords)
+                open = WaitToSend(session, index) && SendFormatRecord(session, connection, segment.formatRecord);
+            for (size_t i = 0; open && i < segment.frames.size(); ++i) {
+                if (!WaitToSend(session, index)) {
+                    open = false;
+                } else if (m_media.fault != XaspMediaFault::None && index == m_media.faultAtFrame) {
+                    open = SendFault(session, connection);
+                    ended = true;
+                    break;
+                } else {
+                    open = SendFrame(session, connection, segment.frames[i]);
+                    ReadAcknowledge(session, connection);
+                    ++index;
+                    Pace(session);
+                }
             }
-            open = SendFrame(session, connection, frame);
-            ReadAcknowledge(session, connection);
-            ++index;
-            Pace(session);
+            ended = ended || !open;
+            if (ended)
+                break;
         }
+        ended = ended || m_stream.segments.empty();
     }
     // The media connection stays open after the last frame, as a live
     // camera's would, until the session is torn down or the client goes.

@@ -80,6 +80,8 @@ struct XaspMediaOptions {
     int faultAtFrame = 0;
     // After this many frames the media waits for ReleaseHold() (-1: never).
     int holdAfterFrames = -1;
+    // Passes over the stream's segments; 0: without end.
+    int repeat = 1;
 };
 
 // What to do wrong when answering one method.
