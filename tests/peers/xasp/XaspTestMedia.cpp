@@ -6,11 +6,12 @@
 
 namespace xatest {
 
-bool LoadXaspTestMedia(const std::string& file, XaspTestMedia& media, std::string* error, bool withMd5s)
+bool LoadXaspTestMedia(const std::string& file, XaspTestMedia& media, std::string* error, bool withMd5s,
+                       const std::string& demuxer)
 {
     media = XaspTestMedia{};
     xastream::StreamFile stream;
-    if (!xastream::ReadStreamFile(file, stream, error))
+    if (!xastream::ReadStreamFile(file, stream, error, demuxer))
         return false;
     media.fourcc = xastream::FourccForCodec(stream.codecName);
     if (media.fourcc.empty() || stream.units.empty()) {
@@ -47,6 +48,20 @@ std::string XaspEncoderOptions(const std::string& codec, int keyInterval)
     return {};
 }
 
+namespace {
+
+// The elementary-stream format each encoder option above writes.
+std::string DemuxerOf(const std::string& codec)
+{
+    if (codec == "h265")
+        return "hevc";
+    if (codec == "mpeg4")
+        return "m4v";
+    return codec;
+}
+
+} // namespace
+
 bool MakeXaspTestMedia(const std::string& codec, const std::string& size, int frames, const std::string& file,
                        XaspTestMedia& media, std::string* error, int keyInterval)
 {
@@ -61,7 +76,7 @@ bool MakeXaspTestMedia(const std::string& codec, const std::string& size, int fr
             *error = "ffmpeg could not make " + file;
         return false;
     }
-    return LoadXaspTestMedia(file, media, error);
+    return LoadXaspTestMedia(file, media, error, true, DemuxerOf(codec));
 }
 
 } // namespace xatest

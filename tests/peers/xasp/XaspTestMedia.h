@@ -20,8 +20,10 @@ struct XaspTestMedia {
 };
 
 // A stream file's pictures as one segment; false with a reason in `error`.
-// Motion JPEG pictures are all key pictures.
-bool LoadXaspTestMedia(const std::string& file, XaspTestMedia& media, std::string* error, bool withMd5s = true);
+// Motion JPEG pictures are all key pictures. `demuxer` names libavformat's
+// reader ("h264", "hevc", "mjpeg", "m4v"); empty lets it guess.
+bool LoadXaspTestMedia(const std::string& file, XaspTestMedia& media, std::string* error, bool withMd5s = true,
+                       const std::string& demuxer = {});
 
 // Encoder options of ffmpeg for the codec names the server offers: "h264",
 // "h265", "mjpeg", "mpeg4" (no B-frames, a key picture every `keyInterval`).
