@@ -19,6 +19,7 @@
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/streampack/AccessUnitReader.h"
 
 using namespace xatest;
@@ -246,9 +247,7 @@ TEST(LiveSessionEndToEnd, BitRateCountsTheBytesBetweenTwoCalls)
         allBytes += static_cast<uint32_t>(frame.payload.size());
 
     const auto waitForBytes = [&](uint32_t bytes) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (live->GetReceivedBytes() < bytes && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return live->GetReceivedBytes() >= bytes; });
         return live->GetReceivedBytes() == bytes;
     };
     ASSERT_TRUE(waitForBytes(firstBytes));
@@ -275,9 +274,7 @@ TEST(LiveSessionEndToEnd, FrameRateFollowsTheDecodedPictures)
     ASSERT_TRUE(screen.WaitFor(media.md5s.size()));
     // A picture is counted right after it was handed to the screen; the rate
     // changes from 0 only when the 12th closes the first full window.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (live->GetFrameRate() == 0.0f && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitUntil([&] { return live->GetFrameRate() != 0.0f; });
     EXPECT_FLOAT_EQ(live->GetFrameRate(), 12.0f * 1000.0f / 1100.0f);
 }
 
@@ -291,9 +288,7 @@ TEST(LiveSessionEndToEnd, PicturesOfAChannelTheLiveViewGaveAwayAreDropped)
     auto live = Open(server, 1, screen);
     ASSERT_TRUE(live->Play());
     ASSERT_TRUE(server.WaitForFramesSent(static_cast<int>(media.segment.frames.size()), 5000));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!capture.Contains("channel 07") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return capture.Contains("channel 07"); });
     SetLiveClientHolderCheck(previous);
     EXPECT_TRUE(capture.Contains("channel 07: the live client does not match"));
     EXPECT_TRUE(screen.Pictures().empty());
@@ -310,9 +305,7 @@ TEST(LiveSessionEndToEnd, AServerThatGoesAwayIsReportedLostOnceThenFailed)
     auto live = Open(server, 2, screen);
     ASSERT_TRUE(live->Play());
     ASSERT_TRUE(screen.WaitFor(6));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!live->IsReceiverFailed() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitUntil([&] { return live->IsReceiverFailed(); });
     EXPECT_TRUE(live->IsStreamLost());
     EXPECT_FALSE(live->IsStreamLost());
     EXPECT_TRUE(live->IsReceiverFailed());

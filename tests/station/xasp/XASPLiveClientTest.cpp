@@ -12,24 +12,12 @@
 #include "station/xasp/XASPLiveClient.h"
 #include "station/xasp/XASPLiveClient2.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/streampack/PayloadPacker.h"
 
 using namespace xatest;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 XaspFakeStream OneFrameStream(const std::string& fourcc = "H264")
 {

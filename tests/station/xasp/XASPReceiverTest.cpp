@@ -14,11 +14,13 @@
 #include "station/xasp/XASPReceiver.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 using xatest::LoopbackConnection;
 using xatest::LoopbackServer;
 using xatest::MakeXaspFramedMessage;
 using xatest::MakeXaspRawMessage;
+using xatest::WaitUntil;
 
 namespace {
 
@@ -82,17 +84,6 @@ struct MediaPeer {
     std::promise<std::string> received;
     LoopbackServer server;
 };
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 XaspReceiverSettings QuickSettings()
 {
