@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "station/video/I420Picture.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XASPLiveClient.h"
 #include "station/xasp/XASPLiveClient2.h"
@@ -67,8 +68,7 @@ public:
     static void OnVideo(int channel, const uint8_t* picture, int width, int height, void* context)
     {
         auto* screen = static_cast<Screen*>(context);
-        const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2);
-        const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) + 2 * chroma;
+        const size_t size = GetI420BufferSize(width, height);
         std::lock_guard lock(screen->m_lock);
         screen->channel = channel;
         screen->m_pictures.push_back({xastream::Md5Hex(picture, size), width, height});
