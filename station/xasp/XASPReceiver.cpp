@@ -35,15 +35,19 @@ CXASPReceiver::CXASPReceiver(XaspReceiverSettings settings) : m_settings(std::mo
 
 CXASPReceiver::~CXASPReceiver()
 {
-    // Closing a descriptor another thread is polling is not safe on Linux
-    // (the number may be reused at once); shutting it down wakes the reader.
-    Shutdown();
-    CStrmReceiver::Stop();
-    CSocketHelper::Close();
+    ShutdownAndStop();
 }
 
 void CXASPReceiver::Close()
 {
+    ShutdownAndStop();
+}
+
+void CXASPReceiver::ShutdownAndStop()
+{
+    // Closing a descriptor another thread is polling is not safe on Linux
+    // (the number may be reused at once); shutting it down wakes the reader.
+    m_closing = true;
     Shutdown();
     CStrmReceiver::Stop();
     CSocketHelper::Close();
@@ -122,8 +126,10 @@ bool CXASPReceiver::ReceiveOne(CXaspMediaFramer& framer, bool& acknowledged)
 
 void CXASPReceiver::Fail(int code)
 {
-    LogStream(XaspLogger()) << "media connection of session " << GetSession() << " to " << m_host
-                            << " failed (code " << code << "); stream lost";
+    if (!m_closing) {
+        LogStream(XaspLogger()) << "media connection of session " << GetSession() << " to " << m_host
+                                << " failed (code " << code << "); stream lost";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SignalFailed();
 }

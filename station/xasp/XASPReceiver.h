@@ -70,6 +70,8 @@ private:
     // nothing was readable. Throws the failure codes.
     bool ReceiveOne(CXaspMediaFramer& framer, bool& acknowledged);
     void Fail(int code);
+    // Wakes the loop and stops it, then closes the connection.
+    void ShutdownAndStop();
 
     std::atomic<uint32_t> m_receivedBytes{0};
     uint32_t m_previousBytes = 0;
@@ -78,4 +80,7 @@ private:
     void* m_context = nullptr;
     XaspReceiverSettings m_settings;
     uint32_t m_lastData = 0;
+    // Set while the owner shuts the connection down to stop the loop: the
+    // failing read that follows is no lost stream worth a log line.
+    std::atomic<bool> m_closing{false};
 };
