@@ -330,17 +330,19 @@ void XaspFakeServer::Setup(const XaspRecordedRequest& request, LoopbackConnectio
         std::lock_guard lock(m_lock);
         session->stats.session = m_nextSession++;
     }
-    const XaspMethodFault fault = FaultFor("SETUP");
-    Reply(connection, request, 200,
-          {{"Session", std::to_string(session->stats.session)}, {"Total-Time", "0"}}, {});
-    if (fault.status != 200 || !connection.IsOpen())
-        return;
-    {
+    // The session exists before the client can read the reply and name it.
+    const bool accepted = FaultFor("SETUP").status == 200;
+    if (accepted) {
         std::lock_guard lock(m_lock);
         m_sessions.push_back(session);
     }
+    Reply(connection, request, 200,
+          {{"Session", std::to_string(session->stats.session)}, {"Total-Time", "0"}}, {});
+    if (!accepted)
+        return;
     m_changed.notify_all();
-    StreamMedia(*session, connection);
+    if (connection.IsOpen())
+        StreamMedia(*session, connection);
     {
         std::lock_guard lock(m_lock);
         session->stats.ended = true;
