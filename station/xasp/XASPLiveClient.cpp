@@ -44,14 +44,17 @@ const char* CXASPLiveClient::Version() const
 std::string CXASPLiveClient::DescribeText(int cseq) const
 {
     std::string text;
-    return FormatStdString(text, "DESCRIBE %s XASP/1.0\r\nCSeq: %d\r\nAccept: application/h264\r\n\r\n", m_url.c_str(), cseq);
+    return FormatStdString(text, "DESCRIBE %s XASP/1.0\r\nCSeq: %d\r\nAccept: application/h264\r\n\r\n", m_url.c_str(),
+                           cseq);
 }
 
 std::string CXASPLiveClient::SetupText(int cseq) const
 {
     std::string text;
-    return FormatStdString(text, "SETUP %s XASP/1.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nTransport: TCP\r\nClient-GUID: %s\r\n\r\n",
-                  m_url.c_str(), cseq, m_userSessionNo, m_clientGuid.c_str());
+    return FormatStdString(text,
+                           "SETUP %s XASP/1.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nTransport: TCP\r\n"
+                           "Client-GUID: %s\r\n\r\n",
+                           m_url.c_str(), cseq, m_userSessionNo, m_clientGuid.c_str());
 }
 
 std::string CXASPLiveClient::PlayText(int cseq, uint32_t session) const
@@ -63,7 +66,8 @@ std::string CXASPLiveClient::PlayText(int cseq, uint32_t session) const
 std::string CXASPLiveClient::TeardownText(int cseq, uint32_t session) const
 {
     std::string text;
-    return FormatStdString(text, "TEARDOWN %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", m_url.c_str(), cseq, session);
+    return FormatStdString(text, "TEARDOWN %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", m_url.c_str(), cseq,
+                           session);
 }
 
 bool CXASPLiveClient::ConnectRequest(CSocketHelper& socket) const
@@ -195,19 +199,22 @@ bool CXASPLiveClient::Teardown()
 
 bool CXASPLiveClient::PauseRequest()
 {
-    return SessionRequest([this](int cseq, uint32_t session) {
-        std::string text;
-    return FormatStdString(text, "PAUSE %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", m_url.c_str(), cseq, session);
-    }, kXaspVersion1);
+    const auto text = [this](int cseq, uint32_t session) {
+        std::string request;
+        return FormatStdString(request, "PAUSE %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", m_url.c_str(), cseq,
+                               session);
+    };
+    return SessionRequest(text, kXaspVersion1);
 }
 
 bool CXASPLiveClient::SeekRequest(uint32_t time)
 {
-    return SessionRequest([this, time](int cseq, uint32_t session) {
-        std::string text;
-    return FormatStdString(text, "SEEK %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\nTime: %u\r\n\r\n", m_url.c_str(), cseq, session,
-                      time);
-    }, kXaspVersion1);
+    const auto text = [this, time](int cseq, uint32_t session) {
+        std::string request;
+        return FormatStdString(request, "SEEK %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\nTime: %u\r\n\r\n",
+                               m_url.c_str(), cseq, session, time);
+    };
+    return SessionRequest(text, kXaspVersion1);
 }
 
 int CXASPLiveClient::Connect(const std::string& url)

@@ -20,7 +20,9 @@ const char* CXASPLiveClient2::Version() const
 std::string CXASPLiveClient2::DescribeText(int cseq) const
 {
     std::string text;
-    return FormatStdString(text, "DESCRIBE %s XASP/2.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nAccept: application/h264\r\n\r\n",
+    return FormatStdString(text,
+                           "DESCRIBE %s XASP/2.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nAccept: application/h264\r\n"
+                           "\r\n",
                            Url().c_str(), cseq, UserSessionNo());
 }
 
@@ -29,9 +31,9 @@ std::string CXASPLiveClient2::SetupText(int cseq) const
     // The server is always told the station decodes H.265.
     std::string text;
     return FormatStdString(text,
-                           "SETUP %s XASP/2.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nTransport: TCP\r\nEnableAudio: %d\r\n"
-                           "EnableVideo: %d\r\nSupportH265Decoder: %d\r\nSupportStreamEncryptType: %d\r\n"
-                           "Client-GUID: %s\r\n\r\n",
+                           "SETUP %s XASP/2.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nTransport: TCP\r\n"
+                           "EnableAudio: %d\r\nEnableVideo: %d\r\nSupportH265Decoder: %d\r\n"
+                           "SupportStreamEncryptType: %d\r\nClient-GUID: %s\r\n\r\n",
                            Url().c_str(), cseq, UserSessionNo(), Switch(AudioEnabled()), Switch(VideoEnabled()), 1,
                            StreamEncryptType(), ClientGuid().c_str());
 }
@@ -39,7 +41,8 @@ std::string CXASPLiveClient2::SetupText(int cseq) const
 std::string CXASPLiveClient2::PlayText(int cseq, uint32_t session) const
 {
     std::string text;
-    return FormatStdString(text, "PLAY %s XASP/2.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", Url().c_str(), cseq, session);
+    return FormatStdString(text, "PLAY %s XASP/2.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", Url().c_str(), cseq,
+                           session);
 }
 
 std::string CXASPLiveClient2::TeardownText(int cseq, uint32_t session) const

@@ -62,7 +62,8 @@ private:
 XaspFakeStream TwoSegments()
 {
     XaspFakeStream stream;
-    stream.segments.push_back({xastream::MakeFormatRecord("H264", 320, 240, false), {{"key-1", true}, {"delta-2", false}}});
+    stream.segments.push_back(
+        {xastream::MakeFormatRecord("H264", 320, 240, false), {{"key-1", true}, {"delta-2", false}}});
     stream.segments.push_back({xastream::MakeFormatRecord("H264", 640, 480, false), {{"key-3", true}}});
     return stream;
 }

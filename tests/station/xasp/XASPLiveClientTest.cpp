@@ -22,8 +22,8 @@ namespace {
 XaspFakeStream OneFrameStream(const std::string& fourcc = "H264")
 {
     XaspFakeStream stream;
-    stream.segments.push_back(
-        {xastream::MakeFormatRecord(fourcc, 320, 240, false), {{xastream::PackSubFrame(1, 40000, std::string(64, 'k')), true}}});
+    const std::string key = xastream::PackSubFrame(xastream::kTypeKey, 40000, std::string(64, 'k'));
+    stream.segments.push_back({xastream::MakeFormatRecord(fourcc, 320, 240, false), {{key, true}}});
     return stream;
 }
 
