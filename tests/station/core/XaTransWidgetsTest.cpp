@@ -19,18 +19,14 @@
 #include "station/core/SysUtils.h"
 #include "station/core/ui/XaTransWidgets.h"
 #include "tests/station/core/LangTestFiles.h"
+#include "tests/support/QtTestApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "station_core_tests";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    return xatest::TestApplication();
 }
 
 // A dialog as the station builds them: controls in layouts, some inside a

@@ -1,0 +1,74 @@
+#include "station/core/ui/CrashRecovery.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "station/core/CrashHandler.h"
+#include "station/core/MemoryWatchdog.h"
+#include "station/core/ProcessInfo.h"
+#include "station/core/StringResources.h"
+#include "station/core/XaTrans.h"
+
+namespace {
+
+QString Translated(uint32_t id)
+{
+    std::string text;
+    LoadTranslatedString(text, id);
+    return QString::fromUtf8(text.c_str());
+}
+
+// The window the warning box is shown over; the main window passes itself
+// on every tick.
+QPointer<QWidget> g_watchdogOwner;
+
+CMemoryWatchdog& StationWatchdog()
+{
+    static CMemoryWatchdog watchdog(StationMemoryLimits(), {
+        [] { return GetProcessInfo().GetVirtualSizeMB(); },
+        [] { return CFileDateTime(); },
+        [] {
+            QMessageBox box(QMessageBox::Critical, Translated(StationString::kStationCaption),
+                            Translated(StationString::kVirtualMemoryLow), QMessageBox::Ok, g_watchdogOwner.data());
+            box.exec();
+        },
+        [] { return RestartProgram({kSwitchRestartAfterMemoryOverrun}); },
+        [] {
+            // Posted, as the quit message was: every event loop of the UI
+            // thread (the main window's modal one too) ends once the current
+            // event has been handled.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        },
+    });
+    return watchdog;
+}
+
+} // namespace
+
+bool RunCrashRecoveryAtStart(const StationSwitches& switches, int countdownTickMs)
+{
+    if (switches.crashMessage) {
+        ShowCrashMessage(switches.crashCaption, switches.crashText);
+        return false;
+    }
+    if (!switches.ShowsRestartCountdown())
+        return true;
+    CDumpRestartDlg countdown(nullptr, countdownTickMs);
+    return countdown.exec() == QDialog::Accepted;
+}
+
+void ShowCrashMessage(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+void StationMemoryWatchdogTick(QWidget* mainWindow)
+{
+    RefreshCrashClock();
+    g_watchdogOwner = mainWindow;
+    StationWatchdog().CheckMemoryUsage();
+}
