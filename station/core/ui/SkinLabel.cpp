@@ -1,0 +1,21 @@
+#include "station/core/ui/SkinLabel.h"
+
+#include <QMouseEvent>
+
+#include "station/core/ui/SkinDialog.h"
+
+CSkinLabel::CSkinLabel(CSkinDialog* dialog) : CAnimatedLabel(dialog), m_dialog(dialog) {}
+
+void CSkinLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    CAnimatedLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && m_dialog)
+        m_dialog->OnSkinLabelIndex(m_position);
+}
+
+void CSkinLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_dialog)
+        m_dialog->OnSkinMouseMove(m_name, point.x(), point.y());
+}

@@ -1,0 +1,18 @@
+#include "tests/station/core/QtTestApp.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+namespace xatest {
+
+QApplication& QtApp()
+{
+    static int argc = 1;
+    static char name[] = "station_core_tests";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+} // namespace xatest
