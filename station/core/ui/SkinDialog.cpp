@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <map>
 
+#include "station/core/ProductConfig.h"
 #include "station/core/XaTrans.h"
-#include "station/core/ui/SkinArchive.h"
+#include "station/core/ZipArchive.h"
 #include "station/core/ui/SkinButton.h"
 #include "station/core/ui/SkinFields.h"
 #include "station/core/ui/SkinImage.h"
@@ -256,9 +257,15 @@ bool CSkinDialog::LoadImagesAndControls()
 
 bool CSkinDialog::PrepareSkinImages(const ImageNames& names, ImageBytes& bytes) const
 {
+    const std::string& password =
+        m_archivePassword.empty() ? ProductConfig::Instance().GetArchivePassword() : m_archivePassword;
     const auto read = [&](const std::string& name, std::string& content) {
-        return ReadArchiveEntry(SkinFilePath(m_skinFolder, name), EntryNameOf(SkinBitmapName(name)),
-                                m_archivePassword, kMaxImageBytes, content);
+        if (ReadZipEntry(SkinFilePath(m_skinFolder, name), EntryNameOf(SkinBitmapName(name)), password, content) !=
+            ZipReadStatus::Ok)
+            return false;
+        if (content.size() > kMaxImageBytes)
+            content.resize(kMaxImageBytes);
+        return true;
     };
     std::string disabled;
     if (!read(names[kDisabled], disabled))

@@ -7,9 +7,10 @@
 // outside the window.
 //
 // The images are password-protected zip archives ("main.jpg" holding
-// "main.bmp"); Main, Over and Down are stored minus the Disabled bitmap, byte
-// by byte, and restored on loading. They are read into memory by the entry
-// names the skin expects and never written to disk.
+// "main.bmp", encrypted like the configuration store); Main, Over and Down
+// are stored minus the Disabled bitmap, byte by byte, and restored on
+// loading. They are read into memory by the entry names the skin expects and
+// never written to disk.
 //
 // Controls report through the virtual operations below; a derived window
 // overrides them to act on controls by their skin names.
@@ -67,7 +68,8 @@ public:
     // The INI path; Windows-style "\" separators are accepted.
     void SetSkinFile(const std::string& path) { m_skinFile = path; }
     const std::string& SkinFile() const { return m_skinFile; }
-    // The password of the image archives (the configuration store's).
+    // The password of the image archives; empty (the default) takes the
+    // product settings' archive password, which the configuration store uses.
     void SetArchivePassword(const std::string& password) { m_archivePassword = password; }
 
     std::string ReadSkinString(const std::string& section, const std::string& key,

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <string>
 
-#include "station/core/ui/SkinArchive.h"
 #include "station/core/ui/SkinImage.h"
 #include "tests/station/core/QtTestApp.h"
 #include "tests/station/core/SkinTestFiles.h"
@@ -130,40 +129,6 @@ TEST_F(SkinImage, BitmapsDecodeOpaqueAndCutsKeepTheirOrigin)
     EXPECT_EQ(canvas.pixel(5, 5), qRgb(0, 0, 7));
     EXPECT_EQ(canvas.pixel(7, 7), qRgb(2, 2, 7));
     EXPECT_EQ(canvas.pixel(8, 8), qRgb(0, 0, 0));
-}
-
-TEST_F(SkinImage, ArchiveEntriesAreReadByTheExpectedNameOnly)
-{
-    xatest::SkinFolder folder(m_dir.Path());
-    const std::string content = "bitmap bytes";
-    folder.WriteArchive("main.jpg", "main.bmp", content);
-    folder.WriteArchive("plain.jpg", "Main.BMP", content, "");
-
-    struct Case {
-        std::string archive;
-        std::string entry;
-        std::string password;
-        size_t maxBytes;
-        bool read;
-        std::string bytes;
-    };
-    const Case cases[] = {
-        {"main.jpg", "main.bmp", xatest::kSkinPassword, 100, true, content},
-        {"main.jpg", "MAIN.bmp", xatest::kSkinPassword, 100, true, content},
-        {"main.jpg", "main.bmp", xatest::kSkinPassword, 6, true, "bitmap"},
-        {"main.jpg", "main.bmp", "wrong password", 100, false, ""},
-        {"main.jpg", "other.bmp", xatest::kSkinPassword, 100, false, ""},
-        {"missing.jpg", "main.bmp", xatest::kSkinPassword, 100, false, ""},
-        {"plain.jpg", "main.bmp", xatest::kSkinPassword, 100, true, content},
-    };
-    for (const Case& c : cases) {
-        std::string bytes = "stale";
-        EXPECT_EQ(ReadArchiveEntry(folder.File(c.archive), c.entry, c.password, c.maxBytes, bytes), c.read)
-            << c.archive << " " << c.entry << " " << c.password;
-        EXPECT_EQ(bytes, c.bytes) << c.archive << " " << c.entry;
-    }
-    // Nothing of the archives was written beside them.
-    EXPECT_FALSE(std::filesystem::exists(folder.File("main.bmp")));
 }
 
 } // namespace
