@@ -93,6 +93,8 @@ void CBitmapBtn::mouseMoveEvent(QMouseEvent* event)
 {
     QAbstractButton::mouseMoveEvent(event);
     TrackHover(event->position().toPoint(), event->buttons());
+    // The control handled the move; it does not reach the dialog's face.
+    event->accept();
 }
 
 void CBitmapBtn::leaveEvent(QEvent* event)

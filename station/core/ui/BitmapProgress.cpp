@@ -41,6 +41,7 @@ void CBitmapProgress::paintEvent(QPaintEvent* /*event*/)
 void CBitmapProgress::mousePressEvent(QMouseEvent* event)
 {
     // No button press handling follows: the bar never shows a pushed look.
+    event->accept();
     if (event->button() != Qt::LeftButton)
         return;
     m_value = ValueAt(event->position().toPoint());
@@ -50,6 +51,7 @@ void CBitmapProgress::mousePressEvent(QMouseEvent* event)
 
 void CBitmapProgress::mouseMoveEvent(QMouseEvent* event)
 {
+    event->accept();
     const QPoint point = event->position().toPoint();
     TrackHover(point, event->buttons());
     // Leaving the bar drops the hover, so moves outside it never set a value.
@@ -61,6 +63,7 @@ void CBitmapProgress::mouseMoveEvent(QMouseEvent* event)
 
 void CBitmapProgress::mouseReleaseEvent(QMouseEvent* event)
 {
+    event->accept();
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
 }

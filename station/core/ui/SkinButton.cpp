@@ -81,6 +81,7 @@ void CSkinButton::mouseReleaseEvent(QMouseEvent* event)
         }
     }
     m_pressed = false;
+    event->accept();
 }
 
 void CSkinButton::mouseMoveEvent(QMouseEvent* event)
@@ -90,6 +91,7 @@ void CSkinButton::mouseMoveEvent(QMouseEvent* event)
         const QPoint point = event->position().toPoint();
         m_dialog->OnSkinMouseMove(m_name, point.x(), point.y());
     }
+    event->accept();
 }
 
 void CSkinButton::SwitchRadioOn()

@@ -9,12 +9,14 @@ CSkinLabel::CSkinLabel(CSkinDialog* dialog) : CAnimatedLabel(dialog), m_dialog(d
 void CSkinLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     CAnimatedLabel::mouseReleaseEvent(event);
+    event->accept();
     if (event->button() == Qt::LeftButton && m_dialog)
         m_dialog->OnSkinLabelIndex(m_position);
 }
 
 void CSkinLabel::mouseMoveEvent(QMouseEvent* event)
 {
+    event->accept();
     const QPoint point = event->position().toPoint();
     if (m_dialog)
         m_dialog->OnSkinMouseMove(m_name, point.x(), point.y());

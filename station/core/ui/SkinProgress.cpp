@@ -19,6 +19,7 @@ bool CSkinProgress::SetSkin(const QImage& main, const QImage& down, const QRect&
 
 void CSkinProgress::mouseReleaseEvent(QMouseEvent* event)
 {
+    event->accept();
     if (event->button() != Qt::LeftButton)
         return;
     StopDragging();
