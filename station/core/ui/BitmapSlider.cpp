@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "station/core/ui/MemDC.h"
+#include "station/core/ui/SkinImage.h"
 
 namespace {
 
@@ -19,15 +20,7 @@ QImage KeyedOut(const QImage& picture)
 {
     if (picture.isNull() || picture.hasAlphaChannel())
         return picture;
-    QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < keyed.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-        for (int x = 0; x < keyed.width(); ++x) {
-            if ((row[x] & 0x00FFFFFF) == (kThumbKeyColour & 0x00FFFFFF))
-                row[x] = 0;
-        }
-    }
-    return keyed;
+    return WithColourTransparent(picture, kThumbKeyColour);
 }
 
 } // namespace

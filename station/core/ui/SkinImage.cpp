@@ -81,6 +81,19 @@ void DrawBitmap(QPainter& painter, const QImage& image, const QRect& rect)
     painter.drawImage(rect.topLeft(), image, QRect(0, 0, rect.width(), rect.height()));
 }
 
+QImage WithColourTransparent(const QImage& picture, QRgb colour)
+{
+    QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = colour & 0x00FFFFFF;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            if ((row[x] & 0x00FFFFFF) == key)
+                row[x] = 0;
+    }
+    return keyed;
+}
+
 bool BitmapToRegion(const QImage& image, QRegion& region)
 {
     region = QRegion();

@@ -24,6 +24,10 @@ void CropBitmap(QImage& target, const QImage& source, const QRect& rect);
 // Draws the top-left part of `image` of `rect`'s size onto `rect`.
 void DrawBitmap(QPainter& painter, const QImage& image, const QRect& rect);
 
+// The picture with every pixel of `colour` (alpha not counted) made fully
+// transparent.
+QImage WithColourTransparent(const QImage& picture, QRgb colour);
+
 // The region of the picture's pixels that are not white (blue, green and red
 // all 255; alpha does not count), built from one-pixel-high runs. False for
 // an empty picture; a picture without any other pixel gives an empty region.
