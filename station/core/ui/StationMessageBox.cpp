@@ -71,6 +71,13 @@ MessageAnswer StationMessageBox(QWidget* parent, uint32_t textId, MessageIcon ic
     return StationMessageBoxText(parent, TranslatedString(textId), icon, buttons);
 }
 
+void PortRangeMessageBox(QWidget* parent)
+{
+    std::string text = "Please enter an integer between 1 and 65535.";
+    CXaTrans::Application().TranslateText(text);
+    StationMessageBoxText(parent, text, MessageIcon::Warning);
+}
+
 MessageAnswer StationErrorBox(QWidget* parent, uint32_t textId)
 {
     return ShowMessageBox(

@@ -38,3 +38,5 @@ MessageAnswer StationMessageBoxText(QWidget* parent, const std::string& text, Me
                                     MessageButtons buttons = MessageButtons::Ok);
 // String `textId` under the translated error caption, string 106 ("Error").
 MessageAnswer StationErrorBox(QWidget* parent, uint32_t textId);
+// What a port field that holds no port (1..65535) shows when taken.
+void PortRangeMessageBox(QWidget* parent);
