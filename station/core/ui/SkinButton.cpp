@@ -48,7 +48,7 @@ void CSkinButton::mousePressEvent(QMouseEvent* event)
         return;
     QPointer<CSkinButton> self(this);
     if (m_dialog)
-        m_dialog->OnSkinButtonDown(m_name);
+        m_dialog->OnSkinButtonDown(Name());
     if (self)
         m_pressed = true;
 }
@@ -62,7 +62,7 @@ void CSkinButton::mouseReleaseEvent(QMouseEvent* event)
     // which deletes this button once control returns to the event loop.
     QPointer<CSkinButton> self(this);
     if (m_dialog)
-        m_dialog->OnSkinButtonUp(m_name);
+        m_dialog->OnSkinButtonUp(Name());
     if (!self)
         return;
     if (rect().contains(event->position().toPoint())) {
@@ -70,7 +70,7 @@ void CSkinButton::mouseReleaseEvent(QMouseEvent* event)
         if (m_pressed) {
             // The dialog sees the toggle and radio state from before the click.
             if (m_dialog)
-                m_dialog->OnSkinButtonIndex(m_position);
+                m_dialog->OnSkinButtonIndex(Position());
             if (!self)
                 return;
             if (IsToggle())
@@ -89,7 +89,7 @@ void CSkinButton::mouseMoveEvent(QMouseEvent* event)
     CBitmapBtn::mouseMoveEvent(event);
     if (m_dialog) {
         const QPoint point = event->position().toPoint();
-        m_dialog->OnSkinMouseMove(m_name, point.x(), point.y());
+        m_dialog->OnSkinMouseMove(Name(), point.x(), point.y());
     }
     event->accept();
 }

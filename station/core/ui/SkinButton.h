@@ -6,10 +6,11 @@
 #include <string>
 
 #include "station/core/ui/BitmapBtn.h"
+#include "station/core/ui/SkinItem.h"
 
 class CSkinDialog;
 
-class CSkinButton : public CBitmapBtn {
+class CSkinButton : public CBitmapBtn, public CSkinItem {
     Q_OBJECT
 
 public:
@@ -23,10 +24,6 @@ public:
     bool SetSkin(const QImage& main, const QImage& over, const QImage& down, const QImage& disabled,
                  const std::string& shapePath, const QRect& rect);
 
-    const std::string& Name() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
-    int Position() const { return m_position; }
-    void SetPosition(int position) { m_position = position; }
     bool IsPressed() const { return m_pressed; }
 
 protected:
@@ -40,7 +37,5 @@ private:
     void SwitchRadioOn();
 
     QPointer<CSkinDialog> m_dialog;
-    std::string m_name;
-    int m_position = 0;
     bool m_pressed = false;
 };

@@ -90,6 +90,16 @@ std::string NameAt(const std::vector<Control*>& list, int index)
     return list[static_cast<size_t>(index)]->Name();
 }
 
+// Gives a new control its name and its position in its list, and appends it.
+template <typename Control>
+void AppendControl(std::vector<Control*>& list, Control* control, const std::string& name)
+{
+    control->SetName(name);
+    control->setObjectName(QString::fromStdString(name));
+    control->SetPosition(static_cast<int>(list.size()));
+    list.push_back(control);
+}
+
 template <typename Control>
 void DeleteControls(std::vector<Control*>& list)
 {
@@ -374,10 +384,7 @@ bool CSkinDialog::CreateButtons()
         CXaTrans::Skin().TranslateText(tooltip);
         button->SetToolTipText(tooltip);
         button->SetToggle(SkinFlag(toggle, 'T'));
-        button->SetName(name);
-        button->setObjectName(QString::fromStdString(name));
-        button->SetPosition(static_cast<int>(m_buttons.size()));
-        m_buttons.push_back(button);
+        AppendControl(m_buttons, button, name);
         return true;
     });
 }
@@ -410,10 +417,7 @@ bool CSkinDialog::CreateRadioButtons()
             button->SetRadioLink(previous);
         }
         previous = button;
-        button->SetName(name);
-        button->setObjectName(QString::fromStdString(name));
-        button->SetPosition(static_cast<int>(m_buttons.size()));
-        m_buttons.push_back(button);
+        AppendControl(m_buttons, button, name);
         return true;
     });
     if (groupFirst != nullptr)
@@ -448,10 +452,7 @@ bool CSkinDialog::CreateLabels()
         label->RestartAnimation();
         label->SetLabelFont(MakeLabelFont(face, height, bold, italic));
         label->RestartAnimation();
-        label->SetName(name);
-        label->setObjectName(QString::fromStdString(name));
-        label->SetPosition(static_cast<int>(m_labels.size()));
-        m_labels.push_back(label);
+        AppendControl(m_labels, label, name);
         return true;
     });
 }
@@ -480,10 +481,7 @@ bool CSkinDialog::CreateSliders()
         slider->SetPos(std::clamp(ParseSkinNumber(position), 0, 100));
         slider->SetVertical(!SkinFlag(orientation, 'H'));
         slider->update();
-        slider->SetName(name);
-        slider->setObjectName(QString::fromStdString(name));
-        slider->SetPosition(static_cast<int>(m_sliders.size()));
-        m_sliders.push_back(slider);
+        AppendControl(m_sliders, slider, name);
         return true;
     });
 }
@@ -502,10 +500,7 @@ bool CSkinDialog::CreateProgressBars()
         progress->SetSkin(m_main, m_down, rect);
         progress->SetToolTipText(tooltip);
         progress->SetVertical(SkinFlag(orientation, 'H'));
-        progress->SetName(name);
-        progress->setObjectName(QString::fromStdString(name));
-        progress->SetPosition(static_cast<int>(m_progressBars.size()));
-        m_progressBars.push_back(progress);
+        AppendControl(m_progressBars, progress, name);
         return true;
     });
 }
@@ -520,10 +515,7 @@ bool CSkinDialog::CreateStatics()
         picture->setGeometry(WindowRect(rect));
         picture->show();
         picture->SetSkin(m_main, m_disabled, rect);
-        picture->SetName(name);
-        picture->setObjectName(QString::fromStdString(name));
-        picture->SetPosition(static_cast<int>(m_statics.size()));
-        m_statics.push_back(picture);
+        AppendControl(m_statics, picture, name);
         return true;
     });
 }

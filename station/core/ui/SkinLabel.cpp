@@ -11,7 +11,7 @@ void CSkinLabel::mouseReleaseEvent(QMouseEvent* event)
     CAnimatedLabel::mouseReleaseEvent(event);
     event->accept();
     if (event->button() == Qt::LeftButton && m_dialog)
-        m_dialog->OnSkinLabelIndex(m_position);
+        m_dialog->OnSkinLabelIndex(Position());
 }
 
 void CSkinLabel::mouseMoveEvent(QMouseEvent* event)
@@ -19,5 +19,5 @@ void CSkinLabel::mouseMoveEvent(QMouseEvent* event)
     event->accept();
     const QPoint point = event->position().toPoint();
     if (m_dialog)
-        m_dialog->OnSkinMouseMove(m_name, point.x(), point.y());
+        m_dialog->OnSkinMouseMove(Name(), point.x(), point.y());
 }

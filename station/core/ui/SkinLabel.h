@@ -5,19 +5,16 @@
 #include <string>
 
 #include "station/core/ui/AnimatedLabel.h"
+#include "station/core/ui/SkinItem.h"
 
 class CSkinDialog;
 
-class CSkinLabel : public CAnimatedLabel {
+class CSkinLabel : public CAnimatedLabel, public CSkinItem {
     Q_OBJECT
 
 public:
     explicit CSkinLabel(CSkinDialog* dialog);
 
-    const std::string& Name() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
-    int Position() const { return m_position; }
-    void SetPosition(int position) { m_position = position; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -25,6 +22,4 @@ protected:
 
 private:
     QPointer<CSkinDialog> m_dialog;
-    std::string m_name;
-    int m_position = 0;
 };

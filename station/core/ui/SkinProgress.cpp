@@ -25,7 +25,7 @@ void CSkinProgress::mouseReleaseEvent(QMouseEvent* event)
     StopDragging();
     update();
     if (rect().contains(event->position().toPoint()) && m_dialog)
-        m_dialog->OnSkinProgressClicked(m_dialog->ProgressName(m_position));
+        m_dialog->OnSkinProgressClicked(m_dialog->ProgressName(Position()));
 }
 
 void CSkinProgress::mouseMoveEvent(QMouseEvent* event)
@@ -33,5 +33,5 @@ void CSkinProgress::mouseMoveEvent(QMouseEvent* event)
     CBitmapProgress::mouseMoveEvent(event);
     const QPoint point = event->position().toPoint();
     if (m_dialog)
-        m_dialog->OnSkinMouseMove(m_name, point.x(), point.y());
+        m_dialog->OnSkinMouseMove(Name(), point.x(), point.y());
 }

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "station/core/ui/BitmapProgress.h"
+#include "station/core/ui/SkinItem.h"
 
 class CSkinDialog;
 
-class CSkinProgress : public CBitmapProgress {
+class CSkinProgress : public CBitmapProgress, public CSkinItem {
     Q_OBJECT
 
 public:
@@ -18,10 +19,6 @@ public:
     // cut at `rect`.
     bool SetSkin(const QImage& main, const QImage& down, const QRect& rect);
 
-    const std::string& Name() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
-    int Position() const { return m_position; }
-    void SetPosition(int position) { m_position = position; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -29,6 +26,4 @@ protected:
 
 private:
     QPointer<CSkinDialog> m_dialog;
-    std::string m_name;
-    int m_position = 0;
 };

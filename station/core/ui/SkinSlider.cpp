@@ -70,7 +70,7 @@ void CSkinSlider::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     const bool moved = IsVertical() ? point.y() != m_pressPoint.y() : point.x() != m_pressPoint.x();
     const int code = moved ? kThumbTrack : kThumbPosition;
-    m_dialog->OnSkinSliderIndex(m_position, code, Pos());
+    m_dialog->OnSkinSliderIndex(Position(), code, Pos());
 }
 
 void CSkinSlider::mouseReleaseEvent(QMouseEvent* event)
@@ -79,5 +79,5 @@ void CSkinSlider::mouseReleaseEvent(QMouseEvent* event)
         return;
     StopDragging();
     if (m_dialog)
-        m_dialog->OnSkinSliderIndex(m_position, kThumbPosition, Pos());
+        m_dialog->OnSkinSliderIndex(Position(), kThumbPosition, Pos());
 }

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "station/core/ui/BitmapSlider.h"
+#include "station/core/ui/SkinItem.h"
 
 class CSkinDialog;
 
-class CSkinSlider : public CBitmapSlider {
+class CSkinSlider : public CBitmapSlider, public CSkinItem {
     Q_OBJECT
 
 public:
@@ -25,10 +26,6 @@ public:
     bool SetSkin(const QImage& main, const QImage& down, const QImage& disabled, const std::string& thumbPath,
                  const std::string& thumbDraggingPath, const std::string& thumbDisabledPath, const QRect& rect);
 
-    const std::string& Name() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
-    int Position() const { return m_position; }
-    void SetPosition(int position) { m_position = position; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -37,7 +34,5 @@ protected:
 
 private:
     QPointer<CSkinDialog> m_dialog;
-    std::string m_name;
-    int m_position = 0;
     QPoint m_pressPoint;
 };

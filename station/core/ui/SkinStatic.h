@@ -3,8 +3,9 @@
 #include <string>
 
 #include "station/core/ui/BitmapStatic.h"
+#include "station/core/ui/SkinItem.h"
 
-class CSkinStatic : public CBitmapStatic {
+class CSkinStatic : public CBitmapStatic, public CSkinItem {
     Q_OBJECT
 
 public:
@@ -13,13 +14,4 @@ public:
     // Normal picture from the dialog's Main image, disabled from its
     // Disabled image, both cut at `rect`.
     bool SetSkin(const QImage& main, const QImage& disabled, const QRect& rect);
-
-    const std::string& Name() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
-    int Position() const { return m_position; }
-    void SetPosition(int position) { m_position = position; }
-
-private:
-    std::string m_name;
-    int m_position = 0;
 };
