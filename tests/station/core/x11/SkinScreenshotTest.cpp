@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "station/core/SysUtils.h"
 #include "station/core/ui/SkinButton.h"
@@ -35,13 +36,18 @@ QImage Screen(const QRect& area)
 }
 
 // Grabs the area until `ready` holds for the picture (the X server draws
-// asynchronously); the last grab either way.
-QImage GrabWhen(const QRect& area, const std::function<bool(const QImage&)>& ready)
+// asynchronously); the last grab either way. Other tests share the display,
+// so this test's windows go back on top, in the given order, before every
+// grab.
+QImage GrabWhen(const QRect& area, const std::vector<QWidget*>& windows,
+                const std::function<bool(const QImage&)>& ready)
 {
     QElapsedTimer clock;
     clock.start();
     QImage shot;
     do {
+        for (QWidget* window : windows)
+            window->raise();
         QTest::qWait(20);
         shot = Screen(area);
     } while (!ready(shot) && clock.elapsed() < 5000);
@@ -91,7 +97,8 @@ TEST_F(SkinOnScreen, ControlStripShowsItsOutlineAndHoverLook)
 
     const QRect area(kOrigin, strip.size());
     const QRgb face = strip.MainImage().pixel(140, 36);
-    const QImage normal = GrabWhen(area, [&](const QImage& shot) { return SameColour(shot.pixel(140, 36), face); });
+    const QImage normal = GrabWhen(area, {m_backdrop.get(), &strip},
+                                   [&](const QImage& shot) { return SameColour(shot.pixel(140, 36), face); });
     normal.save("skin-strip-normal.png");
     EXPECT_TRUE(SameColour(normal.pixel(140, 36), face));
     // The rounded corners lie outside the window: the backdrop shows.
@@ -106,7 +113,7 @@ TEST_F(SkinOnScreen, ControlStripShowsItsOutlineAndHoverLook)
     QCursor::setPos(strip.mapToGlobal(power->geometry().center()));
     QTest::qWait(50);
     QCursor::setPos(strip.mapToGlobal(power->geometry().center() + QPoint(1, 1)));
-    const QImage hover = GrabWhen(area, [&](const QImage& shot) { return !SameColour(shot.pixel(rim.x(), rim.y()), normal.pixel(rim.x(), rim.y())); });
+    const QImage hover = GrabWhen(area, {m_backdrop.get(), &strip}, [&](const QImage& shot) { return !SameColour(shot.pixel(rim.x(), rim.y()), normal.pixel(rim.x(), rim.y())); });
     hover.save("skin-strip-hover.png");
     EXPECT_TRUE(power->IsHovered());
     EXPECT_FALSE(SameColour(hover.pixel(rim.x(), rim.y()), normal.pixel(rim.x(), rim.y())));
@@ -123,7 +130,7 @@ TEST_F(SkinOnScreen, AFailedSkinLeavesAPlainWindow)
     plain.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
     const QRgb window = plain.palette().color(QPalette::Window).rgb();
-    const QImage shot = GrabWhen(QRect(origin, plain.size()),
+    const QImage shot = GrabWhen(QRect(origin, plain.size()), {&plain},
                                  [&](const QImage& s) { return SameColour(s.pixel(0, 0), window); });
     shot.save("skin-fallback.png");
     EXPECT_TRUE(SameColour(shot.pixel(0, 0), window));
