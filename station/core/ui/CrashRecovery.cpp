@@ -1,23 +1,15 @@
 #include "station/core/ui/CrashRecovery.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 #include "station/core/CrashHandler.h"
 #include "station/core/MemoryWatchdog.h"
 #include "station/core/ProcessInfo.h"
 #include "station/core/StringResources.h"
-#include "station/core/XaTrans.h"
+#include "station/core/ui/StationMessageBox.h"
 
 namespace {
-
-QString Translated(uint32_t id)
-{
-    std::string text;
-    LoadTranslatedString(text, id);
-    return QString::fromUtf8(text.c_str());
-}
 
 // The window the warning box is shown over; the main window passes itself
 // on every tick.
@@ -28,11 +20,7 @@ CMemoryWatchdog& StationWatchdog()
     static CMemoryWatchdog watchdog(StationMemoryLimits(), {
         [] { return GetProcessInfo().GetVirtualSizeMB(); },
         [] { return CFileDateTime(); },
-        [] {
-            QMessageBox box(QMessageBox::Critical, Translated(StationString::kStationCaption),
-                            Translated(StationString::kVirtualMemoryLow), QMessageBox::Ok, g_watchdogOwner.data());
-            box.exec();
-        },
+        [] { StationMessageBox(g_watchdogOwner.data(), StationString::kVirtualMemoryLow, MessageIcon::Stop); },
         [] { return RestartProgram({kSwitchRestartAfterMemoryOverrun}); },
         [] {
             // Posted, as the quit message was: every event loop of the UI
@@ -61,9 +49,7 @@ bool RunCrashRecoveryAtStart(const StationSwitches& switches, int countdownTickM
 
 void ShowCrashMessage(const std::string& caption, const std::string& text)
 {
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()),
-                    QMessageBox::Ok);
-    box.exec();
+    ShowMessageBox({nullptr, text, caption, MessageIcon::Stop, MessageButtons::Ok});
 }
 
 void StationMemoryWatchdogTick(QWidget* mainWindow)

@@ -2,14 +2,14 @@
 // The countdown a station shows when it was started again after a crash
 // ("--Restart" "--RsDump"): it restarts by itself after 30 seconds, Skip
 // restarts at once, Cancel ends the program without starting anything.
-#include <QDialog>
 #include <QString>
 #include <QTimer>
 
-class QLabel;
-class QPushButton;
+#include "station/core/ui/StationDialog.h"
 
-class CDumpRestartDlg : public QDialog {
+class QLabel;
+
+class CDumpRestartDlg : public CStationDialog {
 public:
     static constexpr int kCountdownStart = 30;
     static constexpr int kTickIntervalMs = 1000;
@@ -25,16 +25,16 @@ public:
 
     int Countdown() const { return m_countdown; }
     QString MessageText() const;
-    QPushButton* SkipButton() const { return m_skip; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    CStationButton* SkipButton() const { return m_skip; }
+    CStationButton* CancelButton() const { return m_cancel; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void OnInitDialog() override;
 
 private:
     QLabel* m_message;
-    QPushButton* m_skip;
-    QPushButton* m_cancel;
+    CStationButton* m_skip;
+    CStationButton* m_cancel;
     QTimer m_timer;
     int m_countdown = kCountdownStart;
 };

@@ -19,15 +19,10 @@
 #include "station/core/SysUtils.h"
 #include "station/core/ui/XaTransWidgets.h"
 #include "tests/station/core/LangTestFiles.h"
-#include "tests/support/QtTestApp.h"
+#include "tests/station/core/QtTestApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-QApplication& App()
-{
-    return xatest::TestApplication();
-}
 
 // A dialog as the station builds them: controls in layouts, some inside a
 // group box and a button box, and one child window of its own.
@@ -63,7 +58,7 @@ class XaTransWidgets : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        xatest::QtApp();
         CXaTrans::SetProcessLayoutRightToLeft(false);
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }

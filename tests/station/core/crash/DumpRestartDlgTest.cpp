@@ -1,21 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <vector>
 
 
 #include "station/core/StationSwitches.h"
 #include "station/core/ui/CrashRecovery.h"
 #include "station/core/ui/DumpRestartDlg.h"
-#include "tests/support/QtTestApp.h"
+#include "station/core/ui/StationMessageBox.h"
+#include "tests/station/core/QtTestApp.h"
 
 namespace {
 
 QApplication& App()
 {
-    return xatest::TestApplication();
+    return xatest::QtApp();
 }
 
 QString Expected(int seconds)
@@ -85,19 +87,19 @@ TEST(DumpRestartDlg, CrashMessageIsAnErrorBoxWithoutOwner)
     switches.crashMessage = true;
     switches.crashCaption = "Tilewall";
     switches.crashText = "System encountered a problem and needed to close.\n\nSaved dump file to '/d/x.dmp'";
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seen = true;
-        EXPECT_EQ(box->windowTitle(), "Tilewall");
-        EXPECT_EQ(box->text().toStdString(), switches.crashText);
-        EXPECT_EQ(box->icon(), QMessageBox::Critical);
-        EXPECT_EQ(box->parentWidget(), nullptr);
-        box->done(QMessageBox::Ok);
+    std::vector<MessageBoxRequest> shown;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& request) {
+        shown.push_back(request);
+        return MessageAnswer::Ok;
     });
     EXPECT_FALSE(RunCrashRecoveryAtStart(switches, 1)) << "the message copy ends after its box";
-    EXPECT_TRUE(seen);
+    SetMessageBoxHandler(previous);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Tilewall");
+    EXPECT_EQ(shown[0].text, switches.crashText);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Stop);
+    EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(shown[0].parent, nullptr);
 }
 
 } // namespace
