@@ -578,7 +578,10 @@ void RaiseDumpTestFault()
 
 bool RestartProgram(const std::vector<std::string>& extraArguments)
 {
-    std::vector<std::string> arguments{platform::ProgramFilePath()};
+    // The path read at start-up: once an update has replaced the program
+    // file, /proc/self/exe names the deleted one.
+    const CrashState* state = g_state.load();
+    std::vector<std::string> arguments{state != nullptr ? state->programPath : platform::ProgramFilePath()};
     {
         std::lock_guard lock(g_instanceLock);
         for (std::string& argument : RestartArguments(extraArguments, g_instanceSwitches))
