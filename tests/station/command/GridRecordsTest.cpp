@@ -12,6 +12,7 @@
 #include "station/command/PaneCameraInfo.h"
 #include "station/command/ViewChannelInfo.h"
 #include "station/command/XaspLoginRequest.h"
+#include "station/xasp/XASPClient.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -241,18 +242,8 @@ TEST(XaspLoginRequest, Defaults)
     EXPECT_EQ(bias, -540);
 }
 
-} // namespace
-
-// A server client as the slot sees it; the slot only needs a virtual
-// destructor to delete one it owns.
-class IXASPClient {
-public:
-    virtual ~IXASPClient() = default;
-};
-
-namespace {
-
-class CountedClient : public IXASPClient {
+// A real client whose destruction the test counts.
+class CountedClient : public CXASPClient {
 public:
     explicit CountedClient(int& deleted) : m_deleted(deleted) {}
     ~CountedClient() override { ++m_deleted; }
