@@ -107,22 +107,12 @@ void CMatrixQueueHandler::PushCancelShowsOfUrl(uint64_t sequenceNumber, int view
 void CMatrixQueueHandler::CancelQueuedShows(uint64_t sequenceNumber, int viewIndex, int gridType, int gridIndex)
 {
     CScopedLock lock(m_commandLock);
-    for (auto it = m_commands.begin(); it != m_commands.end();) {
-        MatrixCommand& command = *it->command;
-        if (IsShowOfPane(command, sequenceNumber, viewIndex, gridType, gridIndex))
-            command.active = 0;
-        // A HIDE of this pane that already found nothing and waits for
-        // another try would take the newer SHOW's camera away again.
-        const bool staleHide = command.type == MATRIX_CMD_HIDE_CAMERA && command.retries > 0
-            && command.sequenceNumber <= sequenceNumber && command.paneCamera.gridType == gridType
-            && command.paneCamera.gridIndex == gridIndex;
-        if (staleHide) {
-            LogStream(QueueLogger()) << "HIDE of pane " << gridType << "/" << gridIndex
-                                     << " dropped: the pane was shown again";
-            it = m_commands.erase(it);
-            continue;
-        }
-        ++it;
+    // The SHOW that posted this cancel carries the next number.
+    uint64_t& newest = m_newestShow[{gridType, gridIndex}];
+    newest = std::max(newest, sequenceNumber + 1);
+    for (Waiting& waiting : m_commands) {
+        if (IsShowOfPane(*waiting.command, sequenceNumber, viewIndex, gridType, gridIndex))
+            waiting.command->active = 0;
     }
 }
 
@@ -182,8 +172,18 @@ uint32_t CMatrixQueueHandler::Run()
     }
 }
 
+bool CMatrixQueueHandler::IsIdle() const
+{
+    return !m_busy.load() && PendingItems() == 0 && PendingCommands() == 0;
+}
+
 uint32_t CMatrixQueueHandler::RunPass()
 {
+    struct BusyMark {
+        std::atomic<bool>& busy;
+        explicit BusyMark(std::atomic<bool>& flag) : busy(flag) { busy = true; }
+        ~BusyMark() { busy = false; }
+    } mark(m_busy);
     // Internal items (resets, layout changes, cancellations) always go first,
     // one per pass.
     if (RunInternalItem())
@@ -246,6 +246,14 @@ void CMatrixQueueHandler::RunItem(const MatrixQueueItem& item)
     }
 }
 
+bool CMatrixQueueHandler::IsStaleHide(const MatrixCommand& command) const
+{
+    if (command.type != MATRIX_CMD_HIDE_CAMERA || command.retries == 0)
+        return false;
+    const auto newest = m_newestShow.find({command.paneCamera.gridType, command.paneCamera.gridIndex});
+    return newest != m_newestShow.end() && newest->second > command.sequenceNumber;
+}
+
 std::unique_ptr<MatrixCommand> CMatrixQueueHandler::TakeCommand(std::list<std::unique_ptr<MatrixCommand>>& cancelled)
 {
     CScopedLock lock(m_commandLock);
@@ -256,11 +264,17 @@ std::unique_ptr<MatrixCommand> CMatrixQueueHandler::TakeCommand(std::list<std::u
         m_commands.pop_front();
     }
     const uint32_t now = m_ticks();
-    for (auto it = m_commands.begin(); it != m_commands.end(); ++it) {
-        if (it->command->active == 0)
+    for (auto it = m_commands.begin(); it != m_commands.end();) {
+        if (IsStaleHide(*it->command)) {
+            LogStream(QueueLogger()) << "HIDE of pane " << it->command->paneCamera.gridType << "/"
+                                     << it->command->paneCamera.gridIndex << " dropped: the pane was shown again";
+            it = m_commands.erase(it);
             continue;
-        if (it->delayed && !IsDue(now, it->notBefore))
+        }
+        if (it->command->active == 0 || (it->delayed && !IsDue(now, it->notBefore))) {
+            ++it;
             continue;
+        }
         std::unique_ptr<MatrixCommand> command = std::move(it->command);
         m_commands.erase(it);
         return command;

@@ -19,9 +19,11 @@
 //
 // Locks: the command lock and the internal lock are never held together.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -64,6 +66,8 @@ public:
     // Commands waiting (cancelled ones included) and internal items waiting.
     size_t PendingCommands() const;
     size_t PendingItems() const;
+    // Nothing waiting and nothing being carried out (tests wait for it).
+    bool IsIdle() const;
 
     void SetMaxRetries(int retries) { m_maxRetries = retries; }
     int MaxRetries() const { return m_maxRetries; }
@@ -88,14 +92,19 @@ private:
     bool Execute(const MatrixCommand& command);
     void PutBack(std::unique_ptr<MatrixCommand> command);
     void ClearCancelledPane(const MatrixCommand& command);
+    // A HIDE being tried again after a newer SHOW of its pane was queued.
+    bool IsStaleHide(const MatrixCommand& command) const;
 
     IMatrixExecutor& m_executor;
     platform::TickSource m_ticks;
     int m_maxRetries = kDefaultMaxRetries;
+    std::atomic<bool> m_busy{false};
 
     mutable CCriticalSectionObject m_commandLock;
     std::list<Waiting> m_commands;
     int m_loginsChanged = 0;
+    // Newest SHOW sequence number queued per pane (grid type, grid index).
+    std::map<std::pair<int, int>, uint64_t> m_newestShow;
 
     mutable CCriticalSectionObject m_internalLock;
     std::deque<MatrixQueueItem> m_items;
