@@ -86,7 +86,9 @@ public:
     void SetFacadeCache(IXaAgentFacadeCache* cache) { m_facadeCache = cache; }
     void SetIvsDataManager(IMatrixIVSDataManager* manager) { m_ivsManager = manager; }
     void SetConfig(CMatrixConfig* config) { m_config = config; }
-    // Null: the product's factory (XASP clients and facades).
+    // Makes the client of a newly taken server slot: the application sets
+    // CXASPClientFactory; without one, slots get no client and their cells
+    // stay flagged for reconnection.
     void SetClientFactory(IServerClientFactory* factory) { m_clientFactory = factory; }
     // The clock of the session time-out, the slow-request line, retirement and
     // login retries.

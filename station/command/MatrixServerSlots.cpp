@@ -170,9 +170,6 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     XaspLoginReply reply;
     const int result
         = client->Login(url, userName, password, dualPassword, handle, nullptr, request, v1Lists, reply, false);
-    std::string maskText;
-    if (result == 0)
-        client->GetPrivacyMaskInfo(url, handle, maskText);
 
     CScopedLock lock(m_slotLock);
     if (slot.client.Get() != client)
