@@ -6,7 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include "station/bridge/IXaAgentFacadeCache.h"
+#include "station/command/FacadeCacheQuery.h"
 #include "station/command/MatrixResponder.h"
+#include "station/xasp/XASPClientFactory.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
 
 namespace {
@@ -358,6 +361,58 @@ TEST(MatrixServerWithoutScreen, CellExecutorsAnswer500AndChangeNothing)
     EXPECT_EQ(host.server.ShowCamera(camera, 1, -1), 500);
     EXPECT_EQ(host.server.HideCamera(camera, 6, 0), 500);
     EXPECT_EQ(host.server.UsedCellCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using xatest::MatrixTestServer;
+
+// A facade cache holding one facade (a recording client) that it owns.
+struct OneFacadeCache : IXaAgentFacadeCache {
+    explicit OneFacadeCache(std::shared_ptr<xatest::ClientLedger> ledger) : facade(std::move(ledger), 99, "") {}
+    void LoginAll() override { ++loginAllCalls; }
+    IXASPClient* GetFacade(const std::string&, int, const std::string&, const std::string&) override
+    {
+        return &facade;
+    }
+    bool Contains(const IXASPClient* client) const override { return client == &facade; }
+
+    xatest::FakeXASPClient facade;
+    std::atomic<int> loginAllCalls{0};
+};
+
+TEST(MatrixServerFacades, AgentServersUseTheCachesFacadeWhichIsNeverLoggedOutNorDeleted)
+{
+    auto ledger = std::make_shared<xatest::ClientLedger>();
+    OneFacadeCache cache(ledger);
+    SetFacadeCacheQuery(&cache);
+    CXASPClientFactory factory(&cache);
+    {
+        MatrixTestServer host;
+        host.server.Stop();
+        host.server.SetFacadeCache(&cache);
+        host.server.SetClientFactory(&factory);
+        ASSERT_NE(host.server.Start(), 0);
+        host.port = host.server.BoundPort();
+        EXPECT_EQ(cache.loginAllCalls.load(), 1);
+        host.liveView.ViewMgr().SetLayout(kGrid);
+        host.Login();
+
+        host.Show("10.0.0.1", 1, 0, {{"ServerType", "Vorun/Brannic"}});
+        ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+        EXPECT_EQ(host.liveView.Connects().front().client, &cache.facade);
+        host.Hide("10.0.0.1", 1, 0);
+        ASSERT_TRUE(host.WaitQueueIdle());
+        EXPECT_EQ(host.server.UsedCellCount(), 0);
+        EXPECT_EQ(ledger->Count("logout"), 0);
+        host.Advance(CMatrixServer::kRetireDelayMs + 1);
+        EXPECT_TRUE(host.liveView.WaitFor([&] { return host.server.RetiredClientCount() == 0; }));
+        EXPECT_EQ(ledger->Alive(), 1u);
+    }
+    EXPECT_EQ(ledger->Alive(), 1u);
+    SetFacadeCacheQuery(nullptr);
 }
 
 } // namespace
