@@ -106,28 +106,51 @@ std::string ReadUserSessionNumber(std::string_view head)
     return session;
 }
 
-bool ReadShowRequest(std::string_view head, PaneCameraInfo& request)
+namespace {
+
+// The camera keys SHOW and FOCUSCAM share.
+void ReadCameraKeys(std::string_view head, PaneCameraInfo& request)
 {
-    request = PaneCameraInfo{};
-    request.viewIndex = 0;
-    if (!ReadUrl(head, request))
-        return false;
     MatrixCameraInfo& camera = request.camera;
     ReadInt(head, "Port:", camera.port);
     ReadName(head, "ServerName:", camera.serverName);
     ReadName(head, "CameraName:", camera.cameraName);
     ReadText(head, "CameraType:", camera.cameraType);
     ReadText(head, "CurrProfile:", camera.currentProfile);
-    ReadAlarmText(head, camera);
     camera.deviceId = ReadIdentity(head);
-    ReadInt(head, "ViewIndex:", request.viewIndex);
     ReadInt(head, "GridType:", request.gridType);
     ReadInt(head, "GridIndex:", request.gridIndex);
     ReadServerTexts(head, request);
-    ReadInt(head, "ModifyURL:", camera.modifyUrlFlag);
     ReadUnsigned(head, "SerialNum:", camera.serialNumber);
-    ReadInt(head, "ForceReconnect:", camera.forceReconnectFlag);
     ReadFloat(head, "XASPVersion:", camera.streamProtocolVersion);
+}
+
+// The pane keys HIDE and ALARMDISAPEAR share; their server name is kept as
+// received.
+void ReadPaneKeys(std::string_view head, PaneCameraInfo& request)
+{
+    MatrixCameraInfo& camera = request.camera;
+    ReadInt(head, "Port:", camera.port);
+    camera.deviceId = ReadIdentity(head);
+    ReadText(head, "ServerName:", camera.serverName);
+    ReadInt(head, "GridType:", request.gridType);
+    ReadInt(head, "GridIndex:", request.gridIndex);
+    ReadUnsigned(head, "SerialNum:", camera.serialNumber);
+}
+
+} // namespace
+
+bool ReadShowRequest(std::string_view head, PaneCameraInfo& request)
+{
+    request = PaneCameraInfo{};
+    request.viewIndex = 0;
+    if (!ReadUrl(head, request))
+        return false;
+    ReadCameraKeys(head, request);
+    ReadAlarmText(head, request.camera);
+    ReadInt(head, "ViewIndex:", request.viewIndex);
+    ReadInt(head, "ModifyURL:", request.camera.modifyUrlFlag);
+    ReadInt(head, "ForceReconnect:", request.camera.forceReconnectFlag);
     return true;
 }
 
@@ -137,15 +160,9 @@ bool ReadHideRequest(std::string_view head, PaneCameraInfo& request)
     request.viewIndex = -1;
     if (!ReadUrl(head, request))
         return false;
-    MatrixCameraInfo& camera = request.camera;
-    ReadInt(head, "Port:", camera.port);
+    ReadPaneKeys(head, request);
     ReadInt(head, "ViewIndex:", request.viewIndex);
-    ReadInt(head, "GridType:", request.gridType);
-    ReadInt(head, "GridIndex:", request.gridIndex);
-    camera.deviceId = ReadIdentity(head);
-    ReadText(head, "ServerName:", camera.serverName);
-    ReadAlarmText(head, camera);
-    ReadUnsigned(head, "SerialNum:", camera.serialNumber);
+    ReadAlarmText(head, request.camera);
     return true;
 }
 
@@ -166,13 +183,7 @@ bool ReadAlarmDisappearRequest(std::string_view head, PaneCameraInfo& request)
     request = PaneCameraInfo{};
     if (!ReadUrl(head, request))
         return false;
-    MatrixCameraInfo& camera = request.camera;
-    ReadInt(head, "Port:", camera.port);
-    camera.deviceId = ReadIdentity(head);
-    ReadText(head, "ServerName:", camera.serverName);
-    ReadInt(head, "GridType:", request.gridType);
-    ReadInt(head, "GridIndex:", request.gridIndex);
-    ReadUnsigned(head, "SerialNum:", camera.serialNumber);
+    ReadPaneKeys(head, request);
     return true;
 }
 
@@ -181,18 +192,7 @@ bool ReadFocusCamRequest(std::string_view head, PaneCameraInfo& request)
     request = PaneCameraInfo{};
     if (!ReadUrl(head, request))
         return false;
-    MatrixCameraInfo& camera = request.camera;
-    ReadInt(head, "Port:", camera.port);
-    ReadName(head, "ServerName:", camera.serverName);
-    ReadName(head, "CameraName:", camera.cameraName);
-    ReadText(head, "CameraType:", camera.cameraType);
-    ReadText(head, "CurrProfile:", camera.currentProfile);
-    camera.deviceId = ReadIdentity(head);
-    ReadInt(head, "GridType:", request.gridType);
-    ReadInt(head, "GridIndex:", request.gridIndex);
-    ReadServerTexts(head, request);
-    ReadUnsigned(head, "SerialNum:", camera.serialNumber);
-    ReadFloat(head, "XASPVersion:", camera.streamProtocolVersion);
+    ReadCameraKeys(head, request);
     return true;
 }
 
