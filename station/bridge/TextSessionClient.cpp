@@ -3,6 +3,7 @@
 #include <lz4.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -318,7 +319,7 @@ uint32_t CTextSessionClient::Run()
         // Shape overlays come with every frame once they flow; they must not
         // wait behind the normal poll interval.
         const bool fast = m_metadataExtension != 0 && m_mdxReceived != 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(fast ? 1 : 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(fast ? std::min(1, m_pollMs) : m_pollMs));
     }
     m_state.store(kEnded);
     // An empty stream status tells the observer that the session has ended.

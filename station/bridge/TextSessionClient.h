@@ -135,6 +135,9 @@ public:
     // per-byte read wait.
     void SetClock(LocalTimeSource clock);
     void SetReadTimeout(int milliseconds) { m_readTimeoutMs = milliseconds; }
+    // Pause between two rounds of the session thread (10 ms; 1 ms while
+    // shape overlays flow, never more than this).
+    void SetPollInterval(int milliseconds) { m_pollMs = milliseconds; }
 
 private:
     class SessionThread : public CXaThread {
@@ -202,6 +205,7 @@ private:
     SessionThread m_thread{*this};
     LocalTimeSource m_clock = SystemLocalTime();
     int m_readTimeoutMs = kDefaultReadTimeoutMs;
+    int m_pollMs = 10;
 
     // Read and written by the session thread only.
     std::string m_header;
