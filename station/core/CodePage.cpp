@@ -1,10 +1,8 @@
 #include "station/core/CodePage.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
+
+#include "station/core/IconvHandle.h"
 
 namespace {
 
@@ -64,8 +62,15 @@ bool CheckUtf8(std::string& text)
     return true;
 }
 
-// iconv's name of a Windows code page number.
-std::string IconvName(uint32_t codePage)
+bool ConvertToUtf8(std::string& text, const std::string& fromCode)
+{
+    IconvHandle converter("UTF-8", fromCode.c_str());
+    return converter.IsOpen() && converter.Convert(UpToFirstZero(text), text);
+}
+
+} // namespace
+
+std::string IconvCodePageName(uint32_t codePage)
 {
     struct Alias {
         uint32_t codePage;
@@ -74,7 +79,7 @@ std::string IconvName(uint32_t codePage)
     static constexpr Alias aliases[] = {
         {20127, "ASCII"},     {20866, "KOI8-R"},      {21866, "KOI8-U"},      {20932, "EUC-JP"},
         {51932, "EUC-JP"},    {51949, "EUC-KR"},      {50220, "ISO-2022-JP"}, {54936, "GB18030"},
-        {65000, "UTF-7"},     {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
+        {65000, "UTF-7"},     {65001, "UTF-8"},     {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
         {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},
         {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
     };
@@ -83,58 +88,6 @@ std::string IconvName(uint32_t codePage)
             return alias.name;
     return "CP" + std::to_string(codePage);
 }
-
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : m_handle(::iconv_open(to, from)) {}
-    ~IconvHandle()
-    {
-        if (IsOpen())
-            ::iconv_close(m_handle);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool IsOpen() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return m_handle; }
-
-private:
-    iconv_t m_handle;
-};
-
-bool ConvertToUtf8(std::string& text, const std::string& fromCode)
-{
-    IconvHandle converter("UTF-8", fromCode.c_str());
-    if (!converter.IsOpen())
-        return false;
-    std::string input(UpToFirstZero(text));
-    std::string output(input.size() * 4 + 16, '\0');
-    char* in = input.data();
-    size_t inLeft = input.size();
-    size_t written = 0;
-    bool flushed = false;
-    while (!flushed) {
-        char* out = output.data() + written;
-        size_t outLeft = output.size() - written;
-        // Once the input is used up, a call without input flushes any shift
-        // state (ISO-2022-JP).
-        const bool flushing = inLeft == 0;
-        const size_t result = flushing ? ::iconv(converter.Get(), nullptr, nullptr, &out, &outLeft)
-                                       : ::iconv(converter.Get(), &in, &inLeft, &out, &outLeft);
-        written = output.size() - outLeft;
-        if (result == static_cast<size_t>(-1)) {
-            if (errno != E2BIG)
-                return false;  // EILSEQ: invalid byte; EINVAL: cut multibyte sequence
-            output.resize(output.size() * 2);
-            continue;
-        }
-        flushed = flushing;
-    }
-    output.resize(written);
-    text = std::move(output);
-    return true;
-}
-
-} // namespace
 
 bool Utf8ToAnsiInPlace(std::string& text)
 {
@@ -161,5 +114,5 @@ bool CodePageToAnsiInPlace(std::string& text, uint32_t codePage)
         return true;
     if (codePage == kAnsiCodePage)
         return CheckUtf8(text);
-    return ConvertToUtf8(text, IconvName(codePage));
+    return ConvertToUtf8(text, IconvCodePageName(codePage));
 }

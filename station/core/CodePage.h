@@ -21,3 +21,6 @@ bool AnsiToUtf8InPlace(std::string& text);
 // 0 means "already ANSI": true, text untouched. A code page iconv does not
 // know fails like invalid input.
 bool CodePageToAnsiInPlace(std::string& text, uint32_t codePage);
+
+// iconv's name of a Windows code page number ("CP1252", "ISO-8859-1", "UTF-8").
+std::string IconvCodePageName(uint32_t codePage);

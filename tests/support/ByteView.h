@@ -16,4 +16,16 @@ inline int L(const std::string& bytes)
     return static_cast<int>(bytes.size());
 }
 
+// Bytes in lower-case hex, "-" for none (the form the Python oracles print).
+inline std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex.empty() ? "-" : hex;
+}
+
 } // namespace xatest

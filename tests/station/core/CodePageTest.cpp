@@ -3,20 +3,12 @@
 #include <sstream>
 
 #include "station/core/CodePage.h"
+#include "tests/support/ByteView.h"
 #include "tests/support/Python.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex.empty() ? "-" : hex;
-}
+using xatest::Hex;
 
 // Python's strict decoder of `codec` for each text: the UTF-8 bytes in hex,
 // or ERR where it rejects the input.
