@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/peers/textsession/ITextSessionPeer.h"
+#include "tests/support/ByteView.h"
 #include "tests/support/ChildProcess.h"
 
 namespace xatest {
@@ -14,22 +15,9 @@ namespace {
 // Extra time the helper gets beyond a socket wait to answer its command.
 constexpr int kAnswerSlackMs = 5000;
 
-std::string ToHex(const std::string& bytes)
-{
-    if (bytes.empty())
-        return ".";
-    std::string out;
-    char digits[3];
-    for (const unsigned char c : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", c);
-        out += digits;
-    }
-    return out;
-}
-
 std::string FromHex(const std::string& text)
 {
-    if (text == ".")
+    if (text == "-")
         return {};
     std::string out;
     for (size_t i = 0; i + 1 < text.size(); i += 2)
@@ -72,14 +60,14 @@ public:
                 headers += "\n";
             headers += name + ": " + value;
         }
-        const std::string command = "send " + ToHex(message.method) + " " + ToHex(message.protocol) + " "
-                                    + ToHex(headers) + " " + ToHex(message.body) + " " + (message.lz4 ? "1" : "0")
+        const std::string command = "send " + xatest::Hex(message.method) + " " + xatest::Hex(message.protocol) + " "
+                                    + xatest::Hex(headers) + " " + xatest::Hex(message.body) + " " + (message.lz4 ? "1" : "0")
                                     + " " + LengthWord(message.omitContentLength, message.contentLength) + " "
                                     + LengthWord(message.omitRawLength, message.rawLength);
         return Ask(command, 0) == "ok";
     }
 
-    bool SendRaw(const std::string& bytes) override { return Ask("raw " + ToHex(bytes), 0) == "ok"; }
+    bool SendRaw(const std::string& bytes) override { return Ask("raw " + xatest::Hex(bytes), 0) == "ok"; }
 
     bool Read(TextSessionIncoming& message, int timeoutMs) override
     {

@@ -4,7 +4,7 @@
 Written apart from the C++ peer (framing, Content-Length and LZ4 with
 python3-lz4), so the two cannot share a mistake. It listens on 127.0.0.1,
 prints "port N", then obeys one command per line on standard input and
-answers one line on standard output. Byte strings travel as hex ("." for an
+answers one line on standard output. Byte strings travel as hex ("-" for an
 empty one):
 
   accept MS                      -> ok | timeout
@@ -24,11 +24,11 @@ import lz4.block
 
 
 def unhex(text):
-    return b"" if text == "." else bytes.fromhex(text)
+    return b"" if text == "-" else bytes.fromhex(text)
 
 
 def tohex(data):
-    return data.hex() if data else "."
+    return data.hex() if data else "-"
 
 
 class Peer:
