@@ -1,5 +1,7 @@
 #include "station/bridge/TextHeaderBlock.h"
 
+#include <string.h>
+
 void CTextHeaderBlock::Format(std::string& out) const
 {
     out = m_firstLine;
@@ -9,4 +11,13 @@ void CTextHeaderBlock::Format(std::string& out) const
         out += value;
         out += "\r\n";
     }
+}
+
+void CTextHeaderBlock::WipeHeader(const std::string& name)
+{
+    const auto found = m_headers.find(name);
+    if (found == m_headers.end())
+        return;
+    explicit_bzero(found->second.data(), found->second.size());
+    m_headers.erase(found);
 }

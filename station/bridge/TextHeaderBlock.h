@@ -32,6 +32,9 @@ public:
     // No empty line is added: the sender appends "\r\n" and the body.
     void Format(std::string& out) const;
     void ClearHeaders() { m_headers.clear(); }
+    // Overwrites the stored value with zeros before it is removed, for a
+    // header that carried a secret.
+    void WipeHeader(const std::string& name);
 
     // Ordered by std::string's comparison, which compares bytes as unsigned
     // values: upper-case letters before lower-case ones.

@@ -37,6 +37,11 @@ TEST(TextHeaderBlock, EmptyFirstLineReplaceAndClear)
     block.Format(text);
     EXPECT_EQ(text, "Big: 4294967295\r\nContent-Type: text/plain\r\n");
 
+    block.WipeHeader("Big");
+    block.WipeHeader("Missing");
+    block.Format(text);
+    EXPECT_EQ(text, "Content-Type: text/plain\r\n");
+
     block.ClearHeaders();
     block.SetFirstLine("X");
     block.Format(text);
