@@ -101,77 +101,13 @@ void CTextSessionClient::SetMessageSink(TextSessionMessageSink sink)
     m_sink = std::move(sink);
 }
 
-// ---- observers -----------------------------------------------------------
-
-void CTextSessionClient::SetProfileObserver(BodyObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_profileObserver = observer;
-    m_profileUser = user;
-}
-
-void CTextSessionClient::SetPrivacyMaskObserver(BodyObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_privacyMaskObserver = observer;
-    m_privacyMaskUser = user;
-}
-
-void CTextSessionClient::SetIODeviceObserver(BodyObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_ioDeviceObserver = observer;
-    m_ioDeviceUser = user;
-}
-
-void CTextSessionClient::SetPTZLockObserver(BodyObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_ptzLockObserver = observer;
-    m_ptzLockUser = user;
-}
-
-void CTextSessionClient::SetIVSObserver(IVSObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_ivsObserver = observer;
-    m_ivsUser = user;
-}
-
-void CTextSessionClient::SetStreamStatusObserver(StreamStatusObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_streamStatusObserver = observer;
-    m_streamStatusUser = user;
-}
-
-void CTextSessionClient::SetConnectDataObserver(ConnectDataObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_connectDataObserver = observer;
-    m_connectDataUser = user;
-}
-
-void CTextSessionClient::SetTransactionObserver(TransactionObserver observer, void* user)
-{
-    CScopedLock lock(m_observerLock);
-    m_transactionObserver = observer;
-    m_transactionUser = user;
-}
-
 // ---- POS list --------------------------------------------------------------
 
 void CTextSessionClient::StoreTransaction(const PosTransactionInfo& record)
 {
-    TransactionObserver observer = nullptr;
-    void* user = nullptr;
-    {
-        CScopedLock lock(m_observerLock);
-        observer = m_transactionObserver;
-        user = m_transactionUser;
-    }
-    if (observer != nullptr)
-        observer(record, user);
+    const auto slot = GetSlot(m_transaction);
+    if (slot.observer != nullptr)
+        slot.observer(record, slot.user);
     m_posList.Store(record);
 }
 
@@ -248,11 +184,7 @@ bool CTextSessionClient::Logout()
 
 void CTextSessionClient::Disconnect()
 {
-    {
-        CScopedLock lock(m_observerLock);
-        m_connectDataObserver = nullptr;
-        m_connectDataUser = nullptr;
-    }
+    SetSlot(m_connectData, ConnectDataObserver{nullptr}, nullptr);
     // Shut down before joining: the reader wakes at once instead of waiting
     // out its read time-out, and the descriptor stays ours until the thread
     // has ended, so it cannot be reused under a read in progress.
@@ -497,14 +429,13 @@ bool CTextSessionClient::Dispatch(const Message& message)
     else if (method == "ACK")
         OnAck(message);
     else if (method == "PROFILEINFO")
-        CallBodyObserver(&CTextSessionClient::m_profileObserver, &CTextSessionClient::m_profileUser, message);
+        CallBodyObserver(m_profile, message);
     else if (method == "PRIVACYMASKINFO")
-        CallBodyObserver(&CTextSessionClient::m_privacyMaskObserver, &CTextSessionClient::m_privacyMaskUser,
-                         message);
+        CallBodyObserver(m_privacyMask, message);
     else if (method == "IODEVICEINFO")
-        CallBodyObserver(&CTextSessionClient::m_ioDeviceObserver, &CTextSessionClient::m_ioDeviceUser, message);
+        CallBodyObserver(m_ioDevice, message);
     else if (method == "UPDATELOCKPTZINFO")
-        CallBodyObserver(&CTextSessionClient::m_ptzLockObserver, &CTextSessionClient::m_ptzLockUser, message);
+        CallBodyObserver(m_ptzLock, message);
     else if (method == "TALKBYSOMEONE")
         OnTalkBySomeone(message);
     else if (method == "IMVCAMERAPOSITION")
@@ -642,24 +573,21 @@ void CTextSessionClient::OnAck(const Message& message)
     }
 }
 
-void CTextSessionClient::CallBodyObserver(BodyObserver CTextSessionClient::*observer,
-                                          void* CTextSessionClient::*user, const Message& message)
+void CTextSessionClient::CallBodyObserver(const ObserverSlot<BodyObserver>& slot, const Message& message)
 {
     const std::string body = message.hasBody ? BodyText(message.body) : std::string();
+    // These observers run under the observer lock: the owner may replace
+    // them while the session runs.
     CScopedLock lock(m_observerLock);
-    if (this->*observer != nullptr)
-        (this->*observer)(body, this->*user);
+    if (slot.observer != nullptr)
+        slot.observer(body, slot.user);
 }
 
 void CTextSessionClient::OnUpdateIVSInfo(const Message& message)
 {
-    IVSObserver observer = nullptr;
-    void* user = nullptr;
-    {
-        CScopedLock lock(m_observerLock);
-        observer = m_ivsObserver;
-        user = m_ivsUser;
-    }
+    const auto slot = GetSlot(m_ivs);
+    const auto observer = slot.observer;
+    void* const user = slot.user;
     if (observer == nullptr || user == nullptr || !message.hasBody)
         return;
     const std::string body = BodyText(message.body);
@@ -771,13 +699,9 @@ void CTextSessionClient::OnKickByServer(const Message& message)
 
 void CTextSessionClient::NotifyStreamStatus(const std::string& body)
 {
-    StreamStatusObserver observer = nullptr;
-    void* user = nullptr;
-    {
-        CScopedLock lock(m_observerLock);
-        observer = m_streamStatusObserver;
-        user = m_streamStatusUser;
-    }
+    const auto slot = GetSlot(m_streamStatus);
+    const auto observer = slot.observer;
+    void* const user = slot.user;
     if (observer == nullptr || user == nullptr)
         return;
     const int serverId = ServerId();
@@ -786,13 +710,9 @@ void CTextSessionClient::NotifyStreamStatus(const std::string& body)
 
 void CTextSessionClient::OnConnectData(const Message& message)
 {
-    ConnectDataObserver observer = nullptr;
-    void* user = nullptr;
-    {
-        CScopedLock lock(m_observerLock);
-        observer = m_connectDataObserver;
-        user = m_connectDataUser;
-    }
+    const auto slot = GetSlot(m_connectData);
+    const auto observer = slot.observer;
+    void* const user = slot.user;
     if (observer == nullptr)
         return;
     if (message.hasBody)

@@ -114,14 +114,17 @@ public:
     int ServerId() const { return m_serverId.load(); }
     void SetMessageSink(TextSessionMessageSink sink);
 
-    void SetProfileObserver(BodyObserver observer, void* user);
-    void SetPrivacyMaskObserver(BodyObserver observer, void* user);
-    void SetIODeviceObserver(BodyObserver observer, void* user);
-    void SetPTZLockObserver(BodyObserver observer, void* user);
-    void SetIVSObserver(IVSObserver observer, void* user);
-    void SetStreamStatusObserver(StreamStatusObserver observer, void* user);
-    void SetConnectDataObserver(ConnectDataObserver observer, void* user);
-    void SetTransactionObserver(TransactionObserver observer, void* user);
+    void SetProfileObserver(BodyObserver observer, void* user) { SetSlot(m_profile, observer, user); }
+    void SetPrivacyMaskObserver(BodyObserver observer, void* user) { SetSlot(m_privacyMask, observer, user); }
+    void SetIODeviceObserver(BodyObserver observer, void* user) { SetSlot(m_ioDevice, observer, user); }
+    void SetPTZLockObserver(BodyObserver observer, void* user) { SetSlot(m_ptzLock, observer, user); }
+    void SetIVSObserver(IVSObserver observer, void* user) { SetSlot(m_ivs, observer, user); }
+    void SetStreamStatusObserver(StreamStatusObserver observer, void* user)
+    {
+        SetSlot(m_streamStatus, observer, user);
+    }
+    void SetConnectDataObserver(ConnectDataObserver observer, void* user) { SetSlot(m_connectData, observer, user); }
+    void SetTransactionObserver(TransactionObserver observer, void* user) { SetSlot(m_transaction, observer, user); }
 
     // Outcomes of acknowledgements of TEXTTESTCONNECT and TEXTCONNECT.
     int TestConnect() const { return m_testConnect.load(); }
@@ -140,6 +143,12 @@ public:
     void SetPollInterval(int milliseconds) { m_pollMs = milliseconds; }
 
 private:
+    template <typename Observer>
+    struct ObserverSlot {
+        Observer observer = nullptr;
+        void* user = nullptr;
+    };
+
     class SessionThread : public CXaThread {
     public:
         explicit SessionThread(CTextSessionClient& owner) : m_owner(owner) { SetThreadName("TextSession"); }
@@ -189,8 +198,7 @@ private:
     void OnMetadataTransaction(const Message& message);
     void OnTextOSDInfo();
     void OnAck(const Message& message);
-    void CallBodyObserver(BodyObserver CTextSessionClient::*observer, void* CTextSessionClient::*user,
-                          const Message& message);
+    void CallBodyObserver(const ObserverSlot<BodyObserver>& slot, const Message& message);
     void OnUpdateIVSInfo(const Message& message);
     void OnTalkBySomeone(const Message& message);
     void OnIMVCameraPosition();
@@ -240,22 +248,27 @@ private:
     // Held while the profile, privacy-mask, I/O-device and PTZ-lock observers
     // run, and while any observer slot changes.
     CCriticalSectionObject m_observerLock;
-    BodyObserver m_profileObserver = nullptr;
-    void* m_profileUser = nullptr;
-    BodyObserver m_privacyMaskObserver = nullptr;
-    void* m_privacyMaskUser = nullptr;
-    BodyObserver m_ioDeviceObserver = nullptr;
-    void* m_ioDeviceUser = nullptr;
-    BodyObserver m_ptzLockObserver = nullptr;
-    void* m_ptzLockUser = nullptr;
-    IVSObserver m_ivsObserver = nullptr;
-    void* m_ivsUser = nullptr;
-    StreamStatusObserver m_streamStatusObserver = nullptr;
-    void* m_streamStatusUser = nullptr;
-    ConnectDataObserver m_connectDataObserver = nullptr;
-    void* m_connectDataUser = nullptr;
-    TransactionObserver m_transactionObserver = nullptr;
-    void* m_transactionUser = nullptr;
+    template <typename Observer>
+    void SetSlot(ObserverSlot<Observer>& slot, Observer observer, void* user)
+    {
+        CScopedLock lock(m_observerLock);
+        slot = {observer, user};
+    }
+    template <typename Observer>
+    ObserverSlot<Observer> GetSlot(const ObserverSlot<Observer>& slot)
+    {
+        CScopedLock lock(m_observerLock);
+        return slot;
+    }
+
+    ObserverSlot<BodyObserver> m_profile;
+    ObserverSlot<BodyObserver> m_privacyMask;
+    ObserverSlot<BodyObserver> m_ioDevice;
+    ObserverSlot<BodyObserver> m_ptzLock;
+    ObserverSlot<IVSObserver> m_ivs;
+    ObserverSlot<StreamStatusObserver> m_streamStatus;
+    ObserverSlot<ConnectDataObserver> m_connectData;
+    ObserverSlot<TransactionObserver> m_transaction;
 };
 
 // POS callback of agent streams: stores the record in the given session's
