@@ -7,6 +7,44 @@
 
 namespace xatest {
 
+std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+bool RunFfmpeg(const std::string& arguments, std::string* output)
+{
+    return RunCommand("ffmpeg -hide_banner -nostdin -loglevel error -y " + arguments, output) == 0;
+}
+
+std::vector<std::string> FfmpegFrameMd5s(const std::string& arguments)
+{
+    std::string text;
+    if (!RunFfmpeg(arguments + " -f framemd5 -", &text))
+        return {};
+    std::vector<std::string> md5s;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto comma = line.find_last_of(',');
+        if (comma == std::string::npos)
+            continue;
+        std::string hash = line.substr(comma + 1);
+        hash.erase(0, hash.find_first_not_of(' '));
+        md5s.push_back(hash);
+    }
+    return md5s;
+}
+
 bool TracedUnit::Has(const std::string& name) const
 {
     for (const auto& f : fields)

@@ -1,12 +1,24 @@
 #pragma once
-// ffmpeg and ffprobe as oracles for stream headers: test streams made by
-// ffmpeg at test time, the fields its trace_headers filter reads, the sizes
-// ffprobe reports, and a plain Annex-B splitter.
+// ffmpeg and ffprobe as oracles: test streams made by ffmpeg at test time
+// into a temporary folder (nothing binary is committed), its own per-picture
+// MD5s, the fields its trace_headers filter reads, the sizes ffprobe reports,
+// and a plain Annex-B splitter.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace xatest {
+
+// Single-quoted for the shell.
+std::string ShellQuote(const std::string& text);
+
+// Runs `ffmpeg -hide_banner -nostdin -loglevel error -y <arguments>`; true on
+// exit status 0. Standard output goes to `output` when given.
+bool RunFfmpeg(const std::string& arguments, std::string* output = nullptr);
+
+// The per-frame MD5 column of `ffmpeg <arguments> -f framemd5 -`, in frame
+// order; empty when ffmpeg fails.
+std::vector<std::string> FfmpegFrameMd5s(const std::string& arguments);
 
 struct TracedField {
     std::string name;

@@ -1,0 +1,240 @@
+// Decode throughput of the station's decoder path on a 1080p H.264 stream as a
+// ratio to ffmpeg's single-thread rate on the same file:
+//
+//   Libavcodec       the same decoder in process: send/receive, no copies
+//   XaDecompressor   the codec binding: every unit through Decompress into the
+//                    picture buffer (the stand-in's packing copy included)
+//   XaDecoderThread  the whole decoder: payloads pushed into CXaDecoder, its
+//                    queue copies, its thread and the callback
+//
+// Every iteration first runs `ffmpeg -threads 1 -benchmark -i f.h264 -f null -`
+// (its own rtime, without process start) and then the path once, so both see
+// the same machine load; vs_ffmpeg is the median of the per-iteration ratios
+// (above 1: faster than ffmpeg). Environment: XA_BENCH_FRAMES (default 150).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "station/video/I420Picture.h"
+#include "station/video/XaDecoder.h"
+#include "station/video/XaDecompressor.h"
+#include "tools/streampack/AccessUnitReader.h"
+#include "tools/streampack/PayloadPacker.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+struct Stream {
+    std::filesystem::path folder;
+    std::string path;
+    std::vector<xastream::AccessUnit> units;
+
+    ~Stream()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+std::string Run(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run " + command);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    if (::pclose(pipe) != 0)
+        throw std::runtime_error("failed: " + command);
+    return output;
+}
+
+// ffmpeg's own measure of its decoding loop, in seconds (without the process
+// start).
+double FfmpegSeconds(const std::string& path)
+{
+    const std::string text =
+        Run("ffmpeg -hide_banner -nostdin -threads 1 -benchmark -i '" + path + "' -f null - 2>&1");
+    const auto at = text.find("rtime=");
+    if (at == std::string::npos)
+        throw std::runtime_error("no rtime in ffmpeg output");
+    return std::strtod(text.c_str() + at + 6, nullptr);
+}
+
+Stream& TheStream()
+{
+    static Stream stream = [] {
+        Stream s;
+        const char* framesText = std::getenv("XA_BENCH_FRAMES");
+        const int frames = framesText != nullptr ? std::max(10, std::atoi(framesText)) : 150;
+        char pattern[] = "/tmp/xabench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        s.folder = pattern;
+        s.path = (s.folder / "1080p.h264").string();
+        // Moving test pattern with sensor-like noise, no B-frames (as cameras
+        // send them), a key picture every 2 s.
+        Run("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
+            "-vf noise=alls=6:allf=t -frames:v " +
+            std::to_string(frames) + " -c:v libx264 -preset veryfast -bf 0 -g 50 -pix_fmt yuv420p -f h264 '" +
+            s.path + "'");
+        xastream::StreamFile file;
+        std::string error;
+        if (!xastream::ReadStreamFile(s.path, file, &error))
+            throw std::runtime_error(error);
+        s.units = std::move(file.units);
+        return s;
+    }();
+    return stream;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs ffmpeg, then the path, once per iteration; reports the path's time and
+// the median ratio.
+template <typename Path>
+void AgainstFfmpeg(benchmark::State& state, Path path)
+{
+    Stream& s = TheStream();
+    std::vector<double> ratios;
+    size_t pictures = 0;
+    double ffmpegTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double ffmpeg = FfmpegSeconds(s.path);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        pictures = path(s);
+        const double ours = SecondsSince(start);
+        state.SetIterationTime(ours);
+        ratios.push_back(ffmpeg / ours);
+        ffmpegTotal += ffmpeg;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["vs_ffmpeg"] = ratios[ratios.size() / 2];
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(pictures) * iterations, benchmark::Counter::kIsRate);
+    state.counters["ffmpeg_fps"] = static_cast<double>(s.units.size()) * iterations / ffmpegTotal;
+    state.counters["pictures"] = static_cast<double>(pictures);
+}
+
+size_t DecodeWithLibavcodec(const Stream& s)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    avcodec_open2(context, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<uint8_t> padded;
+    size_t pictures = 0;
+    for (const auto& unit : s.units) {
+        padded.assign(unit.bytes.begin(), unit.bytes.end());
+        padded.resize(unit.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        packet->data = padded.data();
+        packet->size = static_cast<int>(unit.bytes.size());
+        avcodec_send_packet(context, packet);
+        while (avcodec_receive_frame(context, frame) == 0) {
+            ++pictures;
+            av_frame_unref(frame);
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return pictures;
+}
+
+size_t DecodeWithBinding(const Stream& s)
+{
+    static std::vector<uint8_t> picture(GetI420BufferSize(1920, 1080));
+    CXaDecompressor binding;
+    binding.Open();
+    binding.Begin(1920, 1080, kCodecH264);
+    size_t pictures = 0;
+    for (const auto& unit : s.units) {
+        int length = static_cast<int>(picture.size()), w = 0, h = 0, flag = 1;
+        if (binding.Decompress(reinterpret_cast<const uint8_t*>(unit.bytes.data()), static_cast<int>(unit.bytes.size()),
+                               1, picture.data(), &length, &w, &h, &flag))
+            ++pictures;
+    }
+    binding.End();
+    return pictures;
+}
+
+void OnPicture(int, const uint8_t* data, int size, const DecodedFrameInfo* info, int, int, void* context)
+{
+    if (info->words[DecodedFrameInfo::kKind] != 1)
+        return;
+    benchmark::DoNotOptimize(data[size - 1]);
+    static_cast<std::atomic<size_t>*>(context)->fetch_add(1);
+}
+
+size_t DecodeWithDecoderThread(const Stream& s)
+{
+    xastream::PackOptions pack;
+    pack.frameTimeMs = 40;
+    static const auto payloads = xastream::PackVideoPayloads(s.units, pack);
+    const std::string record = xastream::MakeFormatRecord("H264", 1920, 1080, false);
+    std::atomic<size_t> delivered{0};
+    CXaDecoder decoder(0);
+    decoder.Open(reinterpret_cast<const uint8_t*>(record.data()), static_cast<int>(record.size()));
+    decoder.SetCallback(&OnPicture, &delivered);
+    decoder.SetTickSource([] { return 0u; });
+    decoder.Start();
+    uint32_t stamp = 0;
+    for (const auto& payload : payloads) {
+        while (decoder.GetQueueCount() > 32)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        stamp += 40;
+        decoder.PushData(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<int>(payload.size()), 1,
+                         {stamp}, true);
+    }
+    while (decoder.GetQueueCount() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // The thread finishes the unit in hand before it stops.
+    decoder.StopDecoding();
+    decoder.Close();
+    return delivered;
+}
+
+void Libavcodec(benchmark::State& state)
+{
+    AgainstFfmpeg(state, DecodeWithLibavcodec);
+}
+
+void XaDecompressorPath(benchmark::State& state)
+{
+    AgainstFfmpeg(state, DecodeWithBinding);
+}
+
+void XaDecoderThread(benchmark::State& state)
+{
+    AgainstFfmpeg(state, DecodeWithDecoderThread);
+}
+
+BENCHMARK(Libavcodec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(XaDecompressorPath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(XaDecoderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+} // namespace
+
+BENCHMARK_MAIN();

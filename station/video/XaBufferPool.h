@@ -1,0 +1,47 @@
+#pragma once
+// The payload buffer pool of one decoder: up to 512 blocks of 8 KiB to 16 MiB
+// in power-of-two sizes, kept for reuse until the pool goes, so that steady
+// streaming allocates nothing. Each block starts with a u32 holding its own
+// entry index; callers get the address just behind it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "station/core/XaThread.h"
+
+class CXaBufferPool {
+public:
+    static constexpr int kSlotCount = 512;
+    static constexpr size_t kMinBlock = 8192;
+    static constexpr size_t kMaxBlock = 0x1000000;
+    static constexpr size_t kIndexWordSize = 4;
+
+    CXaBufferPool() = default;
+    ~CXaBufferPool() = default;
+    CXaBufferPool(const CXaBufferPool&) = delete;
+    CXaBufferPool& operator=(const CXaBufferPool&) = delete;
+
+    // A block of at least `bytes` bytes, or null when the request is too large,
+    // every entry is in use, or memory runs out.
+    uint8_t* Acquire(size_t bytes);
+    // Gives a block back; anything that is not a block of this pool in use is
+    // ignored.
+    void Release(uint8_t* block);
+
+    // Usable bytes of a block in use; 0 for anything else.
+    size_t CapacityOf(const uint8_t* block);
+    int InUseCount();
+
+private:
+    struct Entry {
+        std::unique_ptr<uint8_t[]> block;
+        size_t capacity = 0;
+        bool inUse = false;
+    };
+    int FindEntry(size_t capacity);
+    int EntryOf(const uint8_t* block);
+
+    Entry m_entries[kSlotCount];
+    int m_highest = 0;
+    CCriticalSectionObject m_lock;
+};

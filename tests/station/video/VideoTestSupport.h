@@ -1,0 +1,101 @@
+#pragma once
+// Test streams of the video tests, made once per test program by ffmpeg into
+// a temporary folder, with ffmpeg's own per-picture MD5s as the oracle.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "station/video/AVDecoder.h"
+#include "tools/streampack/AccessUnitReader.h"
+
+namespace xatest {
+
+enum class StreamKind {
+    H264,           // 176x144, no B-frames, a key picture every 4
+    H265,           // 176x144, no B-frames, parameter sets at every key picture
+    Mpeg4,          // 176x144 MPEG-4 part 2
+    MjpegJ420,      // 161x121 full-range 4:2:0 JPEG pictures (odd size)
+    MjpegJ422,      // 176x144 full-range 4:2:2 JPEG pictures
+    H264Interlaced, // 176x144 interlaced (field-coded) H.264
+    H264Small,      // 128x96 H.264, for size changes
+    MxpegKeys,      // 176x144 full-range 4:2:0 JPEG pictures: MxPEG key pictures
+};
+
+struct TestStream {
+    std::string path;
+    std::string fourcc; // of the stream format record
+    int width = 0;
+    int height = 0;
+    std::vector<xastream::AccessUnit> units;
+    // ffmpeg -pix_fmt yuv420p -f framemd5 of the file, one per picture.
+    std::vector<std::string> md5s;
+};
+
+const TestStream& GetTestStream(StreamKind kind);
+
+// MD5s of `ffmpeg -i <stream> <filters> -pix_fmt yuv420p -f framemd5`.
+std::vector<std::string> StreamMd5s(const TestStream& stream, const std::string& filters);
+
+struct DeliveredPicture {
+    std::string md5;
+    int width = 0;
+    int height = 0;
+    int size = 0;
+    uint32_t stamp = 0;
+    uint32_t rate = 0;
+};
+
+struct DeliveredAudio {
+    std::string bytes;
+    int channels = 0;
+    int rate = 0;
+    uint32_t bits = 0;
+    uint32_t stamp = 0;
+};
+
+// One decoder driven as the live session drives it, collecting what its
+// callback delivers. The clock stands still unless a test moves it, so no item
+// is late by accident on a slow machine.
+class DecoderRun {
+public:
+    // Opens the decoder with a format record of this FOURCC and size; check
+    // opened() before use.
+    DecoderRun(std::unique_ptr<CAVDecoder> decoder, const std::string& fourcc, int width, int height,
+               bool interlace = false);
+    ~DecoderRun();
+
+    bool opened() const { return m_opened; }
+    CAVDecoder& decoder() { return *m_decoder; }
+    void Start() { m_decoder->Start(); }
+    int Push(const std::string& payload, const std::vector<uint32_t>& stamps);
+    // Pushes one payload per unit with stamps 40, 80, ... (key units typed 1).
+    void PushUnits(const std::vector<xastream::AccessUnit>& units, bool allKeys = false);
+    // Waits until the queue is empty, then stops the thread (which finishes
+    // the item in hand) and closes the decoder.
+    void Finish();
+
+    // Called on the decoder thread for every delivery, before it is recorded.
+    std::function<void(const DecodedFrameInfo&)> onDelivery;
+    std::atomic<uint32_t> clock{0};
+
+    std::vector<DeliveredPicture> Pictures();
+    std::vector<DeliveredAudio> Audio();
+    std::vector<std::string> Md5s();
+
+private:
+    static void OnFrame(int channel, const uint8_t* data, int size, const DecodedFrameInfo* info, int channels,
+                        int rate, void* context);
+
+    std::unique_ptr<CAVDecoder> m_decoder;
+    bool m_opened = false;
+    bool m_finished = false;
+    uint32_t m_nextStamp = 0;
+    std::mutex m_mutex;
+    std::vector<DeliveredPicture> m_pictures;
+    std::vector<DeliveredAudio> m_audio;
+};
+
+} // namespace xatest

@@ -1,0 +1,429 @@
+// The video decoder thread end to end: ffmpeg-made streams packed into
+// payloads come out as the pictures ffmpeg itself decodes, with the turn,
+// size changes, late items, key-frame rules, audio and the error log.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "station/video/DecoderErrorLog.h"
+#include "station/video/DecoderSettings.h"
+#include "station/video/XaDecoder.h"
+#include "tests/station/video/VideoTestSupport.h"
+#include "tests/support/FfmpegOracle.h"
+#include "tests/support/TempDir.h"
+#include "tools/streampack/PayloadPacker.h"
+
+namespace {
+
+using xastream::PackSubFrame;
+using xatest::DecoderRun;
+using xatest::GetTestStream;
+using xatest::StreamKind;
+
+constexpr uint16_t kKey = xastream::kTypeKey;
+constexpr uint16_t kTurned = xastream::kTypeKeyTurned;
+constexpr uint16_t kOther = xastream::kTypeOther;
+constexpr uint16_t kAlaw = 0x4003; // G.711 A-law, 8 kHz mono
+
+std::unique_ptr<CAVDecoder> NewDecoder()
+{
+    return std::make_unique<CXaDecoder>(3);
+}
+
+std::string Unit(const xatest::TestStream& stream, size_t i)
+{
+    return stream.units[i].bytes;
+}
+
+uint16_t TypeOf(const xatest::TestStream& stream, size_t i)
+{
+    return stream.units[i].key ? kKey : kOther;
+}
+
+TEST(XaDecoder, PicturesEqualFfmpegFramemd5)
+{
+    struct Case {
+        StreamKind kind;
+        const char* fourcc;
+    };
+    const Case cases[] = {
+        {StreamKind::H264, "H264"},
+        {StreamKind::H265, "H265"},
+        {StreamKind::H265, "G265"},
+        {StreamKind::Mpeg4, "XAM4"},
+        {StreamKind::Mpeg4, "M4NP"},
+        {StreamKind::MxpegKeys, "MXPG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fourcc);
+        const auto& stream = GetTestStream(c.kind);
+        DecoderRun run(NewDecoder(), c.fourcc, stream.width, stream.height);
+        ASSERT_TRUE(run.opened());
+        run.Start();
+        run.PushUnits(stream.units, c.kind == StreamKind::MxpegKeys);
+        run.Finish();
+        const auto pictures = run.Pictures();
+        ASSERT_EQ(pictures.size(), stream.md5s.size());
+        EXPECT_EQ(run.Md5s(), stream.md5s);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(pictures[i].width, stream.width);
+            EXPECT_EQ(pictures[i].height, stream.height);
+            EXPECT_EQ(pictures[i].stamp, 40u * (i + 1));
+            EXPECT_EQ(pictures[i].rate, 25000u);
+        }
+    }
+}
+
+TEST(XaDecoder, ThreadHasAtLeastOneMiBOfStack)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    std::atomic<size_t> stack{0};
+    run.onDelivery = [&stack](const DecodedFrameInfo&) {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return;
+        size_t size = 0;
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+        stack = size;
+    };
+    run.Start();
+    run.PushUnits({stream.units.front()});
+    run.Finish();
+    EXPECT_GE(stack.load(), 1024u * 1024u);
+}
+
+TEST(XaDecoder, OpenTakesOnlyItsCodecs)
+{
+    const std::string records[] = {"XAMJ", "h264", "VP80", ""};
+    for (const auto& fourcc : records) {
+        CXaDecoder decoder(1);
+        const std::string record = xastream::MakeFormatRecord(fourcc, 176, 144, false);
+        EXPECT_EQ(decoder.Open(reinterpret_cast<const uint8_t*>(record.data()), static_cast<int>(record.size())), 0)
+            << fourcc;
+        EXPECT_EQ(decoder.Start(), 0);
+    }
+    CXaDecoder decoder(1);
+    const std::string record = xastream::MakeFormatRecord("H264", 176, 144, false);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+    EXPECT_EQ(decoder.Open(bytes, 9), 0); // too short to hold the height
+    EXPECT_EQ(decoder.Open(bytes, static_cast<int>(record.size())), 1);
+    EXPECT_EQ(decoder.Open(bytes, static_cast<int>(record.size())), 0); // has a codec binding already
+    int w = 0, h = 0;
+    decoder.GetVideoSize(&w, &h);
+    EXPECT_EQ(w, 176);
+    EXPECT_EQ(h, 144);
+}
+
+TEST(XaDecoder, TurnedKeyFrameTurnsUntilTheNextPlainKeyFrame)
+{
+    const auto& stream = GetTestStream(StreamKind::H264); // key pictures at 0 and 4
+    const auto turned = xatest::StreamMd5s(stream, "-vf hflip,vflip");
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    run.Start();
+    for (size_t i = 0; i < stream.units.size(); ++i)
+        run.Push(PackSubFrame(i == 0 ? kTurned : TypeOf(stream, i), 40, Unit(stream, i)), {static_cast<uint32_t>(40 * (i + 1))});
+    run.Finish();
+    std::vector<std::string> expected(turned.begin(), turned.begin() + 4);
+    expected.insert(expected.end(), stream.md5s.begin() + 4, stream.md5s.end());
+    EXPECT_EQ(run.Md5s(), expected);
+}
+
+// The codec library behind a decoder, with a record of the sessions begun.
+struct BeginSpy {
+    static inline std::vector<std::pair<int, int>> sizes;
+    static int Begin(XA_CODEC_HANDLE handle, uint32_t type, int w, int h)
+    {
+        if (type == kCodecH264)
+            sizes.emplace_back(w, h);
+        return LinkedXaCodec().codecDecompressBegin(handle, type, w, h);
+    }
+    static const XaCodecEntryPoints& Entries()
+    {
+        static XaCodecEntryPoints entries = [] {
+            XaCodecEntryPoints e = LinkedXaCodec();
+            e.codecDecompressBegin = &Begin;
+            return e;
+        }();
+        return entries;
+    }
+};
+
+class SpiedDecoder : public CXaDecoder {
+public:
+    SpiedDecoder() : CXaDecoder(5) {}
+
+protected:
+    std::unique_ptr<CXaDecompressor> MakeBinding() override
+    {
+        return std::make_unique<CXaDecompressor>(BeginSpy::Entries());
+    }
+};
+
+TEST(XaDecoder, KeyFrameOfAnotherSizeRestartsTheSession)
+{
+    const auto& large = GetTestStream(StreamKind::H264);
+    const auto& small = GetTestStream(StreamKind::H264Small);
+    BeginSpy::sizes.clear();
+    DecoderRun run(std::make_unique<SpiedDecoder>(), "H264", large.width, large.height);
+    run.Start();
+    run.PushUnits(large.units);
+    run.PushUnits(small.units);
+    run.PushUnits(large.units);
+    run.Finish();
+    auto expected = large.md5s;
+    expected.insert(expected.end(), small.md5s.begin(), small.md5s.end());
+    expected.insert(expected.end(), large.md5s.begin(), large.md5s.end());
+    EXPECT_EQ(run.Md5s(), expected);
+    // Start begins with the format record's size while the session size is
+    // still the initial 352 x 288, so the first key picture begins once more;
+    // after that one restart per change of size, none for the same size.
+    const std::vector<std::pair<int, int>> begun = {{176, 144}, {176, 144}, {128, 96}, {176, 144}};
+    EXPECT_EQ(BeginSpy::sizes, begun);
+    int w = 0, h = 0;
+    run.decoder().GetVideoSize(&w, &h);
+    EXPECT_EQ(w, 176);
+    EXPECT_EQ(h, 144);
+}
+
+TEST(XaDecoder, NothingIsDecodedBeforeTheFirstKeyFrame)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    run.decoder().SetSkipKeyFrameWait(true);
+    run.Start();
+    const std::string audio = PackSubFrame(kAlaw, 40, std::string(80, '\xD5'));
+    // Audio in front keeps the payload in the queue; its picture goes.
+    run.Push(audio + PackSubFrame(kOther, 40, Unit(stream, 1)), {40});
+    run.Push(PackSubFrame(kKey, 40, Unit(stream, 4)), {80});
+    run.Push(PackSubFrame(kOther, 40, Unit(stream, 5)), {120});
+    run.Finish();
+    EXPECT_EQ(run.Md5s(), std::vector<std::string>(stream.md5s.begin() + 4, stream.md5s.begin() + 6));
+    EXPECT_EQ(run.Audio().size(), 1u);
+}
+
+TEST(XaDecoder, KeyFramesOnlyDecodesKeyFrames)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    run.decoder().SetKeyFramesOnly(true);
+    run.Start();
+    run.PushUnits(stream.units);
+    run.Finish();
+    const auto pictures = run.Pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].md5, stream.md5s[0]);
+    EXPECT_EQ(pictures[1].md5, stream.md5s[4]);
+    EXPECT_EQ(pictures[1].stamp, 200u);
+}
+
+TEST(XaDecoder, StampsFollowThePicturesOfAPayload)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    const std::string audio = PackSubFrame(kAlaw, 40, std::string(80, '\xD5'));
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    run.Start();
+    // Two pictures, two stamps; audio between them takes the next picture's
+    // stamp and does not count as a picture.
+    run.Push(PackSubFrame(kKey, 40, Unit(stream, 0)) + audio + PackSubFrame(kOther, 40, Unit(stream, 1)), {100, 200});
+    // Two pictures, one stamp: both carry it.
+    run.Push(PackSubFrame(kOther, 40, Unit(stream, 2)) + PackSubFrame(kOther, 40, Unit(stream, 3)), {300});
+    run.Finish();
+    std::vector<uint32_t> stamps;
+    for (const auto& picture : run.Pictures())
+        stamps.push_back(picture.stamp);
+    EXPECT_EQ(stamps, std::vector<uint32_t>({100, 200, 300, 300}));
+    EXPECT_EQ(run.Md5s(), std::vector<std::string>(stream.md5s.begin(), stream.md5s.begin() + 4));
+    const auto audioBlocks = run.Audio();
+    ASSERT_EQ(audioBlocks.size(), 1u);
+    EXPECT_EQ(audioBlocks[0].stamp, 200u);
+}
+
+TEST(XaDecoder, AudioEqualsFfmpegAndSurvivesDontDecodeVideo)
+{
+    xatest::TempDir dir;
+    const std::string alaw = dir.File("tone.alaw");
+    ASSERT_TRUE(xatest::RunFfmpeg("-f lavfi -i sine=frequency=300:sample_rate=8000:duration=0.2 -c:a pcm_alaw -f alaw " +
+                                  xatest::ShellQuote(alaw)));
+    std::string expected;
+    ASSERT_TRUE(xatest::RunFfmpeg("-f alaw -ar 8000 -ac 1 -i " + xatest::ShellQuote(alaw) + " -f s16le -", &expected));
+    const std::string tone = xatest::ReadFile(alaw);
+    const auto& stream = GetTestStream(StreamKind::H264);
+
+    for (bool videoOff : {false, true}) {
+        SCOPED_TRACE(videoOff);
+        SetDecoderRegistryReader([videoOff](const std::string& name, uint32_t& value) {
+            value = videoOff ? 1 : 0;
+            return name == "DontDecodeVideo";
+        });
+        DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+        SetDecoderRegistryReader(nullptr);
+        run.Start();
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string sound = tone.substr(i * 400, 400);
+            run.Push(PackSubFrame(TypeOf(stream, i), 40, Unit(stream, i)) + PackSubFrame(kAlaw, 50, sound),
+                     {static_cast<uint32_t>(40 * (i + 1))});
+        }
+        run.Finish();
+        EXPECT_EQ(run.Pictures().size(), videoOff ? 0u : 4u);
+        std::string decoded;
+        for (const auto& block : run.Audio()) {
+            EXPECT_EQ(block.channels, 1);
+            EXPECT_EQ(block.rate, 8000);
+            EXPECT_EQ(block.bits, 16u);
+            decoded += block.bytes;
+        }
+        EXPECT_TRUE(decoded == expected) << decoded.size() << " bytes against " << expected.size();
+    }
+}
+
+TEST(XaDecoder, AudioIsSkippedWhenSwitchedOff)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    run.decoder().SetDecodeAudio(false);
+    run.Start();
+    run.Push(PackSubFrame(kKey, 40, Unit(stream, 0)) + PackSubFrame(kAlaw, 50, std::string(400, '\xD5')), {40});
+    run.Finish();
+    EXPECT_EQ(run.Pictures().size(), 1u);
+    EXPECT_TRUE(run.Audio().empty());
+}
+
+TEST(XaDecoder, LateItemIsDecodedAndTheQueueDropsToTheNextKeyFrame)
+{
+    const auto& stream = GetTestStream(StreamKind::H264); // key pictures at 0 and 4
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    // After the first picture the clock jumps 100 s ahead: every item behind
+    // it is late.
+    run.onDelivery = [&run](const DecodedFrameInfo&) { run.clock = 100000; };
+    run.PushUnits(stream.units);
+    run.Start();
+    run.Finish();
+    std::vector<uint32_t> stamps;
+    for (const auto& picture : run.Pictures())
+        stamps.push_back(picture.stamp);
+    // 40 sets the timing base; 80 is late: decoded, then 120 and 160 go up to
+    // the key picture at 200; 200 is late too: decoded, and the rest goes.
+    EXPECT_EQ(stamps, std::vector<uint32_t>({40, 80, 200}));
+}
+
+TEST(XaDecoder, AverageKeyFrameIntervalOfTheLastFour)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    EXPECT_EQ(run.decoder().GetAverageFrameInterval(), 1000);
+    run.Start();
+    const uint32_t keyStamps[] = {40, 200, 400, 700, 1100};
+    for (uint32_t stamp : keyStamps)
+        run.Push(PackSubFrame(kKey, 40, Unit(stream, 0)), {stamp});
+    run.Finish();
+    EXPECT_EQ(run.decoder().GetAverageFrameInterval(), (160 + 200 + 300 + 400 + 3) / 4);
+}
+
+TEST(XaDecoder, InterlacedStreamsAreDeinterlaced)
+{
+    const auto& stream = GetTestStream(StreamKind::H264Interlaced);
+    const auto blended = xatest::StreamMd5s(stream, "-vf pp=lb");
+    for (bool interlace : {false, true}) {
+        SCOPED_TRACE(interlace);
+        DecoderRun run(NewDecoder(), "H264", stream.width, stream.height, interlace);
+        run.Start();
+        run.PushUnits(stream.units);
+        run.Finish();
+        EXPECT_EQ(run.Md5s(), interlace ? blended : stream.md5s);
+    }
+}
+
+// An H.265 key picture without parameter sets measures 0 x 0: the session's
+// size stands in and the picture is decoded.
+std::string WithoutParameterSets(const std::string& unit)
+{
+    std::string out;
+    size_t at = unit.find(std::string("\0\0\1", 3));
+    while (at != std::string::npos) {
+        const size_t start = at + 3;
+        size_t next = unit.find(std::string("\0\0\1", 3), start);
+        size_t end = next == std::string::npos ? unit.size() : next;
+        if (next != std::string::npos && unit[next - 1] == '\0')
+            --end; // a four-byte start code begins one byte earlier
+        const int type = (static_cast<unsigned char>(unit[start]) >> 1) & 0x3F;
+        if (type < 32 || type > 34)
+            out += std::string("\0\0\0\1", 4) + unit.substr(start, end - start);
+        at = next;
+    }
+    return out;
+}
+
+TEST(XaDecoder, H265KeyFrameWithoutSizeUsesTheSessionSize)
+{
+    const auto& stream = GetTestStream(StreamKind::H265);
+    DecoderRun run(NewDecoder(), "H265", stream.width, stream.height);
+    run.Start();
+    for (size_t i = 0; i < stream.units.size(); ++i) {
+        const std::string unit = i == 4 ? WithoutParameterSets(Unit(stream, i)) : Unit(stream, i);
+        ASSERT_NE(unit.size(), 0u);
+        run.Push(PackSubFrame(TypeOf(stream, i), 40, unit), {static_cast<uint32_t>(40 * (i + 1))});
+    }
+    run.Finish();
+    EXPECT_EQ(run.Md5s(), stream.md5s);
+}
+
+struct ErrorLogFixture : testing::Test {
+    xatest::TempDir dir;
+    xatest::ScopedEnv dataDir{"XA_DATA_DIR", dir.Path().string()};
+    std::string Log() { return xatest::ReadFile(dir.File("decerr.log")); }
+};
+
+TEST_F(ErrorLogFixture, UnreadableKeyFrameIsLoggedAndSkipped)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    // An SPS that ends after its profile byte, then an IDR slice.
+    const std::string broken("\0\0\0\1\x67\x64\0\0\1\x65\x88\x84\x21\xA0", 14);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    run.Start();
+    run.Push(PackSubFrame(kKey, 40, broken), {40});
+    run.PushUnits({stream.units.begin() + 4, stream.units.end()});
+    run.Finish();
+    EXPECT_EQ(run.Md5s(), std::vector<std::string>(stream.md5s.begin() + 4, stream.md5s.end()));
+    const std::regex entry(R"(\[\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\] )"
+                           R"(Parsing video \(H264\) resolution Error>>XaD:p_sz=14,p_type=1,time=40,f_rate=25000,bKey=1)"
+                           "\n00 00 00 01 67 64 00 00 01 65 88 84 21 A0 \n");
+    EXPECT_TRUE(std::regex_match(Log(), entry)) << Log();
+}
+
+TEST_F(ErrorLogFixture, SubFrameRunningPastThePayloadEndsTheWalk)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    std::string overrun = PackSubFrame(kOther, 40, Unit(stream, 1));
+    overrun[8] = static_cast<char>(overrun[8] + 1); // one byte more than there is
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    run.Start();
+    run.Push(PackSubFrame(kKey, 40, Unit(stream, 0)) + overrun, {40, 80});
+    run.Push(PackSubFrame(kKey, 40, Unit(stream, 0)) + std::string(5, '\0'), {120});
+    run.Finish();
+    EXPECT_EQ(run.Md5s(), std::vector<std::string>({stream.md5s[0], stream.md5s[0]}));
+    const std::string log = Log();
+    EXPECT_NE(log.find("Sub-frame runs past the payload>>XaD:p_sz="), std::string::npos) << log;
+    EXPECT_NE(log.find("Sub-frame header cut short>>XaD:left=5,bKey=1"), std::string::npos) << log;
+}
+
+TEST_F(ErrorLogFixture, FullLogMovesAside)
+{
+    SetDecoderErrorLogCap(200);
+    for (int i = 0; i < 6; ++i)
+        WriteDecoderErrorLog("\x01\x02", 2, "entry %d %s\n", i, "%s%n");
+    SetDecoderErrorLogCap(kDecoderErrorLogDefaultCap);
+    const std::string current = Log();
+    const std::string old = xatest::ReadFile(dir.File("decerr.log.1"));
+    EXPECT_FALSE(old.empty());
+    EXPECT_LT(current.size(), 200u + 80u);
+    EXPECT_NE(current.find("entry 5 %s%n\n01 02 \n"), std::string::npos) << current;
+}
+
+} // namespace
