@@ -68,6 +68,19 @@ bool CInitialFile::Read(const std::string& path, IniEntryList& entries, IniSecti
     std::string bytes;
     if (!ReadWholeFile(path, bytes))
         return false;
+    Parse(bytes, entries, index);
+    return true;
+}
+
+void CInitialFile::LoadText(std::string_view bytes)
+{
+    Parse(bytes, m_entries, m_index);
+    m_loaded = true;
+    m_open = true;
+}
+
+void CInitialFile::Parse(std::string_view bytes, IniEntryList& entries, IniSectionIndex& index)
+{
     Clear(entries);
 
     std::string pendingComment;
@@ -77,7 +90,7 @@ bool CInitialFile::Read(const std::string& path, IniEntryList& entries, IniSecti
         size_t lineEnd = bytes.find('\n', lineStart);
         if (lineEnd == std::string::npos)
             lineEnd = bytes.size();
-        std::string line = bytes.substr(lineStart, lineEnd - lineStart);
+        std::string line(bytes.substr(lineStart, lineEnd - lineStart));
         lineStart = lineEnd + 1;
 
         TrimText(line, kLineTrim);
@@ -126,10 +139,9 @@ bool CInitialFile::Read(const std::string& path, IniEntryList& entries, IniSecti
         }
     }
     BuildIndex(entries, index);
-    return true;
 }
 
-bool CInitialFile::Write(const std::string& path, const IniEntryList& entries)
+std::string CInitialFile::Format(const IniEntryList& entries)
 {
     std::string bytes;
     for (const IniEntry& entry : entries) {
@@ -141,6 +153,12 @@ bool CInitialFile::Write(const std::string& path, const IniEntryList& entries)
             bytes += '[' + entry.section + ']';
         bytes += "\r\n";
     }
+    return bytes;
+}
+
+bool CInitialFile::Write(const std::string& path, const IniEntryList& entries)
+{
+    const std::string bytes = Format(entries);
     FileHandle file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;

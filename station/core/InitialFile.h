@@ -33,6 +33,9 @@ public:
     // Reads the file at once; a file that cannot be read gives an empty,
     // still usable object (IsLoaded false) whose Save writes a new file.
     explicit CInitialFile(const std::string& path);
+    // A file held only in memory (the configuration store keeps its INI
+    // inside an encrypted archive): LoadText fills it, Text gives its bytes.
+    CInitialFile() = default;
     virtual ~CInitialFile() = default;
     CInitialFile(const CInitialFile&) = delete;
     CInitialFile& operator=(const CInitialFile&) = delete;
@@ -54,6 +57,11 @@ public:
     // entries stay in memory).
     bool Save();
 
+    // Reads the bytes of a file as Read does; the object is loaded and open.
+    void LoadText(std::string_view bytes);
+    // The bytes Save would write.
+    std::string Text() const { return Format(m_entries); }
+
     // The first entry of the section's (last) run with that key, whether
     // commented out or not; nullptr when there is none or after Save.
     const IniEntry* FindEntry(const std::string& key, const std::string& section) const;
@@ -61,6 +69,8 @@ public:
 
     static bool Read(const std::string& path, IniEntryList& entries, IniSectionIndex& index);
     static bool Write(const std::string& path, const IniEntryList& entries);
+    static void Parse(std::string_view bytes, IniEntryList& entries, IniSectionIndex& index);
+    static std::string Format(const IniEntryList& entries);
     static void BuildIndex(const IniEntryList& entries, IniSectionIndex& index);
     static void Clear(IniEntryList& entries);
 

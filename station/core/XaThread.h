@@ -102,6 +102,11 @@ protected:
     // The body; its return value is the thread's exit code.
     virtual uint32_t Run() = 0;
 
+    // Called on the posting thread right after the command is set, before it
+    // waits: a body that sleeps in poll() on descriptors of its own wakes up
+    // here (the render thread writes its eventfd).
+    virtual void OnCommandPosted() {}
+
     // Body side: true when a command is waiting (looks for at most waitMs).
     bool IsCommandPending(uint32_t waitMs = 0) { return m_commandEvent.Wait(waitMs); }
     int CommandCode() const { return m_command; }

@@ -99,4 +99,19 @@ private:
     std::vector<std::thread> m_handlers;
 };
 
+// A loopback port nothing listens on for as long as the holder lives: bound,
+// never listening, so connects to it are refused.
+class ClosedPort {
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 } // namespace xatest

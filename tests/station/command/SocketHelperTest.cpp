@@ -14,6 +14,7 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
 
+using xatest::ClosedPort;
 using xatest::LoopbackConnection;
 using xatest::LoopbackServer;
 
@@ -51,29 +52,6 @@ int ThrownBy(const std::string& bytes, Receive receive)
     }
     return -1;
 }
-
-// A port nothing listens on: bound but never listening, so connects to it are
-// refused for as long as the holder lives.
-class ClosedPort {
-public:
-    ClosedPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { ::close(m_fd); }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 } // namespace
 

@@ -11,8 +11,10 @@
 #include "station/command/TCPService.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 using xatest::LoopbackConnection;
+using xatest::WaitUntil;
 
 namespace {
 
@@ -21,17 +23,6 @@ using Clock = std::chrono::steady_clock;
 long MillisecondsSince(Clock::time_point start)
 {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // Reads one head and answers with its length, as a protocol responder would.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -199,4 +203,51 @@ TEST(CXaThread, PostToABodyThatReturnsWithoutAcknowledgingFails)
     });
     EXPECT_EQ(t.PostCommand(0), XA_E_FAIL);
     release.join();
+}
+
+namespace {
+
+// A body that sleeps in poll() on a descriptor of its own: only the post hook
+// can wake it, so a missing hook call would hang the post.
+class PollingThread : public CXaThread {
+public:
+    PollingThread() : m_wake(::eventfd(0, EFD_CLOEXEC)) {}
+    ~PollingThread() override { Stop(); }
+
+protected:
+    void OnCommandPosted() override
+    {
+        const uint64_t one = 1;
+        ssize_t ignored = ::write(m_wake.Get(), &one, sizeof one);
+        (void)ignored;
+    }
+    uint32_t Run() override
+    {
+        for (;;) {
+            pollfd fd{m_wake.Get(), POLLIN, 0};
+            ::poll(&fd, 1, -1);
+            uint64_t value = 0;
+            ssize_t ignored = ::read(m_wake.Get(), &value, sizeof value);
+            (void)ignored;
+            if (!IsCommandPending(0))
+                continue;
+            const int code = CommandCode();
+            Acknowledge(code + 1);
+            if (code == 0)
+                return 0;
+        }
+    }
+
+private:
+    OwnedHandle m_wake;
+};
+
+} // namespace
+
+TEST(CXaThread, PostHookWakesABodyThatSleepsOnItsOwnDescriptor)
+{
+    PollingThread t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_EQ(t.PostCommand(4), 5);
+    EXPECT_EQ(t.PostCommand(7), 8);
 }

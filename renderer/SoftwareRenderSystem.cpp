@@ -1,0 +1,260 @@
+#include "renderer/SoftwareRenderSystem.h"
+
+#include <cstring>
+
+#include "renderer/RendererLog.h"
+#include "renderer/SurfaceCopiers.h"
+
+namespace xarender {
+
+namespace {
+
+int Align16(int value) { return (value + 15) & ~15; }
+
+int PitchOf(uint32_t width, uint32_t format)
+{
+    switch (format) {
+    case kFormatYV12:
+        return Align16(static_cast<int>(width));
+    case kFormatUYVY:
+    case kFormatYUY2:
+        return Align16(static_cast<int>((width + 1) / 2) * 4);
+    default:
+        return Align16(static_cast<int>(width) * 4);
+    }
+}
+
+size_t BytesOf(uint32_t height, int pitch, uint32_t format)
+{
+    if (format == kFormatYV12)
+        return size_t(pitch) * height + 2 * size_t(Yv12ChromaPitch(pitch)) * ((height + 1) / 2);
+    return size_t(pitch) * height;
+}
+
+bool RectInside(const DeviceRect& rect, int width, int height)
+{
+    return rect.left >= 0 && rect.top >= 0 && rect.right <= width && rect.bottom <= height &&
+           rect.left < rect.right && rect.top < rect.bottom;
+}
+
+} // namespace
+
+CSoftwareSurface::CSoftwareSurface(uint32_t width, uint32_t height, uint32_t format)
+    : m_width(width), m_height(height), m_format(format), m_pitch(PitchOf(width, format)),
+      m_bits(BytesOf(height, m_pitch, format), 0)
+{
+}
+
+bool CSoftwareSurface::IsSupportedFormat(uint32_t format)
+{
+    return format == kFormatYV12 || format == kFormatUYVY || format == kFormatYUY2 || format == kFormatX8R8G8B8;
+}
+
+DeviceResult CSoftwareSurface::LockRect(LockedRect* locked, uint32_t)
+{
+    if (!locked || m_locked)
+        return kErrInvalidCall;
+    m_locked = true;
+    locked->bits = m_bits.data();
+    locked->pitch = m_pitch;
+    return kOk;
+}
+
+DeviceResult CSoftwareSurface::UnlockRect()
+{
+    if (!m_locked)
+        return kErrInvalidCall;
+    m_locked = false;
+    return kOk;
+}
+
+SurfaceView CSoftwareSurface::View() const
+{
+    return {m_bits.data(), m_pitch, static_cast<int>(m_width), static_cast<int>(m_height), m_format};
+}
+
+CSoftwareDevice::CSoftwareDevice(std::unique_ptr<IPresenter> presenter, const PresentParameters& parameters)
+    : m_presenter(std::move(presenter)), m_parameters(parameters)
+{
+    AllocateBackBuffer();
+}
+
+void CSoftwareDevice::AllocateBackBuffer()
+{
+    uint32_t width = m_parameters.backBufferWidth;
+    uint32_t height = m_parameters.backBufferHeight;
+    if ((width == 0 || height == 0) && m_presenter) {
+        uint32_t clientWidth = 0, clientHeight = 0;
+        if (m_presenter->ClientSize(&clientWidth, &clientHeight)) {
+            width = width ? width : clientWidth;
+            height = height ? height : clientHeight;
+        }
+    }
+    // A window without area still gets a one-pixel back buffer, as Direct3D does.
+    width = width ? width : 1;
+    height = height ? height : 1;
+    m_parameters.backBufferWidth = width;
+    m_parameters.backBufferHeight = height;
+    m_parameters.backBufferFormat = kFormatX8R8G8B8;
+    m_backBuffer = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    m_backBuffer.fill(Qt::black);
+    m_viewport = {0, 0, width, height, 0, 1};
+}
+
+DeviceResult CSoftwareDevice::GetDeviceCaps(DeviceCaps* caps)
+{
+    if (!caps)
+        return kErrInvalidCall;
+    caps->maxTextureWidth = kMaxSurfaceSize;
+    caps->maxTextureHeight = kMaxSurfaceSize;
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                          uint32_t, std::unique_ptr<IRenderSurface>* surface)
+{
+    if (!surface || width == 0 || height == 0 || !CSoftwareSurface::IsSupportedFormat(format))
+        return kErrInvalidCall;
+    if (width > kMaxSurfaceSize || height > kMaxSurfaceSize)
+        return kErrOutOfVideoMemory;
+    *surface = std::make_unique<CSoftwareSurface>(width, height, format);
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::Clear(uint32_t colour)
+{
+    std::lock_guard lock(m_mutex);
+    m_backBuffer.fill(QColor::fromRgb(colour | 0xff000000u));
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::GetBackBufferSize(uint32_t* width, uint32_t* height)
+{
+    if (!width || !height)
+        return kErrInvalidCall;
+    std::lock_guard lock(m_mutex);
+    *width = static_cast<uint32_t>(m_backBuffer.width());
+    *height = static_cast<uint32_t>(m_backBuffer.height());
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::StretchRect(IRenderSurface* source, const DeviceRect* sourceRect,
+                                          const DeviceRect* destinationRect, uint32_t filter)
+{
+    auto* surface = dynamic_cast<CSoftwareSurface*>(source);
+    if (!surface)
+        return kErrInvalidCall;
+    const int sw = static_cast<int>(surface->Width());
+    const int sh = static_cast<int>(surface->Height());
+    const DeviceRect from = sourceRect ? *sourceRect : DeviceRect{0, 0, sw, sh};
+    std::lock_guard lock(m_mutex);
+    const DeviceRect to =
+        destinationRect ? *destinationRect : DeviceRect{0, 0, m_backBuffer.width(), m_backBuffer.height()};
+    // Direct3D refuses rectangles that leave either surface or are empty.
+    if (!RectInside(from, sw, sh) || !RectInside(to, m_backBuffer.width(), m_backBuffer.height()))
+        return kErrInvalidCall;
+    StretchSurface(surface->View(), from, m_backBuffer, to, filter == kFilterLinear);
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::GetViewport(Viewport* viewport)
+{
+    if (!viewport)
+        return kErrInvalidCall;
+    std::lock_guard lock(m_mutex);
+    *viewport = m_viewport;
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::SetViewport(const Viewport& viewport)
+{
+    std::lock_guard lock(m_mutex);
+    m_viewport = viewport;
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::BeginScene()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_inScene)
+        return kErrInvalidCall;
+    m_inScene = true;
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::EndScene()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_inScene)
+        return kErrInvalidCall;
+    m_inScene = false;
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::PresentBackBuffer()
+{
+    std::lock_guard lock(m_mutex);
+    m_front = m_backBuffer.copy();
+    return m_presenter ? m_presenter->Present(m_front) : kOk;
+}
+
+DeviceResult CSoftwareDevice::Present()
+{
+    return PresentBackBuffer();
+}
+
+DeviceResult CSoftwareDevice::PresentEx(uint32_t)
+{
+    return PresentBackBuffer();
+}
+
+DeviceResult CSoftwareDevice::Reset(PresentParameters* parameters)
+{
+    if (!parameters)
+        return kErrInvalidCall;
+    std::lock_guard lock(m_mutex);
+    m_parameters = *parameters;
+    AllocateBackBuffer();
+    *parameters = m_parameters;
+    return kOk;
+}
+
+DeviceResult CSoftwareDevice::GetFrontBufferData(QImage* image)
+{
+    if (!image)
+        return kErrInvalidCall;
+    std::lock_guard lock(m_mutex);
+    *image = m_front;
+    return kOk;
+}
+
+DeviceResult CSoftwareRenderSystem::GetAdapterIdentifier(uint32_t adapter, uint32_t, AdapterIdentifier* identifier)
+{
+    if (adapter != 0 || !identifier)
+        return kErrInvalidCall;
+    identifier->driver = "xa-software";
+    identifier->description = "Software rasteriser";
+    identifier->deviceName = "X11";
+    identifier->driverVersion = 1;
+    return kOk;
+}
+
+DeviceResult CSoftwareRenderSystem::CreateDeviceEx(uint32_t adapter, platform::NativeWindow window,
+                                                   uint32_t, PresentParameters* parameters,
+                                                   std::unique_ptr<IRenderDevice>* device)
+{
+    if (adapter != 0 || !parameters || !device || !window)
+        return kErrInvalidCall;
+    std::string error;
+    auto presenter = CreateX11Presenter(window, &error);
+    if (!presenter) {
+        XAR_LOG("Cannot present into window %lu: %s\n", window, error.c_str());
+        return kErrNotAvailable;
+    }
+    auto created = std::make_unique<CSoftwareDevice>(std::move(presenter), *parameters);
+    *parameters = created->Parameters();
+    *device = std::move(created);
+    return kOk;
+}
+
+} // namespace xarender

@@ -1,0 +1,5 @@
+#include "station/command/XaspLoginRequest.h"
+
+XaspLoginRequest::XaspLoginRequest() : timeZoneInformation(EncodeTimeZoneRecord(LocalTimeZoneRecord()))
+{
+}

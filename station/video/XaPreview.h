@@ -1,0 +1,168 @@
+#pragma once
+// The station's render scheduler. It keeps the latest decoded picture of each
+// of the 256 live channels (the frame store), and its render thread draws
+// every pane of every screen every 33 ms, with OpenGL (one CGLSystem per
+// screen) or with the renderer library (one IXaRenderer per screen). The view
+// manager of each screen says through two callbacks which channel each pane
+// shows, where the panes lie and how each is zoomed. The preview also owns
+// the station's sound output device.
+//
+// Threads: decoder threads store pictures; the render thread draws; the live
+// view and the UI attach windows and clear channels.
+// Lock order: the output lock (a whole tick, AttachScreenWindow, the first
+// part of ClearChannel), then one channel lock (a stored picture and its
+// scaler), then a screen's table lock (its pane table), then the locks inside
+// an output (the renderer's channel lock, the OpenGL lock). Decoder threads
+// take a channel lock and then an output's inner lock, never the output lock.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "outside/Ampora/Ampora.h"
+#include "platform/NativeWindow.h"
+#include "platform/Ticks.h"
+#include "renderer/IXaRenderer.h"
+#include "station/core/XaThread.h"
+#include "station/video/GLSystem.h"
+#include "station/video/PreviewScaler.h"
+#include "station/video/PreviewTypes.h"
+#include "station/video/RenderTimer.h"
+
+class CXaPreview : public CXaThread {
+public:
+    // Commands of the render thread.
+    static constexpr int kCommandStop = 0;
+    static constexpr int kCommandPause = 1;
+    static constexpr int kCommandRun = 2;
+    static constexpr uint32_t kTickMs = 33;
+    static constexpr uint32_t kHighPriorityMs = 180000;
+
+    // How the preview makes its outputs, scalers and sound device; the
+    // station uses the defaults (CGLSystem, the renderer library's
+    // CreateRenderer/ReleaseRenderer, Cswscale, Ampora's GetSoundDevice, the
+    // system clock). Tests put fakes in.
+    struct Outputs {
+        std::function<std::unique_ptr<CGLSystem>()> makeGL;
+        std::function<IXaRenderer*()> createRenderer;
+        std::function<void(IXaRenderer**)> releaseRenderer;
+        std::function<IPlaySound*()> getSoundDevice;
+        PreviewScalerFactory makeScaler;
+        platform::TickSource ticks;
+    };
+
+    explicit CXaPreview(int screens, Outputs outputs = {});
+    ~CXaPreview() override;
+
+    // ---- exported to outside consumers
+    // Same as StorePicture on the preview given as context.
+    static void PreviewCallBackProc(int channel, unsigned char* data, int width, int height, int swapChroma,
+                                    void* context);
+    // Resets the sound device when `reset` is non-zero, then plays the block.
+    // a, b, c: channel count, bits per sample, sample rate.
+    static void AudioPreviewCallBackProc(unsigned char* data, unsigned long length, int a, int b, int c, int reset,
+                                         void* context);
+    void RegisterViewMgr(void* layoutProc, void* paneProc, void* context, int screen);
+    void StartPreviewThread(); // command 2: run
+    void PausePreviewThread(); // command 1: pause
+
+    // ---- used inside the station
+    // Set by the live view before the first attach ("UseOpenGL",
+    // "DrawOpenGLMark", and the lock all OpenGL outputs share).
+    void SetUseOpenGL(bool use) { m_useOpenGL = use; }
+    void SetDrawOpenGLMark(bool mark) { m_drawMark = mark; }
+    void SetOpenGLLock(CCriticalSectionObject* lock) { m_glLock = lock; }
+    bool UsesOpenGL() const { return m_useOpenGL; }
+
+    // The decoders' frame store: copies an I420 picture (with swapChroma
+    // non-zero: Y, V, U) into the channel's store and marks it for drawing.
+    // Channels outside 0-255, sides of 0 or above 16384 and pictures that
+    // arrive before the first window attach are dropped.
+    void StorePicture(int channel, const uint8_t* data, int width, int height, int swapChroma);
+    // Binds screen 0 to a window; with `first` the store is allocated, the
+    // sound device opened and the render thread started. Returns 1.
+    int AttachScreenWindow(platform::NativeWindow window, int monitor, bool first);
+    // A channel disconnected: its panes are cleared and its picture dropped.
+    void ClearChannel(int channel);
+    // Dewarping: the view manager's post-process routine (SetPostProcessRoutine)
+    // with `context` runs over the channel's pictures.
+    void EnablePostProcess(void* context, int channel);
+    void SetPostProcessRoutine(PicturePostProcessProc routine) { m_postProcessRoutine = routine; }
+    // The main dialog's two picture hooks (slot 0 and 1); a hook runs when
+    // both its function and context are set.
+    void SetPictureHook(int slot, PictureStoredProc proc, void* context);
+
+    // The main dialog holds this while it registers its draw callback.
+    CCriticalSectionObject& OutputLock() { return m_outputLock; }
+    IXaRenderer* Renderer(int screen);
+    CGLSystem* GLOutput(int screen);
+    IPlaySound* SoundDevice() { return m_sound; }
+
+    // One tick of the render thread (both paths); the thread calls it every
+    // 33 ms. Exposed so that tests and the benchmark can drive ticks.
+    void RenderTick();
+    // Ticks drawn so far by the render thread (not counting paused ticks).
+    uint64_t DrawnTicks() const { return m_drawnTicks; }
+    // A copy of the stored picture; false when the channel holds none.
+    bool GetStoredPicture(int channel, std::vector<uint8_t>* picture, unsigned* width, unsigned* height);
+
+protected:
+    uint32_t Run() override;
+    void OnCommandPosted() override { m_timer.Wake(); }
+
+private:
+    struct ChannelStore {
+        CCriticalSectionObject lock;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> buffer; // empty: no picture
+        std::unique_ptr<IPreviewScaler> scaler;
+    };
+    struct Screen;
+
+    bool ValidScreen(int screen) const { return screen >= 0 && screen < static_cast<int>(m_screens.size()); }
+    bool ValidChannel(int channel) const { return channel >= 0 && channel < m_channelCount.load(); }
+
+    void AllocateChannelStore();
+    bool CopyPictureToStore(int channel, const uint8_t* data, int width, int height, int swapChroma,
+                            int maxWidth);
+    int SetPictureSize(int channel, int width, int height);
+    void CallPictureHooks(int channel, const ChannelStore& store);
+
+    bool RefreshScreenLayout(int screen);
+    void PlaceRendererPanes(Screen& screen);
+    void DrawScreenPanes(int screen);
+    void ApplyPaneZoom(int screen, int pane);
+    void RenderAllRenderers();
+    void RenderAllGL();
+    void UpdateGLPanes(int screen);
+    void SyncChannelTextures(int channel);
+    void CallPaneProc(Screen& screen, int screenIndex, int pane, int channel, const ChannelStore& store);
+    // Runs perPane(pane, channel, store) for every pane of the screen's layout
+    // that shows a channel, under that channel's lock.
+    template <typename PerPane>
+    void ForEachShownPane(Screen& screen, PerPane&& perPane);
+    bool WindowClientSize(platform::NativeWindow window, int* width, int* height);
+
+    Outputs m_outputs;
+    std::vector<std::unique_ptr<Screen>> m_screens;
+    std::unique_ptr<ChannelStore[]> m_channels;
+    std::atomic<int> m_channelCount{0};
+
+    CCriticalSectionObject m_outputLock;
+    CCriticalSectionObject m_ownGLLock; // used when the live view supplies none
+    CCriticalSectionObject* m_glLock = nullptr;
+    std::atomic<bool> m_useOpenGL{false};
+    std::atomic<bool> m_drawMark{false};
+
+    PictureStoredProc m_pictureHooks[2] = {};
+    void* m_pictureHookContexts[2] = {};
+    PicturePostProcessProc m_postProcessRoutine = nullptr;
+
+    IPlaySound* m_sound = nullptr;
+    std::mutex m_soundLock;
+
+    CRenderTimer m_timer;
+    std::atomic<uint64_t> m_drawnTicks{0};
+};

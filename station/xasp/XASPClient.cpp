@@ -1,0 +1,364 @@
+#include "station/xasp/XASPClient.h"
+
+#include "station/command/HeaderReaders.h"
+#include "station/command/NetHelper.h"
+#include "station/xasp/ILiveClient.h"
+#include "station/xasp/XASPLiveClient2.h"
+#include "station/xasp/XaspLog.h"
+
+bool CXASPClient::ConnectForRequest(const std::string& url, CSocketHelper& socket)
+{
+    m_lastUrl = url;
+    GetUrlHost(url, m_host);
+    if (m_connectTimeoutMs != 0)
+        return socket.ConnectWithTimeout(m_host, m_commandPort, static_cast<uint32_t>(m_connectTimeoutMs));
+    return socket.Connect(m_host, m_commandPort);
+}
+
+std::string CXASPClient::ComposeRequestHead(const std::string& method, const std::string& url,
+                                            const std::string& version, int cseq,
+                                            const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    std::string head = method + " " + url + " " + version + "\r\n";
+    head += "CSeq: " + std::to_string(cseq) + "\r\n";
+    for (const auto& [name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    return head;
+}
+
+int CXASPClient::HeadWaitMs(XaspReplyWait wait) const
+{
+    switch (wait) {
+    case XaspReplyWait::Login:
+        return m_waits.loginHeadMs;
+    case XaspReplyWait::Snapshot:
+        return m_waits.snapshotHeadMs;
+    case XaspReplyWait::Standard:
+        break;
+    }
+    return m_waits.headMs;
+}
+
+void CXASPClient::ReadReplyHead(CSocketHelper& socket, XaspReplyWait wait, std::string& head) const
+{
+    // A server that never ends its head must not grow it without bound.
+    socket.SetMaxHeadBytes(kXaspMaxReplyHeadBytes);
+    head.clear();
+    socket.RecvHeadTimeout(head, HeadWaitMs(wait));
+}
+
+bool CXASPClient::ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body) const
+{
+    body.clear();
+    int length = 0;
+    switch (GetXaspContentLength(head, length)) {
+    case XaspBodyLength::Missing:
+        return true;
+    case XaspBodyLength::Invalid:
+        LogStream(XaspLogger()) << "reply body length out of range (0 to " << kXaspMaxReplyBodyBytes
+                                  << " bytes); reply dropped";
+        return false;
+    case XaspBodyLength::Valid:
+        break;
+    }
+    body.resize(static_cast<size_t>(length));
+    socket.RecvExact(body.data(), length, m_waits.bodyMs);
+    return true;
+}
+
+XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket)
+{
+    reply = XaspReply{};
+    CNetHelper socket;
+    if (!ConnectForRequest(command.url, socket))
+        return XaspTransport::NoConnection;
+    reply.cseq = TakeCSeq();
+    try {
+        socket.SendText(ComposeRequestHead(command.method, command.url, command.version, reply.cseq,
+                                           command.headers));
+        socket.SendStdString(command.body);
+        ReadReplyHead(socket, command.wait, reply.head);
+        const std::string& token = command.expectedToken.empty() ? command.version : command.expectedToken;
+        reply.hasStatus = GetXaspStatus(reply.head, token, reply.status);
+        if (reply.IsOk() && command.readBody && !ReadReplyBody(socket, reply.head, reply.body))
+            return XaspTransport::SocketError;
+    } catch (int code) {
+        LogStream(XaspLogger()) << command.method << " to " << m_host << ":" << m_commandPort
+                                  << " failed with socket error " << code;
+        return XaspTransport::SocketError;
+    }
+    if (keepSocket != nullptr)
+        socket.HandOverTo(*keepSocket);
+    return XaspTransport::Replied;
+}
+
+ILiveClient* CXASPClient::OpenLiveStream(std::string, uint64_t, uint64_t)
+{
+    // The session speaks the protocol version the server answered the login in.
+    if (m_version2)
+        return new CXASPLiveClient2(m_liveSettings);
+    return new CXASPLiveClient(m_liveSettings);
+}
+
+void CXASPClient::CloseLiveStream(ILiveClient** client)
+{
+    if (client == nullptr)
+        return;
+    delete *client;
+    *client = nullptr;
+}
+
+// The method requests below are not part of this build yet: each answers the
+// result the interface defines for "no connection" and sends nothing.
+
+bool CXASPClient::QueryServer(std::string, int&, std::string&, std::string&)
+{
+    return false;
+}
+
+int CXASPClient::GetLoginHandshakingKey(std::string, std::string, std::string, std::string, uint32_t&)
+{
+    return kXaspNoConnection;
+}
+
+int CXASPClient::Login(std::string, std::string, std::string, std::string&, uint32_t&, CTextSessionClient*,
+                       XaspLoginRequest&, XaspLoginV1Lists&, XaspLoginReply&, bool)
+{
+    return kXaspNoConnection;
+}
+
+bool CXASPClient::Logout(std::string, uint32_t, CTextSessionClient*)
+{
+    return false;
+}
+
+bool CXASPClient::SendPTZCommandV1(std::string, std::string, uint32_t)
+{
+    return false;
+}
+
+bool CXASPClient::SendJoystickPTZV1(std::string, uint32_t, int, int, int)
+{
+    return false;
+}
+
+bool CXASPClient::GetPatrolStatusV1(std::string, std::string, uint32_t, CPTZSettings&, CPTZSettingsExt&)
+{
+    return false;
+}
+
+bool CXASPClient::GetEMapVersion(std::string, uint32_t, int&)
+{
+    return false;
+}
+
+bool CXASPClient::GetEMapFile(std::string, uint32_t, std::string, std::string)
+{
+    return false;
+}
+
+bool CXASPClient::SetEMapFile(std::string, uint32_t, std::string, int)
+{
+    return false;
+}
+
+bool CXASPClient::QueryIODevicesV1(std::string, uint32_t, int&, std::string&, std::string&, std::string&,
+                                   std::string&, std::string&, std::string&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryInputStatus(std::string, uint32_t, std::string, uint32_t&, uint32_t)
+{
+    return false;
+}
+
+bool CXASPClient::XASPForceOutput(std::string, uint32_t, std::string, int, bool, uint32_t, const DeviceUniqueId&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryPinState(std::string, uint32_t, std::string, uint32_t&, uint32_t&, uint32_t&, uint32_t&,
+                                uint32_t)
+{
+    return false;
+}
+
+bool CXASPClient::SetManualRecord(std::string, uint32_t, int, int)
+{
+    return false;
+}
+
+bool CXASPClient::GetProfiles(std::string, uint32_t, std::string&)
+{
+    return false;
+}
+
+bool CXASPClient::GetCameraProfiles(std::string, uint32_t, uint64_t, uint64_t, std::string&)
+{
+    return false;
+}
+
+bool CXASPClient::GetPrivacyMaskInfo(std::string, uint32_t, std::string&)
+{
+    return false;
+}
+
+bool CXASPClient::SetPrivacyMaskInfo(std::string, uint32_t, const std::string&)
+{
+    return false;
+}
+
+bool CXASPClient::SendPTZCommand(std::string, std::string, const XaspSessionRecord&)
+{
+    return false;
+}
+
+bool CXASPClient::SendJoystickPTZ(std::string, const XaspSessionRecord&, int, int, int)
+{
+    return false;
+}
+
+bool CXASPClient::GetPatrolStatus(std::string, std::string, const XaspSessionRecord&, CPTZSettings&,
+                                  CPTZSettingsExt&)
+{
+    return false;
+}
+
+bool CXASPClient::GetUserDefinePresets(std::string, uint32_t, CPTZSettings&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryIODevices(std::string, uint32_t, std::string&, int&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryPOSSettings(std::string, uint32_t, std::vector<CPOSSourceSetting>&, bool, uint32_t&)
+{
+    return false;
+}
+
+bool CXASPClient::SetPOSSettings(std::string, uint32_t, const std::vector<CPOSSourceSetting>&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryMetadataState(std::string, uint32_t, std::map<uint32_t, uint32_t>&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryIVSSettings(std::string, uint32_t, std::vector<XaspIVSServer>&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryIVSSettingTextSession(std::string, uint32_t)
+{
+    return false;
+}
+
+bool CXASPClient::GetSnapshot(uint32_t, int, uint32_t, std::vector<uint8_t>&, uint32_t&)
+{
+    return false;
+}
+
+bool CXASPClient::SetPatrolSettings(std::string, uint32_t, uint32_t, const XaspPatrolSetting&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryPlaybackServerPort(std::string, uint32_t, int&)
+{
+    return false;
+}
+
+bool CXASPClient::QueryServerTime(std::string, uint32_t, CFileDateTime&)
+{
+    return false;
+}
+
+bool CXASPClient::QuerySupportAudio(std::string, int, uint32_t, int&)
+{
+    return false;
+}
+
+int CXASPClient::Talk(std::string, uint32_t, uint32_t, bool, CSocketHelper&, int&, int&, int&, int&, int&)
+{
+    return kXaspQueryNoConnection;
+}
+
+bool CXASPClient::GetPTZInfo(std::string, std::string, const XaspSessionRecord&, CPTZSettings&, CPTZSettingsExt&)
+{
+    return false;
+}
+
+bool CXASPClient::ConvertServerText(int, std::string&)
+{
+    return false;
+}
+
+int CXASPClient::QuerySupportFunctions(std::string, uint32_t, std::string&)
+{
+    return kXaspQueryNoConnection;
+}
+
+bool CXASPClient::ParseTalkCameraList(const std::string&, std::vector<uint32_t>&)
+{
+    return false;
+}
+
+bool CXASPClient::ParseFunctionFlag(const std::string&, std::string, bool&)
+{
+    return false;
+}
+
+int CXASPClient::QueryUpgradeInfo(std::string, uint32_t, std::string&, std::string&, std::string&, std::string&)
+{
+    return kXaspQueryNoConnection;
+}
+
+int CXASPClient::QueryWebPort(std::string, uint32_t, int&)
+{
+    return kXaspQueryNoConnection;
+}
+
+bool CXASPClient::GetFisheyeParam(std::string, uint32_t, int, std::string&, std::string&, std::string&,
+                                  std::string&)
+{
+    return false;
+}
+
+bool CXASPClient::SetFisheyeParam(std::string, uint32_t, int, std::string, std::string, std::string, int, int, int,
+                                  int)
+{
+    return false;
+}
+
+bool CXASPClient::IsFisheyeCamera(std::string, uint32_t, int, int&)
+{
+    return false;
+}
+
+bool CXASPClient::GetLangPackVersion(std::string, uint32_t, std::string&)
+{
+    return false;
+}
+
+bool CXASPClient::GetLangPackFile(std::string, uint32_t, std::string, std::string)
+{
+    return false;
+}
+
+bool CXASPClient::CancelEvent(std::string, uint32_t, uint32_t)
+{
+    return false;
+}
+
+bool CXASPClient::CancelAllEvents(std::string, uint32_t)
+{
+    return false;
+}

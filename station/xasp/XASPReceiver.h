@@ -1,0 +1,86 @@
+#pragma once
+// The XASP media receiver. After a successful SETUP the live client hands it
+// the SETUP connection; PLAY starts its thread, which reads the length-
+// prefixed messages (MediaFraming.h), acknowledges the first one to the
+// server, counts the bytes and hands every message to the live client's
+// callback on this thread.
+//
+// Any failure (silence past the limit, a read that waits too long, a closed
+// connection, a socket error, a framing error) sets the failed and the lost
+// event; the loop then idles until it is stopped, and nothing more is handed
+// on. The byte counters are written only by the loop; the live client reads
+// them, and keeps the bit rate, under its receiver lock.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/Ticks.h"
+#include "station/command/SocketHelper.h"
+#include "station/xasp/MediaFraming.h"
+#include "station/xasp/StrmReceiver.h"
+
+using XaspDataCallback = void (*)(const XaspMediaMessage& message, void* context);
+
+struct XaspReceiverSettings {
+    // The connection fails after more than this without data.
+    uint32_t silenceMs = 45000;
+    // Each wait of a message read.
+    int readWaitMs = 8000;
+    // How long one look for data lasts; the stop command is seen between.
+    int pollMs = 500;
+    platform::TickSource ticks = platform::SystemTicks();
+};
+
+// Sent once, after the first complete message: uint32 0xF000000F.
+inline constexpr uint32_t kXaspClientAcknowledge = 0xF000000Fu;
+
+class CXASPReceiver : public CSocketHelper, public CStrmReceiver {
+public:
+    static constexpr int kKind = 2;
+
+    explicit CXASPReceiver(XaspReceiverSettings settings = {});
+    // Shuts the connection down so a waiting read ends, stops the thread
+    // (10000 ms at most), then closes the connection.
+    ~CXASPReceiver() override;
+
+    void SetDataCallback(XaspDataCallback callback, void* context);
+
+    // Payload bytes received (raw: every message; frame-header mode: the
+    // plain payload behind each header, format records included).
+    uint32_t GetReceivedBytes() const { return m_receivedBytes; }
+    // New rate in kbit/s from the bytes since the previous call; the rate
+    // stays as it was on the first call, when the count went back, or when
+    // no time passed. The caller serialises calls.
+    float UpdateBitrate(uint32_t elapsedMs);
+    float GetBitrate() const { return m_bitrate; }
+
+    // CStrmReceiver
+    void Close() override;
+    int GetKind() const override { return kKind; }
+    int SetHost(const std::string& host) override;
+    // Connects this receiver's own socket (blocking).
+    int ConnectHost(int port) override;
+    void OnSeek() override {}
+
+protected:
+    uint32_t Run() override;
+
+private:
+    // One look for data and, when some came, one whole message. False when
+    // nothing was readable. Throws the failure codes.
+    bool ReceiveOne(CXaspMediaFramer& framer, bool& acknowledged);
+    void Fail(int code);
+    // Wakes the loop and stops it, then closes the connection.
+    void ShutdownAndStop();
+
+    std::atomic<uint32_t> m_receivedBytes{0};
+    uint32_t m_previousBytes = 0;
+    float m_bitrate = 0;
+    XaspDataCallback m_callback = nullptr;
+    void* m_context = nullptr;
+    XaspReceiverSettings m_settings;
+    uint32_t m_lastData = 0;
+    // Set while the owner shuts the connection down to stop the loop: the
+    // failing read that follows is no lost stream worth a log line.
+    std::atomic<bool> m_closing{false};
+};

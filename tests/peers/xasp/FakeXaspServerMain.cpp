@@ -1,0 +1,129 @@
+// fake_xasp_server: a fake XASP recording server on 127.0.0.1 that serves one
+// ffmpeg-made (or given) video stream to every live session, for the demo and
+// for end-to-end tests of other programs. It prints "port N" on its first
+// line of output once it listens, then serves until SIGINT or SIGTERM (or,
+// with --until-stdin-closes, until its standard input ends).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspTestMedia.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: fake_xasp_server [options]\n"
+    "  --codec h264|h265|mjpeg|mpeg4   stream made by ffmpeg (default h264)\n"
+    "  --size WxH                      picture size of the made stream (default 640x360)\n"
+    "  --frames N                      pictures of the made stream (default 250)\n"
+    "  --file PATH                     serve this elementary stream file instead\n"
+    "  --fps N                         pace of the media (default 25; 0: as fast as possible)\n"
+    "  --header 32|56                  XASP/2.0 frame header length (default 32)\n"
+    "  --no-scramble                   never scramble, even when the client offers it\n"
+    "  --repeat N                      passes over the stream (default 0: without end)\n"
+    "  --until-stdin-closes            also stop when standard input ends\n";
+
+struct Options {
+    std::string codec = "h264";
+    std::string size = "640x360";
+    int frames = 250;
+    std::string file;
+    int fps = 25;
+    int header = 32;
+    bool scramble = true;
+    int repeat = 0;
+    bool untilStdinCloses = false;
+};
+
+bool Parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--no-scramble")
+            options.scramble = false;
+        else if (arg == "--until-stdin-closes")
+            options.untilStdinCloses = true;
+        else if (arg == "--codec" && hasValue)
+            options.codec = argv[++i];
+        else if (arg == "--size" && hasValue)
+            options.size = argv[++i];
+        else if (arg == "--frames" && hasValue)
+            options.frames = std::atoi(argv[++i]);
+        else if (arg == "--file" && hasValue)
+            options.file = argv[++i];
+        else if (arg == "--fps" && hasValue)
+            options.fps = std::atoi(argv[++i]);
+        else if (arg == "--header" && hasValue)
+            options.header = std::atoi(argv[++i]);
+        else if (arg == "--repeat" && hasValue)
+            options.repeat = std::atoi(argv[++i]);
+        else
+            return false;
+    }
+    return options.frames > 0 && options.fps >= 0 && (options.header == 32 || options.header == 56);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    xatest::XaspTestMedia media;
+    std::string error;
+    xatest::TempDir folder;
+    const bool loaded = options.file.empty()
+                            ? xatest::MakeXaspTestMedia(options.codec, options.size, options.frames,
+                                                        folder.File("stream." + options.codec), media, &error, 25)
+                            : xatest::LoadXaspTestMedia(options.file, media, &error, false);
+    if (!loaded) {
+        std::cerr << "fake_xasp_server: " << error << "\n";
+        return 1;
+    }
+
+    // Signals are taken by sigwait below, never by a handler on a server thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    xatest::XaspFakeStream stream;
+    stream.segments.push_back(media.segment);
+    stream.fps = options.fps;
+    xatest::XaspMediaOptions mediaOptions;
+    mediaOptions.headerLength = options.header;
+    mediaOptions.scramble = options.scramble;
+    mediaOptions.paceFps = options.fps == 0 ? -1 : options.fps;
+    mediaOptions.repeat = options.repeat;
+    xatest::XaspFakeServer server(stream, mediaOptions);
+
+    std::printf("port %d\n", server.Port());
+    std::printf("serving %s %dx%d, %zu pictures, at %s\n", media.fourcc.c_str(), media.width, media.height,
+                media.segment.frames.size(), server.Url().c_str());
+    std::fflush(stdout);
+
+    if (options.untilStdinCloses) {
+        std::thread([] {
+            char buffer[256];
+            while (::read(STDIN_FILENO, buffer, sizeof(buffer)) > 0) {
+            }
+            ::kill(::getpid(), SIGTERM);
+        }).detach();
+    }
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,181 @@
+// The fake recording server checked on its own, with a hand-written client,
+// so the live-session tests can trust what it sends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/ModulePath.h"
+#include "station/xasp/MediaFraming.h"
+#include "tests/peers/xasp/XaspFakeServer.h"
+#include "tools/streampack/PayloadPacker.h"
+
+using namespace xatest;
+
+namespace {
+
+// One request on a new connection; the reply head (and Content-Length body).
+std::string Ask(int port, const std::string& request, LoopbackConnection* keep = nullptr)
+{
+    LoopbackConnection c;
+    EXPECT_TRUE(c.Connect(port));
+    c.Send(request);
+    std::string reply = c.ReadUntil("\r\n\r\n", 5000).bytes;
+    const size_t at = reply.find("Content-Length: ");
+    if (at != std::string::npos)
+        reply += c.ReadExactly(std::stoul(reply.substr(at + 16)), 500).bytes;
+    if (keep != nullptr)
+        *keep = std::move(c);
+    return reply;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+uint32_t SessionOf(const std::string& reply)
+{
+    const size_t at = reply.find("Session: ");
+    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(reply.substr(at + 9)));
+}
+
+// Reads media messages from a connection through the station's framer.
+class ConnectionSource : public IXaspByteSource {
+public:
+    explicit ConnectionSource(LoopbackConnection& c) : m_c(c) {}
+    void ReadExact(uint8_t* buffer, int length) override
+    {
+        const ReadResult r = m_c.ReadExactly(static_cast<size_t>(length), 5000);
+        if (r.bytes.size() != static_cast<size_t>(length))
+            throw 10054;
+        std::copy(r.bytes.begin(), r.bytes.end(), buffer);
+    }
+
+private:
+    LoopbackConnection& m_c;
+};
+
+XaspFakeStream TwoSegments()
+{
+    XaspFakeStream stream;
+    stream.segments.push_back(
+        {xastream::MakeFormatRecord("H264", 320, 240, false), {{"key-1", true}, {"delta-2", false}}});
+    stream.segments.push_back({xastream::MakeFormatRecord("H264", 640, 480, false), {{"key-3", true}}});
+    return stream;
+}
+
+} // namespace
+
+TEST(XaspFakeServer, DescribesSetsUpAndStreamsScrambledVersion2Media)
+{
+    XaspMediaOptions media;
+    media.paceFps = -1;
+    media.headerLength = 56;
+    XaspFakeServer server(TwoSegments(), media);
+
+    const std::string describe = Ask(server.Port(), "DESCRIBE xasp://127.0.0.1/live/1 XASP/2.0\r\nCSeq: 4\r\n\r\n");
+    EXPECT_TRUE(StartsWith(describe, "XASP/2.0 200 OK\r\nCSeq: 4\r\n")) << describe;
+    EXPECT_NE(describe.find(xastream::MakeFormatRecord("H264", 320, 240, false)), std::string::npos);
+
+    LoopbackConnection mediaConnection;
+    const std::string setup = Ask(server.Port(),
+                                  "SETUP xasp://127.0.0.1/live/1 XASP/2.0\r\nCSeq: 5\r\n"
+                                  "SupportStreamEncryptType: 1\r\n\r\n",
+                                  &mediaConnection);
+    const uint32_t session = SessionOf(setup);
+    ASSERT_NE(session, 0u);
+    EXPECT_NE(setup.find("Total-Time: 0\r\n"), std::string::npos);
+    EXPECT_TRUE(StartsWith(Ask(server.Port(), "PLAY x XASP/2.0\r\nCSeq: 6\r\nSession: 999\r\n\r\n"), "XASP/2.0 454"));
+    EXPECT_TRUE(StartsWith(
+        Ask(server.Port(), "PLAY x XASP/2.0\r\nCSeq: 6\r\nSession: " + std::to_string(session) + "\r\n\r\n"),
+        "XASP/2.0 200 OK"));
+
+    CXaspMediaFramer framer;
+    ConnectionSource source(mediaConnection);
+    const char* expected[] = {"record", "key-1", "delta-2", "record", "key-3"};
+    for (const char* want : expected) {
+        const XaspMediaMessage message = framer.Read(source, true);
+        EXPECT_EQ(message.headerLength, 60) << "56 plus the scrambled length";
+        const std::string payload(reinterpret_cast<const char*>(message.payload), message.payloadLength);
+        if (std::string(want) == "record")
+            EXPECT_TRUE(message.IsFormatRecord());
+        else
+            EXPECT_EQ(payload, want);
+    }
+    mediaConnection.Send(std::string("\x0F\x00\x00\xF0", 4));
+    Ask(server.Port(), "TEARDOWN x XASP/2.0\r\nCSeq: 7\r\nSession: " + std::to_string(session) + "\r\n\r\n");
+    ASSERT_TRUE(server.WaitForMediaEnd(1, 5000));
+    const auto stats = server.Sessions().at(0);
+    EXPECT_EQ(stats.version, 2);
+    EXPECT_TRUE(stats.scrambled);
+    EXPECT_EQ(stats.framesSent, 3);
+    EXPECT_EQ(stats.payloadBytes, 5u + 7u + 5u);
+    EXPECT_EQ(stats.acknowledge, std::string("\x0F\x00\x00\xF0", 4));
+    EXPECT_EQ(server.Requests().size(), 5u);
+    EXPECT_EQ(server.Requests("SETUP").at(0).Header("SupportStreamEncryptType"), "1");
+}
+
+TEST(XaspFakeServer, InjectsMethodFaults)
+{
+    XaspFakeServer server(TwoSegments());
+    XaspMethodFault fault;
+    fault.status = 503;
+    fault.token = "XASP/2.0";
+    fault.dropKeys = {"Total-Time"};
+    server.SetFault("SETUP", fault);
+    const std::string setup = Ask(server.Port(), "SETUP x XASP/1.0\r\nCSeq: 1\r\n\r\n");
+    EXPECT_TRUE(StartsWith(setup, "XASP/2.0 503 Service Unavailable\r\n")) << setup;
+    EXPECT_EQ(setup.find("Total-Time"), std::string::npos);
+    EXPECT_NE(setup.find("Session: "), std::string::npos);
+
+    XaspMethodFault length;
+    length.contentLength = "101";
+    server.SetFault("DESCRIBE", length);
+    EXPECT_NE(Ask(server.Port(), "DESCRIBE x XASP/1.0\r\nCSeq: 2\r\n\r\n").find("Content-Length: 101\r\n"),
+              std::string::npos);
+
+    server.SetReply("USERLOGIN", {200, "XASP/2.0", {{"User-Valid", "1"}}, {}});
+    EXPECT_EQ(Ask(server.Port(), "USERLOGIN x XASP/1.0\r\nCSeq: 3\r\nPassword-Length: 3\r\n\r\nabc"),
+              "XASP/2.0 200 OK\r\nCSeq: 3\r\nUser-Valid: 1\r\n\r\n");
+    EXPECT_EQ(server.Requests("USERLOGIN").at(0).body, "abc");
+    EXPECT_TRUE(StartsWith(Ask(server.Port(), "OTHER x XASP/1.0\r\nCSeq: 4\r\n\r\n"), "XASP/1.0 501"));
+}
+
+TEST(XaspFakeServer, TheProgramPrintsItsPortAndServesUntilItsInputCloses)
+{
+    const std::string program = platform::FolderOf(platform::ProgramFilePath()) + "/fake_xasp_server";
+    int input[2];
+    int output[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::execl(program.c_str(), program.c_str(), "--codec", "mjpeg", "--size", "64x48", "--frames", "2",
+                "--until-stdin-closes", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    std::string firstLine;
+    char c = 0;
+    while (::read(output[0], &c, 1) == 1 && c != '\n')
+        firstLine += c;
+    ASSERT_TRUE(StartsWith(firstLine, "port ")) << firstLine;
+    const int port = std::stoi(firstLine.substr(5));
+    const std::string describe = Ask(port, "DESCRIBE xasp://127.0.0.1/live/1 XASP/1.0\r\nCSeq: 0\r\n\r\n");
+    EXPECT_TRUE(StartsWith(describe, "XASP/1.0 200 OK\r\n")) << describe;
+    EXPECT_NE(describe.find("XAMJ"), std::string::npos);
+
+    ::close(input[1]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(output[0]);
+}

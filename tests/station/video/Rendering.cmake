@@ -1,0 +1,18 @@
+# OpenGL output, preview and render scheduler. These tests grab window
+# contents, so every test gets an X server of its own.
+find_package(X11 REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Gui)
+set(rendering_tests
+  ${CMAKE_CURRENT_LIST_DIR}/GLSystemTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/XaPreviewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenderTimerTest.cpp)
+list(APPEND XA_VIDEO_CLAIMED_TESTS ${rendering_tests})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/run-with-own-xvfb.sh)
+xa_add_test(station_video_rendering_tests
+  SOURCES
+    ${rendering_tests}
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewFakes.cpp
+    ${CMAKE_SOURCE_DIR}/tests/renderer/FakeRenderSystem.cpp
+  LIBS xa_station_video xa_renderer_core Qt6::Gui X11::X11
+  LABELS display)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
