@@ -102,11 +102,13 @@ bool TextSessionPeer::SendRaw(const std::string& bytes)
 bool TextSessionPeer::Read(TextSessionIncoming& message, int timeoutMs)
 {
     const ReadResult line = m_connection.ReadUntil("\r\n", timeoutMs);
+    m_sawClose = m_sawClose || line.closed;
     if (line.closed || line.timedOut)
         return false;
     message.requestLine = line.bytes.substr(0, line.bytes.size() - 2);
     message.method = message.requestLine.substr(0, message.requestLine.find(' '));
     const ReadResult head = m_connection.ReadUntil("\r\n\r\n", timeoutMs);
+    m_sawClose = m_sawClose || head.closed;
     if (head.closed || head.timedOut)
         return false;
     message.head = head.bytes;

@@ -26,6 +26,9 @@ public:
     bool WaitClosed(int timeoutMs) override;
     void Close() override;
 
+    // True once a read found the connection closed by the other side.
+    bool SawClose() const { return m_sawClose; }
+
     // The wire form of a request, as Send writes it.
     static std::string Encode(const TextSessionOutgoing& message);
 
@@ -35,6 +38,7 @@ private:
     std::condition_variable m_connected;
     LoopbackConnection m_connection;
     bool m_hasConnection = false;
+    bool m_sawClose = false;
 };
 
 } // namespace xatest
