@@ -83,6 +83,12 @@ std::string CTextSessionClient::ServerType() const
     return m_serverType;
 }
 
+CFileDateTime CTextSessionClient::ReplyTime() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_replyTime;
+}
+
 std::string CTextSessionClient::TalkText() const
 {
     std::lock_guard lock(m_textLock);

@@ -129,6 +129,9 @@ public:
     // Outcomes of acknowledgements of TEXTTESTCONNECT and TEXTCONNECT.
     int TestConnect() const { return m_testConnect.load(); }
     int ConnectState() const { return m_connectState.load(); }
+    // When the server last acknowledged a keep-alive (the session's start
+    // until it first does).
+    CFileDateTime ReplyTime() const;
     // The body of the last TALKBYSOMEONE.
     std::string TalkText() const;
     // A copy of the OSD format as TEXTOSDINFO last set it.
