@@ -3,35 +3,19 @@
 #include <string.h>
 
 #include <array>
-#include <cstdlib>
 #include <utility>
 
-#include "station/core/Logger.h"
+#include "station/core/ProductConfig.h"
 
 namespace {
 
-constexpr size_t kMaxKeyLength = 256;
-
-Logger* CipherLogger()
-{
-    static Logger* logger = LoggerMgr::Instance().GetLogger("XASP_LOGIN_LOGGER");
-    return logger;
-}
+constexpr size_t kMaxKeyLength = ProductConfig::kMaxXaspLoginKeyLength;
 
 } // namespace
 
 std::string PasswordCipherKey()
 {
-    const char* setting = std::getenv(kLoginKeyVariable);
-    if (setting == nullptr)
-        return kDefaultLoginKey;
-    const size_t length = std::char_traits<char>::length(setting);
-    if (length == 0 || length > kMaxKeyLength) {
-        LogStream(CipherLogger()) << kLoginKeyVariable << " ignored: a login key has 1 to " << kMaxKeyLength
-                                  << " bytes; the default key is used";
-        return kDefaultLoginKey;
-    }
-    return setting;
+    return ProductConfig::Instance().xaspLoginKey;
 }
 
 void PasswordCipherApply(std::string_view key, uint8_t* buffer, size_t length)

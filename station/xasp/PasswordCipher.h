@@ -4,8 +4,9 @@
 // station and server shares, so anyone who knows the key reads the
 // passwords. It is kept because the servers decode exactly this form.
 //
-// The key is a setting: XA_XASP_LOGIN_KEY (1 to 256 bytes) replaces the
-// built-in default, which the servers use unless they are configured alike.
+// The key is a product setting ("XASP_LOGIN_KEY" in xa_config.ini,
+// ProductConfig) whose default is the key the servers use unless they are
+// configured alike.
 //
 // Callers hold passwords in buffers they wipe (WipeSecret) when done; none of
 // these functions logs what it is given.
@@ -14,12 +15,7 @@
 #include <string>
 #include <string_view>
 
-// Name of the setting and the default key shared with the servers.
-inline constexpr const char* kLoginKeyVariable = "XA_XASP_LOGIN_KEY";
-inline constexpr const char* kDefaultLoginKey = "XaVoLoginKey";
-
-// The key in force: the setting when it holds 1 to 256 bytes, else the
-// default (a setting of another length is ignored with a log line).
+// The key in force: the product setting.
 std::string PasswordCipherKey();
 
 // Encodes the first `length` bytes in place under the key in force; applying

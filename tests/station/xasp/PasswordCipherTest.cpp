@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "station/xasp/PasswordCipher.h"
+#include "tests/station/xasp/ScopedLoginKey.h"
 #include "tests/support/ByteView.h"
-#include "tests/support/DebugCapture.h"
 #include "tests/support/Python.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -118,28 +117,13 @@ TEST(PasswordCipher, Base64FormAndItsLimit)
     EXPECT_EQ(PasswordCipherBase64(std::string(769, 'q')), "");
 }
 
-TEST(PasswordCipher, KeyComesFromItsSetting)
+TEST(PasswordCipher, KeyComesFromTheProductSetting)
 {
     const std::string plain = "admin123";
-    const std::string withDefault = PasswordCipherString(plain);
-    EXPECT_EQ(withDefault, Apply("XaVoLoginKey", plain));
-    {
-        xatest::ScopedEnv key(kLoginKeyVariable, "AnotherKey12");
-        EXPECT_EQ(PasswordCipherKey(), "AnotherKey12");
-        EXPECT_EQ(PasswordCipherString(plain), Apply("AnotherKey12", plain));
-    }
-    {
-        xatest::DebugCapture capture;
-        xatest::ScopedEnv key(kLoginKeyVariable, std::string(257, 'k'));
-        EXPECT_EQ(PasswordCipherKey(), kDefaultLoginKey);
-        EXPECT_TRUE(capture.Contains("XA_XASP_LOGIN_KEY ignored"));
-        // The ignored value itself is never written out.
-        EXPECT_FALSE(capture.Contains("kkkk"));
-    }
-    {
-        xatest::ScopedEnv key(kLoginKeyVariable, "");
-        EXPECT_EQ(PasswordCipherKey(), kDefaultLoginKey);
-    }
+    EXPECT_EQ(PasswordCipherKey(), "XaVoLoginKey");
+    EXPECT_EQ(PasswordCipherString(plain), Apply("XaVoLoginKey", plain));
+    ScopedLoginKey key("AnotherKey12");
+    EXPECT_EQ(PasswordCipherString(plain), Apply("AnotherKey12", plain));
 }
 
 TEST(PasswordCipher, WipeSecretEmptiesTheText)

@@ -14,6 +14,7 @@
 #include "station/xasp/PasswordCipher.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLoginReply.h"
+#include "tests/station/xasp/ScopedLoginKey.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/support/DebugCapture.h"
@@ -399,7 +400,7 @@ TEST(XaspLogin, TheKeySettingMustMatchTheServers)
     CXASPClient client;
     Aim(client, server.Port());
     EXPECT_EQ(LogIn(client, "admin", "", false).result, 601);
-    ScopedEnv key(kLoginKeyVariable, "SiteKey-2024");
+    ScopedLoginKey key("SiteKey-2024");
     EXPECT_EQ(LogIn(client, "admin", "", false).result, 0);
 }
 
