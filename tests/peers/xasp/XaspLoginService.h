@@ -97,6 +97,10 @@ public:
     XaspLoginService(const XaspLoginService&) = delete;
     XaspLoginService& operator=(const XaspLoginService&) = delete;
 
+    // Ends the auto-answered text sessions (within half a second); call it
+    // before stopping the server, whose stop waits for its handlers.
+    void Stop() { m_stopping = true; }
+
     std::vector<XaspSeenLogin> Logins() const;
     // The peer on the connection of the next handed-over login, waiting up
     // to timeoutMs for one.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ModulePath.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/bridge/TextSessionMessageQueue.h"
 #include "station/command/XaspLoginRequest.h"
@@ -17,6 +18,7 @@
 #include "tests/station/xasp/ScopedLoginKey.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
@@ -634,4 +636,35 @@ TEST(XaspLoginService, AutoAnswerModeAcknowledgesKeepAlives)
     for (int i = 0; i < 100 && service.TextSessionLogouts() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(service.TextSessionLogouts(), 1);
+}
+
+// The demo's fake server program takes logins and answers its text sessions.
+TEST(XaspLogin, TheFakeServerProgramTakesALoginWithItsTextSession)
+{
+    const std::string program = platform::FolderOf(platform::ProgramFilePath()) + "/fake_xasp_server";
+    ChildProcess server;
+    ASSERT_TRUE(server.Start({program, "--codec", "mjpeg", "--size", "64x48", "--frames", "2", "--user", "op",
+                              "--password", "pw", "--cameras", "2", "--until-stdin-closes"}));
+    std::string line;
+    ASSERT_TRUE(server.ReadLine(line, 60000));
+    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
+    CXASPClient client;
+    Aim(client, std::stoi(line.substr(5)));
+    int count = 0;
+    std::string channels;
+    std::string names;
+    ASSERT_TRUE(client.QueryServer("xasp://127.0.0.1", count, channels, names));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(names, "Camera 1,Camera 2");
+
+    CTextSessionClient session;
+    LoginOutcome out;
+    std::string dual;
+    out.result = client.Login("xasp://127.0.0.1", "op", "pw", dual, out.sessionNo, &session, out.request, out.v1,
+                              out.v2, false);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.v2.names, (std::vector<std::string>{"Camera 1", "Camera 2"}));
+    ASSERT_TRUE(WaitForState(session, CTextSessionClient::kRunning));
+    EXPECT_TRUE(client.Logout("xasp://127.0.0.1", out.sessionNo, &session));
+    EXPECT_EQ(server.Finish(10000), 0);
 }
