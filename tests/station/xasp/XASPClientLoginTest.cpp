@@ -15,6 +15,7 @@
 #include "station/xasp/PasswordCipher.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLoginReply.h"
+#include "tests/station/bridge/ManualClock.h"
 #include "tests/station/xasp/ScopedLoginKey.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
@@ -94,6 +95,22 @@ LoginOutcome LogIn(CXASPClient& client, const std::string& password, std::string
     out.result = client.Login("xasp://127.0.0.1", "admin", password, dual, out.sessionNo, session, out.request,
                               out.v1, out.v2, withDual);
     return out;
+}
+
+// A fake server with its login service, and a client aimed at it.
+struct LoginRig {
+    explicit LoginRig(XaspLoginOptions options) : service(server, std::move(options)) { Aim(client, server.Port()); }
+
+    XaspFakeServer server;
+    XaspLoginService service;
+    CXASPClient client;
+};
+
+XaspLoginOptions WithTextSession(XaspTextSessionMode mode)
+{
+    XaspLoginOptions options;
+    options.textSession = mode;
+    return options;
 }
 
 bool WaitForState(CTextSessionClient& session, int state)
@@ -522,12 +539,9 @@ TEST(XaspLogin, HandsItsConnectionToTheTextSession)
 
 TEST(XaspLogin, WithoutASessionObjectTheConnectionIsClosed)
 {
-    XaspFakeServer server;
-    XaspLoginOptions options;
-    options.textSession = XaspTextSessionMode::Manual;
-    XaspLoginService service(server, options);
-    CXASPClient client;
-    Aim(client, server.Port());
+    LoginRig rig(WithTextSession(XaspTextSessionMode::Manual));
+    XaspLoginService& service = rig.service;
+    CXASPClient& client = rig.client;
     EXPECT_EQ(LogIn(client, "admin", "", false, nullptr).result, 0);
     std::unique_ptr<TextSessionPeer> peer = service.TakeTextSession(kWaitMs);
     ASSERT_NE(peer, nullptr);
@@ -563,12 +577,9 @@ TEST(XaspLogin, TimeZoneRecordLimits)
 
 TEST(XaspLogout, TheTextSessionIsLoggedOutOnEveryPath)
 {
-    XaspFakeServer server;
-    XaspLoginOptions options;
-    options.textSession = XaspTextSessionMode::Manual;
-    XaspLoginService service(server, options);
-    CXASPClient client;
-    Aim(client, server.Port());
+    LoginRig rig(WithTextSession(XaspTextSessionMode::Manual));
+    XaspLoginService& service = rig.service;
+    CXASPClient& client = rig.client;
     CTextSessionClient session;
     LoginOutcome out = LogIn(client, "admin", "", false, &session);
     ASSERT_EQ(out.result, 0);
@@ -605,28 +616,22 @@ TEST(XaspLoginService, DecodesWhatTheStationEncodes)
 // The demo server's text session acknowledges keep-alives by itself.
 TEST(XaspLoginService, AutoAnswerModeAcknowledgesKeepAlives)
 {
-    XaspFakeServer server;
-    XaspLoginOptions options;
-    options.textSession = XaspTextSessionMode::AutoAnswer;
-    XaspLoginService service(server, options);
-    CXASPClient client;
-    Aim(client, server.Port());
+    LoginRig rig(WithTextSession(XaspTextSessionMode::AutoAnswer));
+    XaspLoginService& service = rig.service;
+    CXASPClient& client = rig.client;
     CTextSessionClient session;
-    auto ticks = std::make_shared<std::atomic<int64_t>>(0);
-    CFileDateTime start(0);
-    start.SetDateTime(2024, 1, 1, 0, 0, 0);
-    ticks->store(start.GetTicks());
-    session.SetClock([ticks] { return CFileDateTime(ticks->load()); });
+    ManualClock clock;
+    session.SetClock(clock.Source());
     LoginOutcome out = LogIn(client, "admin", "", false, &session);
     ASSERT_EQ(out.result, 0);
     ASSERT_TRUE(WaitForState(session, CTextSessionClient::kRunning));
     // Minute by minute the keep-alive is answered, so the 180 s silence rule
     // never strikes.
     for (int minute = 1; minute <= 5; ++minute) {
-        const int64_t now = ticks->fetch_add(60 * kTicksPerSecond) + 60 * kTicksPerSecond;
+        clock.AddSeconds(60);
         bool answered = false;
         for (int i = 0; i < kWaitMs / 5 && !answered; ++i) {
-            answered = session.ReplyTime().GetTicks() == now;
+            answered = session.ReplyTime().GetTicks() == clock.Now().GetTicks();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_TRUE(answered) << "minute " << minute;
