@@ -174,6 +174,17 @@ TEST_P(TextSession, PlainAndLz4TransactionsReachThePosList)
     EXPECT_EQ(record.lineCount, 41);
     EXPECT_EQ(record.complete, 0);
     EXPECT_EQ(record.useDefaultRect, 1);
+    // 41 lines in a pane of 10: the text scrolls one line a second.
+    for (int second = 0; second < 3; ++second) {
+        PosRect pane{0, 0, 320, 100};
+        PosPoint origin{0, 0};
+        int first = -1;
+        int scrolling = -1;
+        ASSERT_TRUE(rig.session.GetPOSDisplayRect(12, first, scrolling, pane, origin, 10));
+        EXPECT_EQ(first, second);
+        rig.clock.AddSeconds(1);
+    }
+    rig.clock.AddSeconds(-3);
 
     // The completed text goes 11 s after completion; the open one stays.
     rig.clock.AddSeconds(10);
