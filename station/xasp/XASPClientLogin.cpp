@@ -21,7 +21,7 @@
 #include "station/xasp/PasswordCipher.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLog.h"
-#include "station/xasp/XaspLoginReply.h"
+#include "station/command/XaspLoginReply.h"
 
 namespace {
 

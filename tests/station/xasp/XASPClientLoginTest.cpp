@@ -14,7 +14,7 @@
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/PasswordCipher.h"
 #include "station/xasp/XASPClient.h"
-#include "station/xasp/XaspLoginReply.h"
+#include "station/command/XaspLoginReply.h"
 #include "tests/station/bridge/ManualClock.h"
 #include "tests/station/xasp/ScopedLoginKey.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
