@@ -1,23 +1,19 @@
 #include "station/video/DecoderSettings.h"
 
-#include <mutex>
-
 namespace {
 
-std::mutex g_readerLock;
-RegistryDwordReader g_reader;
+RegistryReaderSlot g_reader;
 
 } // namespace
 
 void SetDecoderRegistryReader(RegistryDwordReader reader)
 {
-    std::lock_guard lock(g_readerLock);
-    g_reader = std::move(reader);
+    g_reader.Set(std::move(reader));
 }
 
 bool IsVideoDecodingSwitchedOff()
 {
-    std::lock_guard lock(g_readerLock);
+    const RegistryDwordReader reader = g_reader.Get();
     uint32_t value = 0;
-    return g_reader && g_reader("DontDecodeVideo", value) && value == 1;
+    return reader && reader("DontDecodeVideo", value) && value == 1;
 }

@@ -1,27 +1,19 @@
 #include "station/video/LiveViewRegistry.h"
 
-#include <mutex>
-
 namespace {
 
-std::mutex g_readerLock;
-RegistryDwordReader g_reader;
+RegistryReaderSlot g_reader;
 
 } // namespace
 
 void SetLiveViewRegistryReader(RegistryDwordReader reader)
 {
-    std::lock_guard lock(g_readerLock);
-    g_reader = std::move(reader);
+    g_reader.Set(std::move(reader));
 }
 
 LiveViewDisplayFlags ReadLiveViewDisplayFlags()
 {
-    RegistryDwordReader reader;
-    {
-        std::lock_guard lock(g_readerLock);
-        reader = g_reader;
-    }
+    const RegistryDwordReader reader = g_reader.Get();
     LiveViewDisplayFlags flags;
     if (!reader) {
         flags.useOpenGL = true;

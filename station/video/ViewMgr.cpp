@@ -728,29 +728,25 @@ void CViewMgr::SetDigitalZoomPane(int pane, int value)
 
 void CViewMgr::ZoomIn(float factor, int pane)
 {
-    {
-        CScopedLock panes(m_paneLock);
-        ViewChannelInfo* record = DisplayedPaneRecord(pane);
-        if (!record || !(factor > 1.0f) || record->zoomFactor >= kMaxZoom)
-            return;
-        const float old = record->zoomFactor;
-        record->zoomFactor = std::min(old * factor, kMaxZoom);
-        record->zoomOffsetX += CentredShift(record->pictureWidth, old, record->zoomFactor);
-        record->zoomOffsetY += CentredShift(record->pictureHeight, old, record->zoomFactor);
-        MarkChanged();
-    }
-    ClampPaneZoom(pane);
+    ZoomBy(pane, factor, true);
 }
 
 void CViewMgr::ZoomOut(float factor, int pane)
 {
+    ZoomBy(pane, factor, false);
+}
+
+void CViewMgr::ZoomBy(int pane, float factor, bool in)
+{
     {
         CScopedLock panes(m_paneLock);
         ViewChannelInfo* record = DisplayedPaneRecord(pane);
-        if (!record || !(factor > 1.0f) || record->zoomFactor <= kMinZoom)
+        if (!record || !(factor > 1.0f))
             return;
         const float old = record->zoomFactor;
-        record->zoomFactor = std::max(old / factor, kMinZoom);
+        if (in ? old >= kMaxZoom : old <= kMinZoom)
+            return;
+        record->zoomFactor = in ? std::min(old * factor, kMaxZoom) : std::max(old / factor, kMinZoom);
         record->zoomOffsetX += CentredShift(record->pictureWidth, old, record->zoomFactor);
         record->zoomOffsetY += CentredShift(record->pictureHeight, old, record->zoomFactor);
         MarkChanged();
@@ -1040,8 +1036,7 @@ void CViewMgr::ReleasePostProcess(int index)
 bool CViewMgr::IsPostProcessOpened(int index)
 {
     CScopedLock lock(m_recordLock);
-    const ViewChannelInfo* record = RecordAt(index);
-    return record && record->dewarp.dewarper && record->dewarp.dewarper->IsOpened();
+    return OpenedDewarper(RecordAt(index)) != nullptr;
 }
 
 void CViewMgr::SetDewarpEnabledLocked(ViewChannelInfo& record, int on)
@@ -1091,24 +1086,31 @@ bool CViewMgr::GetDewarpViewType(int index, int& viewType)
     return true;
 }
 
+FishEyeProcess* CViewMgr::OpenedDewarper(ViewChannelInfo* record)
+{
+    FishEyeProcess* dewarper = record ? record->dewarp.dewarper.get() : nullptr;
+    return dewarper && dewarper->IsOpened() ? dewarper : nullptr;
+}
+
 int CViewMgr::MoveDewarpView(int index, float pan, float tilt, float zoom, int subView)
 {
     CScopedLock lock(m_recordLock);
     ViewChannelInfo* record = RecordAt(index);
-    if (!record || !record->dewarp.dewarper || !record->dewarp.dewarper->IsOpened())
+    FishEyeProcess* dewarper = OpenedDewarper(record);
+    if (!dewarper)
         return 0;
-    const bool moved = record->dewarp.dewarper->SetSubViewPosition(pan, tilt, zoom, subView);
-    record->dewarp.dewarper->SaveParameter(record->dewarp.parameter);
+    const bool moved = dewarper->SetSubViewPosition(pan, tilt, zoom, subView);
+    dewarper->SaveParameter(record->dewarp.parameter);
     return moved ? 1 : 0;
 }
 
 int CViewMgr::GetDewarpPosition(int index, float& pan, float& tilt, float& zoom, int subView)
 {
     CScopedLock lock(m_recordLock);
-    const ViewChannelInfo* record = RecordAt(index);
-    if (!record || !record->dewarp.dewarper || !record->dewarp.dewarper->IsOpened())
+    FishEyeProcess* dewarper = OpenedDewarper(RecordAt(index));
+    if (!dewarper)
         return 0;
-    record->dewarp.dewarper->GetSubViewPosition(pan, tilt, zoom, subView);
+    dewarper->GetSubViewPosition(pan, tilt, zoom, subView);
     return 1;
 }
 
@@ -1116,10 +1118,10 @@ void CViewMgr::ZoomDewarpView(int index, float pan, float tilt, float zoom, int 
 {
     CScopedLock lock(m_recordLock);
     ViewChannelInfo* record = RecordAt(index);
-    if (!record || !record->dewarp.dewarper || !record->dewarp.dewarper->IsOpened())
-        return;
-    record->dewarp.dewarper->ShiftSubView(pan, tilt, zoom, subView);
-    record->dewarp.dewarper->SaveParameter(record->dewarp.parameter);
+    if (FishEyeProcess* dewarper = OpenedDewarper(record)) {
+        dewarper->ShiftSubView(pan, tilt, zoom, subView);
+        dewarper->SaveParameter(record->dewarp.parameter);
+    }
 }
 
 bool CViewMgr::SetDewarpOption(int index, int value)

@@ -27,6 +27,7 @@
 #include "station/video/PreviewTypes.h"
 
 class CXaPreview;
+class FishEyeProcess;
 
 // Told when dewarping of a pane had to stop: 1 the ImmerVision lens needs
 // pictures of at least 640 x 480 and dewarping was switched off; 2 the
@@ -206,6 +207,9 @@ private:
     void PaneZoomFor(int channel, unsigned width, unsigned height, int* zoomOffset, float* zoomFactor, int layout,
                      int pane);
     void ClampZoom(ViewChannelInfo& record);
+    void ZoomBy(int pane, float factor, bool in);
+    // The record's dewarper when it is opened; null otherwise.
+    static FishEyeProcess* OpenedDewarper(ViewChannelInfo* record);
     int DewarpPicture(int channelId, uint8_t* picture, unsigned width, unsigned height, int length);
 
     const int m_screen;
