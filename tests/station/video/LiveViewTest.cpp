@@ -486,4 +486,8 @@ TEST(LiveView, ScreensAndTheProcessWideFunctions)
     EXPECT_EQ(all.back().lParam, (4 << 16) | 3);
     SetProcessLiveView(nullptr);
     EXPECT_EQ(LiveViewGetLayoutType(0), 19);
+
+    // The live view's own thread scans: every channel's first state.
+    ASSERT_TRUE(rig.live->Start());
+    EXPECT_TRUE(WaitUntil([&] { return rig.messages.States(255) == std::vector<intptr_t>{0}; }));
 }
