@@ -439,6 +439,12 @@ std::vector<MatrixInstanceInfo> CMatrixConfig::GetInstances() const
     return m_instances;
 }
 
+void CMatrixConfig::SetInstances(std::vector<MatrixInstanceInfo> instances)
+{
+    CScopedLock guard(m_lock);
+    m_instances = std::move(instances);
+}
+
 std::string CMatrixConfig::GetInstanceName() const
 {
     CScopedLock guard(m_lock);

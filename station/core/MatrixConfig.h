@@ -135,6 +135,9 @@ public:
     // per-monitor instances left out; never empty.
     void EnumInstances();
     std::vector<MatrixInstanceInfo> GetInstances() const;
+    // Replaces the instance list (the instance option dialog's OK); the
+    // instance files are written by the caller.
+    void SetInstances(std::vector<MatrixInstanceInfo> instances);
 
     // Refuses path separators, "..", control characters and quotes.
     static bool IsValidInstanceName(const std::string& name);

@@ -32,6 +32,17 @@ bool ReadKeyFile(int fd, unsigned char* key, size_t length)
     return platform::ReadExact(fd, key, length) && ::read(fd, &extra, 1) == 0;
 }
 
+// Compares two texts as digests of one length, so the time taken tells
+// neither where the first difference lies nor how long the stored text is.
+bool EqualInConstantTime(const std::string& a, const std::string& b)
+{
+    unsigned char digestA[crypto_generichash_BYTES];
+    unsigned char digestB[crypto_generichash_BYTES];
+    crypto_generichash(digestA, sizeof digestA, reinterpret_cast<const unsigned char*>(a.data()), a.size(), nullptr, 0);
+    crypto_generichash(digestB, sizeof digestB, reinterpret_cast<const unsigned char*>(b.data()), b.size(), nullptr, 0);
+    return sodium_memcmp(digestA, digestB, sizeof digestA) == 0;
+}
+
 } // namespace
 
 PasswordHashCost PasswordHashCost::Interactive()
@@ -64,7 +75,7 @@ bool CheckStationPassword(const std::string& stored, const std::string& typed)
     if (stored.empty())
         return typed.empty();
     if (!IsStationPasswordHash(stored))
-        return stored == typed;
+        return SodiumReady() && EqualInConstantTime(stored, typed);
     return SodiumReady() && crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0;
 }
 

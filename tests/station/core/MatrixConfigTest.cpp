@@ -8,6 +8,7 @@
 #include "station/core/MatrixConfig.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ZipArchive.h"
+#include "tests/station/core/ConfigTestFiles.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
@@ -24,19 +25,12 @@ constexpr const char* kDefaultIni =
 
 CMatrixConfig::Options TestOptions(const xatest::TempDir& dir)
 {
-    CMatrixConfig::Options options;
-    options.folder = dir.Path().string();
-    options.hashCost = PasswordHashCost::Minimum();
-    return options;
+    return xatest::TestConfigOptions(dir);
 }
 
-// What Info-ZIP's unzip makes of an archive entry.
 std::string Unzip(const std::string& archive, const std::string& password)
 {
-    std::string out;
-    const int status =
-        xatest::RunCommand("unzip -P '" + password + "' -p '" + archive + "' MatrixConfig.ini 2>/dev/null", &out);
-    return status == 0 ? out : "unzip failed";
+    return xatest::UnzipStoreIni(archive, password);
 }
 
 // And Python's zipfile: entry names, encryption flags and the INI bytes.

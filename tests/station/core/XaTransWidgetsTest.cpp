@@ -19,19 +19,10 @@
 #include "station/core/SysUtils.h"
 #include "station/core/ui/XaTransWidgets.h"
 #include "tests/station/core/LangTestFiles.h"
+#include "tests/station/core/QtTestApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "station_core_tests";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // A dialog as the station builds them: controls in layouts, some inside a
 // group box and a button box, and one child window of its own.
@@ -67,7 +58,7 @@ class XaTransWidgets : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        xatest::QtApp();
         CXaTrans::SetProcessLayoutRightToLeft(false);
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }

@@ -1,0 +1,24 @@
+#pragma once
+// What the matrix server asks of the agent facade cache: the background
+// logins at start, a logged-in facade for a server reached through the agent
+// library, and whether a client is one of the cache's facades (the cache owns
+// those; nobody else deletes or logs them out).
+#include <string>
+
+#include "station/command/FacadeCacheQuery.h"
+
+class IXASPClient;
+
+class IXaAgentFacadeCache : public IFacadeCacheQuery {
+public:
+    // Logs every configured server in, one background login each, and
+    // returns when all of them have ended.
+    virtual void LoginAll() = 0;
+    // The cached facade of that server, created and logged in when there is
+    // none yet; owned by the cache. Null when none can be made.
+    virtual IXASPClient* GetFacade(const std::string& host, int port, const std::string& userName,
+                                   const std::string& password) = 0;
+
+protected:
+    ~IXaAgentFacadeCache() = default;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Serves one XAMX/1.0 connection: reads one request head, checks the protocol
+// token and the user session, runs the method and sends one reply; the
+// service then closes the connection.
+//
+// Two session checks: strict (the request's "UserSessionNo:" must equal the
+// server's number, so a request without it passes only while nobody is logged
+// in) and lenient (only a non-empty number is compared). Management clients
+// rely on the lenient methods working without a session number, so both stay
+// as the protocol has them.
+#include <string>
+#include <string_view>
+
+#include "station/command/TCPResponder.h"
+
+class CMatrixServer;
+
+// The status line of a code, without the line end; 400's line for a code the
+// protocol does not know.
+const char* MatrixStatusLine(int code);
+
+class CMatrixResponder : public CTCPResponder {
+public:
+    explicit CMatrixResponder(CMatrixServer& server);
+    ~CMatrixResponder() override;
+
+protected:
+    void Handle() override;
+
+private:
+    // A handler returns false when its outcome must not write the
+    // slow-request line (SHOW and HIDE refused with 406 or 408, CHANGEGRID
+    // and SWITCHCHANNEL refused with 408).
+    using Handler = bool (CMatrixResponder::*)(std::string_view head);
+    struct Method {
+        const char* name;
+        Handler handler;
+    };
+    static const Method kMethods[];
+
+    void SendStatus(int code);
+    void EndConnection();
+    bool CheckSession(std::string_view head) const;
+    bool CheckSessionLenient(std::string_view head) const;
+
+    bool OnLogin(std::string_view head);
+    bool OnLogout(std::string_view head);
+    bool OnShow(std::string_view head);
+    bool OnHide(std::string_view head);
+    bool OnAlarmHappen(std::string_view head);
+    bool OnAlarmDisappear(std::string_view head);
+    bool OnChangeGrid(std::string_view head);
+    bool OnSwitchChannel(std::string_view head);
+    bool OnReset(std::string_view head);
+    bool OnPing(std::string_view head);
+    bool OnFocusCam(std::string_view head);
+    bool OnStartFailover(std::string_view head);
+    bool OnModifyStreamProfile(std::string_view head);
+
+    CMatrixServer& m_server;
+};

@@ -1,0 +1,61 @@
+#include "station/command/MatrixResponderLog.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/DataFolder.h"
+#include "station/command/MatrixRequest.h"
+#include "station/core/FileDateTime.h"
+#include "station/core/FormatStdString.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+std::string DataPath(const std::string& name)
+{
+    return (std::filesystem::path(platform::DataFolder()) / name).string();
+}
+
+} // namespace
+
+std::string ProtocolErrorDumpPath()
+{
+    return DataPath(kProtocolErrorFile);
+}
+
+std::string SlowRequestLogPath()
+{
+    CFileDateTime today;
+    today.SetToLocalNow();
+    return DataPath("Log/MatrixResponder_" + today.Format("%Y%m%d") + ".log");
+}
+
+void WriteProtocolErrorDump(std::string_view head, const std::string& method, const std::string& protocol)
+{
+    FileHandle file(std::fopen(ProtocolErrorDumpPath().c_str(), "w"));
+    if (!file)
+        return;
+    const std::string masked = MaskPasswordsInHead(head);
+    std::fprintf(file.get(), "\n========================================\n%s\n======\nMethod: %s\nProtocol: %s\n\n",
+                 masked.c_str(), method.c_str(), protocol.c_str());
+}
+
+void LogSlowRequest(uint32_t elapsedMs, const std::string& method, uint32_t thresholdMs)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(platform::DataFolder()) / "Log", ignored);
+    FileHandle file(std::fopen(SlowRequestLogPath().c_str(), "a"));
+    if (!file)
+        return;
+    std::string message;
+    FormatStdString(message, "Long response time = %u ms. (Method = %s, Threshold = %u ms)", elapsedMs,
+                    method.c_str(), thresholdMs);
+    CFileDateTime now;
+    now.SetToLocalNow();
+    std::fprintf(file.get(), "[%s] %s\n", now.Format("%Y/%m/%d %H:%M:%S").c_str(), message.c_str());
+}

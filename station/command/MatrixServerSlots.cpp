@@ -1,0 +1,232 @@
+// Server slots of the matrix server: logging a slot's server in, the connect
+// road of a cell, and the late deletion of clients taken out of slots (a
+// connect worker or the stream connector may still be using one).
+#include "station/bridge/IXaAgentFacadeCache.h"
+#include "station/command/FacadeCacheQuery.h"
+#include "station/command/IServerClientFactory.h"
+#include "station/command/MatrixServer.h"
+#include "station/command/XaspLoginReply.h"
+#include "station/command/XaspLoginRequest.h"
+#include "station/core/Logger.h"
+#include "station/overlay/IMatrixIVSDataManager.h"
+#include "station/video/ILiveView.h"
+#include "station/xasp/IXASPClient.h"
+
+namespace {
+
+Logger* SlotLogger()
+{
+    static Logger* logger = LoggerMgr::Instance().GetLogger("MATRIX_SERVER_LOGGER");
+    return logger;
+}
+
+bool IsCell(int cell)
+{
+    return cell >= 0 && cell < CMatrixServer::kCellCount;
+}
+
+bool IsSlot(int slot)
+{
+    return slot >= 0 && slot < CMatrixServer::kSlotCount;
+}
+
+} // namespace
+
+CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot)
+{
+    SlotRelease release;
+    release.serverKey = slot.serverKey;
+    release.loginHandle = static_cast<uint32_t>(slot.loginHandle);
+    release.client = slot.client.Release();
+    release.logout = slot.loggedIn != 0 && release.client != nullptr && !IsFacadeCacheClient(release.client);
+    slot.cellCount = 0;
+    slot.serverName.clear();
+    slot.serverKey.clear();
+    slot.userName.clear();
+    slot.password.clear();
+    slot.serverType.clear();
+    slot.port = 5150;
+    slot.fisheyeCameras.clear();
+    slot.fisheyeMounts.clear();
+    slot.fisheyeLensTypes.clear();
+    slot.loggedIn = 0;
+    slot.loginHandle = 0;
+    slot.lastLoginAttempt = 0;
+    slot.privacyMasks.clear();
+    if (m_ivsManager != nullptr)
+        m_ivsManager->RequestClear(slot.index);
+    return release;
+}
+
+void CMatrixServer::FinishSlotRelease(SlotRelease& release)
+{
+    if (release.logout)
+        release.client->Logout(release.serverKey, release.loginHandle, nullptr);
+    RetireClient(release.client);
+    release = SlotRelease{};
+}
+
+void CMatrixServer::ClearAllSlots()
+{
+    std::vector<SlotRelease> releases;
+    {
+        CScopedLock lock(m_slotLock);
+        for (MatrixServerSlot& slot : m_slots)
+            releases.push_back(ClearServerSlot(slot));
+    }
+    for (SlotRelease& release : releases)
+        FinishSlotRelease(release);
+}
+
+void CMatrixServer::RetireClient(IXASPClient* client)
+{
+    if (client == nullptr)
+        return;
+    CScopedLock lock(m_retireLock);
+    for (IXASPClient* retired : m_retiredClients) {
+        if (retired == client)
+            return;
+    }
+    m_retiredClients.push_back(client);
+    m_retireTimes.push_back(m_ticks());
+}
+
+void CMatrixServer::ReapRetiredClients()
+{
+    CScopedLock lock(m_retireLock);
+    const uint32_t now = m_ticks();
+    for (size_t i = 0; i < m_retiredClients.size(); ++i) {
+        if (platform::TicksSince(m_retireTimes[i], now) <= kRetireDelayMs)
+            continue;
+        IXASPClient* client = m_retiredClients[i];
+        // The cache owns its facades.
+        if (!IsFacadeCacheClient(client))
+            delete client;
+        m_retiredClients.erase(m_retiredClients.begin() + static_cast<std::ptrdiff_t>(i));
+        m_retireTimes.erase(m_retireTimes.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
+void CMatrixServer::DeleteRetiredClients()
+{
+    CScopedLock lock(m_retireLock);
+    for (IXASPClient* client : m_retiredClients) {
+        if (!IsFacadeCacheClient(client))
+            delete client;
+    }
+    m_retiredClients.clear();
+    m_retireTimes.clear();
+}
+
+size_t CMatrixServer::RetiredClientCount()
+{
+    CScopedLock lock(m_retireLock);
+    return m_retiredClients.size();
+}
+
+int CMatrixServer::ConnectCellServer(int slotIndex)
+{
+    if (!IsSlot(slotIndex))
+        return -1;
+    MatrixServerSlot& slot = m_slots[static_cast<size_t>(slotIndex)];
+    XaspLoginRequest request;
+    std::string url;
+    std::string userName;
+    std::string password;
+    int port = 0;
+    IXASPClient* client = nullptr;
+    std::string serverName;
+    {
+        CScopedLock lock(m_slotLock);
+        if (slot.lastLoginAttempt != 0 && platform::TicksSince(slot.lastLoginAttempt, m_ticks()) <= kLoginRetryMs)
+            return 0;
+        slot.loginHandle = 0;
+        url = slot.serverKey;
+        userName = slot.userName;
+        password = slot.password;
+        port = slot.port;
+        client = slot.client.Get();
+        serverName = slot.serverName;
+    }
+    FailoverRedirection redirection;
+    if (GetRedirection(serverName, redirection) && redirection.active != 0) {
+        url = "xasp://" + redirection.failoverAddress;
+        port = 5150;
+        request.failoverLoginServer = redirection.originalAddress;
+        request.failoverLoginServerPort = redirection.port;
+    }
+    if (client == nullptr)
+        return 0;
+
+    // No lock while the client talks to its server: the slot cannot lose
+    // this client meanwhile without retiring it, and retired clients live on
+    // for a while.
+    client->SetCommandPort(port);
+    client->SetConnectTimeout(kLoginConnectTimeoutMs);
+    uint32_t handle = 0;
+    std::string dualPassword;
+    XaspLoginV1Lists v1Lists;
+    XaspLoginReply reply;
+    const int result
+        = client->Login(url, userName, password, dualPassword, handle, nullptr, request, v1Lists, reply, false);
+
+    CScopedLock lock(m_slotLock);
+    if (slot.client.Get() != client)
+        return 0;  // the slot was cleared meanwhile
+    slot.loginHandle = result == 0 ? static_cast<int>(handle) : 0;
+    slot.loggedIn = result == 0 ? 1 : 0;
+    const uint32_t now = m_ticks();
+    slot.lastLoginAttempt = now == 0 ? 1 : now;
+    if (result != 0) {
+        LogStream(SlotLogger()) << "login to " << url << " failed (" << result << ")";
+        return 0;
+    }
+    // The fisheye cameras of the server with their mounts and lens types.
+    slot.fisheyeCameras = reply.cameraIds;
+    slot.fisheyeMounts = reply.lensPositions;
+    slot.fisheyeLensTypes = reply.lensTypes;
+    return 1;
+}
+
+int CMatrixServer::ReconnectCell(int cell, int force)
+{
+    if (!IsCell(cell) || m_liveView == nullptr)
+        return 0;
+    MatrixCameraInfo camera;
+    GetCellCamera(cell, camera);
+    if (!IsCell(camera.cellIndex))
+        return 1;
+    const int slot = camera.slotIndex;
+    if (!IsSlot(slot))
+        return 0;
+    if (force != 0 || camera.reconnectFlag != 0)
+        DisconnectCellChannel(cell);
+    SetCellReconnectFlag(cell, 0);
+    if (IsSlotLoggedIn(slot) == 0) {
+        ConnectCellServer(slot);
+        if (IsSlotLoggedIn(slot) != 0 && m_queue)
+            m_queue->SetLoginsChanged();
+    }
+    uint32_t handle = 0;
+    IXASPClient* client = nullptr;
+    bool loggedIn = false;
+    {
+        CScopedLock lock(m_slotLock);
+        const MatrixServerSlot& from = m_slots[static_cast<size_t>(slot)];
+        loggedIn = from.loggedIn != 0;
+        handle = static_cast<uint32_t>(from.loginHandle);
+        client = from.client.Get();
+    }
+    if (!loggedIn) {
+        // The main window's scan tries again later.
+        SetCellReconnectFlag(cell, 1);
+        return 0;
+    }
+    m_liveView->SetChannelClient(cell, client);
+    const DeviceUniqueId& id = camera.deviceId;
+    if (m_liveView->Connect(handle, cell, camera.url, camera.port, id.serverNumber, id.deviceNumber, force) == 0)
+        return 1;
+    DisconnectCellChannel(cell);
+    return 0;
+}

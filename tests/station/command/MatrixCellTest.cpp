@@ -1,0 +1,418 @@
+// The main road of a command: XAMX requests over TCP to the real matrix
+// server, carried out by its queue thread on the cells, server slots and the
+// panes of a fake live view, with recording server clients.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "station/bridge/IXaAgentFacadeCache.h"
+#include "station/command/FacadeCacheQuery.h"
+#include "station/command/MatrixResponder.h"
+#include "station/xasp/XASPClientFactory.h"
+#include "tests/station/command/fakes/MatrixTestServer.h"
+
+namespace {
+
+using xatest::CameraId;
+using xatest::CameraUrl;
+using xatest::MatrixTestServer;
+
+const std::string kOk = "XAMX/1.0 200 OK\r\n\r\n";
+constexpr int kGrid = 6;
+
+struct MatrixCells : ::testing::Test {
+    MatrixTestServer host;
+
+    void SetUp() override
+    {
+        ASSERT_NE(host.port, 0);
+        ASSERT_EQ(host.Login().size(), 32u);
+        // The wall shows the 4 x 4 layout, as the grid type of the requests.
+        host.liveView.ViewMgr().SetLayout(kGrid);
+    }
+
+    DeviceUniqueId PaneCamera(int layout, int pane)
+    {
+        DeviceUniqueId id;
+        if (!host.liveView.ViewMgr().PaneDevice(layout, pane, id))
+            return DeviceUniqueId{};
+        return id;
+    }
+
+    MatrixCameraInfo Cell(int cell)
+    {
+        MatrixCameraInfo camera;
+        host.server.GetCellCamera(cell, camera);
+        return camera;
+    }
+};
+
+TEST_F(MatrixCells, ShowLogsTheServerInOnceAndConnectsTheCell)
+{
+    ASSERT_EQ(host.Show("10.0.0.1", 7, 2, {{"Port", "5160"}, {"ServerVersion", "2,1,0,9"}}), kOk);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+    ASSERT_TRUE(host.WaitQueueIdle());
+
+    const xatest::LiveViewConnect connect = host.liveView.Connects().front();
+    EXPECT_EQ(connect.channel, 0);
+    EXPECT_EQ(connect.url, CameraUrl("10.0.0.1", 7));
+    EXPECT_EQ(connect.port, 5160);
+    EXPECT_EQ(connect.deviceNumber, 7u);
+    EXPECT_EQ(connect.reconnect, 0);
+    EXPECT_NE(connect.client, nullptr);
+    EXPECT_EQ(connect.thread, "xa-matrix-queue");
+    EXPECT_EQ(host.clients.ledger->Events(), (std::vector<std::string>{"login xasp://10.0.0.1 5160"}));
+    EXPECT_EQ(connect.sessionNumber, 100u);  // the login handle
+
+    const CMatrixServer::SlotState slot = host.server.GetSlotState(0);
+    EXPECT_EQ(slot.serverKey, "xasp://10.0.0.1");
+    EXPECT_EQ(slot.cellCount, 1);
+    EXPECT_EQ(slot.loggedIn, 1);
+    const MatrixCameraInfo cell = Cell(0);
+    EXPECT_EQ(cell.paneCount, 1);
+    EXPECT_EQ(cell.slotIndex, 0);
+    EXPECT_EQ(cell.viewKeys, (std::vector<int>{0}));
+    // Every layout large enough shows the camera at grid index 2.
+    EXPECT_TRUE(PaneCamera(kGrid, 2).Equals(CameraId("10.0.0.1", 7)));
+    EXPECT_TRUE(PaneCamera(1, 2).Equals(CameraId("10.0.0.1", 7)));
+    EXPECT_FALSE(PaneCamera(0, 0).IsValid());
+    EXPECT_EQ(host.liveView.ViewMgr().BoundChannel(0, CameraId("10.0.0.1", 7)), 0);
+    // The view remembers what the pane shows.
+    EXPECT_EQ(host.server.GetCurrentView().paneEntries.count(2), 1u);
+}
+
+TEST_F(MatrixCells, CamerasOfOneServerShareOneSlotAndOneLogin)
+{
+    host.Show("10.0.0.1", 1, 0);
+    host.Show("10.0.0.1", 2, 1);
+    host.Show("10.0.0.2", 1, 2);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 3; }));
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.clients.created.load(), 2);
+    EXPECT_EQ(host.clients.ledger->Count("login xasp://10.0.0.1"), 1);
+    EXPECT_EQ(host.clients.ledger->Count("login xasp://10.0.0.2"), 1);
+    EXPECT_EQ(host.server.GetSlotState(0).cellCount, 2);
+    EXPECT_EQ(host.server.GetSlotState(1).cellCount, 1);
+    EXPECT_EQ(host.server.UsedCellCount(), 3);
+}
+
+TEST_F(MatrixCells, CameraInTwoPanesUsesOneStreamAndIsReleasedWhenHiddenFromBoth)
+{
+    host.Show("10.0.0.1", 1, 0);
+    host.Show("10.0.0.1", 1, 3);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.Connects().size(), 1u);
+    EXPECT_EQ(Cell(0).paneCount, 2);
+    EXPECT_EQ(host.server.UsedCellCount(), 1);
+
+    host.Hide("10.0.0.1", 1, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_FALSE(PaneCamera(kGrid, 0).IsValid());
+    EXPECT_TRUE(PaneCamera(kGrid, 3).Equals(CameraId("10.0.0.1", 1)));
+    EXPECT_EQ(Cell(0).paneCount, 1);
+    EXPECT_TRUE(host.liveView.Disconnects().empty());
+
+    host.Hide("10.0.0.1", 1, 3);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_FALSE(PaneCamera(kGrid, 3).IsValid());
+    EXPECT_EQ(host.server.UsedCellCount(), 0);
+    EXPECT_EQ(host.liveView.Disconnects(), (std::vector<int>{0}));
+    EXPECT_EQ(host.liveView.ViewMgr().GetChannelCount(), 0);
+    // The slot's last cell went: logged out, cleared, client retired and
+    // deleted once it is more than 10 s old.
+    EXPECT_EQ(host.server.GetSlotState(0).serverKey, "");
+    EXPECT_EQ(host.clients.ledger->Count("logout xasp://10.0.0.1 100"), 1);
+    EXPECT_EQ(host.server.RetiredClientCount(), 1u);
+    EXPECT_EQ(host.clients.ledger->Alive(), 1u);
+    host.Advance(CMatrixServer::kRetireDelayMs + 1);
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.clients.ledger->Alive() == 0; }));
+    EXPECT_EQ(host.server.RetiredClientCount(), 0u);
+}
+
+TEST_F(MatrixCells, ShowIntoAPaneReplacesItsCameraAndFreesTheOldCell)
+{
+    host.Show("10.0.0.1", 1, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    host.Show("10.0.0.1", 2, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_TRUE(PaneCamera(kGrid, 0).Equals(CameraId("10.0.0.1", 2)));
+    EXPECT_EQ(host.server.UsedCellCount(), 1);
+    EXPECT_EQ(host.liveView.Disconnects(), (std::vector<int>{0}));
+    EXPECT_EQ(host.liveView.OpenChannels().size(), 1u);
+    // The old camera's cell went first, and with it the slot's last cell.
+    EXPECT_EQ(host.clients.ledger->Count("login"), 2);
+}
+
+TEST_F(MatrixCells, SameCameraIntoTheSamePaneOnlyAddsAViewKeyUnlessForced)
+{
+    host.Show("10.0.0.1", 1, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    host.Show("10.0.0.1", 1, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.Connects().size(), 1u);
+    EXPECT_EQ(Cell(0).paneCount, 1);
+    EXPECT_EQ(Cell(0).viewKeys.size(), 2u);
+    host.Show("10.0.0.1", 1, 0, {{"ForceReconnect", "1"}});
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.Disconnects(), (std::vector<int>{0}));
+    EXPECT_EQ(host.liveView.Connects().size(), 2u);
+}
+
+TEST_F(MatrixCells, LaterShowOfAPaneCancelsTheQueuedOneWhichIsNeverConnected)
+{
+    host.clients.ledger->HoldLogins();
+    host.Show("10.0.0.9", 1, 5);  // holds the queue thread in its login
+    ASSERT_TRUE(host.clients.ledger->WaitUntilWaitingAtGate(5000));
+    host.Show("10.0.0.1", 1, 1);
+    host.Show("10.0.0.1", 2, 1);
+    host.Show("10.0.0.1", 3, 2);
+    host.clients.ledger->ReleaseLogins();
+    ASSERT_TRUE(host.WaitQueueIdle());
+    std::vector<std::string> urls;
+    for (const auto& connect : host.liveView.Connects())
+        urls.push_back(connect.url);
+    EXPECT_EQ(urls, (std::vector<std::string>{CameraUrl("10.0.0.9", 1), CameraUrl("10.0.0.1", 2),
+                                              CameraUrl("10.0.0.1", 3)}));
+    EXPECT_TRUE(PaneCamera(kGrid, 1).Equals(CameraId("10.0.0.1", 2)));
+}
+
+TEST_F(MatrixCells, HideCancelsTheQueuedShowOfItsPaneAndIsDroppedByANewerShow)
+{
+    host.clients.ledger->HoldLogins();
+    host.Show("10.0.0.9", 1, 5);
+    ASSERT_TRUE(host.clients.ledger->WaitUntilWaitingAtGate(5000));
+    host.Show("10.0.0.1", 1, 1);
+    host.Hide("10.0.0.1", 1, 1);
+    host.clients.ledger->ReleaseLogins();
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+    // The HIDE found nothing (its SHOW was cancelled) and waits for a retry;
+    // a newer SHOW of the pane drops it, so the new camera stays.
+    host.Show("10.0.0.1", 1, 1);
+    for (int i = 0; i < 12; ++i)
+        host.Advance(CMatrixQueueHandler::kMaxRetryDelayMs);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_TRUE(PaneCamera(kGrid, 1).Equals(CameraId("10.0.0.1", 1)));
+    EXPECT_EQ(host.liveView.Connects().size(), 2u);
+}
+
+TEST_F(MatrixCells, NoFreeCellEndsTheShowWithNothingConnected)
+{
+    // Grid indexes past every layout's panes keep each camera off the panes,
+    // so 128 distinct cameras fill the 128 cells.
+    for (int i = 0; i < CMatrixServer::kCellCount; ++i) {
+        PaneCameraInfo request;
+        request.camera.url = CameraUrl("10.0.1.1", i);
+        request.camera.deviceId = CameraId("10.0.1.1", i);
+        request.gridType = kGrid;
+        request.gridIndex = 100 + i;
+        host.server.EnqueueShowHide(request, true);
+    }
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.server.UsedCellCount(), 128);
+    const size_t connects = host.liveView.Connects().size();
+    EXPECT_EQ(host.Show("10.0.0.1", 1, 0), kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.Connects().size(), connects);
+    EXPECT_FALSE(PaneCamera(kGrid, 0).IsValid());
+    EXPECT_EQ(host.server.ShowCamera(PaneCameraInfo{}, 1, -1), 403);
+}
+
+TEST_F(MatrixCells, AlarmHappensOnlyOnACameraOnTheWallAndDisappearsFromItsPane)
+{
+    const xatest::Headers alarm = {{"UserSessionNo", host.session},
+                                   {"Url", CameraUrl("10.0.0.1", 1)},
+                                   {"AlarmDesc", "Motion"},
+                                   {"DeviceUniqueID", CameraId("10.0.0.1", 1).ToString()}};
+    EXPECT_EQ(host.Request("ALARMHAPPEN", alarm), std::string(MatrixStatusLine(404)) + "\r\n\r\n");
+    host.Show("10.0.0.1", 1, 4, {{"AlarmDesc", "Door"}});
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(Cell(0).alarmFlag, 1);
+    EXPECT_EQ(Cell(0).alarmPane.gridIndex, 4);
+    // An alarm SHOW is placed as an alarm, not as the view's pane entry.
+    EXPECT_EQ(host.server.GetCurrentView().paneEntries.count(4), 0u);
+    EXPECT_EQ(host.server.GetCurrentView().alarmPlacements[kGrid].count(4), 1u);
+
+    EXPECT_EQ(host.Request("ALARMHAPPEN", alarm), kOk);
+    EXPECT_EQ(Cell(0).alarmText, "Motion");
+    EXPECT_EQ(host.Request("ALARMDISAPEAR", {{"UserSessionNo", host.session},
+                                             {"Url", CameraUrl("10.0.0.1", 1)},
+                                             {"DeviceUniqueID", CameraId("10.0.0.1", 1).ToString()},
+                                             {"GridType", "6"},
+                                             {"GridIndex", "4"}}),
+              kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(Cell(0).alarmFlag, 0);
+    EXPECT_EQ(Cell(0).alarmPane.gridIndex, -1);
+}
+
+TEST_F(MatrixCells, AgentLibraryServersAreConnectedOnTheStreamConnector)
+{
+    host.Show("10.0.0.1", 1, 0, {{"ServerType", "Vorun/Brannic"}});
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+    EXPECT_EQ(host.liveView.Connects().front().thread, "xa-connector");
+    EXPECT_EQ(host.liveView.ServerTypeOf(0), "Vorun/Brannic");
+}
+
+TEST_F(MatrixCells, UnreachableServerFlagsTheCellAndIsTriedAgainAfterThirtySeconds)
+{
+    host.clients.ledger->loginResult = 606;
+    host.Show("10.0.0.1", 1, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_TRUE(host.liveView.Connects().empty());
+    EXPECT_EQ(Cell(0).reconnectFlag, 1);
+
+    host.clients.ledger->loginResult = 0;
+    host.server.EnqueueReconnect(0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.clients.ledger->Count("login"), 1);  // within 30 s of the last try
+    EXPECT_EQ(Cell(0).reconnectFlag, 1);
+
+    host.Advance(CMatrixServer::kLoginRetryMs + 1);
+    host.server.EnqueueReconnect(0);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+    EXPECT_EQ(host.liveView.Connects().front().reconnect, 1);
+    EXPECT_EQ(Cell(0).reconnectFlag, 0);
+}
+
+TEST_F(MatrixCells, SwitchChannelMovesThePaneAndItsViewEntry)
+{
+    host.Show("10.0.0.1", 1, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.Request("SWITCHCHANNEL", {{"UserSessionNo", host.session}, {"GridIndex1", "0"}, {"GridIndex2", "5"}}),
+              kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_FALSE(PaneCamera(kGrid, 0).IsValid());
+    EXPECT_FALSE(PaneCamera(0, 0).IsValid());
+    EXPECT_TRUE(PaneCamera(kGrid, 5).Equals(CameraId("10.0.0.1", 1)));
+    EXPECT_EQ(host.server.GetCurrentView().paneEntries.count(5), 1u);
+    EXPECT_EQ(host.server.GetCurrentView().paneEntries.count(0), 0u);
+}
+
+TEST_F(MatrixCells, ResetEmptiesTheWallAndTheViewList)
+{
+    host.Show("10.0.0.1", 1, 0);
+    host.Show("10.0.0.2", 1, 1);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    host.server.StoreView(3, 4, {});
+    EXPECT_EQ(host.Request("RESET"), kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.server.UsedCellCount(), 0);
+    EXPECT_EQ(host.liveView.DisconnectAllCount(), 1);
+    EXPECT_EQ(host.liveView.ViewMgr().GetChannelCount(), 0);
+    EXPECT_EQ(host.liveView.ViewMgr().UsedPanes(kGrid), 0);
+    EXPECT_EQ(host.server.ViewCount(), 1);
+    EXPECT_EQ(host.server.GetCurrentView().layoutType, 6);
+    EXPECT_EQ(host.clients.ledger->Count("logout"), 2);
+}
+
+TEST_F(MatrixCells, ChangeGridAndFocusReachTheViewManager)
+{
+    EXPECT_EQ(host.Request("CHANGEGRID", {{"UserSessionNo", host.session}, {"GridType", "17"}}), kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.ViewMgr().GetLayoutType(), 17);
+    EXPECT_EQ(host.server.GetCurrentView().layoutType, 17);
+    EXPECT_EQ(host.Request("CHANGEGRID", {{"UserSessionNo", host.session}}), kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.ViewMgr().GetLayoutType(), 6);
+
+    host.Show("10.0.0.1", 1, 3);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.Request("FOCUSCAM", {{"Url", CameraUrl("10.0.0.1", 1)}, {"GridType", "0"}, {"GridIndex", "3"}}),
+              kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.ViewMgr().Calls().back(), "SelectChannel 3 1 3 0");
+}
+
+TEST_F(MatrixCells, FailoverMovesTheServersCellsToTheFailoverAddressAndBack)
+{
+    host.Show("10.0.0.1", 1, 0, {{"ServerName", "NVR1"}});
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+    ASSERT_TRUE(host.WaitQueueIdle());
+    const xatest::Headers start = {{"Start", "1"},
+                                   {"SourceServerName", "NVR1"},
+                                   {"OriginalServerIP", "10.0.0.1"},
+                                   {"FailoverIP", "10.0.0.9"}};
+    EXPECT_EQ(host.Request("STARTFAILOVER", start), kOk);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 2; }));
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.Connects().back().url, CameraUrl("10.0.0.9", 1));
+    EXPECT_EQ(host.liveView.Connects().back().port, 5150);
+    EXPECT_EQ(host.clients.ledger->Events(),
+              (std::vector<std::string>{"login xasp://10.0.0.1 5150", "logout xasp://10.0.0.1 100",
+                                        "login xasp://10.0.0.9 5150"}));
+    // The same again changes nothing.
+    EXPECT_EQ(host.Request("STARTFAILOVER", start), kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.Connects().size(), 2u);
+
+    xatest::Headers back = start;
+    back[0].second = "0";
+    EXPECT_EQ(host.Request("STARTFAILOVER", back), kOk);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 3; }));
+    EXPECT_EQ(host.liveView.Connects().back().url, CameraUrl("10.0.0.1", 1));
+}
+
+TEST(MatrixServerWithoutScreen, CellExecutorsAnswer500AndChangeNothing)
+{
+    MatrixTestServer host({false, 5000});
+    PaneCameraInfo camera;
+    camera.camera.url = CameraUrl("10.0.0.1", 1);
+    EXPECT_EQ(host.server.ShowCamera(camera, 1, -1), 500);
+    EXPECT_EQ(host.server.HideCamera(camera, 6, 0), 500);
+    EXPECT_EQ(host.server.UsedCellCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using xatest::MatrixTestServer;
+
+// A facade cache holding one facade (a recording client) that it owns.
+struct OneFacadeCache : IXaAgentFacadeCache {
+    explicit OneFacadeCache(std::shared_ptr<xatest::ClientLedger> ledger) : facade(std::move(ledger), 99, "") {}
+    void LoginAll() override { ++loginAllCalls; }
+    IXASPClient* GetFacade(const std::string&, int, const std::string&, const std::string&) override
+    {
+        return &facade;
+    }
+    bool Contains(const IXASPClient* client) const override { return client == &facade; }
+
+    xatest::FakeXASPClient facade;
+    std::atomic<int> loginAllCalls{0};
+};
+
+TEST(MatrixServerFacades, AgentServersUseTheCachesFacadeWhichIsNeverLoggedOutNorDeleted)
+{
+    auto ledger = std::make_shared<xatest::ClientLedger>();
+    OneFacadeCache cache(ledger);
+    SetFacadeCacheQuery(&cache);
+    CXASPClientFactory factory(&cache);
+    {
+        MatrixTestServer host;
+        host.server.Stop();
+        host.server.SetFacadeCache(&cache);
+        host.server.SetClientFactory(&factory);
+        ASSERT_NE(host.server.Start(), 0);
+        host.port = host.server.BoundPort();
+        EXPECT_EQ(cache.loginAllCalls.load(), 1);
+        host.liveView.ViewMgr().SetLayout(kGrid);
+        host.Login();
+
+        host.Show("10.0.0.1", 1, 0, {{"ServerType", "Vorun/Brannic"}});
+        ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+        EXPECT_EQ(host.liveView.Connects().front().client, &cache.facade);
+        host.Hide("10.0.0.1", 1, 0);
+        ASSERT_TRUE(host.WaitQueueIdle());
+        EXPECT_EQ(host.server.UsedCellCount(), 0);
+        EXPECT_EQ(ledger->Count("logout"), 0);
+        host.Advance(CMatrixServer::kRetireDelayMs + 1);
+        EXPECT_TRUE(host.liveView.WaitFor([&] { return host.server.RetiredClientCount() == 0; }));
+        EXPECT_EQ(ledger->Alive(), 1u);
+    }
+    EXPECT_EQ(ledger->Alive(), 1u);
+    SetFacadeCacheQuery(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// XAMX/1.0 end to end: the real matrix server on 127.0.0.1, one request per
+// connection, its session rules, status lines and log files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "station/command/MatrixResponder.h"
+#include "station/command/MatrixResponderLog.h"
+#include "station/core/SoftwareVersion.h"
+#include "tests/station/command/fakes/MatrixTestServer.h"
+#include "tests/support/DebugCapture.h"
+#include "tests/support/LoopbackPeer.h"
+
+namespace {
+
+using xatest::Headers;
+using xatest::LoopbackConnection;
+using xatest::MatrixTestServer;
+using xatest::ReadFile;
+using xatest::XamxRequest;
+
+const std::string kOk = "XAMX/1.0 200 OK\r\n\r\n";
+
+std::string Status(int code)
+{
+    return std::string(MatrixStatusLine(code)) + "\r\n\r\n";
+}
+
+bool FileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+TEST(MatrixProtocol, StatusLinesAreTheProtocolsOwn)
+{
+    EXPECT_STREQ(MatrixStatusLine(408), "XAMX/1.0 408 Invalide User Session");
+    EXPECT_STREQ(MatrixStatusLine(412), "XAMX/1.0 412 Zadaza Service Stop");
+    EXPECT_STREQ(MatrixStatusLine(404), "XAMX/1.0 404 Connection Doesn't Exist");
+    EXPECT_STREQ(MatrixStatusLine(500), "XAMX/1.0 400 Internal Server Error");
+}
+
+TEST(MatrixProtocol, PingWithoutSessionWhileNobodyIsLoggedInIsOk)
+{
+    MatrixTestServer host;
+    ASSERT_NE(host.port, 0);
+    EXPECT_EQ(host.Send("PING XAMX/1.0\r\n\r\n"), kOk);
+}
+
+TEST(MatrixProtocol, WrongTokenOrUnknownMethodIs401AndLeavesADump)
+{
+    MatrixTestServer host;
+    struct Case {
+        std::string request;
+        std::string dumpTail;
+    };
+    const Case cases[] = {
+        {"PING xamx/1.0\r\n\r\n", "Method: PING\nProtocol: xamx/1.0\n\n"},
+        {"PING\r\n\r\n", "Method: PING\nProtocol: \n\n"},
+        {"Show XAMX/1.0\r\nServerPass: hunter2\r\n\r\n", "Method: Show\nProtocol: XAMX/1.0\n\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ProtocolErrorDumpPath());
+        EXPECT_EQ(host.Send(c.request), Status(401)) << c.request;
+        const std::string dump = ReadFile(ProtocolErrorDumpPath());
+        EXPECT_EQ(dump.rfind("\n========================================\n", 0), 0u) << dump;
+        EXPECT_NE(dump.find(c.dumpTail), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("hunter2"), std::string::npos) << dump;
+    }
+    EXPECT_NE(ReadFile(ProtocolErrorDumpPath()).find("ServerPass: ***"), std::string::npos);
+}
+
+TEST(MatrixProtocol, LoginHandsOutOneSessionAndChecksTheVersion)
+{
+    MatrixTestServer host;
+    const std::string reply = host.Request("LOGIN", {{"ClientVersion", GetStationSoftwareVersion()},
+                                                     {"LastResetSerialNum", "12"}});
+    const std::string head = "XAMX/1.0 200 OK\r\nMatrixVersion: " + GetStationSoftwareVersion() + "\r\nUserSessionNo: ";
+    ASSERT_EQ(reply.rfind(head, 0), 0u) << reply;
+    const std::string session = reply.substr(head.size(), 32);
+    EXPECT_EQ(reply.substr(head.size() + 32), "\r\n\r\n");
+    EXPECT_EQ(session.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+              std::string::npos);
+    EXPECT_EQ(host.server.GetSessionNumber(), session);
+
+    EXPECT_EQ(host.Request("LOGIN", {{"ClientVersion", GetStationSoftwareVersion()}}), Status(407));
+    EXPECT_EQ(host.Request("LOGOUT", {{"UserSessionNo", session}}), kOk);
+    EXPECT_EQ(host.Request("LOGIN", {{"ClientVersion", "0.0.0.1"}}), Status(410));
+    EXPECT_EQ(host.Request("LOGIN"), Status(410));
+    EXPECT_TRUE(host.server.GetSessionNumber().empty());
+}
+
+TEST(MatrixProtocol, SessionChecksAreStrictOrLenientByMethod)
+{
+    MatrixTestServer host;
+    const Headers camera = {{"Url", "xasp://10.0.0.1/live/1"}};
+    // Before any LOGIN both session numbers are empty: strict checks pass.
+    EXPECT_EQ(host.Request("SHOW", camera), kOk);
+    const std::string session = host.Login();
+    ASSERT_EQ(session.size(), 32u);
+
+    struct Case {
+        const char* method;
+        Headers headers;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"SHOW", camera, Status(408)},
+        {"HIDE", camera, Status(408)},
+        {"CHANGEGRID", {}, Status(408)},
+        {"SWITCHCHANNEL", {}, Status(408)},
+        {"ALARMHAPPEN", camera, Status(408)},
+        {"ALARMDISAPEAR", camera, Status(408)},
+        {"ModifyStreamProfile", camera, Status(408)},
+        {"FOCUSCAM", camera, kOk},
+        {"STARTFAILOVER", {}, kOk},
+        {"PING", {}, kOk},
+        {"PING", {{"UserSessionNo", "wrong"}}, Status(408)},
+        {"FOCUSCAM", {{"UserSessionNo", "wrong"}, {"Url", "u"}}, Status(408)},
+        {"RESET", {{"UserSessionNo", "wrong"}}, kOk},
+        {"SHOW", {{"UserSessionNo", session}, {"Url", "xasp://10.0.0.1/live/1"}}, kOk},
+        {"SHOW", {{"UserSessionNo", session}}, Status(406)},
+        {"HIDE", {{"UserSessionNo", session}}, Status(406)},
+        {"ALARMHAPPEN", {{"UserSessionNo", session}}, Status(406)},
+        {"FOCUSCAM", {{"UserSessionNo", session}}, Status(406)},
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "18"}}, Status(406)},
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "-1"}}, Status(406)},
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "17"}}, kOk},
+        {"ALARMHAPPEN", {{"UserSessionNo", session}, {"Url", "xasp://10.9.9.9/live/1"}}, Status(404)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host.Request(c.method, c.headers), c.reply) << c.method;
+}
+
+TEST(MatrixProtocol, LogoutEndsTheSessionWithoutResettingTheWall)
+{
+    MatrixTestServer host;
+    EXPECT_EQ(host.Request("LOGOUT"), kOk);  // nobody logged in, no number: equal
+    const std::string session = host.Login();
+    EXPECT_EQ(host.Request("LOGOUT", {{"UserSessionNo", "other"}}), Status(408));
+    EXPECT_EQ(host.Request("LOGOUT", {{"UserSessionNo", session}}), kOk);
+    EXPECT_EQ(host.Request("PING", {{"UserSessionNo", session}}), Status(408));
+    EXPECT_EQ(host.liveView.DisconnectAllCount(), 0);
+}
+
+TEST(MatrixProtocol, SessionEndsAfterAMinuteWithoutPingAndTheWallIsReset)
+{
+    MatrixTestServer host;
+    // Never logged in: no time-out, no reset.
+    host.Advance(3 * CMatrixServer::kSessionTimeoutMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(host.liveView.DisconnectAllCount(), 0);
+
+    const std::string session = host.Login();
+    host.Advance(CMatrixServer::kSessionTimeoutMs - 1000);
+    EXPECT_EQ(host.Request("PING", {{"UserSessionNo", session}}), kOk);
+    host.Advance(CMatrixServer::kSessionTimeoutMs - 1000);
+    EXPECT_EQ(host.Show("10.0.0.1", 1, 0), kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.server.UsedCellCount(), 1);
+
+    host.Advance(2000);
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.server.GetSessionNumber().empty(); }));
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.liveView.DisconnectAllCount() == 1; }));
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.server.UsedCellCount(), 0);
+    EXPECT_EQ(host.Show("10.0.0.1", 1, 0), Status(408));
+}
+
+TEST(MatrixProtocol, RequestSlowerThanASecondIsLoggedUnlessRefused)
+{
+    MatrixTestServer host;
+    auto slowRequest = [&](const std::string& first, const std::string& rest) {
+        LoopbackConnection connection;
+        EXPECT_TRUE(connection.Connect(host.port));
+        connection.Send(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        host.Advance(1500);
+        connection.Send(rest);
+        return connection.ReadUntilClose(5000).bytes;
+    };
+    EXPECT_EQ(slowRequest("PING xamx/1.0\r\n", "\r\n"), Status(401));
+    EXPECT_EQ(slowRequest("SHOW XAMX/1.0\r\n", "\r\n"), Status(406));
+    EXPECT_FALSE(FileExists(SlowRequestLogPath()));
+
+    EXPECT_EQ(slowRequest("PING XAMX/1.0\r\n", "\r\n"), kOk);
+    const std::string log = ReadFile(SlowRequestLogPath());
+    EXPECT_NE(log.find("] Long response time = 1500 ms. (Method = PING, Threshold = 1000 ms)\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log[0], '[');
+}
+
+TEST(MatrixProtocol, HeadThatNeverEndsGetsNoReply)
+{
+    MatrixTestServer host({true, 200});
+    for (const std::string partial : {"PING XAMX/1.0\r\n", "PING XAMX/1.0\n\n"}) {
+        LoopbackConnection connection;
+        ASSERT_TRUE(connection.Connect(host.port));
+        connection.Send(partial);
+        const xatest::ReadResult result = connection.ReadUntilClose(5000);
+        EXPECT_TRUE(result.closed);
+        EXPECT_TRUE(result.bytes.empty());
+    }
+}
+
+TEST(MatrixProtocol, HeadOverTheSizeCapClosesTheConnectionWithALogLine)
+{
+    MatrixTestServer host;
+    xatest::DebugCapture capture;
+    LoopbackConnection connection;
+    ASSERT_TRUE(connection.Connect(host.port));
+    connection.Send("PING XAMX/1.0\r\nX: " + std::string(CTCPService::kMaxRequestHeadBytes, 'x'));
+    const xatest::ReadResult result = connection.ReadUntilClose(5000);
+    EXPECT_TRUE(result.closed);
+    EXPECT_TRUE(result.bytes.empty());
+    EXPECT_TRUE(capture.Contains("longer than"));
+}
+
+TEST(MatrixProtocol, StopWaitsForTheClientsPingWhichIsAnswered412)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    host.server.SetStopWait(10000);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread stopper([&] { host.server.Stop(); });
+    std::string reply;
+    for (int attempt = 0; attempt < 200 && reply != Status(412); ++attempt) {
+        reply = host.Request("PING", {{"UserSessionNo", session}});
+        if (reply != Status(412))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stopper.join();
+    EXPECT_EQ(reply, Status(412));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_TRUE(host.server.GetSessionNumber().empty());
+    EXPECT_FALSE(host.server.IsRunning());
+}
+
+TEST(MatrixProtocol, StopWithoutASessionReturnsAtOnce)
+{
+    MatrixTestServer host;
+    host.server.SetStopWait(10000);
+    const auto start = std::chrono::steady_clock::now();
+    host.server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(MatrixProtocol, AllowListTakesOnlyDottedAddresses)
+{
+    CMatrixServer server;
+    struct Case {
+        bool allowAll;
+        std::vector<std::string> list;
+        int allowListMode;
+        size_t ranges;
+    };
+    const Case cases[] = {
+        {false, {"10.0.0.5", "gateway", "10.0.0.300", "1.2.3"}, 1, 1},
+        {false, {}, 1, 0},
+        {true, {"10.0.0.5"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        server.SetAllowList(c.allowAll, c.list);
+        const IPFilterSettings settings = server.GetAddressRanges();
+        EXPECT_EQ(settings.allowListMode, c.allowListMode);
+        EXPECT_EQ(settings.denyListMode, 0);
+        EXPECT_EQ(settings.ranges.size(), c.ranges);
+    }
+    server.SetAllowList(false, {"10.0.0.5", "word"});
+    EXPECT_TRUE(server.IsAddressAllowed(MakeIPv4(10, 0, 0, 5)));
+    EXPECT_FALSE(server.IsAddressAllowed(MakeIPv4(10, 0, 0, 6)));
+    server.SetAllowList(false, {});
+    EXPECT_FALSE(server.IsAddressAllowed(MakeIPv4(127, 0, 0, 1)));
+    server.SetAllowList(true, {});
+    EXPECT_TRUE(server.IsAddressAllowed(MakeIPv4(127, 0, 0, 1)));
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The real CMatrixServer on 127.0.0.1 at a port the system picks, with a fake
+// live view, recording server clients, a clock the test moves and its data
+// folder in a temporary folder; and a client that sends one XAMX request per
+// connection, as management clients do.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "station/command/MatrixServer.h"
+#include "tests/station/command/fakes/FakeLiveView.h"
+#include "tests/station/command/fakes/FakeXASPClient.h"
+#include "tests/support/TempDir.h"
+
+namespace xatest {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// "METHOD XAMX/1.0\r\nKey: value\r\n...\r\n".
+std::string XamxRequest(const std::string& method, const Headers& headers = {});
+
+struct MatrixTestOptions {
+    bool withScreen = true;
+    int receiveTimeoutMs = 5000;
+};
+
+class MatrixTestServer {
+public:
+    explicit MatrixTestServer(MatrixTestOptions options = {});
+    ~MatrixTestServer();
+
+    // Sends the bytes on a new connection and returns everything the server
+    // sent before it closed the connection (or the time-out).
+    std::string Send(const std::string& request, int timeoutMs = 5000);
+    std::string Request(const std::string& method, const Headers& headers = {});
+    // LOGIN with the station's version; the session number.
+    std::string Login();
+    // SHOW with the session, of camera `device` of server `host` into pane
+    // (grid type 6, grid index).
+    std::string Show(const std::string& host, int device, int gridIndex, Headers extra = {});
+    std::string Hide(const std::string& host, int device, int gridIndex);
+    // Waits until the queue has carried out everything (at most 5 s).
+    bool WaitQueueIdle();
+    void Advance(uint32_t milliseconds) { clock += milliseconds; }
+
+    std::string session;
+    TempDir data;
+    ScopedEnv dataFolder;
+    std::atomic<uint32_t> clock{1000};
+    FakeLiveView liveView;
+    FakeClientFactory clients;
+    CMatrixServer server;
+    int port = 0;
+};
+
+// The camera identity the helpers use: "<host>;0;<device>;".
+DeviceUniqueId CameraId(const std::string& host, int device);
+std::string CameraUrl(const std::string& host, int device);
+
+} // namespace xatest
