@@ -1,6 +1,6 @@
 #include "station/video/LiveView.h"
 
-#include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 
 #include "platform/X11Display.h"
@@ -13,13 +13,12 @@ namespace {
 
 std::atomic<CLiveView*> g_liveView{nullptr};
 
+// An address in hexadecimal without prefix (the log line has its own).
 std::string Hex(const void* pointer)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%p", pointer);
-    std::string hex = text;
-    // "%p" writes its own "0x"; the log line carries the prefix already.
-    return hex.rfind("0x", 0) == 0 ? hex.substr(2) : hex;
+    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<uintptr_t>(pointer));
+    return text;
 }
 
 } // namespace
@@ -74,7 +73,7 @@ void CLiveView::StopAll()
 
 void CLiveView::CreateScreens(int count)
 {
-    if (count < 1 || m_preview) {
+    if (count < 1 || m_screenCount > 0 || !m_viewMgrs.empty()) {
         LogStream(LiveViewLogger()) << "CLiveView::CreateScreens " << count << " ignored";
         return;
     }

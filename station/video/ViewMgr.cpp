@@ -276,6 +276,8 @@ int CViewMgr::GetChannelCount()
 
 bool CViewMgr::GetChannel(int index, ViewChannelInfo& record)
 {
+    // The zoom fields of a record change under the pane lock.
+    CScopedLock panes(m_paneLock);
     CScopedLock lock(m_recordLock);
     const ViewChannelInfo* found = RecordAt(index);
     if (!found)
@@ -297,6 +299,7 @@ bool CViewMgr::GetPaneRecord(int layoutType, int pane, ViewChannelInfo& record)
 
 bool CViewMgr::FindRecord(ViewChannelInfo& record, const DeviceUniqueId& deviceId, int channelNumber)
 {
+    CScopedLock panes(m_paneLock);
     CScopedLock lock(m_recordLock);
     for (const ViewChannelInfo* candidate : m_records) {
         if (candidate->deviceId.Equals(deviceId) && ChannelNumber(*candidate) == channelNumber) {
