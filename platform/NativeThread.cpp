@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include "platform/CrashSignals.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -40,6 +42,8 @@ std::shared_ptr<NativeThread> NativeThread::Start(std::function<uint32_t()> body
 void* NativeThread::Entry(void* arg)
 {
     std::unique_ptr<StartBox> box(static_cast<StartBox*>(arg));
+    // A stack overflow in the body must still reach the crash handler.
+    const ThreadAltStack altStack;
     NativeThread& self = *box->self;
     self.m_exitCode = self.m_body();
     self.m_body = nullptr;

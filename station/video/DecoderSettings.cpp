@@ -13,7 +13,6 @@ void SetDecoderRegistryReader(RegistryDwordReader reader)
 
 bool IsVideoDecodingSwitchedOff()
 {
-    const RegistryDwordReader reader = g_reader.Get();
     uint32_t value = 0;
-    return reader && reader("DontDecodeVideo", value) && value == 1;
+    return g_reader.Read("DontDecodeVideo", value) && value == 1;
 }

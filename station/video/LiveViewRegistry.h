@@ -3,7 +3,7 @@
 // screens: "UseOpenGL" (draw with OpenGL rather than the renderer library)
 // and "DrawOpenGLMark" (a diagnostic cross over the OpenGL output). The
 // station's settings store installs its reader at start-up.
-#include "station/video/RegistryReaderSlot.h"
+#include "station/core/RegistryDwordReader.h"
 
 struct LiveViewDisplayFlags {
     bool useOpenGL = false;

@@ -1,7 +1,7 @@
 #pragma once
-// Where a group of the program's registry values is read from. The station's
-// settings store installs one reader per group at start-up; readers run on
-// whatever thread asks, so the slot hands out a copy under its lock.
+// How station code reads the program's registry values: the Linux station
+// keeps them in its settings store, which hands a reader of this shape to
+// whoever needs a value.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -10,6 +10,8 @@
 // True with the value when `name` exists as a DWORD under the program's key.
 using RegistryDwordReader = std::function<bool(const std::string& name, uint32_t& value)>;
 
+// Where a component keeps the reader start-up gave it: set once, read from
+// any thread. Without a reader every value counts as missing.
 class RegistryReaderSlot {
 public:
     void Set(RegistryDwordReader reader)
@@ -17,11 +19,11 @@ public:
         std::lock_guard lock(m_lock);
         m_reader = std::move(reader);
     }
-    // The installed reader; empty when none is.
-    RegistryDwordReader Get() const
+
+    bool Read(const std::string& name, uint32_t& value) const
     {
         std::lock_guard lock(m_lock);
-        return m_reader;
+        return m_reader && m_reader(name, value);
     }
 
 private:
