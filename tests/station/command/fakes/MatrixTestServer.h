@@ -1,8 +1,8 @@
 #pragma once
-// The real CMatrixServer on 127.0.0.1 at a port the system picks, with a fake
-// live view, recording server clients, a clock the test moves and its data
-// folder in a temporary folder; and a client that sends one XAMX request per
-// connection, as management clients do.
+// The real CMatrixServer on 127.0.0.1 at a port the system picks, with the
+// real live view, recording server clients, a clock the test moves and its
+// data folder in a temporary folder; and a client that sends one XAMX request
+// per connection, as management clients do.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "station/command/MatrixServer.h"
-#include "tests/station/command/fakes/FakeLiveView.h"
+#include "tests/station/command/fakes/RecordingLiveView.h"
 #include "tests/station/command/fakes/FakeXASPClient.h"
 #include "tests/support/TempDir.h"
 
@@ -49,7 +49,7 @@ public:
     TempDir data;
     ScopedEnv dataFolder;
     std::atomic<uint32_t> clock{1000};
-    FakeLiveView liveView;
+    RecordingLiveView liveView;
     FakeClientFactory clients;
     CMatrixServer server;
     int port = 0;
