@@ -31,7 +31,8 @@ const char* kUsage =
     "  --repeat N                      passes over the stream (default 0: without end)\n"
     "  --until-stdin-closes            also stop when standard input ends\n"
     "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
-    "  --cameras N                     cameras the login reply lists (default 4)\n";
+    "  --cameras N                     cameras the login reply lists (default 4)\n"
+    "  --port N                        listen on this port (default 0: one the system picks)\n";
 
 struct Options {
     std::string codec = "h264";
@@ -46,6 +47,7 @@ struct Options {
     std::string user = "admin";
     std::string password = "admin";
     int cameras = 4;
+    int port = 0;
 };
 
 bool Parse(int argc, char** argv, Options& options)
@@ -77,11 +79,13 @@ bool Parse(int argc, char** argv, Options& options)
             options.password = argv[++i];
         else if (arg == "--cameras" && hasValue)
             options.cameras = std::atoi(argv[++i]);
+        else if (arg == "--port" && hasValue)
+            options.port = std::atoi(argv[++i]);
         else
             return false;
     }
     return options.frames > 0 && options.fps >= 0 && (options.header == 32 || options.header == 56)
-        && options.cameras >= 0 && options.cameras <= 256;
+        && options.cameras >= 0 && options.cameras <= 256 && options.port >= 0 && options.port <= 65535;
 }
 
 } // namespace
@@ -120,7 +124,11 @@ int main(int argc, char** argv)
     mediaOptions.scramble = options.scramble;
     mediaOptions.paceFps = options.fps == 0 ? -1 : options.fps;
     mediaOptions.repeat = options.repeat;
-    xatest::XaspFakeServer server(stream, mediaOptions);
+    xatest::XaspFakeServer server(stream, mediaOptions, options.port);
+    if (!server.IsListening()) {
+        std::cerr << "fake_xasp_server: cannot listen on port " << options.port << "\n";
+        return 1;
+    }
     // Logins, with a text session that answers keep-alives by itself.
     xatest::XaspLoginOptions login;
     login.user = options.user;

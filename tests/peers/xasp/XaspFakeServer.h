@@ -135,7 +135,10 @@ class XaspFakeServer {
 public:
     using Handler = std::function<void(const XaspRecordedRequest&, LoopbackConnection&)>;
 
-    explicit XaspFakeServer(XaspFakeStream stream = {}, XaspMediaOptions media = {});
+    // `port` 0 lets the system pick one; a given port lets a test bring a
+    // stopped server back where its clients look for it.
+    explicit XaspFakeServer(XaspFakeStream stream = {}, XaspMediaOptions media = {}, int port = 0);
+    bool IsListening() const { return m_server->IsListening(); }
     ~XaspFakeServer();
     XaspFakeServer(const XaspFakeServer&) = delete;
     XaspFakeServer& operator=(const XaspFakeServer&) = delete;
