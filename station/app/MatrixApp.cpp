@@ -215,6 +215,11 @@ void CMatrixApp::RequestExit()
 
 void CMatrixApp::StopServices()
 {
+    // The live channels go first: each was opened through a server client
+    // of a matrix server slot, and closing it needs that client, which the
+    // matrix server's shutdown deletes.
+    if (m_liveView)
+        m_liveView->DisconnectAll();
     if (m_server)
         m_server->Shutdown();
     if (m_liveView) {
