@@ -69,6 +69,15 @@ std::vector<MonitorEntry> CMatrixApp::EnumMonitors()
     return monitors;
 }
 
+bool CMatrixApp::AcceptsInstanceSwitch(const StationSwitches& switches)
+{
+    if (switches.monitorGiven || !switches.hasInstance || CMatrixConfig::IsValidInstanceName(switches.instance))
+        return true;
+    std::cerr << "QVT_Matrix: the instance name \"" << switches.instance
+              << "\" is refused: it may not hold /, \\, \"..\", quotes or control characters\n";
+    return false;
+}
+
 uint32_t CMatrixApp::ReadLanguageSetting()
 {
     uint32_t langId = 0;
@@ -100,9 +109,7 @@ bool CMatrixApp::ChooseInstance(const StationSwitches& switches, int& exitStatus
         return true;
     }
     if (!switches.monitorGiven && switches.hasInstance) {
-        if (!m_config->LoadInstance(switches.instance)) {
-            std::cerr << "QVT_Matrix: the instance name \"" << switches.instance
-                      << "\" is refused: it may not hold /, \\, \"..\", quotes or control characters\n";
+        if (!AcceptsInstanceSwitch(switches) || !m_config->LoadInstance(switches.instance)) {
             exitStatus = 2;
             return false;
         }

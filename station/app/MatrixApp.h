@@ -47,6 +47,10 @@ public:
     // the language table offers it), written back, and the language chosen.
     uint32_t ReadLanguageSetting();
 
+    // False, with the reason on standard error, when "-instance" decides
+    // the instance and its name cannot be a file name part.
+    static bool AcceptsInstanceSwitch(const StationSwitches& switches);
+
     // The monitors in the station's order (Qt's screens; the primary first).
     static std::vector<MonitorEntry> EnumMonitors();
 

@@ -43,9 +43,14 @@ void InstallRegistryReaders(const platform::RegistryStore& registry)
 
 int main(int argc, char** argv)
 {
+    const StationSwitches switches = ParseStationSwitches(argc, argv);
+    // An instance name becomes part of a file name in the data folder:
+    // one that could leave the folder or break the name is refused before
+    // anything starts.
+    if (!CMatrixApp::AcceptsInstanceSwitch(switches))
+        return 2;
     const platform::RegistryStore registry = OpenRegistry();
     InstallRegistryReaders(registry);
-    const StationSwitches switches = ParseStationSwitches(argc, argv);
     InstallCrashHandler(switches);
 
     QApplication application(argc, argv);
