@@ -32,7 +32,8 @@ const char* kUsage =
     "  --until-stdin-closes            also stop when standard input ends\n"
     "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
     "  --cameras N                     cameras the login reply lists (default 4)\n"
-    "  --port N                        listen on this port (default 0: one the system picks)\n";
+    "  --port N                        listen on this port (default 0: one the system picks)\n"
+    "  --address 127.X.Y.Z             listen on this loopback address (default 127.0.0.1)\n";
 
 struct Options {
     std::string codec = "h264";
@@ -48,6 +49,7 @@ struct Options {
     std::string password = "admin";
     int cameras = 4;
     int port = 0;
+    std::string address = "127.0.0.1";
 };
 
 bool Parse(int argc, char** argv, Options& options)
@@ -81,6 +83,8 @@ bool Parse(int argc, char** argv, Options& options)
             options.cameras = std::atoi(argv[++i]);
         else if (arg == "--port" && hasValue)
             options.port = std::atoi(argv[++i]);
+        else if (arg == "--address" && hasValue)
+            options.address = argv[++i];
         else
             return false;
     }
@@ -124,9 +128,9 @@ int main(int argc, char** argv)
     mediaOptions.scramble = options.scramble;
     mediaOptions.paceFps = options.fps == 0 ? -1 : options.fps;
     mediaOptions.repeat = options.repeat;
-    xatest::XaspFakeServer server(stream, mediaOptions, options.port);
+    xatest::XaspFakeServer server(stream, mediaOptions, options.port, options.address);
     if (!server.IsListening()) {
-        std::cerr << "fake_xasp_server: cannot listen on port " << options.port << "\n";
+        std::cerr << "fake_xasp_server: cannot listen on " << options.address << " port " << options.port << "\n";
         return 1;
     }
     // Logins, with a text session that answers keep-alives by itself.
