@@ -204,9 +204,9 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
     const Camera second = MakeCamera(station.File(""), panes[1].Width(), panes[1].Height(), 60);
     ASSERT_FALSE(first.rgb.empty());
     ASSERT_FALSE(second.rgb.empty());
-    RecordingServer serverA(first.file);
-    RecordingServer serverB(second.file);
-    RecordingServer silent(first.file);
+    RecordingServer serverA(first.file, "127.0.0.2");
+    RecordingServer serverB(second.file, "127.0.0.3");
+    RecordingServer silent(first.file, "127.0.0.4");
     ASSERT_TRUE(serverA.Start()) << serverA.Error();
     ASSERT_TRUE(serverB.Start());
     ASSERT_TRUE(silent.Start());
@@ -220,13 +220,13 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
                   .find("200 OK"),
               std::string::npos);
     const std::string session = station.Session();
-    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, serverA.Port(), 1, kTwoByTwo, 0, "North"))
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, serverA, 1, kTwoByTwo, 0, "North"))
                   .find("200 OK"),
               std::string::npos);
-    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, serverB.Port(), 2, kTwoByTwo, 1, "South"))
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, serverB, 2, kTwoByTwo, 1, "South"))
                   .find("200 OK"),
               std::string::npos);
-    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, silent.Port(), 3, kTwoByTwo, 2, "Quiet"))
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, silent, 3, kTwoByTwo, 2, "Quiet"))
                   .find("200 OK"),
               std::string::npos);
 
@@ -251,7 +251,7 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
     }
 
     EXPECT_NE(station.Request("HIDE", {{"UserSessionNo", session},
-                                       {"Url", "xasp://127.0.0.1/live/2"},
+                                       {"Url", "xasp://127.0.0.3/live/2"},
                                        {"ServerName", "South"},
                                        {"DeviceUniqueID", "South;0;2;"},
                                        {"ViewIndex", "0"},

@@ -235,7 +235,8 @@ std::string StationProcess::Logout()
 
 // ---------------------------------------------------------------- RecordingServer
 
-RecordingServer::RecordingServer(const std::string& file, int fps) : m_fps(fps)
+RecordingServer::RecordingServer(const std::string& file, std::string address, int fps)
+    : m_address(std::move(address)), m_fps(fps)
 {
     LoadXaspTestMedia(file, m_media, &m_error, false);
 }
@@ -254,7 +255,7 @@ bool RecordingServer::Start(int port)
     XaspMediaOptions options;
     options.paceFps = m_fps;
     options.repeat = 0;
-    m_server = std::make_unique<XaspFakeServer>(stream, options, port);
+    m_server = std::make_unique<XaspFakeServer>(stream, options, port, m_address);
     if (!m_server->IsListening())
         return false;
     XaspLoginOptions login;
@@ -282,12 +283,12 @@ void RecordingServer::Stop()
     m_server.reset();
 }
 
-XamxHeaders ShowHeaders(const std::string& session, int serverPort, int device, int gridType, int gridIndex,
-                        const std::string& serverName)
+XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
+                        int gridIndex, const std::string& serverName)
 {
     return {{"UserSessionNo", session},
-            {"Url", "xasp://127.0.0.1/live/" + std::to_string(device)},
-            {"Port", std::to_string(serverPort)},
+            {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
+            {"Port", std::to_string(server.Port())},
             {"ServerName", serverName},
             {"CameraName", "Cam" + std::to_string(device)},
             {"CameraType", "Box"},

@@ -82,13 +82,15 @@ private:
 // its port.
 class RecordingServer {
 public:
-    // `file`: an elementary stream (LoadXaspTestMedia).
-    RecordingServer(const std::string& file, int fps = 25);
+    // `file`: an elementary stream (LoadXaspTestMedia); `address`: its own
+    // loopback address, so the station sees a server of its own.
+    RecordingServer(const std::string& file, std::string address = "127.0.0.1", int fps = 25);
     ~RecordingServer();
 
     bool Start(int port = 0);
     void Stop();
     int Port() const { return m_port; }
+    const std::string& Address() const { return m_address; }
     XaspFakeServer* Server() { return m_server.get(); }
     const XaspTestMedia& Media() const { return m_media; }
     const std::string& Error() const { return m_error; }
@@ -96,6 +98,7 @@ public:
 private:
     XaspTestMedia m_media;
     std::string m_error;
+    std::string m_address;
     int m_fps;
     int m_port = 0;
     std::unique_ptr<XaspFakeServer> m_server;
@@ -104,8 +107,8 @@ private:
 
 // The SHOW headers of camera `device` of a server on this machine into a
 // pane of the grid type.
-XamxHeaders ShowHeaders(const std::string& session, int serverPort, int device, int gridType, int gridIndex,
-                        const std::string& serverName);
+XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
+                        int gridIndex, const std::string& serverName);
 
 // A visible top-level window of that exact title: its place on the screen.
 struct ScreenWindow {
