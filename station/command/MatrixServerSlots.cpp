@@ -170,6 +170,13 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     XaspLoginReply reply;
     const int result
         = client->Login(url, userName, password, dualPassword, handle, nullptr, request, v1Lists, reply, false);
+    // The server's privacy masks come with every login.
+    PrivacyMaskMap masks;
+    if (result == 0) {
+        std::string maskText;
+        if (client->GetPrivacyMaskInfo(url, handle, maskText))
+            ParsePrivacyMaskReply(maskText, masks);
+    }
 
     CScopedLock lock(m_slotLock);
     if (slot.client.Get() != client)
@@ -186,6 +193,8 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     slot.fisheyeCameras = reply.cameraIds;
     slot.fisheyeMounts = reply.lensPositions;
     slot.fisheyeLensTypes = reply.lensTypes;
+    ApplySlotFisheyeMounts(slot);
+    StoreSlotPrivacyMasks(slot, masks);
     return 1;
 }
 

@@ -87,6 +87,31 @@ void FakeLiveView::MovePane(int screen, int sourcePane, int targetPane)
         m_viewMgr.MovePane(sourcePane, targetPane);
 }
 
+int FakeLiveView::GetRecordType(uint32_t firstKey, uint32_t secondKey, int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordTypeQuery = std::to_string(firstKey) + "/" + std::to_string(secondKey) + "/" + std::to_string(index);
+    return m_recordType;
+}
+
+void FakeLiveView::SetRecordType(int recordType)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordType = recordType;
+}
+
+std::string FakeLiveView::RecordTypeQuery()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recordTypeQuery;
+}
+
+int FakeLiveView::ScreenValue()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_screenValue;
+}
+
 void FakeLiveView::PausePreviewThread()
 {
     Note("pause");

@@ -45,7 +45,7 @@ public:
     int GetLayoutType(int screen) override;
     void SetScreenValue(int value) override;
     void MovePane(int screen, int sourcePane, int targetPane) override;
-    int GetRecordType(uint32_t, uint32_t, int) override { return 500; }
+    int GetRecordType(uint32_t firstKey, uint32_t secondKey, int index) override;
     int PeekChannelMessage(uint32_t, uint32_t, std::string&, std::vector<uint32_t>&, int& zeroWord, int[3]) override
     {
         zeroWord = 0;
@@ -53,7 +53,7 @@ public:
     }
     void PausePreviewThread() override;
     void StartPreviewThread() override;
-    void EnablePostProcess(IViewMgr*, int) override {}
+    void EnablePostProcess(IViewMgr*, int channel) override { Note("post process " + std::to_string(channel)); }
 
     // Test side.
     FakeViewMgr& ViewMgr() { return m_viewMgr; }
@@ -69,6 +69,11 @@ public:
     // every call into the live view and every 20 ms.
     bool WaitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
     std::vector<std::string> Events();
+    int ScreenValue();
+    // What GetRecordType answers (500 until set) and the keys it was last
+    // asked for ("slot/device/index").
+    void SetRecordType(int recordType);
+    std::string RecordTypeQuery();
 
 private:
     void Note(const std::string& event);
@@ -86,6 +91,8 @@ private:
     int m_disconnectAll = 0;
     int m_connectResult = 0;
     int m_screenValue = 0;
+    int m_recordType = 500;
+    std::string m_recordTypeQuery;
 };
 
 } // namespace xatest

@@ -151,6 +151,7 @@ void FakeViewMgr::ClearPaneInLayout(int layoutType, int pane, bool everywhere)
                 shown.reset();
         }
     }
+    m_dewarps.erase(record.get());
     m_records.erase(std::remove(m_records.begin(), m_records.end(), record), m_records.end());
     Renumber();
 }
@@ -167,6 +168,7 @@ void FakeViewMgr::RemoveChannel(int index)
                 shown.reset();
         }
     }
+    m_dewarps.erase(record.get());
     m_records.erase(m_records.begin() + index);
     Renumber();
     Log("RemoveChannel " + std::to_string(index));
@@ -340,62 +342,145 @@ int FakeViewMgr::AutoScanStep()
     return 0;
 }
 
+FakeViewMgr::Dewarp* FakeViewMgr::DewarpOf(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_records.size()))
+        return nullptr;
+    return &m_dewarps[m_records[static_cast<size_t>(index)].get()];
+}
+
 bool FakeViewMgr::CreatePostProcess(int index, int lensType)
 {
     Lock lock(m_mutex);
     Log("CreatePostProcess " + std::to_string(index) + " " + std::to_string(lensType));
-    return index >= 0 && index < static_cast<int>(m_records.size());
+    Dewarp* dewarp = DewarpOf(index);
+    if (dewarp == nullptr || !m_createPostProcess)
+        return false;
+    dewarp->opened = true;
+    dewarp->lensType = lensType;
+    return true;
 }
 
 void FakeViewMgr::ReleasePostProcess(int index)
 {
     Lock lock(m_mutex);
     Log("ReleasePostProcess " + std::to_string(index));
+    if (Dewarp* dewarp = DewarpOf(index))
+        dewarp->opened = false;
 }
 
-bool FakeViewMgr::IsPostProcessOpened(int)
+bool FakeViewMgr::IsPostProcessOpened(int index)
 {
-    return false;
+    Lock lock(m_mutex);
+    Dewarp* dewarp = DewarpOf(index);
+    return dewarp != nullptr && dewarp->opened;
 }
 
-void FakeViewMgr::SetDewarpEnabled(int, int)
+void FakeViewMgr::SetDewarpEnabled(int index, int on)
 {
+    Lock lock(m_mutex);
+    if (Dewarp* dewarp = DewarpOf(index))
+        dewarp->enabled = on;
 }
 
-void FakeViewMgr::SetDewarpMount(int, int)
+void FakeViewMgr::SetDewarpMount(int index, int cameraPosition)
 {
+    Lock lock(m_mutex);
+    Log("SetDewarpMount " + std::to_string(index) + " " + std::to_string(cameraPosition));
+    if (Dewarp* dewarp = DewarpOf(index))
+        dewarp->mount = cameraPosition;
 }
 
-void FakeViewMgr::SetDewarpViewType(int, int)
+void FakeViewMgr::SetDewarpViewType(int index, int viewType)
 {
+    Lock lock(m_mutex);
+    if (Dewarp* dewarp = DewarpOf(index))
+        dewarp->viewType = viewType;
 }
 
-bool FakeViewMgr::GetDewarpViewType(int, int&)
+bool FakeViewMgr::GetDewarpViewType(int index, int& viewType)
 {
-    return false;
+    Lock lock(m_mutex);
+    Dewarp* dewarp = DewarpOf(index);
+    if (dewarp == nullptr || !dewarp->opened)
+        return false;
+    viewType = dewarp->viewType;
+    return true;
 }
 
-int FakeViewMgr::MoveDewarpView(int, float, float, float, int)
+int FakeViewMgr::MoveDewarpView(int index, float pan, float tilt, float zoom, int subView)
 {
-    return 0;
+    Lock lock(m_mutex);
+    Dewarp* dewarp = DewarpOf(index);
+    if (dewarp == nullptr || !dewarp->opened || subView < 1 || subView > 4)
+        return 0;
+    dewarp->pan[subView - 1] = pan;
+    dewarp->tilt[subView - 1] = tilt;
+    dewarp->zoom[subView - 1] = zoom;
+    return 1;
 }
 
-int FakeViewMgr::GetDewarpPosition(int, float&, float&, float&, int)
+int FakeViewMgr::GetDewarpPosition(int index, float& pan, float& tilt, float& zoom, int subView)
 {
-    return 0;
+    Lock lock(m_mutex);
+    Dewarp* dewarp = DewarpOf(index);
+    if (dewarp == nullptr || !dewarp->opened || subView < 1 || subView > 4)
+        return 0;
+    pan = dewarp->pan[subView - 1];
+    tilt = dewarp->tilt[subView - 1];
+    zoom = dewarp->zoom[subView - 1];
+    return 1;
 }
 
-void FakeViewMgr::ZoomDewarpView(int, float, float, float, int)
+void FakeViewMgr::ZoomDewarpView(int index, float pan, float tilt, float zoom, int subView)
 {
+    Lock lock(m_mutex);
+    Log("ZoomDewarpView " + std::to_string(index) + " " + std::to_string(pan) + " " + std::to_string(tilt) + " "
+        + std::to_string(zoom) + " " + std::to_string(subView));
+    Dewarp* dewarp = DewarpOf(index);
+    if (dewarp == nullptr || !dewarp->opened || subView < 1 || subView > 4)
+        return;
+    dewarp->pan[subView - 1] += pan;
+    dewarp->tilt[subView - 1] += tilt;
+    dewarp->zoom[subView - 1] += zoom;
 }
 
-bool FakeViewMgr::SetDewarpOption(int, int)
+bool FakeViewMgr::SetDewarpOption(int index, int value)
 {
-    return false;
+    Lock lock(m_mutex);
+    Dewarp* dewarp = DewarpOf(index);
+    if (dewarp == nullptr || !dewarp->opened)
+        return false;
+    dewarp->gpuOption = value;
+    return true;
 }
 
 void FakeViewMgr::SetDewarpOptionAll(int)
 {
+}
+
+FakeViewMgr::Dewarp FakeViewMgr::PaneDewarp(int layoutType, int pane)
+{
+    Lock lock(m_mutex);
+    if (!ValidPane(layoutType, pane))
+        return Dewarp{};
+    const Record& shown = m_panes[static_cast<size_t>(layoutType)][static_cast<size_t>(pane)];
+    if (!shown)
+        return Dewarp{};
+    return m_dewarps[shown.get()];
+}
+
+void FakeViewMgr::SetCreatePostProcessResult(bool result)
+{
+    Lock lock(m_mutex);
+    m_createPostProcess = result;
+}
+
+ViewChannelInfo FakeViewMgr::PaneRecord(int layoutType, int pane)
+{
+    ViewChannelInfo record;
+    GetPaneRecord(layoutType, pane, record);
+    return record;
 }
 
 bool FakeViewMgr::PaneDevice(int layoutType, int pane, DeviceUniqueId& deviceId)

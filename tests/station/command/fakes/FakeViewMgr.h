@@ -67,6 +67,24 @@ public:
     void SetDewarpOptionAll(int value) override;
 
     // Test side.
+    // What the manager keeps of a record's dewarper.
+    struct Dewarp {
+        bool opened = false;
+        int lensType = -2;
+        int enabled = -1;   // last SetDewarpEnabled, -1 never
+        int mount = -1;
+        int viewType = 0;
+        int gpuOption = -1;
+        float pan[4] = {};
+        float tilt[4] = {};
+        float zoom[4] = {};
+    };
+    // The dewarper of the record shown in the pane of the layout (a default
+    // one for an empty pane).
+    Dewarp PaneDewarp(int layoutType, int pane);
+    // Makes CreatePostProcess fail.
+    void SetCreatePostProcessResult(bool result);
+    ViewChannelInfo PaneRecord(int layoutType, int pane);
     // The camera a pane of the layout shows; false for an empty pane.
     bool PaneDevice(int layoutType, int pane, DeviceUniqueId& deviceId);
     // The live channel bound to the camera (BindLiveChannel); -1 none.
@@ -90,6 +108,10 @@ private:
     std::array<std::vector<Record>, kLayoutTypeCount> m_panes;
     std::array<std::vector<int>, kLayoutTypeCount> m_savedIndexes;
     std::map<int, std::pair<int, DeviceUniqueId>> m_liveChannels;  // live channel -> (key, identity)
+    // Dewarpers by record (they move with their record when indexes change).
+    std::map<const ViewChannelInfo*, Dewarp> m_dewarps;
+    bool m_createPostProcess = true;
+    Dewarp* DewarpOf(int index);
     std::vector<std::string> m_calls;
 };
 
