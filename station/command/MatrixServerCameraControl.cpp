@@ -6,7 +6,6 @@
 // Sub-views are 0..3 in the protocol and in the view list, 1..4 for the
 // dewarper.
 #include <cmath>
-#include <limits>
 
 #include "station/command/MatrixServer.h"
 #include "station/core/MatrixConfig.h"
@@ -61,14 +60,17 @@ int FindFisheyeCamera(const MatrixServerSlot& slot, uint64_t serverNumber, uint6
     return -1;
 }
 
-// speed x 10 as the whole pixels of one digital-PTZ move, kept inside an int.
+// A move of the zoomed picture never needs more pixels than this (no screen
+// is wider); larger speeds move to the edge.
+constexpr double kMaxStepPixels = 65536.0;
+
+// speed x 10 as the whole pixels of one digital-PTZ move.
 int StepPixels(float speed)
 {
     const double pixels = std::trunc(static_cast<double>(speed) * 10.0);
     if (!(pixels == pixels))
         return 0;
-    const double limit = std::numeric_limits<int>::max();
-    return static_cast<int>(std::fmax(-limit, std::fmin(limit, pixels)));
+    return static_cast<int>(std::fmax(-kMaxStepPixels, std::fmin(kMaxStepPixels, pixels)));
 }
 
 } // namespace
@@ -141,7 +143,7 @@ int CMatrixServer::ApplyFisheye(int gridType, int gridIndex, const PaneFisheyeBl
 
     if (fisheye.operation == kSetView && fisheye.viewType >= 1 && fisheye.viewType <= 4) {
         viewMgr->SetPaneFlagA(gridIndex, 1);
-        if (!viewMgr->IsPostProcessOpened(index)) {
+        if (!record.dewarp.dewarper) {
             const int cell = FindCell(record.slotIndex, record.deviceId, false, gridType, gridIndex);
             if (cell >= 0 && m_liveView != nullptr)
                 m_liveView->EnablePostProcess(viewMgr, cell);

@@ -1,10 +1,8 @@
 #pragma once
-// What a server slot's login tells about the server's cameras: the raw camera
-// texts of a version-1 login, and the per-camera lists of a version-2 login
-// (one entry per camera in each list, in the server's order). The matrix
-// server keeps the fisheye part of it per slot: the cameras' identities,
-// their lens positions ("Wall", "Ceiling", "Ground", "Disabled") and lens
-// types.
+// What a server slot's login learns of the server's cameras; the matrix
+// server keeps the fisheye part of it per slot. A version-1 server sends each
+// list as one line for the caller to split; a version-2 server sends one key
+// per camera, which the login turns into one entry per camera in each list.
 #include <string>
 #include <vector>
 
@@ -14,13 +12,17 @@ struct XaspLoginV1Lists {
     std::string channelNumbers;
     std::string cameraNames;
     std::string cameraModels;
-    std::string cameraPtzFlags;
+    std::string cameraPTZs;
     std::string cameraIds;
     std::string cameraPositions;
 };
 
-// The dewarping factors of a fisheye camera the server gives no lens
-// position for.
+// Lens types of the fisheye dewarpers.
+inline constexpr int kLensTypeImmerVision = 0;  // also: no fisheye lens
+inline constexpr int kLensTypeKorvel = 1;
+inline constexpr int kLensTypeGeneric = 2;
+
+// Fisheye circle of a camera without a lens position record.
 struct XaspFisheyeFactors {
     float xFactor = 0.5f;
     float yFactor = 0.5f;
@@ -31,6 +33,8 @@ struct XaspFisheyeFactors {
 
 struct XaspLoginReply {
     std::vector<int> channelNumbers;
+    // Text: the client's host and command port; first number 0; second
+    // number the server's camera id.
     std::vector<DeviceUniqueId> cameraIds;
     std::vector<int> cameraTypes;
     std::vector<std::string> names;
@@ -39,9 +43,9 @@ struct XaspLoginReply {
     std::vector<bool> ptzFlags;
     std::vector<std::string> lensPositions;
     std::vector<std::string> lensDescriptions;
-    std::vector<int> lensTypes;  // 0 ImmerVision or none, 1 Korvel, 2 generic
-    // Only for cameras without a lens position.
-    std::vector<int> openClEnable;
+    std::vector<int> lensTypes;
+    // Only for cameras whose reply has no lens position key.
+    std::vector<int> openCLEnable;
     std::vector<int> fieldOfView;
     std::vector<XaspFisheyeFactors> fisheyeFactors;
 };

@@ -44,4 +44,12 @@ void ProductConfig::Load()
     const std::string password = file.GetValue("ARCHIVE_PASSWORD", kSection);
     if (!password.empty())
         archivePassword = password;
+    const std::string loginKey = file.GetValue("XASP_LOGIN_KEY", kSection);
+    if (loginKey.size() > kMaxXaspLoginKeyLength) {
+        // The value itself is not written out: it is a shared secret.
+        LogStream(LoggerMgr::Instance().GetLogger("PRODUCT_CONFIG"))
+            << path << ": XASP_LOGIN_KEY is longer than " << kMaxXaspLoginKeyLength << " bytes; using the default";
+    } else if (!loginKey.empty()) {
+        xaspLoginKey = loginKey;
+    }
 }

@@ -2,8 +2,9 @@
 // The product settings of the installation, read once from "xa_config.ini"
 // in the program folder, section SETUP: the card type, the name of the
 // program's settings key, the folder name for crash dumps under the user's
-// application data, and the password of the station's encrypted archives
-// (configuration store, skin images).
+// application data, the password of the station's encrypted archives
+// (configuration store, skin images) and the key of the XASP login password
+// encoding.
 #include <string>
 
 class ProductConfig {
@@ -31,8 +32,14 @@ public:
     // skin archive was made with, so they stay readable when the file does
     // not name another.
     std::string archivePassword = kDefaultArchivePassword;
+    // XASP_LOGIN_KEY, 1 to 256 bytes: the key XASP login passwords are
+    // encoded with. Servers decode with the same key, so the default is the
+    // one they use unless configured alike.
+    std::string xaspLoginKey = kDefaultXaspLoginKey;
 
     static constexpr const char* kDefaultArchivePassword = "HVQLD3862?";
+    static constexpr const char* kDefaultXaspLoginKey = "XaVoLoginKey";
+    static constexpr size_t kMaxXaspLoginKeyLength = 256;
 
 private:
     void Load();

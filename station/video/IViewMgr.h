@@ -14,13 +14,18 @@
 // position (its index). The displayed layout is the one drawn and addressed
 // by the operations without a layout argument.
 //
-// How the view manager reads the record fields the station builds:
+// How the view manager reads the record fields the station builds (the
+// named accessors are in ViewChannelFields.h):
 //   ViewChannelInfo::channel    the record's index in the list (kept in step
 //                               by the manager when records leave the list)
 //   ViewChannelInfo::slotIndex  the record's channel number: the key under
 //                               which BindLiveChannel binds its live channel
 //                               (the matrix server's server slot)
-//   ViewChannelInfo::useCount   the record's owner count
+//   ViewChannelInfo::useCount   the number of panes that show the record; a
+//                               record no pane shows is 0 ("not kept")
+//   ViewChannelInfo::viewManagerWord  the record's channel id: what
+//                               auto-scan cycles through and the preview
+//                               hands back for dewarping (-1 none)
 //   ViewChannelInfo::paneFlagA  1 while a dewarp view is kept on the pane
 #include <cstdint>
 #include <memory>
@@ -28,15 +33,8 @@
 
 #include "station/command/DeviceUniqueId.h"
 #include "station/command/ViewChannelInfo.h"
+#include "station/video/PaneLayout.h"
 #include "station/video/PreviewTypes.h"
-
-// Panes of each layout type 0..17 (kLayoutTypeCount); 0 for any other
-// number. The live view answers kNoLayout (19) for a screen it does not have.
-constexpr int LayoutPaneCount(int layoutType)
-{
-    constexpr int counts[kLayoutTypeCount] = {1, 4, 6, 9, 10, 13, 16, 25, 36, 49, 64, 13, 17, 4, 6, 9, 12, 48};
-    return layoutType >= 0 && layoutType < kLayoutTypeCount ? counts[layoutType] : 0;
-}
 
 class IViewMgr {
 public:

@@ -112,27 +112,6 @@ void CXASPClient::CloseLiveStream(ILiveClient** client)
 // The method requests below are not part of this build yet: each answers the
 // result the interface defines for "no connection" and sends nothing.
 
-bool CXASPClient::QueryServer(std::string, int&, std::string&, std::string&)
-{
-    return false;
-}
-
-int CXASPClient::GetLoginHandshakingKey(std::string, std::string, std::string, std::string, uint32_t&)
-{
-    return kXaspNoConnection;
-}
-
-int CXASPClient::Login(std::string, std::string, std::string, std::string&, uint32_t&, CTextSessionClient*,
-                       XaspLoginRequest&, XaspLoginV1Lists&, XaspLoginReply&, bool)
-{
-    return kXaspNoConnection;
-}
-
-bool CXASPClient::Logout(std::string, uint32_t, CTextSessionClient*)
-{
-    return false;
-}
-
 bool CXASPClient::SendPTZCommandV1(std::string, std::string, uint32_t)
 {
     return false;

@@ -205,6 +205,19 @@ public:
 private:
     int HeadWaitMs(XaspReplyWait wait) const;
 
+    // USERLOGIN's reply (XASPClientLogin.cpp). ReadLoginValues answers 0 or
+    // 601 by "User-Valid:" after storing every value.
+    int ReadLoginValues(const std::string& head, bool version2, uint32_t& sessionNo, XaspLoginRequest& request,
+                        XaspLoginV1Lists& v1Lists, XaspLoginReply& reply);
+    void ReadVersion1Cameras(const std::string& head, XaspLoginV1Lists& lists);
+    void ReadVersion2Cameras(const std::string& head, XaspLoginReply& reply);
+    void ReadCameraLens(const std::string& head, int index, XaspLoginReply& reply);
+    // The version-2 time-zone record behind the head; false when it cannot
+    // be read.
+    bool ReadTimeZoneRecord(CSocketHelper& socket, const std::string& head, XaspLoginRequest& request);
+    void HandOverToTextSession(CSocketHelper& socket, CTextSessionClient& session, uint32_t metadataExtension,
+                               const XaspLoginRequest& request);
+
     int m_requestCounter = 0;
     std::string m_host;
     std::string m_lastUrl;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/TempDir.h"
 
@@ -28,7 +29,9 @@ const char* kUsage =
     "  --header 32|56                  XASP/2.0 frame header length (default 32)\n"
     "  --no-scramble                   never scramble, even when the client offers it\n"
     "  --repeat N                      passes over the stream (default 0: without end)\n"
-    "  --until-stdin-closes            also stop when standard input ends\n";
+    "  --until-stdin-closes            also stop when standard input ends\n"
+    "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
+    "  --cameras N                     cameras the login reply lists (default 4)\n";
 
 struct Options {
     std::string codec = "h264";
@@ -40,6 +43,9 @@ struct Options {
     bool scramble = true;
     int repeat = 0;
     bool untilStdinCloses = false;
+    std::string user = "admin";
+    std::string password = "admin";
+    int cameras = 4;
 };
 
 bool Parse(int argc, char** argv, Options& options)
@@ -65,10 +71,17 @@ bool Parse(int argc, char** argv, Options& options)
             options.header = std::atoi(argv[++i]);
         else if (arg == "--repeat" && hasValue)
             options.repeat = std::atoi(argv[++i]);
+        else if (arg == "--user" && hasValue)
+            options.user = argv[++i];
+        else if (arg == "--password" && hasValue)
+            options.password = argv[++i];
+        else if (arg == "--cameras" && hasValue)
+            options.cameras = std::atoi(argv[++i]);
         else
             return false;
     }
-    return options.frames > 0 && options.fps >= 0 && (options.header == 32 || options.header == 56);
+    return options.frames > 0 && options.fps >= 0 && (options.header == 32 || options.header == 56)
+        && options.cameras >= 0 && options.cameras <= 256;
 }
 
 } // namespace
@@ -108,6 +121,20 @@ int main(int argc, char** argv)
     mediaOptions.paceFps = options.fps == 0 ? -1 : options.fps;
     mediaOptions.repeat = options.repeat;
     xatest::XaspFakeServer server(stream, mediaOptions);
+    // Logins, with a text session that answers keep-alives by itself.
+    xatest::XaspLoginOptions login;
+    login.user = options.user;
+    login.password = options.password;
+    login.textSession = xatest::XaspTextSessionMode::AutoAnswer;
+    for (int i = 0; i < options.cameras; ++i) {
+        xatest::XaspFakeCamera camera;
+        camera.channel = i + 1;
+        camera.id = static_cast<uint32_t>(i + 1);
+        camera.name = "Camera " + std::to_string(i + 1);
+        camera.model = media.fourcc;
+        login.cameras.push_back(camera);
+    }
+    xatest::XaspLoginService loginService(server, login);
 
     std::printf("port %d\n", server.Port());
     std::printf("serving %s %dx%d, %zu pictures, at %s\n", media.fourcc.c_str(), media.width, media.height,
@@ -124,6 +151,7 @@ int main(int argc, char** argv)
     }
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    loginService.Stop();
     server.Stop();
     return 0;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include "station/video/ViewMgr.h"
 #include "station/xasp/PrivacyMask.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
+#include "tests/station/command/fakes/RecordingDewarper.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ std::string MaskText(int device, int right)
 }
 
 struct MatrixCameraControl : ::testing::Test {
+    xatest::RecordingDewarpers dewarpers;
     MatrixTestServer host;
 
     void SetUp() override
@@ -48,8 +51,18 @@ struct MatrixCameraControl : ::testing::Test {
         ASSERT_TRUE(host.WaitQueueIdle());
     }
 
-    xatest::FakeViewMgr& ViewMgr() { return host.liveView.ViewMgr(); }
-    xatest::FakeViewMgr::Dewarp Dewarp(int pane) { return ViewMgr().PaneDewarp(kGrid, pane); }
+    CViewMgr& ViewMgr() { return host.liveView.ViewMgr(); }
+    ViewChannelInfo Record(int pane)
+    {
+        ViewChannelInfo record;
+        ViewMgr().GetPaneRecord(kGrid, pane, record);
+        return record;
+    }
+    // The dewarper of the pane's record; null when it has none.
+    std::shared_ptr<xatest::RecordingDewarper> Dewarper(int pane)
+    {
+        return std::dynamic_pointer_cast<xatest::RecordingDewarper>(Record(pane).dewarp.dewarper);
+    }
 
     std::string Imv(int pane, Headers values)
     {
@@ -69,37 +82,41 @@ struct MatrixCameraControl : ::testing::Test {
         EXPECT_TRUE(host.WaitQueueIdle());
         return reply;
     }
-    size_t CallCount(const std::string& call)
-    {
-        const auto calls = ViewMgr().Calls();
-        return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
-    }
 };
 
 TEST_F(MatrixCameraControl, ImvSetsUpTheDewarperFromTheServersMountAndTheFourSubViews)
 {
-    // The login already gave the fisheye its ceiling mount.
-    EXPECT_EQ(CallCount("SetDewarpMount 0 1"), 1u);
     EXPECT_EQ(Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "2"}, {"TourIndex", "0"},
                       {"IMV-PositionPanView0", "10"}, {"IMV-PositionTiltView1", "-20.5"},
                       {"IMV-PositionZoomView3", "3"}}),
               kOk);
-    xatest::FakeViewMgr::Dewarp dewarp = Dewarp(2);
-    EXPECT_TRUE(dewarp.opened);
-    EXPECT_EQ(dewarp.lensType, 1);
-    EXPECT_EQ(dewarp.enabled, 1);
-    EXPECT_EQ(dewarp.gpuOption, 1);
-    EXPECT_EQ(dewarp.mount, 1);
-    EXPECT_EQ(dewarp.viewType, 2);
+    const ViewChannelInfo record = Record(2);
+    const auto dewarper = Dewarper(2);
+    ASSERT_NE(dewarper, nullptr);
+    EXPECT_EQ(dewarper->lensType, 1);
+    EXPECT_EQ(dewarper->dewarpOption, 1);  // the configuration's GPU dewarping
+    EXPECT_EQ(record.dewarp.dewarpEnabled, 1);
+    const FishEyeParameter& view = dewarper->Parameter();
+    EXPECT_EQ(view.cameraPosition, 1);  // "Ceiling"
+    EXPECT_EQ(view.viewType, 2);
     // Sub-views 0..3 of the request are the dewarper's 1..4.
-    EXPECT_FLOAT_EQ(dewarp.pan[0], 10.0f);
-    EXPECT_FLOAT_EQ(dewarp.tilt[1], -20.5f);
-    EXPECT_FLOAT_EQ(dewarp.zoom[3], 3.0f);
-    EXPECT_EQ(ViewMgr().PaneRecord(kGrid, 2).paneFlagA, 1);
+    EXPECT_FLOAT_EQ(view.pan[0], 10.0f);
+    EXPECT_FLOAT_EQ(view.tilt[1], -20.5f);
+    EXPECT_FLOAT_EQ(view.zoom[3], 3.0f);
+    EXPECT_EQ(record.paneFlagA, 1);
     EXPECT_EQ(ViewMgr().GetSelectedPane(), 2);
-    // The view keeps the values for the next time it is shown.
+    // The view keeps the values for the next time it is shown, and the
+    // cell's pictures go through the dewarper.
     EXPECT_EQ(host.server.GetCurrentView().paneEntries.at(2).front().fisheye.viewType, 2u);
-    EXPECT_NE(host.liveView.Events().back().find("post process 0"), std::string::npos);
+    EXPECT_EQ(host.liveView.PreviewCalls().back(), "post process 0");
+
+    // Set again, the same dewarper takes the new view.
+    Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "3"}, {"IMV-PositionPanView0", "10"},
+            {"IMV-PositionTiltView1", "-20.5"}, {"IMV-PositionZoomView3", "3"}});
+    EXPECT_EQ(Dewarper(2), dewarper);
+    EXPECT_EQ(dewarper->Parameter().viewType, 3);
+    Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "2"}, {"IMV-PositionPanView0", "10"},
+            {"IMV-PositionTiltView1", "-20.5"}, {"IMV-PositionZoomView3", "3"}});
 
     EXPECT_EQ(Query("GETIMVINFO", 2),
               "XAMX/1.0 200 OK\r\nIMVPosition: 1\r\nIMVViewType: 2\r\nIMVType: 1\r\nDPTZEnable: 0\r\n"
@@ -121,35 +138,48 @@ TEST_F(MatrixCameraControl, StepsMoveOnlyADewarpedPaneAndViewTypeMinusOneEndsDew
 {
     // No dewarping yet: a step does nothing.
     Imv(2, {{"IMVOperation", "1"}});
-    EXPECT_EQ(ViewMgr().Calls().back().rfind("ZoomDewarpView", 0), std::string::npos);
+    EXPECT_EQ(Dewarper(2), nullptr);
 
     Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "2"}});
+    const auto dewarper = Dewarper(2);
+    ASSERT_NE(dewarper, nullptr);
+    // In the quad view a step moves the named sub-view, else the first.
     struct Step {
         const char* operation;
         const char* viewIndex;
-        std::string call;
+        std::string step;
     };
-    // In the quad view a step moves the named sub-view.
     const Step steps[] = {
-        {"1", "3", "ZoomDewarpView 0 2.500000 0.000000 0.000000 3"},
-        {"2", "0", "ZoomDewarpView 0 -2.500000 0.000000 0.000000 1"},
-        {"3", "4", "ZoomDewarpView 0 0.000000 2.500000 0.000000 4"},
-        {"4", "5", "ZoomDewarpView 0 0.000000 -2.500000 0.000000 1"},
-        {"5", "1", "ZoomDewarpView 0 0.000000 0.000000 -2.500000 1"},
-        {"6", "2", "ZoomDewarpView 0 0.000000 0.000000 2.500000 2"},
+        {"1", "3", "3: 2.500000 0.000000 0.000000"},
+        {"2", "0", "1: -2.500000 0.000000 0.000000"},
+        {"3", "4", "4: 0.000000 2.500000 0.000000"},
+        {"4", "5", "1: 0.000000 -2.500000 0.000000"},
+        {"5", "1", "1: 0.000000 0.000000 -2.500000"},
+        {"6", "2", "2: 0.000000 0.000000 2.500000"},
     };
     for (const Step& step : steps) {
         Imv(2, {{"IMVOperation", step.operation}, {"IMVViewIndex", step.viewIndex}, {"IMVSpeed", "2.5"}});
-        EXPECT_EQ(ViewMgr().Calls().back(), step.call) << step.operation;
+        ASSERT_FALSE(dewarper->steps.empty());
+        EXPECT_EQ(dewarper->steps.back(), step.step) << step.operation;
     }
+    EXPECT_FLOAT_EQ(dewarper->Parameter().pan[2], 2.5f);
+    // Not in the quad view: always the first sub-view.
+    Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "1"}});
+    Imv(2, {{"IMVOperation", "1"}, {"IMVViewIndex", "3"}, {"IMVSpeed", "1"}});
+    EXPECT_EQ(dewarper->steps.back(), "1: 1.000000 0.000000 0.000000");
+    // Another operation does nothing.
+    const size_t count = dewarper->steps.size();
+    Imv(2, {{"IMVOperation", "7"}});
+    EXPECT_EQ(dewarper->steps.size(), count);
 
     Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "4294967295"}});
-    EXPECT_FALSE(Dewarp(2).opened);
-    EXPECT_EQ(Dewarp(2).enabled, 0);
-    EXPECT_EQ(ViewMgr().PaneRecord(kGrid, 2).paneFlagA, 0);
-    const size_t calls = ViewMgr().Calls().size();
+    const ViewChannelInfo record = Record(2);
+    EXPECT_EQ(record.dewarp.dewarper, nullptr);
+    EXPECT_EQ(record.dewarp.dewarpEnabled, 0);
+    EXPECT_EQ(record.paneFlagA, 0);
     Imv(2, {{"IMVOperation", "1"}});
-    EXPECT_EQ(ViewMgr().Calls().size(), calls);
+    EXPECT_EQ(Dewarper(2), nullptr);
+    EXPECT_EQ(dewarper->steps.size(), count);
 }
 
 TEST_F(MatrixCameraControl, PanesWithoutAMountedFisheyeAnswerTheDefaults)
@@ -181,25 +211,39 @@ TEST_F(MatrixCameraControl, PanesWithoutAMountedFisheyeAnswerTheDefaults)
 
 TEST_F(MatrixCameraControl, MountsFollowTheServersLoginAndItsTextSession)
 {
-    // A camera its server reports as "Disabled" gets no dewarping at login.
-    host.Show(kHost, kDisabled, 4);
-    ASSERT_TRUE(host.WaitQueueIdle());
-    host.server.Reset();
-    host.Show(kHost, kDisabled, 4);
-    host.Show(kHost, kFisheye, 2);
-    ASSERT_TRUE(host.WaitQueueIdle());
-    const int disabledRecord = ViewMgr().PaneRecord(kGrid, 4).channel;
-    EXPECT_GE(CallCount("ReleasePostProcess " + std::to_string(disabledRecord)), 1u);
-    EXPECT_EQ(Dewarp(4).enabled, 0);
-
     Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "1"}});
-    EXPECT_EQ(Dewarp(2).mount, 1);
+    host.Show(kHost, kDisabled, 4);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    Imv(4, {{"IMVOperation", "16"}, {"IMVViewType", "1"}});
+    const auto fisheye = Dewarper(2);
+    ASSERT_NE(fisheye, nullptr);
+    EXPECT_EQ(fisheye->Parameter().cameraPosition, 1);
+    ASSERT_NE(Dewarper(4), nullptr);
+    EXPECT_EQ(Dewarper(4)->lensType, 2);
+
     // The text session says the camera hangs on a wall now: the pane keeps
     // its dewarping until the next IMV.
     host.server.UpdateFisheyeMount(0, 0, kFisheye, 0);
-    EXPECT_EQ(Dewarp(2).mount, 1);
+    EXPECT_EQ(fisheye->Parameter().cameraPosition, 1);
     Imv(2, {{"IMVOperation", "16"}, {"IMVViewType", "1"}});
-    EXPECT_EQ(Dewarp(2).mount, 0);
+    EXPECT_EQ(fisheye->Parameter().cameraPosition, 0);
+
+    // A new login (here at the failover server) applies the server's mounts
+    // to the panes at once: "Ground" is mount 2, "Disabled" ends dewarping.
+    XaspLoginReply reply;
+    reply.cameraIds = {CameraId("any", kFisheye), CameraId("any", kDisabled)};
+    reply.lensPositions = {"Ground", "Disabled"};
+    reply.lensTypes = {1, 2};
+    host.clients.ledger->SetLoginReply(reply, "");
+    ASSERT_EQ(host.Request("STARTFAILOVER", {{"Start", "1"}, {"SourceServerName", kHost},
+                                             {"OriginalServerIP", kHost}, {"FailoverIP", "10.0.0.9"}}),
+              kOk);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.clients.ledger->Count("login xasp://10.0.0.9") == 1; }));
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(fisheye->Parameter().cameraPosition, 2);
+    EXPECT_EQ(Dewarper(4), nullptr);
+    EXPECT_EQ(Record(4).dewarp.dewarpEnabled, 0);
+
     // Any other code switches the camera's fisheye state off.
     host.server.UpdateFisheyeMount(0, 0, kFisheye, 9);
     EXPECT_NE(Query("GETIMVINFO", 2).find("IMVPosition: 0\r\nIMVViewType: 1\r\nIMVType: 4294967295\r\n"),
@@ -208,36 +252,54 @@ TEST_F(MatrixCameraControl, MountsFollowTheServersLoginAndItsTextSession)
 
 TEST_F(MatrixCameraControl, DigitalPtzSwitchesOnePaneAndThenMovesIt)
 {
+    // Panes of a 1600 x 1200 window, and the camera's 640 x 480 pictures as
+    // the preview reports them.
+    ViewMgr().LayoutPanes(1600, 1200);
+    MatrixCameraInfo cell;
+    ASSERT_TRUE(host.server.FindCellByDevice(0, CameraId(kHost, kPlain), cell));
+    int offset[2] = {};
+    float factor = 0;
+    CViewMgr::GetPaneZoom(0, cell.cellIndex, 640, 480, offset, &factor, kGrid, 3, &ViewMgr());
+
     Dptz(2, {{"DPTZEnable", "1"}});
-    EXPECT_EQ(ViewMgr().PaneRecord(kGrid, 2).digitalZoom, 1);
+    EXPECT_EQ(Record(2).digitalZoom, 1);
     // Switching another pane on switches the first off, and moves nothing.
-    const size_t calls = ViewMgr().Calls().size();
-    Dptz(3, {{"DPTZEnable", "1"}, {"DPTZOperation", "1"}});
-    EXPECT_EQ(ViewMgr().PaneRecord(kGrid, 2).digitalZoom, 0);
-    EXPECT_EQ(ViewMgr().PaneRecord(kGrid, 3).digitalZoom, 1);
-    EXPECT_EQ(ViewMgr().Calls().size(), calls);
+    Dptz(3, {{"DPTZEnable", "1"}, {"DPTZOperation", "5"}});
+    EXPECT_EQ(Record(2).digitalZoom, 0);
+    EXPECT_EQ(Record(3).digitalZoom, 1);
+    EXPECT_FLOAT_EQ(Record(3).zoomFactor, 1.0f);
     EXPECT_NE(Query("GETIMVINFO", 3).find("DPTZEnable: 1\r\n"), std::string::npos);
 
+    // Zoom steps are 1.1 whatever the speed.
+    Dptz(3, {{"DPTZEnable", "1"}, {"DPTZOperation", "5"}, {"DPTZSpeed", "9"}});
+    EXPECT_FLOAT_EQ(Record(3).zoomFactor, 1.1f);
+    Dptz(3, {{"DPTZEnable", "1"}, {"DPTZOperation", "5"}});
+    ASSERT_FLOAT_EQ(Record(3).zoomFactor, 1.1f * 1.1f);
     struct Move {
-        Headers values;
-        std::string call;
+        const char* operation;
+        const char* speed;
+        int dx;  // sign of the change of the visible part's left and top
+        int dy;
     };
     const Move moves[] = {
-        {{{"DPTZOperation", "1"}}, "PanZoomed 3 10 0"},  // default speed 1.001: 10 pixels
-        {{{"DPTZOperation", "2"}, {"DPTZSpeed", "2.56"}}, "PanZoomed 3 -25 0"},
-        {{{"DPTZOperation", "3"}, {"DPTZSpeed", "1"}}, "PanZoomed 3 0 -10"},
-        {{{"DPTZOperation", "4"}, {"DPTZSpeed", "1e30"}}, "PanZoomed 3 0 2147483647"},
-        {{{"DPTZOperation", "5"}, {"DPTZSpeed", "9"}}, "ZoomIn 1.100000 3"},
-        {{{"DPTZOperation", "6"}}, "ZoomOut 1.100000 3"},
+        {"1", "1.001", 1, 0}, {"2", "2", -1, 0}, {"4", "1", 0, 1}, {"3", "1", 0, -1},
     };
     for (const Move& move : moves) {
-        Headers values = move.values;
-        values.emplace_back("DPTZEnable", "1");
-        Dptz(3, values);
-        EXPECT_EQ(ViewMgr().Calls().back(), move.call);
+        const ViewChannelInfo before = Record(3);
+        Dptz(3, {{"DPTZEnable", "1"}, {"DPTZOperation", move.operation}, {"DPTZSpeed", move.speed}});
+        const ViewChannelInfo after = Record(3);
+        EXPECT_EQ((after.zoomOffsetX > before.zoomOffsetX) - (after.zoomOffsetX < before.zoomOffsetX), move.dx)
+            << move.operation;
+        EXPECT_EQ((after.zoomOffsetY > before.zoomOffsetY) - (after.zoomOffsetY < before.zoomOffsetY), move.dy)
+            << move.operation;
     }
+    // A speed beyond any pixel count moves to the edge.
+    Dptz(3, {{"DPTZEnable", "1"}, {"DPTZOperation", "1"}, {"DPTZSpeed", "1e30"}});
+    EXPECT_EQ(Record(3).zoomOffsetX, 640 - static_cast<int>(640.0f / Record(3).zoomFactor));
+    Dptz(3, {{"DPTZEnable", "1"}, {"DPTZOperation", "6"}});
+    EXPECT_FLOAT_EQ(Record(3).zoomFactor, 1.1f);
     Dptz(3, {{"DPTZEnable", "0"}});
-    EXPECT_EQ(ViewMgr().PaneRecord(kGrid, 3).digitalZoom, 0);
+    EXPECT_EQ(Record(3).digitalZoom, 0);
 }
 
 TEST_F(MatrixCameraControl, IvsOpSetsThePanesOverlaySwitchesAndItsViewEntry)
@@ -246,7 +308,7 @@ TEST_F(MatrixCameraControl, IvsOpSetsThePanesOverlaySwitchesAndItsViewEntry)
                                      {"DrawCounter", "1"}, {"DisplayFlags", "5"}}),
               kOk);
     ASSERT_TRUE(host.WaitQueueIdle());
-    const ViewChannelInfo record = ViewMgr().PaneRecord(kGrid, 3);
+    const ViewChannelInfo record = Record(3);
     EXPECT_EQ(record.drawZone, 1);
     EXPECT_EQ(record.drawLine, 0);
     EXPECT_EQ(record.drawCounter, 1);
@@ -260,10 +322,13 @@ TEST_F(MatrixCameraControl, IvsOpSetsThePanesOverlaySwitchesAndItsViewEntry)
 
 TEST_F(MatrixCameraControl, RecordModeAnswersForAShownPaneOnlyAndClosesOtherwise)
 {
-    host.liveView.SetRecordType(2);
+    // The camera's stream reported record type 502 for its second record:
+    // the live view keeps it by (server slot, camera).
+    host.liveView.Live().OnChannelEvent(502, true, "1", 0, kPlain, false, {}, {});
     EXPECT_EQ(host.Request("GETRECORDMODE", {{"GridType", "6"}, {"GridIndex", "3"}, {"RecordIndex", "1"}}),
-              "XAMX/1.0 200 OK\r\nRecordType: 2\r\n\r\n");
-    EXPECT_EQ(host.liveView.RecordTypeQuery(), "0/" + std::to_string(kPlain) + "/1");
+              "XAMX/1.0 200 OK\r\nRecordType: 502\r\n\r\n");
+    EXPECT_EQ(host.Request("GETRECORDMODE", {{"GridType", "6"}, {"GridIndex", "3"}, {"RecordIndex", "7"}}),
+              "XAMX/1.0 200 OK\r\nRecordType: 500\r\n\r\n");
     EXPECT_EQ(Query("GETRECORDMODE", 3, 1), "");
     EXPECT_EQ(Query("GETRECORDMODE", 5), "");
     EXPECT_EQ(host.Request("GETRECORDMODE", {{"UserSessionNo", "wrong"}}),
@@ -315,7 +380,7 @@ TEST_F(MatrixCameraControl, SetOptionStoresOptionsAndTellsTheMainWindowWhatChang
     EXPECT_EQ(host.config.GetDisplayOptions().fixedScreenRatio, 1);
     EXPECT_EQ(host.config.GetDisplayOptions().displayPos, 1);
     EXPECT_EQ(host.config.GetAutoScanInterval(), 9u);
-    EXPECT_EQ(host.liveView.ScreenValue(), 1);
+    EXPECT_EQ(ViewMgr().GetSuspend(), 1);
     EXPECT_EQ(host.Request("SETOPTION", {{"FixScreenRatio", "1"}}), kOk);
     EXPECT_EQ(host.Request("SETOPTION", {{"Cam-Bold", "0"}}), kOk);
     EXPECT_EQ(host.config.GetDisplayOptions().cameraFont.bold, 0);

@@ -1,8 +1,9 @@
 // The main road of a command: XAMX requests over TCP to the real matrix
 // server, carried out by its queue thread on the cells, server slots and the
-// panes of a fake live view, with recording server clients.
+// panes of the real live view, with recording server clients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,7 +11,10 @@
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/MatrixResponder.h"
 #include "station/xasp/XASPClientFactory.h"
+#include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -34,10 +38,25 @@ struct MatrixCells : ::testing::Test {
 
     DeviceUniqueId PaneCamera(int layout, int pane)
     {
-        DeviceUniqueId id;
-        if (!host.liveView.ViewMgr().PaneDevice(layout, pane, id))
+        ViewChannelInfo record;
+        if (!host.liveView.ViewMgr().GetPaneRecord(layout, pane, record))
             return DeviceUniqueId{};
-        return id;
+        return record.deviceId;
+    }
+
+    // The live channel the view manager bound to the camera under `key`.
+    int BoundChannel(int key, const DeviceUniqueId& deviceId)
+    {
+        ViewChannelInfo record;
+        record.deviceId = deviceId;
+        return host.liveView.ViewMgr().FindLiveChannel(record, key);
+    }
+
+    int UsedPanes(int layout)
+    {
+        std::vector<int> indexes;
+        host.liveView.ViewMgr().GetPaneIndexes(layout, indexes);
+        return static_cast<int>(std::count_if(indexes.begin(), indexes.end(), [](int index) { return index >= 0; }));
     }
 
     MatrixCameraInfo Cell(int cell)
@@ -77,9 +96,37 @@ TEST_F(MatrixCells, ShowLogsTheServerInOnceAndConnectsTheCell)
     EXPECT_TRUE(PaneCamera(kGrid, 2).Equals(CameraId("10.0.0.1", 7)));
     EXPECT_TRUE(PaneCamera(1, 2).Equals(CameraId("10.0.0.1", 7)));
     EXPECT_FALSE(PaneCamera(0, 0).IsValid());
-    EXPECT_EQ(host.liveView.ViewMgr().BoundChannel(0, CameraId("10.0.0.1", 7)), 0);
+    EXPECT_EQ(BoundChannel(0, CameraId("10.0.0.1", 7)), 0);
     // The view remembers what the pane shows.
     EXPECT_EQ(host.server.GetCurrentView().paneEntries.count(2), 1u);
+}
+
+// The whole road: SHOW over XAMX, the cell's connect on the live view's
+// workers, a live session with the recording server on this machine, and its
+// end with HIDE.
+TEST_F(MatrixCells, AShownCameraStreamsThroughTheLiveViewUntilHidden)
+{
+    xatest::TempDir folder;
+    xatest::XaspTestMedia media;
+    std::string error;
+    ASSERT_TRUE(xatest::MakeXaspTestMedia("h264", "176x144", 8, folder.File("camera.h264"), media, &error)) << error;
+    xatest::XaspFakeStream stream;
+    stream.segments.push_back(media.segment);
+    xatest::XaspMediaOptions options;
+    options.paceFps = 50;
+    options.repeat = 0;
+    xatest::XaspFakeServer recorder(stream, options);
+
+    ASSERT_EQ(host.Show("127.0.0.1", 1, 0, {{"Port", std::to_string(recorder.Port())}}), kOk);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.CheckChannelState(0); }, 15000));
+    ASSERT_EQ(recorder.Sessions().size(), 1u);
+    EXPECT_EQ(recorder.Requests("DESCRIBE").front().url, CameraUrl("127.0.0.1", 1));
+    EXPECT_EQ(recorder.Requests("SETUP").front().Header("User-Session-No"), "100");
+
+    host.Hide("127.0.0.1", 1, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_TRUE(recorder.WaitForMediaEnd(1, 5000));
+    EXPECT_FALSE(host.liveView.CheckChannelState(0));
 }
 
 TEST_F(MatrixCells, CamerasOfOneServerShareOneSlotAndOneLogin)
@@ -300,7 +347,7 @@ TEST_F(MatrixCells, ResetEmptiesTheWallAndTheViewList)
     EXPECT_EQ(host.server.UsedCellCount(), 0);
     EXPECT_EQ(host.liveView.DisconnectAllCount(), 1);
     EXPECT_EQ(host.liveView.ViewMgr().GetChannelCount(), 0);
-    EXPECT_EQ(host.liveView.ViewMgr().UsedPanes(kGrid), 0);
+    EXPECT_EQ(UsedPanes(kGrid), 0);
     EXPECT_EQ(host.server.ViewCount(), 1);
     EXPECT_EQ(host.server.GetCurrentView().layoutType, 6);
     EXPECT_EQ(host.clients.ledger->Count("logout"), 2);
@@ -321,7 +368,12 @@ TEST_F(MatrixCells, ChangeGridAndFocusReachTheViewManager)
     EXPECT_EQ(host.Request("FOCUSCAM", {{"Url", CameraUrl("10.0.0.1", 1)}, {"GridType", "0"}, {"GridIndex", "3"}}),
               kOk);
     ASSERT_TRUE(host.WaitQueueIdle());
-    EXPECT_EQ(host.liveView.ViewMgr().Calls().back(), "SelectChannel 3 1 3 0");
+    // The camera alone in the one-pane layout, selected.
+    CViewMgr& view = host.liveView.ViewMgr();
+    EXPECT_EQ(view.GetLayoutType(), 0);
+    EXPECT_TRUE(PaneCamera(0, 0).Equals(CameraId("10.0.0.1", 1)));
+    EXPECT_EQ(view.GetSelection(), 3);
+    EXPECT_EQ(view.GetSelectedPane(), 0);
 }
 
 TEST_F(MatrixCells, FailoverMovesTheServersCellsToTheFailoverAddressAndBack)

@@ -56,7 +56,7 @@ struct MatrixViews : ::testing::Test {
         ASSERT_EQ(host.Login().size(), 32u);
     }
 
-    xatest::FakeViewMgr& ViewMgr() { return host.liveView.ViewMgr(); }
+    CViewMgr& ViewMgr() { return host.liveView.ViewMgr(); }
 
     void Store(int viewIndex, int layoutType, const Positions& positions)
     {
@@ -77,10 +77,21 @@ struct MatrixViews : ::testing::Test {
     // The device of kHost a pane of the displayed layout shows; -1 empty.
     int PaneDevice(int pane)
     {
-        DeviceUniqueId id;
-        if (!ViewMgr().PaneDevice(ViewMgr().GetLayoutType(), pane, id))
+        ViewChannelInfo record;
+        if (!ViewMgr().GetPaneRecord(ViewMgr().GetLayoutType(), pane, record))
             return -1;
-        return static_cast<int>(id.deviceNumber);
+        return static_cast<int>(record.deviceId.deviceNumber);
+    }
+    int UsedPanes(int layout)
+    {
+        std::vector<int> indexes;
+        ViewMgr().GetPaneIndexes(layout, indexes);
+        return static_cast<int>(std::count_if(indexes.begin(), indexes.end(), [](int index) { return index >= 0; }));
+    }
+    size_t PreviewPauses()
+    {
+        const auto calls = host.liveView.PreviewCalls();
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), std::string("pause")));
     }
     std::vector<int> PaneDevices(int count)
     {
@@ -157,7 +168,9 @@ TEST_F(MatrixViews, GotoViewShowsPageByPageAndConnectsTheNextPageInAdvance)
     ASSERT_EQ(GoTo(0, 0), kOk);
     ASSERT_TRUE(host.WaitQueueIdle());
     EXPECT_EQ(ViewMgr().GetLayoutType(), 1);
-    EXPECT_EQ(host.liveView.ScreenValue(), 1);
+    // The first screen is told its layout changed until the main window has
+    // fitted the screen window to it.
+    EXPECT_EQ(ViewMgr().GetSuspend(), 1);
     EXPECT_EQ(host.PostedMessages(), (std::vector<MatrixTestServer::Posted>{{0x8027, 1, 1}}));
     EXPECT_EQ(PaneDevices(4), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(CellCamera(1).viewKeys, (std::vector<int>{0}));
@@ -165,9 +178,7 @@ TEST_F(MatrixViews, GotoViewShowsPageByPageAndConnectsTheNextPageInAdvance)
     EXPECT_EQ(Streaming(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(CellCamera(5).paneCount, 0);
     EXPECT_EQ(host.server.NextTourStep(), std::make_pair(0, 1));
-    const auto pauses = host.liveView.Events();
-    EXPECT_NE(std::find(pauses.begin(), pauses.end(), "pause"), pauses.end());
-    EXPECT_EQ(pauses.back(), "resume");
+    EXPECT_EQ(host.liveView.PreviewCalls(), (std::vector<std::string>{"pause", "resume"}));
 
     const size_t connectsBefore = Connects();
     ASSERT_EQ(GoTo(0, 1), kOk);
@@ -212,7 +223,7 @@ TEST_F(MatrixViews, GotoAnotherViewReleasesWhatItDoesNotShowAndChangesTheGrid)
     ASSERT_TRUE(host.WaitQueueIdle());
     EXPECT_EQ(ViewMgr().GetLayoutType(), 0);
     EXPECT_EQ(PaneDevice(0), 2);
-    EXPECT_EQ(ViewMgr().UsedPanes(6), 1);
+    EXPECT_EQ(UsedPanes(6), 1);
     // Camera 2 kept its stream; the next step (view 0) is connected again.
     EXPECT_EQ(CellOf(2), 1);
     EXPECT_EQ(host.liveView.Disconnects(), (std::vector<int>{0, 2}));
@@ -312,10 +323,7 @@ TEST_F(MatrixViews, GotoViewOfAMissingViewIsTriedABoundedNumberOfTimes)
     // One that never comes is tried again after growing pauses and dropped
     // after the last try. Every try pauses the preview once.
     host.server.SetSessionTimeout(0xFFFFFFFFu);
-    const auto tries = [&] {
-        const auto events = host.liveView.Events();
-        return std::count(events.begin(), events.end(), std::string("pause"));
-    };
+    const auto tries = [&] { return static_cast<long>(PreviewPauses()); };
     const auto before = tries();
     // The clock moves on only once the failed try is back in the queue.
     const auto triedAndBack = [&](long count) {
@@ -351,7 +359,7 @@ TEST_F(MatrixViews, AutoScanSavesThePanesAndPutsThemBack)
     EXPECT_EQ(ViewMgr().GetViewMode(), 2);
     EXPECT_TRUE(host.config.IsAutoScanRunning());
     // Auto-scan moves channels through the panes...
-    ViewMgr().MovePane(0, 5);
+    host.liveView.MovePane(0, 0, 5);
     ASSERT_EQ(PaneDevices(2), (std::vector<int>{-1, 2}));
     // ...and the saved panes come back when it ends.
     EXPECT_EQ(host.Request("AUTOSCAN", {}), kOk);

@@ -43,6 +43,29 @@ TEST(ProductConfig, ReadsTheSetupSection)
     }
 }
 
+TEST(ProductConfig, XaspLoginKeySetting)
+{
+    struct Case {
+        std::string file;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"[SETUP]\nCARD_TYPE=1\n", "XaVoLoginKey"},
+        {"[SETUP]\nXASP_LOGIN_KEY=Site key 7\n", "Site key 7"},
+        {"[SETUP]\nXASP_LOGIN_KEY=\n", "XaVoLoginKey"},
+        {"[SETUP]\nXASP_LOGIN_KEY=" + std::string(256, 'k') + "\n", std::string(256, 'k')},
+        {"[SETUP]\nXASP_LOGIN_KEY=" + std::string(257, 'k') + "\n", "XaVoLoginKey"},
+    };
+    for (const Case& c : cases) {
+        xatest::TempDir dir;
+        xatest::WriteFile(dir.File("xa_config.ini"), c.file);
+        xatest::DebugCapture capture;
+        const ProductConfig config(dir.File("xa_config.ini"));
+        EXPECT_EQ(config.xaspLoginKey, c.key) << c.file;
+        EXPECT_FALSE(capture.Contains("kkkk")) << "the key is never logged";
+    }
+}
+
 TEST(ProductConfig, ACardTypeOutOfRangeIsLogged)
 {
     xatest::TempDir dir;

@@ -241,13 +241,7 @@ TEST(CXASPClient, OperationsNotInThisBuildAnswerNoConnectionAndSendNothing)
     CXASPClient client;
     Aim(client, server.Port());
     const std::string url = server.Url();
-    uint32_t key = 0;
-    EXPECT_EQ(client.GetLoginHandshakingKey(url, "u", "p", "", key), kXaspNoConnection);
-    int count = 0;
     std::string a;
-    std::string b;
-    EXPECT_FALSE(client.QueryServer(url, count, a, b));
-    EXPECT_FALSE(client.Logout(url, 1, nullptr));
     EXPECT_FALSE(client.GetProfiles(url, 1, a));
     EXPECT_FALSE(client.SendPTZCommand(url, "UP", XaspSessionRecord{1, 0, 0}));
     int port = 0;

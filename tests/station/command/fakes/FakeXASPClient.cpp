@@ -5,8 +5,18 @@ namespace xatest {
 FakeXASPClient::FakeXASPClient(std::shared_ptr<ClientLedger> ledger, int id, std::string serverType)
     : m_ledger(std::move(ledger)), m_id(id), m_serverType(std::move(serverType))
 {
+    XaspLiveClientSettings quick;
+    quick.receiver.pollMs = 10;
+    SetLiveClientSettings(quick);
     std::lock_guard<std::mutex> lock(m_ledger->mutex);
     m_ledger->alive.insert(id);
+}
+
+ILiveClient* FakeXASPClient::OpenLiveStream(std::string uri, uint64_t serverId, uint64_t deviceId)
+{
+    if (uri.rfind("xasp://127.", 0) != 0)
+        return nullptr;
+    return CXASPClient::OpenLiveStream(std::move(uri), serverId, deviceId);
 }
 
 FakeXASPClient::~FakeXASPClient()

@@ -92,11 +92,15 @@ struct ClientLedger {
 };
 
 // A real XASP client whose login, logout and privacy-mask query only write
-// to the ledger; nothing else of it is used by the matrix server.
+// to the ledger. Its live sessions are real, but only to servers on this
+// machine (127.0.0.0/8): the tests' cameras at other addresses get none, so
+// no test reaches into the network.
 class FakeXASPClient : public CXASPClient {
 public:
     FakeXASPClient(std::shared_ptr<ClientLedger> ledger, int id, std::string serverType);
     ~FakeXASPClient() override;
+
+    ILiveClient* OpenLiveStream(std::string uri, uint64_t serverId, uint64_t deviceId) override;
 
     void SetCommandPort(int port) override { m_port = port; }
     void SetConnectTimeout(int milliseconds) override { m_connectTimeout = milliseconds; }

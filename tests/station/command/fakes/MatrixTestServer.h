@@ -1,8 +1,8 @@
 #pragma once
-// The real CMatrixServer on 127.0.0.1 at a port the system picks, with a fake
-// live view, recording server clients, a clock the test moves and its data
-// folder in a temporary folder; and a client that sends one XAMX request per
-// connection, as management clients do.
+// The real CMatrixServer on 127.0.0.1 at a port the system picks, with the
+// real live view, recording server clients, a clock the test moves and its
+// data folder in a temporary folder; and a client that sends one XAMX request
+// per connection, as management clients do.
 #include <atomic>
 #include <mutex>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "station/command/MatrixServer.h"
 #include "station/core/MatrixConfig.h"
 #include "tests/station/command/fakes/FakeIvsDataManager.h"
-#include "tests/station/command/fakes/FakeLiveView.h"
+#include "tests/station/command/fakes/RecordingLiveView.h"
 #include "tests/station/command/fakes/FakeXASPClient.h"
 #include "tests/support/TempDir.h"
 
@@ -61,7 +61,7 @@ public:
     TempDir data;
     ScopedEnv dataFolder;
     std::atomic<uint32_t> clock{1000};
-    FakeLiveView liveView;
+    RecordingLiveView liveView;
     FakeClientFactory clients;
     FakeIvsDataManager ivs;
     CMatrixConfig config;

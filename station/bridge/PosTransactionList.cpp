@@ -1,0 +1,106 @@
+#include "station/bridge/PosTransactionList.h"
+
+#include <algorithm>
+
+namespace {
+
+PosRect ScaleRect(const PosTransactionInfo& record, const PosRect& pane)
+{
+    const int height = pane.bottom - pane.top;
+    const int width = pane.right - pane.left;
+    PosRect rect;
+    rect.top = static_cast<int>(static_cast<int64_t>(record.top) * height / 1000 + pane.top);
+    rect.bottom = static_cast<int>(static_cast<int64_t>(record.bottom) * height / 1000 + pane.top);
+    rect.left = static_cast<int>(static_cast<int64_t>(record.left) * width / 1000 + pane.left);
+    rect.right = static_cast<int>(static_cast<int64_t>(record.right) * width / 1000 + pane.left);
+    return rect;
+}
+
+} // namespace
+
+CFileDateTime CPosTransactionList::Now()
+{
+    return m_clock();
+}
+
+void CPosTransactionList::SetClock(LocalTimeSource clock)
+{
+    CScopedLock lock(m_lock);
+    m_clock = std::move(clock);
+}
+
+size_t CPosTransactionList::Size()
+{
+    CScopedLock lock(m_lock);
+    return m_records.size();
+}
+
+void CPosTransactionList::Store(const PosTransactionInfo& record)
+{
+    CScopedLock lock(m_lock);
+    for (PosTransactionInfo& existing : m_records) {
+        if (existing.cameraId == record.cameraId) {
+            existing = record;
+            return;
+        }
+    }
+    m_records.push_back(record);
+}
+
+bool CPosTransactionList::Get(uint64_t cameraId, PosTransactionInfo& record)
+{
+    CScopedLock lock(m_lock);
+    for (const PosTransactionInfo& existing : m_records) {
+        if (existing.cameraId == cameraId) {
+            record = existing;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPosTransactionList::GetDisplayRect(uint64_t cameraId, int& firstLine, int& firstScrollingLine, PosRect& rect,
+                                         PosPoint& origin, int lineHeight)
+{
+    if (lineHeight <= 0)
+        return false;
+    CScopedLock lock(m_lock);
+    auto found = std::find_if(m_records.begin(), m_records.end(),
+                              [cameraId](const PosTransactionInfo& r) { return r.cameraId == cameraId; });
+    if (found == m_records.end())
+        return false;
+    PosTransactionInfo& record = *found;
+    if (record.useDefaultRect == 0) {
+        rect = ScaleRect(record, rect);
+        origin = PosPoint{rect.left, rect.top};
+    }
+    const int visibleLines = (rect.bottom - origin.y) / lineHeight;
+    firstLine = 0;
+    firstScrollingLine = record.firstScrollingLine;
+    if (record.lineCount <= visibleLines)
+        return true;
+    const CFileDateTime now = Now();
+    if (record.scrollStarted == 0) {
+        record.scrollStartTime = now;
+        record.scrollStarted = 1;
+    }
+    const int64_t elapsed = std::max<int64_t>(0, WholeSecondsBetween(record.scrollStartTime, now));
+    const int64_t second = elapsed % 60;
+    const int64_t step = record.secondsPerScrollStep > 0 ? record.secondsPerScrollStep : 1;
+    const int64_t span = static_cast<int64_t>(record.lineCount) - record.firstScrollingLine + 1;
+    firstLine = span > 0 ? static_cast<int>(record.firstScrollingLine + (second / step) % span)
+                         : record.firstScrollingLine;
+    return true;
+}
+
+void CPosTransactionList::Expire()
+{
+    CScopedLock lock(m_lock);
+    const CFileDateTime now = Now();
+    for (PosTransactionInfo& record : m_records) {
+        if (record.complete == 0 || record.displayTimeout <= 0)
+            continue;
+        if (WholeSecondsBetween(record.completionTime, now) > record.displayTimeout)
+            record.text.clear();
+    }
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The logger of the live view and its connect workers: connects,
+// disconnects, lost streams and folded-away commands.
+#include "station/core/Logger.h"
+
+inline Logger* LiveViewLogger()
+{
+    static Logger* logger = LoggerMgr::Instance().GetLogger("LIVEVIEWE_CONN_LOGGER");
+    return logger;
+}
