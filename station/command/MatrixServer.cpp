@@ -41,7 +41,10 @@ CMatrixServer::CMatrixServer()
 {
     SetPort(kDefaultPort);
     for (int i = 0; i < kSlotCount; ++i)
+    {
         m_slots[static_cast<size_t>(i)].index = i;
+        m_sessionContexts[static_cast<size_t>(i)] = SessionContext{this, i};
+    }
     m_views.emplace_back();
 }
 

@@ -58,7 +58,11 @@ class IXaAgentFacadeCache;
 class IMatrixIVSDataManager;
 class IServerClientFactory;
 class IXASPClient;
+class ISlotTextSession;
 class CPrivacyMask;
+struct PosTransactionInfo;
+struct PosRect;
+struct PosPoint;
 struct IVSUpdateValues;
 struct IVSScrambleRecord;
 
@@ -73,6 +77,10 @@ inline constexpr uintptr_t kScreenLayoutFontChanged = 4;   // lParam: 0
 // Posts a message to the main window; like PostMessage it must only queue the
 // message and return, never wait for the window.
 using MainWindowPoster = std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)>;
+
+// Makes the text session of one server slot (the application's makes a
+// CTextSessionClient).
+using TextSessionMaker = std::function<std::shared_ptr<ISlotTextSession>()>;
 
 // One failover redirection (STARTFAILOVER), by server name.
 struct FailoverRedirection {
@@ -114,6 +122,10 @@ public:
     // The main window's message queue; without one nothing is posted (no
     // main window).
     void SetMainWindowPoster(MainWindowPoster poster);
+    // Gives every server slot its text session, made now; the main window
+    // then installs its message sink in each (GetSlotTextSession).
+    void SetTextSessionMaker(const TextSessionMaker& maker);
+    std::shared_ptr<ISlotTextSession> GetSlotTextSession(int slot);
     // The clock of the session time-out, the slow-request line, retirement and
     // login retries.
     void SetTickSource(platform::TickSource ticks);
@@ -206,6 +218,16 @@ public:
     // it) and its object scramble records (false when there are none).
     bool GetCellMaskRegion(int cell, CPrivacyMask& mask);
     bool GetCellIvsData(int cell, std::vector<IVSScrambleRecord>& records);
+    // The point-of-sale record the camera's server keeps for it, and where
+    // its text is drawn in `rect` (see CTextSessionClient); false when the
+    // camera's slot is not logged in or has no record for the camera.
+    bool GetCellPosSetting(const MatrixCameraInfo& camera, PosTransactionInfo& setting);
+    bool GetCellPosDisplayRect(const MatrixCameraInfo& camera, int& firstLine, int& firstScrollingLine,
+                               PosRect& rect, PosPoint& origin, int lineHeight);
+    // Whether the point-of-sale source (PosTransactionInfo::posId of the
+    // camera's record) is on the white list: the text "<server key without
+    // its seven-character scheme>_<source number>".
+    bool IsPosSourceListed(const MatrixCameraInfo& camera, uint64_t sourceNumber);
 
     // --- cells and slots (any thread) -----------------------------------------
     // Copy of the cell's camera, the failover redirection applied to its URL.
@@ -306,6 +328,7 @@ private:
         std::string serverKey;
         uint32_t loginHandle = 0;
         bool logout = false;
+        std::shared_ptr<ISlotTextSession> textSession;  // ended by the logout
     };
     // The caller holds the slot lock.
     SlotRelease ClearServerSlot(MatrixServerSlot& slot);
@@ -363,6 +386,14 @@ private:
     // (serverNumber, deviceNumber): the slot's server key and port joined by
     // ":" and the two numbers. The caller holds the slot lock.
     static DeviceUniqueId SlotCameraId(const MatrixServerSlot& slot, uint64_t serverNumber, uint64_t deviceNumber);
+    // The slot's logged-in text session; null otherwise.
+    std::shared_ptr<ISlotTextSession> LoggedInTextSession(int slot);
+    // Observers of the slots' text sessions; `user` is the slot's entry of
+    // m_sessionContexts.
+    static void OnSessionPrivacyMask(const std::string& body, void* user);
+    static void OnSessionIvs(uint32_t cameraId, int reserved, const std::string* configText, const int* calibration,
+                             const uint32_t* functionsPrivilege, const std::string* resultText,
+                             const std::string* objectScrambleText, void* user);
 
     // --- members ------------------------------------------------------------
     ILiveView* m_liveView = nullptr;
@@ -388,6 +419,12 @@ private:
 
     CCriticalSectionObject m_slotLock;
     std::array<MatrixServerSlot, kSlotCount> m_slots;
+    // What a slot's text-session observers are called with.
+    struct SessionContext {
+        CMatrixServer* server = nullptr;
+        int slot = -1;
+    };
+    std::array<SessionContext, kSlotCount> m_sessionContexts;
 
     CCriticalSectionObject m_viewLock;
     std::array<std::vector<int>, 18> m_savedPaneTables;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 
+#include "station/bridge/TextSessionClient.h"
 #include "station/video/ViewMgr.h"
 #include "station/xasp/PrivacyMask.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
 #include "tests/station/command/fakes/RecordingDewarper.h"
+#include "tests/station/command/fakes/RecordingTextSession.h"
 
 namespace {
 
@@ -405,6 +407,107 @@ TEST(MatrixCameraControlWithoutScreen, AllImvInfoIs400AndRecordModeHasNoReply)
     EXPECT_EQ(host.Request("GETALLIMVINFO"), "XAMX/1.0 400 Internal Server Error\r\n\r\n");
     EXPECT_EQ(host.Request("GETRECORDMODE", {{"GridType", "0"}, {"GridIndex", "0"}}), "");
     EXPECT_EQ(host.Request("GETIMVINFO").rfind("XAMX/1.0 200 OK\r\nIMVPosition: 0\r\n", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Each slot's text session, as the matrix server's sessions reach it.
+struct MatrixTextSessions : ::testing::Test {
+    MatrixTestServer host;
+    std::vector<std::shared_ptr<xatest::RecordingTextSession>> sessions;
+
+    void SetUp() override
+    {
+        ASSERT_NE(host.port, 0);
+        host.server.SetTextSessionMaker([this] {
+            sessions.push_back(std::make_shared<xatest::RecordingTextSession>());
+            return sessions.back();
+        });
+        ASSERT_EQ(sessions.size(), static_cast<size_t>(CMatrixServer::kSlotCount));
+        host.Login();
+        host.liveView.ViewMgr().SetLayout(kGrid);
+        host.Show(kHost, kPlain, 0);
+        ASSERT_TRUE(host.WaitQueueIdle());
+    }
+};
+
+TEST_F(MatrixTextSessions, TheSlotsSessionBringsMasksAndAnalyticsUntilTheSlotIsCleared)
+{
+    xatest::RecordingTextSession& session = *sessions[0];
+    // Stopped before the login, and numbered with its slot.
+    EXPECT_EQ(session.disconnects, 1);
+    EXPECT_EQ(session.serverId, 0);
+    EXPECT_EQ(sessions[1]->serverId, 1);
+
+    MatrixCameraInfo cell;
+    ASSERT_TRUE(host.server.FindCellByDevice(0, CameraId(kHost, kPlain), cell));
+    CPrivacyMask mask;
+    EXPECT_FALSE(host.server.GetCellMaskRegion(cell.cellIndex, mask));
+    ASSERT_TRUE(session.SendPrivacyMasks(MaskText(kPlain, 30)));
+    ASSERT_TRUE(host.server.GetCellMaskRegion(cell.cellIndex, mask));
+    EXPECT_EQ(mask.rects, (std::vector<PrivacyMaskRect>{{0, 0, 30, 10}}));
+
+    ASSERT_TRUE(session.SendIvsResult(kPlain, "<objects/>"));
+    ASSERT_TRUE(session.SendIvsResult(0xFFFFFFFFu, "<none/>"));
+    const auto requests = host.ivs.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], "update 0 xasp://10.0.0.1:5150;0;8; <objects/>");
+
+    // The slot's last camera goes: the session's observers are taken away.
+    host.Hide(kHost, kPlain, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_FALSE(session.SendPrivacyMasks(MaskText(kPlain, 30)));
+    EXPECT_FALSE(session.SendIvsResult(kPlain, "<objects/>"));
+}
+
+TEST(MatrixPointOfSale, RecordsComeFromTheCamerasServerSessionAndTheWhiteList)
+{
+    MatrixTestServer host;
+    ASSERT_NE(host.port, 0);
+    host.server.SetTextSessionMaker([] { return std::make_shared<CTextSessionClient>(); });
+    host.liveView.ViewMgr().SetLayout(kGrid);
+    host.Show(kHost, kPlain, 0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    MatrixCameraInfo camera;
+    ASSERT_TRUE(host.server.FindCellByDevice(0, CameraId(kHost, kPlain), camera));
+
+    PosTransactionInfo stored;
+    stored.posId = 42;
+    stored.cameraId = kPlain;
+    stored.text = "Coffee 2.50\r\nTotal 2.50";
+    stored.lineCount = 2;
+    auto session = std::dynamic_pointer_cast<CTextSessionClient>(host.server.GetSlotTextSession(0));
+    ASSERT_NE(session, nullptr);
+    session->StoreTransaction(stored);
+
+    PosTransactionInfo setting;
+    ASSERT_TRUE(host.server.GetCellPosSetting(camera, setting));
+    EXPECT_EQ(setting.text, stored.text);
+    int firstLine = -1;
+    int firstScrolling = -1;
+    PosRect rect{0, 0, 100, 100};
+    PosPoint origin;
+    EXPECT_TRUE(host.server.GetCellPosDisplayRect(camera, firstLine, firstScrolling, rect, origin, 10));
+    EXPECT_EQ(firstLine, 0);
+
+    // The source text is the server key without "xasp://" and the number.
+    EXPECT_FALSE(host.server.IsPosSourceListed(camera, 42));
+    host.Request("POSWHITELIST", {{"POSNum", "1"}, {"POS0000", "10.0.0.1_42"}});
+    EXPECT_TRUE(host.server.IsPosSourceListed(camera, 42));
+    EXPECT_FALSE(host.server.IsPosSourceListed(camera, 43));
+
+    // A camera of a server that is not logged in has no record, and a
+    // server key too short to hold a scheme names no listed source.
+    MatrixCameraInfo other = camera;
+    other.url = "xasp://10.0.0.2/live/8";
+    EXPECT_FALSE(host.server.GetCellPosSetting(other, setting));
+    host.Show(kHost, 3, 1, {{"Url", "ab/live/3"}});
+    ASSERT_TRUE(host.WaitQueueIdle());
+    ASSERT_EQ(host.server.GetSlotState(1).serverKey, "ab");
+    other.url = "ab/live/3";
+    EXPECT_FALSE(host.server.IsPosSourceListed(other, 42));
 }
 
 } // namespace
