@@ -362,6 +362,10 @@ private:
     void CollectShownCells(const MatrixView& view, int page, std::vector<int>& cells, int skippedPosition);
     void ReleaseCellsExcept(const std::vector<int>& keep);
     void PreconnectCamera(const PaneCameraInfo& camera);
+    // The record of a pane of the layout and the cell of its camera; false
+    // for an empty pane or a camera without a cell. The caller holds the view
+    // lock.
+    bool PaneCell(IViewMgr& viewMgr, int layout, int pane, ViewChannelInfo& record, int& cell);
     void ClearViewPanes(IViewMgr& viewMgr, int layout);
     void ReleasePanesExcept(IViewMgr& viewMgr, int layout, const std::vector<int>& keep);
     void ClearAlarmPlacements(IViewMgr& viewMgr, const MatrixView& view, int layout);
@@ -370,12 +374,18 @@ private:
     // The view position of a pane of the displayed layout on the current
     // page; the caller holds the view-list lock.
     int64_t CurrentPosition(IViewMgr& viewMgr, int gridIndex) const;
+    // The current view's cameras at that position; null when it has none.
+    // The caller holds the view-list lock.
+    std::vector<PaneCameraInfo>* CurrentPaneList(IViewMgr& viewMgr, int gridIndex);
     // A copy of the current view's camera at the pane's position whose slot
     // and identity are those of the record; false when there is none.
     bool FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewChannelInfo& record, PaneCameraInfo& camera);
 
     // camera control and server data (MatrixServerCameraControl.cpp,
     // MatrixServerOverlays.cpp)
+    // The slot's fisheye camera with the record's two numbers: its lens type
+    // and mount text; false when the slot lists no such camera.
+    bool FindSlotFisheye(int slot, const ViewChannelInfo& record, int& lensType, std::string& mount);
     bool GetFisheyeMount(int slot, const ViewChannelInfo& record, int& lensType, int& mountCode);
     bool GetFisheyeLensType(int slot, const ViewChannelInfo& record, int& lensType);
     // Under the slot lock (the caller holds it).
@@ -386,6 +396,9 @@ private:
     // (serverNumber, deviceNumber): the slot's server key and port joined by
     // ":" and the two numbers. The caller holds the slot lock.
     static DeviceUniqueId SlotCameraId(const MatrixServerSlot& slot, uint64_t serverNumber, uint64_t deviceNumber);
+    // The camera identity and slot of a used cell whose identity is valid
+    // and whose slot is set; false otherwise.
+    bool GetCellIdentity(int cell, DeviceUniqueId& camera, int& slot);
     // The slot's logged-in text session; null otherwise.
     std::shared_ptr<ISlotTextSession> LoggedInTextSession(int slot);
     // Observers of the slots' text sessions; `user` is the slot's entry of

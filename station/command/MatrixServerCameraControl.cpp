@@ -82,20 +82,28 @@ int64_t CMatrixServer::CurrentPosition(IViewMgr& viewMgr, int gridIndex) const
     return int64_t{m_currentPage} * LayoutPaneCount(viewMgr.GetLayoutType()) + gridIndex;
 }
 
+std::vector<PaneCameraInfo>* CMatrixServer::CurrentPaneList(IViewMgr& viewMgr, int gridIndex)
+{
+    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+        return nullptr;
+    auto& entries = m_views[static_cast<size_t>(m_currentView)].paneEntries;
+    const int64_t position = CurrentPosition(viewMgr, gridIndex);
+    if (position != static_cast<int>(position))
+        return nullptr;
+    const auto entry = entries.find(static_cast<int>(position));
+    return entry == entries.end() ? nullptr : &entry->second;
+}
+
 bool CMatrixServer::FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewChannelInfo& record,
                                    PaneCameraInfo& camera)
 {
     std::vector<PaneCameraInfo> list;
     {
         CScopedLock lock(m_viewListLock);
-        if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+        const std::vector<PaneCameraInfo>* found = CurrentPaneList(viewMgr, gridIndex);
+        if (found == nullptr)
             return false;
-        const MatrixView& view = m_views[static_cast<size_t>(m_currentView)];
-        const int64_t position = CurrentPosition(viewMgr, gridIndex);
-        const auto entry = view.paneEntries.find(static_cast<int>(position));
-        if (position != static_cast<int>(position) || entry == view.paneEntries.end())
-            return false;
-        list = entry->second;
+        list = *found;
     }
     for (const PaneCameraInfo& candidate : list) {
         if (candidate.camera.deviceId.Equals(record.deviceId)
@@ -115,17 +123,11 @@ int CMatrixServer::StoreViewFisheye(int gridIndex, const PaneFisheyeBlock& fishe
     if (viewMgr == nullptr)
         return 0;
     CScopedLock lock(m_viewListLock);
-    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
-        return 0;
-    auto& entries = m_views[static_cast<size_t>(m_currentView)].paneEntries;
-    const int64_t position = CurrentPosition(*viewMgr, gridIndex);
-    const auto entry = entries.find(static_cast<int>(position));
-    if (position != static_cast<int>(position) || entry == entries.end())
-        return 0;
-    if (tourIndex < 0 || tourIndex >= static_cast<int>(entry->second.size()))
+    std::vector<PaneCameraInfo>* list = CurrentPaneList(*viewMgr, gridIndex);
+    if (list == nullptr || tourIndex < 0 || tourIndex >= static_cast<int>(list->size()))
         return 0;
     if (fisheye.operation == kSetView)
-        entry->second[static_cast<size_t>(tourIndex)].fisheye = fisheye;
+        (*list)[static_cast<size_t>(tourIndex)].fisheye = fisheye;
     return 1;
 }
 
@@ -245,14 +247,10 @@ int CMatrixServer::SetPaneAnalyticsFlags(int gridType, int gridIndex, int drawZo
                                     static_cast<int>(displayFlags));
     }
     CScopedLock lock(m_viewListLock);
-    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+    std::vector<PaneCameraInfo>* list = CurrentPaneList(*viewMgr, gridIndex);
+    if (list == nullptr)
         return 1;
-    auto& entries = m_views[static_cast<size_t>(m_currentView)].paneEntries;
-    const int64_t position = CurrentPosition(*viewMgr, gridIndex);
-    const auto entry = entries.find(static_cast<int>(position));
-    if (position != static_cast<int>(position) || entry == entries.end())
-        return 1;
-    for (PaneCameraInfo& camera : entry->second) {
+    for (PaneCameraInfo& camera : *list) {
         if (!camera.camera.deviceId.Equals(record.deviceId) || FindServerSlot(camera.camera.url) != record.slotIndex)
             continue;
         camera.drawZone = drawZone;
@@ -272,15 +270,11 @@ void CMatrixServer::ReapplyViewFisheye()
     std::vector<std::pair<int, PaneFisheyeBlock>> panes;
     {
         CScopedLock lock(m_viewListLock);
-        if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
-            return;
-        const MatrixView& view = m_views[static_cast<size_t>(m_currentView)];
         for (int pane = 0; pane < LayoutPaneCount(layout); ++pane) {
-            const int64_t position = CurrentPosition(*viewMgr, pane);
-            const auto entry = view.paneEntries.find(static_cast<int>(position));
-            if (position != static_cast<int>(position) || entry == view.paneEntries.end() || entry->second.empty())
+            const std::vector<PaneCameraInfo>* list = CurrentPaneList(*viewMgr, pane);
+            if (list == nullptr || list->empty())
                 continue;
-            const PaneFisheyeBlock& fisheye = entry->second.front().fisheye;
+            const PaneFisheyeBlock& fisheye = list->front().fisheye;
             if (fisheye.viewType != 0)
                 panes.emplace_back(pane, fisheye);
         }
@@ -348,32 +342,33 @@ bool CMatrixServer::GetPaneRecordType(int gridType, int gridIndex, int recordInd
 
 // --- fisheye mounts of the servers --------------------------------------------
 
-bool CMatrixServer::GetFisheyeMount(int slot, const ViewChannelInfo& record, int& lensType, int& mountCode)
+bool CMatrixServer::FindSlotFisheye(int slot, const ViewChannelInfo& record, int& lensType, std::string& mount)
 {
-    mountCode = -1;
     if (!IsSlot(slot))
         return false;
     CScopedLock lock(m_slotLock);
     const MatrixServerSlot& from = m_slots[static_cast<size_t>(slot)];
     const int camera = FindFisheyeCamera(from, record.deviceId.serverNumber, record.deviceId.deviceNumber);
     if (camera < 0)
-        return true;
+        return false;
     lensType = from.fisheyeLensTypes[static_cast<size_t>(camera)];
-    mountCode = MountCode(from.fisheyeMounts[static_cast<size_t>(camera)]);
+    mount = from.fisheyeMounts[static_cast<size_t>(camera)];
     return true;
+}
+
+bool CMatrixServer::GetFisheyeMount(int slot, const ViewChannelInfo& record, int& lensType, int& mountCode)
+{
+    mountCode = -1;
+    std::string mount;
+    if (FindSlotFisheye(slot, record, lensType, mount))
+        mountCode = MountCode(mount);
+    return IsSlot(slot);
 }
 
 bool CMatrixServer::GetFisheyeLensType(int slot, const ViewChannelInfo& record, int& lensType)
 {
-    if (!IsSlot(slot))
-        return false;
-    CScopedLock lock(m_slotLock);
-    const MatrixServerSlot& from = m_slots[static_cast<size_t>(slot)];
-    const int camera = FindFisheyeCamera(from, record.deviceId.serverNumber, record.deviceId.deviceNumber);
-    if (camera < 0)
-        return false;
-    lensType = from.fisheyeLensTypes[static_cast<size_t>(camera)];
-    return true;
+    std::string mount;
+    return FindSlotFisheye(slot, record, lensType, mount);
 }
 
 void CMatrixServer::ApplySlotFisheyeMounts(const MatrixServerSlot& slot)

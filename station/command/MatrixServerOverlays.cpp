@@ -58,12 +58,10 @@ void CMatrixServer::StoreSlotPrivacyMasks(MatrixServerSlot& slot, PrivacyMaskMap
         slot.privacyMasks[SlotCameraId(slot, 0, deviceId)] = std::move(mask);
 }
 
-bool CMatrixServer::GetCellMaskRegion(int cell, CPrivacyMask& mask)
+bool CMatrixServer::GetCellIdentity(int cell, DeviceUniqueId& camera, int& slot)
 {
     if (!IsCell(cell))
         return false;
-    DeviceUniqueId camera;
-    int slot = -1;
     {
         CScopedLock lock(m_cellLock);
         const MatrixCameraInfo& from = m_cells[static_cast<size_t>(cell)];
@@ -72,7 +70,14 @@ bool CMatrixServer::GetCellMaskRegion(int cell, CPrivacyMask& mask)
         camera = from.deviceId;
         slot = from.slotIndex;
     }
-    if (!camera.IsValid() || !IsSlot(slot))
+    return camera.IsValid() && IsSlot(slot);
+}
+
+bool CMatrixServer::GetCellMaskRegion(int cell, CPrivacyMask& mask)
+{
+    DeviceUniqueId camera;
+    int slot = -1;
+    if (!GetCellIdentity(cell, camera, slot))
         return false;
     CScopedLock lock(m_slotLock);
     const MatrixServerSlot& from = m_slots[static_cast<size_t>(slot)];
@@ -103,19 +108,9 @@ void CMatrixServer::OnIvsUpdate(uint64_t serverNumber, uint64_t deviceNumber, co
 
 bool CMatrixServer::GetCellIvsData(int cell, std::vector<IVSScrambleRecord>& records)
 {
-    if (!IsCell(cell) || m_ivsManager == nullptr)
-        return false;
     DeviceUniqueId camera;
     int slot = -1;
-    {
-        CScopedLock lock(m_cellLock);
-        const MatrixCameraInfo& from = m_cells[static_cast<size_t>(cell)];
-        if (from.cellIndex < 0)
-            return false;
-        camera = from.deviceId;
-        slot = from.slotIndex;
-    }
-    if (!camera.IsValid() || !IsSlot(slot))
+    if (m_ivsManager == nullptr || !GetCellIdentity(cell, camera, slot))
         return false;
     {
         CScopedLock lock(m_slotLock);

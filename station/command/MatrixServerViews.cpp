@@ -234,15 +234,21 @@ void CMatrixServer::PreconnectCamera(const PaneCameraInfo& camera)
 
 // --- panes of views -----------------------------------------------------------
 
+bool CMatrixServer::PaneCell(IViewMgr& viewMgr, int layout, int pane, ViewChannelInfo& record, int& cell)
+{
+    if (!viewMgr.GetPaneRecord(layout, pane, record))
+        return false;
+    cell = FindCell(record.slotIndex, record.deviceId, false, layout, pane);
+    return cell >= 0;
+}
+
 void CMatrixServer::ClearViewPanes(IViewMgr& viewMgr, int layout)
 {
     CScopedLock viewLock(m_viewLock);
     for (int pane = 0; pane < LayoutPaneCount(layout); ++pane) {
         ViewChannelInfo record;
-        if (!viewMgr.GetPaneRecord(layout, pane, record))
-            continue;
-        const int cell = FindCell(record.slotIndex, record.deviceId, false, layout, pane);
-        if (cell < 0)
+        int cell = -1;
+        if (!PaneCell(viewMgr, layout, pane, record, cell))
             continue;
         SetCellAlarm(cell, 0, std::string(), layout, pane);
         viewMgr.ReleasePostProcess(record.channel);
@@ -260,12 +266,11 @@ void CMatrixServer::ClearViewPanes(IViewMgr& viewMgr, int layout)
 void CMatrixServer::ReleasePanesExcept(IViewMgr& viewMgr, int layout, const std::vector<int>& keep)
 {
     CScopedLock viewLock(m_viewLock);
+    // Each pane is read afresh: removing a record renumbers those after it.
     for (int pane = 0; pane < LayoutPaneCount(layout); ++pane) {
         ViewChannelInfo record;
-        if (!viewMgr.GetPaneRecord(layout, pane, record))
-            continue;
-        const int cell = FindCell(record.slotIndex, record.deviceId, false, layout, pane);
-        if (cell < 0 || Contains(keep, cell))
+        int cell = -1;
+        if (!PaneCell(viewMgr, layout, pane, record, cell) || Contains(keep, cell))
             continue;
         viewMgr.ReleasePostProcess(record.channel);
         viewMgr.RemoveChannel(record.channel);
@@ -433,12 +438,10 @@ int CMatrixServer::TourStep(int viewIndex, int position, int tourIndex)
     {
         CScopedLock viewLock(m_viewLock);
         ViewChannelInfo record;
-        if (viewMgr->GetPaneRecord(view.layoutType, pane, record)) {
-            const int cell = FindCell(record.slotIndex, record.deviceId, false, view.layoutType, pane);
-            if (cell >= 0) {
-                SetCellAlarm(cell, 0, std::string(), view.layoutType, pane);
-                viewMgr->ClearPane(pane);
-            }
+        int cell = -1;
+        if (PaneCell(*viewMgr, view.layoutType, pane, record, cell)) {
+            SetCellAlarm(cell, 0, std::string(), view.layoutType, pane);
+            viewMgr->ClearPane(pane);
         }
     }
     std::vector<int> keep;
