@@ -208,7 +208,8 @@ public:
     // A text session reported a camera's mount (0 wall, 1 ceiling, 2 ground,
     // else disabled); the panes follow at the next fisheye change or login.
     void UpdateFisheyeMount(int slot, uint64_t serverNumber, uint64_t deviceNumber, int mountCode);
-    // The privacy-mask reply text of the slot's server replaces its masks.
+    // The privacy-mask reply text of the slot's server replaces its masks
+    // (of a logged-in slot).
     void SetSlotPrivacyMask(int slot, const std::string& text);
     void OnPrivacyMaskText(const std::string& text, int slot) { SetSlotPrivacyMask(slot, text); }
     // A text session's analytics update of camera (serverNumber,

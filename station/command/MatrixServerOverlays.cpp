@@ -48,7 +48,10 @@ void CMatrixServer::SetSlotPrivacyMask(int slot, const std::string& text)
     PrivacyMaskMap masks;
     ParsePrivacyMaskReply(text, masks);
     CScopedLock lock(m_slotLock);
-    StoreSlotPrivacyMasks(m_slots[static_cast<size_t>(slot)], masks);
+    MatrixServerSlot& to = m_slots[static_cast<size_t>(slot)];
+    // A session's late message after its slot was cleared names nobody.
+    if (to.loggedIn != 0)
+        StoreSlotPrivacyMasks(to, masks);
 }
 
 void CMatrixServer::StoreSlotPrivacyMasks(MatrixServerSlot& slot, PrivacyMaskMap& masks)

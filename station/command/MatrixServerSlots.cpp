@@ -40,11 +40,8 @@ CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot
     release.loginHandle = static_cast<uint32_t>(slot.loginHandle);
     release.client = slot.client.Release();
     release.logout = slot.loggedIn != 0 && release.client != nullptr && !IsFacadeCacheClient(release.client);
-    if (slot.loggedIn != 0 && slot.textSession) {
-        slot.textSession->SetPrivacyMaskObserver(nullptr, nullptr);
-        slot.textSession->SetIVSObserver(nullptr, nullptr);
+    if (slot.loggedIn != 0)
         release.textSession = slot.textSession;
-    }
     slot.cellCount = 0;
     slot.serverName.clear();
     slot.serverKey.clear();
@@ -66,6 +63,12 @@ CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot
 
 void CMatrixServer::FinishSlotRelease(SlotRelease& release)
 {
+    // Outside the slot lock: the session holds its observer lock while an
+    // observer runs, and the observers take the slot lock.
+    if (release.textSession) {
+        release.textSession->SetPrivacyMaskObserver(nullptr, nullptr);
+        release.textSession->SetIVSObserver(nullptr, nullptr);
+    }
     if (release.logout)
         release.client->Logout(release.serverKey, release.loginHandle,
                                release.textSession ? release.textSession->Session() : nullptr);
