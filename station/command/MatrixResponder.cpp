@@ -354,6 +354,10 @@ bool CMatrixResponder::OnSetOption(std::string_view head)
     config->SetDisplayOptions(options);
     config->SetAutoScanInterval(interval);
     SendStatus(200);
+    // The main window fits the screen window to the new ratio; the fonts the
+    // screen window reads each time it paints.
+    if (!m_server.HasMainWindow())
+        return true;
     if (changes.fixedScreenRatio) {
         if (m_server.m_liveView != nullptr)
             m_server.m_liveView->SetScreenValue(1);

@@ -122,6 +122,7 @@ public:
     // The main window's message queue; without one nothing is posted (no
     // main window).
     void SetMainWindowPoster(MainWindowPoster poster);
+    bool HasMainWindow();
     // Gives every server slot its text session, made now; the main window
     // then installs its message sink in each (GetSlotTextSession).
     void SetTextSessionMaker(const TextSessionMaker& maker);

@@ -69,6 +69,12 @@ void CMatrixServer::SetMainWindowPoster(MainWindowPoster poster)
     m_mainWindow = std::move(poster);
 }
 
+bool CMatrixServer::HasMainWindow()
+{
+    std::lock_guard<std::mutex> lock(m_posterLock);
+    return static_cast<bool>(m_mainWindow);
+}
+
 void CMatrixServer::PostMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     MainWindowPoster poster;
