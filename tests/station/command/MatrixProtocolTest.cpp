@@ -131,6 +131,18 @@ TEST(MatrixProtocol, SessionChecksAreStrictOrLenientByMethod)
     };
     for (const Case& c : cases)
         EXPECT_EQ(host.Request(c.method, c.headers), c.reply) << c.method;
+
+    // The option methods check nothing; the view, fisheye and query methods
+    // are lenient.
+    const Headers wrong = {{"UserSessionNo", "wrong"}};
+    for (const char* method : {"SETOPTION", "POSWHITELIST", "AUTOSCAN"})
+        EXPECT_EQ(host.Request(method, wrong), kOk) << method;
+    for (const char* method : {"IMV", "GETIMVINFO", "GETALLIMVINFO", "DPTZOp", "IVSOp", "VIEWSETTING", "GOTOVIEW",
+                               "TOUR", "GETRECORDMODE"})
+        EXPECT_EQ(host.Request(method, wrong), Status(408)) << method;
+    for (const char* method : {"IMV", "DPTZOp", "IVSOp", "GOTOVIEW", "TOUR"})
+        EXPECT_EQ(host.Request(method), kOk) << method;
+    EXPECT_EQ(host.Request("VIEWSETTING", {{"ViewType", "6"}}), kOk);
 }
 
 TEST(MatrixProtocol, LogoutEndsTheSessionWithoutResettingTheWall)

@@ -30,12 +30,33 @@ std::string CameraUrl(const std::string& host, int device)
     return "xasp://" + host + "/live/" + std::to_string(device);
 }
 
+namespace {
+
+CMatrixConfig::Options ConfigIn(const TempDir& folder)
+{
+    CMatrixConfig::Options options;
+    options.folder = folder.Path().string();
+    options.archivePassword = "test";
+    options.hashCost = PasswordHashCost::Minimum();
+    return options;
+}
+
+} // namespace
+
 MatrixTestServer::MatrixTestServer(MatrixTestOptions options)
-    : dataFolder(platform::kDataFolderVariable, data.Path().string()), liveView(options.withScreen)
+    : dataFolder(platform::kDataFolderVariable, data.Path().string()),
+      liveView(options.withScreen),
+      config(ConfigIn(data))
 {
     server.SetPort(0);
     server.SetLiveView(&liveView);
     server.SetClientFactory(&clients);
+    server.SetIvsDataManager(&ivs);
+    server.SetConfig(&config);
+    server.SetMainWindowPoster([this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+        std::lock_guard<std::mutex> lock(postedLock);
+        posted.push_back(Posted{message, wParam, lParam});
+    });
     server.SetTickSource([this] { return clock.load(); });
     server.SetResponderReceiveTimeout(options.receiveTimeoutMs);
     server.SetStopDeadline(200);
@@ -102,6 +123,12 @@ std::string MatrixTestServer::Hide(const std::string& host, int device, int grid
                             {"ViewIndex", "0"},
                             {"GridType", "6"},
                             {"GridIndex", std::to_string(gridIndex)}});
+}
+
+std::vector<MatrixTestServer::Posted> MatrixTestServer::PostedMessages()
+{
+    std::lock_guard<std::mutex> lock(postedLock);
+    return posted;
 }
 
 bool MatrixTestServer::WaitQueueIdle()
