@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <pthread.h>
 #include <thread>
 
 #include "platform/DataFolder.h"
@@ -30,13 +32,28 @@ std::string CameraUrl(const std::string& host, int device)
     return "xasp://" + host + "/live/" + std::to_string(device);
 }
 
+namespace {
+
+bool OnResponderThread()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return std::strcmp(name, "xa-responder") == 0;
+}
+
+} // namespace
+
 MatrixTestServer::MatrixTestServer(MatrixTestOptions options)
     : dataFolder(platform::kDataFolderVariable, data.Path().string()), liveView(options.withScreen)
 {
     server.SetPort(0);
     server.SetLiveView(&liveView);
     server.SetClientFactory(&clients);
-    server.SetTickSource([this] { return clock.load(); });
+    server.SetTickSource([this] {
+        if (OnResponderThread())
+            ++responderClockReads;
+        return clock.load();
+    });
     server.SetResponderReceiveTimeout(options.receiveTimeoutMs);
     server.SetStopDeadline(200);
     if (server.Start() != 0)
