@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <pthread.h>
 #include <thread>
 
 #include "platform/DataFolder.h"
@@ -41,6 +43,13 @@ CMatrixConfig::Options ConfigIn(const TempDir& folder)
     return options;
 }
 
+bool OnResponderThread()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return std::strcmp(name, "xa-responder") == 0;
+}
+
 } // namespace
 
 MatrixTestServer::MatrixTestServer(MatrixTestOptions options)
@@ -57,7 +66,11 @@ MatrixTestServer::MatrixTestServer(MatrixTestOptions options)
         std::lock_guard<std::mutex> lock(postedLock);
         posted.push_back(Posted{message, wParam, lParam});
     });
-    server.SetTickSource([this] { return clock.load(); });
+    server.SetTickSource([this] {
+        if (OnResponderThread())
+            ++responderClockReads;
+        return clock.load();
+    });
     server.SetResponderReceiveTimeout(options.receiveTimeoutMs);
     server.SetStopDeadline(200);
     if (server.Start() != 0)

@@ -61,6 +61,9 @@ public:
     TempDir data;
     ScopedEnv dataFolder;
     std::atomic<uint32_t> clock{1000};
+    // Reads of the clock by the server's responder threads: a responder
+    // takes a request's start time before it reads the request.
+    std::atomic<int> responderClockReads{0};
     RecordingLiveView liveView;
     FakeClientFactory clients;
     FakeIvsDataManager ivs;
