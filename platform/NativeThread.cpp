@@ -10,6 +10,7 @@ namespace platform {
 
 struct StartBox {
     std::shared_ptr<NativeThread> self;
+    std::string name;
 };
 
 std::shared_ptr<NativeThread> NativeThread::Start(std::function<uint32_t()> body, size_t stackSize,
@@ -24,7 +25,7 @@ std::shared_ptr<NativeThread> NativeThread::Start(std::function<uint32_t()> body
     pthread_attr_setstacksize(&attr, std::max(stackSize, kMinThreadStack));
     // The box keeps the object alive until the body has returned, even when the
     // owner gives up waiting and drops its reference.
-    auto* box = new StartBox{thread};
+    auto* box = new StartBox{thread, name.substr(0, 15)};
     pthread_t handle{};
     const int rc = pthread_create(&handle, &attr, &NativeThread::Entry, box);
     pthread_attr_destroy(&attr);
@@ -34,14 +35,16 @@ std::shared_ptr<NativeThread> NativeThread::Start(std::function<uint32_t()> body
     }
     thread->m_handle = handle;
     thread->m_joinable = true;
-    if (!name.empty())
-        pthread_setname_np(handle, name.substr(0, 15).c_str());
     return thread;
 }
 
 void* NativeThread::Entry(void* arg)
 {
     std::unique_ptr<StartBox> box(static_cast<StartBox*>(arg));
+    // Named by itself before its body runs: named by the starter, a thread
+    // could log, crash or be looked at under the starter's name first.
+    if (!box->name.empty())
+        pthread_setname_np(pthread_self(), box->name.c_str());
     // A stack overflow in the body must still reach the crash handler.
     const ThreadAltStack altStack;
     NativeThread& self = *box->self;

@@ -12,4 +12,4 @@ build="${XA_BUILD_DIR:-$root/build}"
 jobs="${XA_TEST_JOBS:-$(nproc)}"
 # xvfb-run gives the suite its own X display; tests that need none ignore it.
 exec xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" </dev/null

@@ -24,12 +24,13 @@
 #include "station/bridge/LocalTimeSource.h"
 #include "station/bridge/PosTransactionList.h"
 #include "station/bridge/TextSessionMessage.h"
+#include "station/command/ISlotTextSession.h"
 #include "station/command/SocketHelper.h"
 #include "station/core/Logger.h"
 #include "station/core/XaThread.h"
 #include "station/video/OsdFormat.h"
 
-class CTextSessionClient : public CSocketHelper {
+class CTextSessionClient : public CSocketHelper, public ISlotTextSession {
 public:
     static constexpr const char* kProtocol = "XATEXTSESSION/1.0";
     static constexpr const char* kDefaultServerType = "Pallador Desk";
@@ -59,10 +60,8 @@ public:
     static constexpr int kMaxIVSChannels = 10000;
 
     // Observers; each gets its user value last.
-    using BodyObserver = void (*)(const std::string& body, void* user);
-    using IVSObserver = void (*)(uint32_t cameraId, int reserved, const std::string* configText,
-                                 const int* calibration, const uint32_t* functionsPrivilege,
-                                 const std::string* resultText, const std::string* objectScrambleText, void* user);
+    using BodyObserver = ISlotTextSession::BodyObserver;
+    using IVSObserver = ISlotTextSession::IVSObserver;
     using StreamStatusObserver = void (*)(const std::string& body, const int* serverId, void* user);
     using ConnectDataObserver = void (*)(const char* body, int length, void* user);
     using TransactionObserver = void (*)(const PosTransactionInfo& record, void* user);
@@ -93,7 +92,7 @@ public:
     // joins the session thread, then closes the socket. The session is not
     // started afterwards and posts nothing for this end. Harmless when
     // repeated.
-    void Disconnect();
+    void Disconnect() override;
 
     // "ACK XATEXTSESSION/1.0 200 OK" (ok) or "... 606 FAIL" with the text as
     // body; false when sending failed.
@@ -103,22 +102,26 @@ public:
     // The session's point-of-sale records (see CPosTransactionList). The
     // transaction observer sees a record before it is stored.
     void StoreTransaction(const PosTransactionInfo& record);
-    bool GetPOSSetting(uint64_t cameraId, PosTransactionInfo& record);
+    bool GetPOSSetting(uint64_t cameraId, PosTransactionInfo& record) override;
     bool GetPOSDisplayRect(uint64_t cameraId, int& firstLine, int& firstScrollingLine, PosRect& rect,
-                           PosPoint& origin, int lineHeight);
+                           PosPoint& origin, int lineHeight) override;
     void ExpirePOSText();
 
     // Owner and identity. Messages are posted only with a sink and a server
     // id other than -1.
-    void SetServerId(int serverId) { m_serverId.store(serverId); }
+    void SetServerId(int serverId) override { m_serverId.store(serverId); }
     int ServerId() const { return m_serverId.load(); }
     void SetMessageSink(TextSessionMessageSink sink);
 
     void SetProfileObserver(BodyObserver observer, void* user) { SetSlot(m_profile, observer, user); }
-    void SetPrivacyMaskObserver(BodyObserver observer, void* user) { SetSlot(m_privacyMask, observer, user); }
+    void SetPrivacyMaskObserver(BodyObserver observer, void* user) override
+    {
+        SetSlot(m_privacyMask, observer, user);
+    }
     void SetIODeviceObserver(BodyObserver observer, void* user) { SetSlot(m_ioDevice, observer, user); }
     void SetPTZLockObserver(BodyObserver observer, void* user) { SetSlot(m_ptzLock, observer, user); }
-    void SetIVSObserver(IVSObserver observer, void* user) { SetSlot(m_ivs, observer, user); }
+    void SetIVSObserver(IVSObserver observer, void* user) override { SetSlot(m_ivs, observer, user); }
+    CTextSessionClient* Session() override { return this; }
     void SetStreamStatusObserver(StreamStatusObserver observer, void* user)
     {
         SetSlot(m_streamStatus, observer, user);

@@ -1,6 +1,8 @@
 #include "station/command/HeaderReaders.h"
 
+#include <clocale>
 #include <cstdio>
+#include <locale.h>
 
 namespace {
 
@@ -46,12 +48,32 @@ bool ReadText(std::string_view head, std::string_view key, const char* stops, st
     return true;
 }
 
+// The "C" locale on this thread while it lives: peers write numbers with a
+// decimal point whatever the station's locale is (it follows the
+// environment's, which may use a comma).
+class ScopedCNumbers {
+public:
+    ScopedCNumbers() : m_previous(uselocale(CLocale())) {}
+    ~ScopedCNumbers() { uselocale(m_previous); }
+    ScopedCNumbers(const ScopedCNumbers&) = delete;
+    ScopedCNumbers& operator=(const ScopedCNumbers&) = delete;
+
+private:
+    static locale_t CLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return c != static_cast<locale_t>(nullptr) ? c : LC_GLOBAL_LOCALE;
+    }
+    locale_t m_previous;
+};
+
 // sscanf of one number from the text after the key (a copy, since the view
 // need not end with a NUL).
 template <typename T>
 bool ScanNumber(std::string_view rest, const char* format, T& number)
 {
     const std::string text(rest);
+    const ScopedCNumbers numbers;
     return std::sscanf(text.c_str(), format, &number) == 1;
 }
 

@@ -33,6 +33,7 @@ bool GetHeaderWordString(std::string_view head, std::string_view key, std::strin
 // Numbers are read with the C library's conversions ("%d", "%u", "%f") from
 // the text after the key: leading white space, CR and LF included, is
 // skipped; the number ends at the first character that does not belong to it.
+// They read in the "C" locale: a decimal point, whatever the station's locale.
 // GetHeaderInt, GetHeaderUInt and GetHeaderFloat set the output to 0 as soon
 // as the key is found and return true only when a number was read.
 bool GetHeaderInt(std::string_view head, std::string_view key, int& value);

@@ -5,10 +5,15 @@
 // case-sensitive "Key:" anywhere in the head, first occurrence wins) and a
 // missing key leaves the method's default, which differs between methods and
 // is part of the protocol.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "station/command/MatrixCommand.h"
 #include "station/command/PaneCameraInfo.h"
+
+struct DisplayOptions;
 
 inline constexpr const char* kXamxProtocol = "XAMX/1.0";
 // Longest method or protocol word the station takes; a longer one counts as
@@ -50,6 +55,72 @@ struct FailoverRequest {
     int failoverPort = 5220;
 };
 FailoverRequest ReadStartFailoverRequest(std::string_view head);
+
+// --- views, tours and auto-scan ---------------------------------------------
+
+// A VIEWSETTING carries at most this many pane positions ("GridCount:") and
+// this many cameras in all (the sum of "Grid%d-CamCount:"): every position
+// and camera costs a search of the whole head, so the station refuses more
+// rather than loop over a count the client made up.
+inline constexpr int kMaxViewPositions = 1024;
+inline constexpr int kMaxViewCameras = 1024;
+
+struct ViewSettingRequest {
+    int layoutType = -1;  // "ViewType:"
+    int viewIndex = -1;   // "ViewIndex:"
+    ViewPaneMap panes;
+};
+
+enum class ViewSettingRead {
+    Ok,
+    MissingUrl,  // a camera block without "Grid%d-Cam%d-Url:"
+    TooLarge,    // more positions or cameras than the limits above
+};
+ViewSettingRead ReadViewSettingRequest(std::string_view head, ViewSettingRequest& request);
+
+// GOTOVIEW: view index, page ("AutoscanIndex:") and carousel flag, all 0 by
+// default, in the pane record's viewIndex, autoScanIndex and
+// viewCarouselFlag.
+PaneCameraInfo ReadGotoViewRequest(std::string_view head);
+// TOUR: "ViewIndex:", "GridIndex:" (the view position) and "TourIndex:", 0
+// by default.
+PaneCameraInfo ReadTourRequest(std::string_view head);
+// AUTOSCAN: "Enable:", 0 by default.
+int ReadAutoScanRequest(std::string_view head);
+
+// --- camera control ------------------------------------------------------------
+
+// IMV: "GridType:", "GridIndex:" and "TourIndex:" (-1 by default) and the
+// fisheye block ("IMVOperation:" .. "IMV-PositionZoomView%d:").
+PaneCameraInfo ReadImvRequest(std::string_view head);
+// DPTZOp: "GridType:", "GridIndex:" (-1), "DPTZOperation:", "DPTZEnable:"
+// (0) and "DPTZSpeed:" (1.001).
+PaneCameraInfo ReadDigitalPtzRequest(std::string_view head);
+// IVSOp: "GridType:", "GridIndex:" (-1) and the four analytics values (0).
+PaneCameraInfo ReadIvsRequest(std::string_view head);
+// "GridType:" and "GridIndex:" of the queries, -1 by default.
+void ReadPaneQuery(std::string_view head, int& gridType, int& gridIndex);
+// GETRECORDMODE: the pane and "RecordIndex:" (0).
+void ReadRecordModeRequest(std::string_view head, int& gridType, int& gridIndex, int& recordIndex);
+
+// --- options -------------------------------------------------------------------
+
+// What a SETOPTION changed beyond the stored values.
+struct SetOptionChanges {
+    bool fixedScreenRatio = false;  // "FixScreenRatio:" differs from before
+    bool font = false;              // a "Cam-" or "POS-" key was stored
+};
+// Stores every readable key of a SETOPTION into the options and the auto-scan
+// interval; a missing key, or one without a readable number, leaves its
+// option as it was.
+SetOptionChanges ReadSetOptionRequest(std::string_view head, DisplayOptions& options, uint32_t& autoScanInterval);
+
+// The "POS%04d:" keys of a POSWHITELIST name at most this many entries.
+inline constexpr int kMaxPosWhiteListEntries = 10000;
+// POSWHITELIST: "POSNum:" entries "POS0000:", "POS0001:", ... as words, an
+// empty text for a missing key; no entry for a POSNum of 0 or less. False,
+// with the list untouched, when POSNum is above the limit.
+bool ReadPosWhiteListRequest(std::string_view head, std::vector<std::string>& list);
 
 // The head as the protocol-error dump writes it: the value of every key that
 // carries a server password ("ServerPass:" and its "Grid%d-Cam%d-" forms)

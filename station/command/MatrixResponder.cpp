@@ -1,11 +1,16 @@
 #include "station/command/MatrixResponder.h"
 
+#include <charconv>
+
 #include "station/command/HeaderReaders.h"
 #include "station/command/MatrixRequest.h"
 #include "station/command/MatrixResponderLog.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/FormatStdString.h"
+#include "station/core/MatrixConfig.h"
 #include "station/core/SoftwareVersion.h"
+#include "station/video/ILiveView.h"
+#include "station/video/IViewMgr.h"
 
 const char* MatrixStatusLine(int code)
 {
@@ -31,18 +36,61 @@ const char* MatrixStatusLine(int code)
 const CMatrixResponder::Method CMatrixResponder::kMethods[] = {
     {"LOGIN", &CMatrixResponder::OnLogin},
     {"LOGOUT", &CMatrixResponder::OnLogout},
+    {"SETOPTION", &CMatrixResponder::OnSetOption},
+    {"POSWHITELIST", &CMatrixResponder::OnPosWhiteList},
+    {"AUTOSCAN", &CMatrixResponder::OnAutoScan},
     {"SHOW", &CMatrixResponder::OnShow},
     {"HIDE", &CMatrixResponder::OnHide},
     {"ALARMHAPPEN", &CMatrixResponder::OnAlarmHappen},
     {"ALARMDISAPEAR", &CMatrixResponder::OnAlarmDisappear},
     {"CHANGEGRID", &CMatrixResponder::OnChangeGrid},
     {"SWITCHCHANNEL", &CMatrixResponder::OnSwitchChannel},
+    {"IMV", &CMatrixResponder::OnImv},
+    {"GETIMVINFO", &CMatrixResponder::OnGetImvInfo},
+    {"GETALLIMVINFO", &CMatrixResponder::OnGetAllImvInfo},
+    {"DPTZOp", &CMatrixResponder::OnDptzOp},
+    {"IVSOp", &CMatrixResponder::OnIvsOp},
     {"RESET", &CMatrixResponder::OnReset},
     {"PING", &CMatrixResponder::OnPing},
+    {"VIEWSETTING", &CMatrixResponder::OnViewSetting},
+    {"GOTOVIEW", &CMatrixResponder::OnGotoView},
+    {"TOUR", &CMatrixResponder::OnTour},
     {"FOCUSCAM", &CMatrixResponder::OnFocusCam},
     {"STARTFAILOVER", &CMatrixResponder::OnStartFailover},
+    {"GETRECORDMODE", &CMatrixResponder::OnGetRecordMode},
     {"ModifyStreamProfile", &CMatrixResponder::OnModifyStreamProfile},
 };
+
+namespace {
+
+// "%f" of the protocol (six decimals, a decimal point), whatever the
+// station's locale.
+std::string Fixed6(float value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), static_cast<double>(value),
+                                      std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0.000000");
+}
+
+// The four sub-views of a fisheye block: "<prefix>PositionPanView<i>: ..."
+// and so on, the prefix "IMV-" (GETIMVINFO) or "IMV<n>-" (GETALLIMVINFO).
+void AppendSubViews(std::string& reply, const std::string& prefix, const PaneFisheyeBlock& fisheye)
+{
+    for (int view = 0; view < 4; ++view) {
+        const std::string index = std::to_string(view);
+        reply += prefix + "PositionPanView" + index + ": " + Fixed6(fisheye.pan[view]) + "\r\n";
+        reply += prefix + "PositionTiltView" + index + ": " + Fixed6(fisheye.tilt[view]) + "\r\n";
+        reply += prefix + "PositionZoomView" + index + ": " + Fixed6(fisheye.zoom[view]) + "\r\n";
+    }
+}
+
+bool IsLayoutType(int layoutType)
+{
+    return layoutType >= 0 && layoutType < kLayoutTypeCount;
+}
+
+} // namespace
 
 CMatrixResponder::CMatrixResponder(CMatrixServer& server) : m_server(server)
 {
@@ -285,5 +333,215 @@ bool CMatrixResponder::OnModifyStreamProfile(std::string_view head)
     }
     m_server.EnqueueChangeProfile(request);
     SendStatus(200);
+    return true;
+}
+
+// --- options ------------------------------------------------------------------
+
+bool CMatrixResponder::OnSetOption(std::string_view head)
+{
+    CMatrixConfig* config = m_server.m_config;
+    if (config == nullptr) {
+        SendStatus(200);
+        return true;
+    }
+    // One state for the screen window, which reads the options under the
+    // same lock while it paints.
+    CScopedLock lock(config->ConfigLock());
+    DisplayOptions options = config->GetDisplayOptions();
+    uint32_t interval = config->GetAutoScanInterval();
+    const SetOptionChanges changes = ReadSetOptionRequest(head, options, interval);
+    config->SetDisplayOptions(options);
+    config->SetAutoScanInterval(interval);
+    SendStatus(200);
+    // The main window fits the screen window to the new ratio; the fonts the
+    // screen window reads each time it paints.
+    if (!m_server.HasMainWindow())
+        return true;
+    if (changes.fixedScreenRatio) {
+        if (m_server.m_liveView != nullptr)
+            m_server.m_liveView->SetScreenValue(1);
+        m_server.PostMainWindow(kMsgScreenLayout, kScreenLayoutRatioChanged, options.fixedScreenRatio);
+    }
+    if (changes.font)
+        m_server.PostMainWindow(kMsgScreenLayout, kScreenLayoutFontChanged, 0);
+    return true;
+}
+
+bool CMatrixResponder::OnPosWhiteList(std::string_view head)
+{
+    CMatrixConfig* config = m_server.m_config;
+    if (config == nullptr) {
+        SendStatus(200);
+        return true;
+    }
+    CScopedLock lock(config->ConfigLock());
+    std::vector<std::string> list;
+    if (!ReadPosWhiteListRequest(head, list)) {
+        SendStatus(406);
+        return true;
+    }
+    config->SetPosWhiteList(std::move(list));
+    SendStatus(200);
+    return true;
+}
+
+bool CMatrixResponder::OnAutoScan(std::string_view head)
+{
+    const int enable = ReadAutoScanRequest(head);
+    SendStatus(200);
+    m_server.SetAutoScan(enable);
+    return true;
+}
+
+// --- views and tours ----------------------------------------------------------
+
+bool CMatrixResponder::OnViewSetting(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    ViewSettingRequest request;
+    const ViewSettingRead read = ReadViewSettingRequest(head, request);
+    // A layout the view manager does not have, or a view far beyond any the
+    // client uses, would leave the station with a view it cannot show.
+    if (read != ViewSettingRead::Ok || !IsLayoutType(request.layoutType)
+        || request.viewIndex > CMatrixServer::kMaxViewIndex) {
+        SendStatus(406);
+        return true;
+    }
+    m_server.EnqueueViewSetting(request.viewIndex, request.layoutType, request.panes);
+    SendStatus(200);
+    return true;
+}
+
+bool CMatrixResponder::OnGotoView(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    m_server.EnqueueGoToView(ReadGotoViewRequest(head));
+    SendStatus(200);
+    return true;
+}
+
+bool CMatrixResponder::OnTour(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    m_server.EnqueueTour(ReadTourRequest(head));
+    SendStatus(200);
+    return true;
+}
+
+// --- camera control -----------------------------------------------------------
+
+bool CMatrixResponder::OnImv(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    m_server.EnqueueImv(ReadImvRequest(head));
+    SendStatus(200);
+    return true;
+}
+
+bool CMatrixResponder::OnDptzOp(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    m_server.EnqueueDigitalPtz(ReadDigitalPtzRequest(head));
+    SendStatus(200);
+    return true;
+}
+
+bool CMatrixResponder::OnIvsOp(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    m_server.EnqueueIvs(ReadIvsRequest(head));
+    SendStatus(200);
+    return true;
+}
+
+bool CMatrixResponder::OnGetImvInfo(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    int gridType = -1;
+    int gridIndex = -1;
+    ReadPaneQuery(head, gridType, gridIndex);
+    int lensType = -1;
+    PaneFisheyeBlock fisheye;
+    int digitalZoom = 0;
+    m_server.GetPaneFisheyeInfo(gridType, gridIndex, lensType, fisheye);
+    m_server.GetPaneDigitalZoom(gridType, gridIndex, digitalZoom);
+    // The lens type goes out unsigned: "no lens" (-1) is 4294967295.
+    std::string reply;
+    FormatStdString(reply, "XAMX/1.0 200 OK\r\nIMVPosition: %u\r\nIMVViewType: %u\r\nIMVType: %u\r\nDPTZEnable: %d\r\n",
+                    fisheye.position, fisheye.viewType, static_cast<unsigned>(lensType), digitalZoom);
+    AppendSubViews(reply, "IMV-", fisheye);
+    reply += "\r\n";
+    SendStdString(reply);
+    return true;
+}
+
+bool CMatrixResponder::OnGetAllImvInfo(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    IViewMgr* viewMgr = m_server.ViewMgr();
+    if (viewMgr == nullptr) {
+        SendStatus(400);
+        return true;
+    }
+    const int layout = viewMgr->GetLayoutType();
+    std::string entries;
+    int number = 0;
+    for (int pane = 0; pane < LayoutPaneCount(layout); ++pane) {
+        int lensType = -1;
+        PaneFisheyeBlock fisheye;
+        if (m_server.GetPaneFisheyeInfo(layout, pane, lensType, fisheye) == 0)
+            continue;
+        const std::string n = std::to_string(number);
+        entries += "GridIndex" + n + ": " + std::to_string(pane) + "\r\n";
+        entries += "IMVPosition" + n + ": " + std::to_string(fisheye.position) + "\r\n";
+        entries += "IMVViewType" + n + ": " + std::to_string(fisheye.viewType) + "\r\n";
+        AppendSubViews(entries, "IMV" + n + "-", fisheye);
+        ++number;
+    }
+    SendStdString("XAMX/1.0 200 OK\r\nNumber: " + std::to_string(number) + "\r\n" + entries + "\r\n");
+    return true;
+}
+
+bool CMatrixResponder::OnGetRecordMode(std::string_view head)
+{
+    if (!CheckSessionLenient(head)) {
+        SendStatus(408);
+        return true;
+    }
+    int gridType = -1;
+    int gridIndex = -1;
+    int recordIndex = 0;
+    ReadRecordModeRequest(head, gridType, gridIndex, recordIndex);
+    int recordType = 0;
+    // Management clients take a closed connection without a reply as "no
+    // such pane".
+    if (!m_server.GetPaneRecordType(gridType, gridIndex, recordIndex, recordType))
+        return true;
+    SendStdString("XAMX/1.0 200 OK\r\nRecordType: " + std::to_string(recordType) + "\r\n\r\n");
     return true;
 }

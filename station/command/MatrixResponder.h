@@ -56,6 +56,18 @@ private:
     bool OnFocusCam(std::string_view head);
     bool OnStartFailover(std::string_view head);
     bool OnModifyStreamProfile(std::string_view head);
+    bool OnSetOption(std::string_view head);
+    bool OnPosWhiteList(std::string_view head);
+    bool OnAutoScan(std::string_view head);
+    bool OnImv(std::string_view head);
+    bool OnGetImvInfo(std::string_view head);
+    bool OnGetAllImvInfo(std::string_view head);
+    bool OnDptzOp(std::string_view head);
+    bool OnIvsOp(std::string_view head);
+    bool OnViewSetting(std::string_view head);
+    bool OnGotoView(std::string_view head);
+    bool OnTour(std::string_view head);
+    bool OnGetRecordMode(std::string_view head);
 
     CMatrixServer& m_server;
 };

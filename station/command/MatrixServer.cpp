@@ -41,7 +41,10 @@ CMatrixServer::CMatrixServer()
 {
     SetPort(kDefaultPort);
     for (int i = 0; i < kSlotCount; ++i)
+    {
         m_slots[static_cast<size_t>(i)].index = i;
+        m_sessionContexts[static_cast<size_t>(i)] = SessionContext{this, i};
+    }
     m_views.emplace_back();
 }
 
@@ -76,6 +79,7 @@ int CMatrixServer::Start()
         CScopedLock lock(m_viewLock);
         for (int layout = 0; layout < kLayoutTypeCount; ++layout)
             m_savedPaneTables[static_cast<size_t>(layout)].assign(static_cast<size_t>(LayoutPaneCount(layout)), 0);
+        m_paneTablesSaved = false;
     }
     m_queue = std::make_unique<CMatrixQueueHandler>(*this, m_ticks);
     m_queue->Start();
@@ -134,6 +138,7 @@ void CMatrixServer::Shutdown()
     CScopedLock lock(m_viewLock);
     for (auto& table : m_savedPaneTables)
         table.clear();
+    m_paneTablesSaved = false;
 }
 
 void CMatrixServer::SetAllowList(bool allowAll, const std::vector<std::string>& addresses)
@@ -367,6 +372,47 @@ void CMatrixServer::EnqueueChangeGrid(int gridType)
 {
     if (m_queue)
         m_queue->PushChangeGrid(gridType);
+}
+
+void CMatrixServer::EnqueueViewSetting(int viewIndex, int layoutType, const ViewPaneMap& panes)
+{
+    if (!m_queue)
+        return;
+    auto command = NewCommand(MATRIX_CMD_VIEW_SETTING, PaneCameraInfo{});
+    command->viewSettingViewIndex = viewIndex;
+    command->viewSettingLayoutType = layoutType;
+    command->viewSettingPanes = panes;
+    m_queue->Push(std::move(command));
+}
+
+void CMatrixServer::EnqueueGoToView(const PaneCameraInfo& request)
+{
+    if (m_queue)
+        m_queue->Push(NewCommand(MATRIX_CMD_GOTO_VIEW, request));
+}
+
+void CMatrixServer::EnqueueTour(const PaneCameraInfo& request)
+{
+    if (m_queue)
+        m_queue->Push(NewCommand(MATRIX_CMD_TOUR, request));
+}
+
+void CMatrixServer::EnqueueImv(const PaneCameraInfo& request)
+{
+    if (m_queue)
+        m_queue->Push(NewCommand(MATRIX_CMD_IMV_OPERATION, request));
+}
+
+void CMatrixServer::EnqueueDigitalPtz(const PaneCameraInfo& request)
+{
+    if (m_queue)
+        m_queue->Push(NewCommand(MATRIX_CMD_DPTZ_OPERATION, request));
+}
+
+void CMatrixServer::EnqueueIvs(const PaneCameraInfo& request)
+{
+    if (m_queue)
+        m_queue->Push(NewCommand(MATRIX_CMD_IVS_OPERATION, request));
 }
 
 void CMatrixServer::EnqueueReconnect(int cell)

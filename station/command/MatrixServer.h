@@ -30,9 +30,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Event.h"
@@ -55,6 +58,29 @@ class IXaAgentFacadeCache;
 class IMatrixIVSDataManager;
 class IServerClientFactory;
 class IXASPClient;
+class ISlotTextSession;
+class CPrivacyMask;
+struct PosTransactionInfo;
+struct PosRect;
+struct PosPoint;
+struct IVSUpdateValues;
+struct IVSScrambleRecord;
+
+// The main window's screen-layout message (WM_APP + 39): wParam a code,
+// lParam its value. The main window fits the screen window to the layout or
+// to the fixed screen ratio.
+inline constexpr uint32_t kMsgScreenLayout = 0x8027;
+inline constexpr uintptr_t kScreenLayoutChanged = 1;     // lParam: the new layout type
+inline constexpr uintptr_t kScreenLayoutRatioChanged = 3;  // lParam: the fixed screen ratio
+inline constexpr uintptr_t kScreenLayoutFontChanged = 4;   // lParam: 0
+
+// Posts a message to the main window; like PostMessage it must only queue the
+// message and return, never wait for the window.
+using MainWindowPoster = std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)>;
+
+// Makes the text session of one server slot (the application's makes a
+// CTextSessionClient).
+using TextSessionMaker = std::function<std::shared_ptr<ISlotTextSession>()>;
 
 // One failover redirection (STARTFAILOVER), by server name.
 struct FailoverRedirection {
@@ -75,6 +101,9 @@ public:
     static constexpr uint32_t kRetireDelayMs = 10000;
     static constexpr uint32_t kLoginRetryMs = 30000;
     static constexpr int kLoginConnectTimeoutMs = 500;
+    // Views 0..kMaxViewIndex may be defined; a view key (view index x 100 +
+    // page) stays far inside an int.
+    static constexpr int kMaxViewIndex = 9999;
 
     CMatrixServer();
     ~CMatrixServer() override;
@@ -90,6 +119,14 @@ public:
     // CXASPClientFactory; without one, slots get no client and their cells
     // stay flagged for reconnection.
     void SetClientFactory(IServerClientFactory* factory) { m_clientFactory = factory; }
+    // The main window's message queue; without one nothing is posted (no
+    // main window).
+    void SetMainWindowPoster(MainWindowPoster poster);
+    bool HasMainWindow();
+    // Gives every server slot its text session, made now; the main window
+    // then installs its message sink in each (GetSlotTextSession).
+    void SetTextSessionMaker(const TextSessionMaker& maker);
+    std::shared_ptr<ISlotTextSession> GetSlotTextSession(int slot);
     // The clock of the session time-out, the slow-request line, retirement and
     // login retries.
     void SetTickSource(platform::TickSource ticks);
@@ -138,8 +175,61 @@ public:
     void EnqueueChangeProfile(const PaneCameraInfo& request);
     void EnqueueFailover(const FailoverRequest& request);
     void EnqueueChangeGrid(int gridType);
+    void EnqueueViewSetting(int viewIndex, int layoutType, const ViewPaneMap& panes);
+    // GOTOVIEW (request.viewIndex, autoScanIndex = page, viewCarouselFlag) and
+    // TOUR (request.viewIndex, gridIndex = view position, tourIndex).
+    void EnqueueGoToView(const PaneCameraInfo& request);
+    void EnqueueTour(const PaneCameraInfo& request);
+    // IMV, DPTZOp and IVSOp: the pane and the values read from the request.
+    void EnqueueImv(const PaneCameraInfo& request);
+    void EnqueueDigitalPtz(const PaneCameraInfo& request);
+    void EnqueueIvs(const PaneCameraInfo& request);
     // The main window's 5000 ms scan, for a flagged cell.
     void EnqueueReconnect(int cell);
+
+    // --- direct operations (responder threads) --------------------------------
+    // AUTOSCAN: saves the panes of every layout and lets the first screen scan
+    // (enable), or puts the saved panes back; then the configuration's
+    // auto-scan clock starts from 0 or stops.
+    void SetAutoScan(int enable);
+    // The fisheye state of a pane of the displayed layout that shows a camera
+    // of the current view which its server reports as a mounted fisheye: its
+    // lens type, its mount (in fisheye.position), the dewarper's view type and
+    // the four sub-views. 0, outputs untouched, for any other pane.
+    int GetPaneFisheyeInfo(int gridType, int gridIndex, int& lensType, PaneFisheyeBlock& fisheye);
+    // Whether digital zoom is on for the pane; 0 for a pane outside the
+    // displayed layout or without a camera.
+    int GetPaneDigitalZoom(int gridType, int gridIndex, int& enabled);
+    // The record type the live view keeps for the camera of the pane
+    // (GETRECORDMODE); false when there is no first screen, the layout is not
+    // the displayed one or the pane is empty.
+    bool GetPaneRecordType(int gridType, int gridIndex, int recordIndex, int& recordType);
+
+    // --- server data (text sessions, main window, screen window) -------------
+    // A text session reported a camera's mount (0 wall, 1 ceiling, 2 ground,
+    // else disabled); the panes follow at the next fisheye change or login.
+    void UpdateFisheyeMount(int slot, uint64_t serverNumber, uint64_t deviceNumber, int mountCode);
+    // The privacy-mask reply text of the slot's server replaces its masks
+    // (of a logged-in slot).
+    void SetSlotPrivacyMask(int slot, const std::string& text);
+    void OnPrivacyMaskText(const std::string& text, int slot) { SetSlotPrivacyMask(slot, text); }
+    // A text session's analytics update of camera (serverNumber,
+    // deviceNumber) of the slot's server, for the analytics data manager.
+    void OnIvsUpdate(uint64_t serverNumber, uint64_t deviceNumber, const IVSUpdateValues& values, int slot);
+    // The cell's privacy mask (an empty mask when its server has none for
+    // it) and its object scramble records (false when there are none).
+    bool GetCellMaskRegion(int cell, CPrivacyMask& mask);
+    bool GetCellIvsData(int cell, std::vector<IVSScrambleRecord>& records);
+    // The point-of-sale record the camera's server keeps for it, and where
+    // its text is drawn in `rect` (see CTextSessionClient); false when the
+    // camera's slot is not logged in or has no record for the camera.
+    bool GetCellPosSetting(const MatrixCameraInfo& camera, PosTransactionInfo& setting);
+    bool GetCellPosDisplayRect(const MatrixCameraInfo& camera, int& firstLine, int& firstScrollingLine,
+                               PosRect& rect, PosPoint& origin, int lineHeight);
+    // Whether the point-of-sale source (PosTransactionInfo::posId of the
+    // camera's record) is on the white list: the text "<server key without
+    // its seven-character scheme>_<source number>".
+    bool IsPosSourceListed(const MatrixCameraInfo& camera, uint64_t sourceNumber);
 
     // --- cells and slots (any thread) -----------------------------------------
     // Copy of the cell's camera, the failover redirection applied to its URL.
@@ -183,6 +273,9 @@ public:
     int DisableAlarm(int gridType, int gridIndex, const PaneCameraInfo& camera) override;
     int ReconnectFlaggedCell(int cell) override;
     int ShowViewPaused(int viewIndex, int page) override;
+    // GOTOVIEW without pausing the preview: 1, or 0 when the view is not in
+    // the list or there is no first screen.
+    int GoToView(int viewIndex, int page);
     int TourStep(int viewIndex, int position, int tourIndex) override;
     int FocusPane(int gridType, int gridIndex) override;
     int StoreView(int viewIndex, int layoutType, const ViewPaneMap& panes) override;
@@ -201,6 +294,12 @@ public:
     // --- views (tests and the screen window) ----------------------------------
     MatrixView GetCurrentView();
     int ViewCount();
+    // Copy of a view; an empty view for an index outside the list.
+    MatrixView GetView(int viewIndex);
+    // The current view and page.
+    std::pair<int, int> GetCurrentViewPage();
+    // The view and page that follow the current ones (the next tour step).
+    std::pair<int, int> NextTourStep();
 
 protected:
     std::unique_ptr<CTCPResponder> CreateResponder() override;
@@ -231,6 +330,7 @@ private:
         std::string serverKey;
         uint32_t loginHandle = 0;
         bool logout = false;
+        std::shared_ptr<ISlotTextSession> textSession;  // ended by the logout
     };
     // The caller holds the slot lock.
     SlotRelease ClearServerSlot(MatrixServerSlot& slot);
@@ -252,6 +352,63 @@ private:
     void BindChannelServer(int cell, int slot, const PaneCameraInfo& camera);
     void RecordInView(const PaneCameraInfo& camera, int recordInView, int gridIndex);
     bool GetRedirection(const std::string& serverName, FailoverRedirection& redirection);
+    // Lowers the slot's cell count; clears the slot when that was its last
+    // user (true).
+    bool ReleaseSlotUser(int slot);
+    void PostMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+    // views (MatrixServerViews.cpp); the caller holds the view-list lock
+    static int GetTourIndex(const MatrixView& view, int position);
+    static int GetNextTourIndex(const MatrixView& view, int position);
+    int FindCameraCell(const PaneCameraInfo& camera);
+    void CollectShownCells(const MatrixView& view, int page, std::vector<int>& cells, int skippedPosition);
+    void ReleaseCellsExcept(const std::vector<int>& keep);
+    void PreconnectCamera(const PaneCameraInfo& camera);
+    // The record of a pane of the layout and the cell of its camera; false
+    // for an empty pane or a camera without a cell. The caller holds the view
+    // lock.
+    bool PaneCell(IViewMgr& viewMgr, int layout, int pane, ViewChannelInfo& record, int& cell);
+    void ClearViewPanes(IViewMgr& viewMgr, int layout);
+    void ReleasePanesExcept(IViewMgr& viewMgr, int layout, const std::vector<int>& keep);
+    void ClearAlarmPlacements(IViewMgr& viewMgr, const MatrixView& view, int layout);
+    void ShowViewPage(const MatrixView& view, int viewIndex, int page);
+    void PreconnectNextStep();
+    // The view position of a pane of the displayed layout on the current
+    // page; the caller holds the view-list lock.
+    int64_t CurrentPosition(IViewMgr& viewMgr, int gridIndex) const;
+    // The current view's cameras at that position; null when it has none.
+    // The caller holds the view-list lock.
+    std::vector<PaneCameraInfo>* CurrentPaneList(IViewMgr& viewMgr, int gridIndex);
+    // A copy of the current view's camera at the pane's position whose slot
+    // and identity are those of the record; false when there is none.
+    bool FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewChannelInfo& record, PaneCameraInfo& camera);
+
+    // camera control and server data (MatrixServerCameraControl.cpp,
+    // MatrixServerOverlays.cpp)
+    // The slot's fisheye camera with the record's two numbers: its lens type
+    // and mount text; false when the slot lists no such camera.
+    bool FindSlotFisheye(int slot, const ViewChannelInfo& record, int& lensType, std::string& mount);
+    bool GetFisheyeMount(int slot, const ViewChannelInfo& record, int& lensType, int& mountCode);
+    bool GetFisheyeLensType(int slot, const ViewChannelInfo& record, int& lensType);
+    // Under the slot lock (the caller holds it).
+    void ApplySlotFisheyeMounts(const MatrixServerSlot& slot);
+    // The caller holds the slot lock; the masks are moved into the slot.
+    void StoreSlotPrivacyMasks(MatrixServerSlot& slot, PrivacyMaskMap& masks);
+    // The identity under which the slot's server data names camera
+    // (serverNumber, deviceNumber): the slot's server key and port joined by
+    // ":" and the two numbers. The caller holds the slot lock.
+    static DeviceUniqueId SlotCameraId(const MatrixServerSlot& slot, uint64_t serverNumber, uint64_t deviceNumber);
+    // The camera identity and slot of a used cell whose identity is valid
+    // and whose slot is set; false otherwise.
+    bool GetCellIdentity(int cell, DeviceUniqueId& camera, int& slot);
+    // The slot's logged-in text session; null otherwise.
+    std::shared_ptr<ISlotTextSession> LoggedInTextSession(int slot);
+    // Observers of the slots' text sessions; `user` is the slot's entry of
+    // m_sessionContexts.
+    static void OnSessionPrivacyMask(const std::string& body, void* user);
+    static void OnSessionIvs(uint32_t cameraId, int reserved, const std::string* configText, const int* calibration,
+                             const uint32_t* functionsPrivilege, const std::string* resultText,
+                             const std::string* objectScrambleText, void* user);
 
     // --- members ------------------------------------------------------------
     ILiveView* m_liveView = nullptr;
@@ -259,6 +416,8 @@ private:
     IMatrixIVSDataManager* m_ivsManager = nullptr;
     CMatrixConfig* m_config = nullptr;
     IServerClientFactory* m_clientFactory = nullptr;
+    std::mutex m_posterLock;
+    MainWindowPoster m_mainWindow;
     platform::TickSource m_ticks = platform::SystemTicks();
     uint32_t m_sessionTimeoutMs = kSessionTimeoutMs;
     uint32_t m_slowRequestMs = kSlowRequestMs;
@@ -275,9 +434,17 @@ private:
 
     CCriticalSectionObject m_slotLock;
     std::array<MatrixServerSlot, kSlotCount> m_slots;
+    // What a slot's text-session observers are called with.
+    struct SessionContext {
+        CMatrixServer* server = nullptr;
+        int slot = -1;
+    };
+    std::array<SessionContext, kSlotCount> m_sessionContexts;
 
     CCriticalSectionObject m_viewLock;
     std::array<std::vector<int>, 18> m_savedPaneTables;
+    // Set once auto-scan saved the tables; only saved tables are put back.
+    bool m_paneTablesSaved = false;
 
     std::unique_ptr<CMatrixQueueHandler> m_queue;
     CXASPConnector m_connector{*this};

@@ -150,19 +150,25 @@ void CMatrixServer::ReleaseCell(int cell, bool force, bool* freedSlot)
         slotIndex = camera.slotIndex;
         camera.Reset();
     }
+    const bool freed = ReleaseSlotUser(slotIndex);
+    if (freedSlot != nullptr)
+        *freedSlot = freed;
+}
+
+bool CMatrixServer::ReleaseSlotUser(int slotIndex)
+{
     if (!IsSlot(slotIndex))
-        return;
+        return false;
     SlotRelease release;
     {
         CScopedLock lock(m_slotLock);
         MatrixServerSlot& slot = m_slots[static_cast<size_t>(slotIndex)];
         if (--slot.cellCount > 0)
-            return;
+            return false;
         release = ClearServerSlot(slot);
     }
     FinishSlotRelease(release);
-    if (freedSlot != nullptr)
-        *freedSlot = true;
+    return true;
 }
 
 int CMatrixServer::AcquireServerSlot(const PaneCameraInfo& camera)

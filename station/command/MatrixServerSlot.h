@@ -13,7 +13,7 @@
 #include "station/xasp/PrivacyMask.h"
 
 class IXASPClient;
-class CTextSessionClient;
+class ISlotTextSession;
 
 // The slot's hold on its server client. Whoever puts a client in passes its
 // concrete type, so the slot can delete it without knowing the class.
@@ -75,9 +75,9 @@ struct MatrixServerSlot {
     int loggedIn = 0;
     int loginHandle = 0;     // handed to the live view's connect
     uint32_t lastLoginAttempt = 0;  // millisecond tick; 0 = never
-    // The server's XATEXTSESSION/1.0 channel; empty until the text-session
-    // client exists in this program.
-    std::shared_ptr<CTextSessionClient> textSession;
+    // The server's XATEXTSESSION/1.0 channel, made once for the slot
+    // (CMatrixServer::SetTextSessionMaker); empty without a maker.
+    std::shared_ptr<ISlotTextSession> textSession;
     // Cameras with a fisheye lens, with their mounts ("Wall", "Ground",
     // "Ceiling" or "Disabled") and lens types, three parallel lists.
     std::vector<DeviceUniqueId> fisheyeCameras;

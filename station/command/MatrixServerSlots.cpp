@@ -4,6 +4,7 @@
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
+#include "station/command/ISlotTextSession.h"
 #include "station/command/MatrixServer.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
@@ -39,6 +40,8 @@ CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot
     release.loginHandle = static_cast<uint32_t>(slot.loginHandle);
     release.client = slot.client.Release();
     release.logout = slot.loggedIn != 0 && release.client != nullptr && !IsFacadeCacheClient(release.client);
+    if (slot.loggedIn != 0)
+        release.textSession = slot.textSession;
     slot.cellCount = 0;
     slot.serverName.clear();
     slot.serverKey.clear();
@@ -60,8 +63,15 @@ CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot
 
 void CMatrixServer::FinishSlotRelease(SlotRelease& release)
 {
+    // Outside the slot lock: the session holds its observer lock while an
+    // observer runs, and the observers take the slot lock.
+    if (release.textSession) {
+        release.textSession->SetPrivacyMaskObserver(nullptr, nullptr);
+        release.textSession->SetIVSObserver(nullptr, nullptr);
+    }
     if (release.logout)
-        release.client->Logout(release.serverKey, release.loginHandle, nullptr);
+        release.client->Logout(release.serverKey, release.loginHandle,
+                               release.textSession ? release.textSession->Session() : nullptr);
     RetireClient(release.client);
     release = SlotRelease{};
 }
@@ -125,6 +135,24 @@ size_t CMatrixServer::RetiredClientCount()
     return m_retiredClients.size();
 }
 
+void CMatrixServer::SetTextSessionMaker(const TextSessionMaker& maker)
+{
+    CScopedLock lock(m_slotLock);
+    for (MatrixServerSlot& slot : m_slots) {
+        slot.textSession = maker ? maker() : nullptr;
+        if (slot.textSession)
+            slot.textSession->SetServerId(slot.index);
+    }
+}
+
+std::shared_ptr<ISlotTextSession> CMatrixServer::GetSlotTextSession(int slot)
+{
+    if (!IsSlot(slot))
+        return nullptr;
+    CScopedLock lock(m_slotLock);
+    return m_slots[static_cast<size_t>(slot)].textSession;
+}
+
 int CMatrixServer::ConnectCellServer(int slotIndex)
 {
     if (!IsSlot(slotIndex))
@@ -137,6 +165,7 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     int port = 0;
     IXASPClient* client = nullptr;
     std::string serverName;
+    std::shared_ptr<ISlotTextSession> session;
     {
         CScopedLock lock(m_slotLock);
         if (slot.lastLoginAttempt != 0 && platform::TicksSince(slot.lastLoginAttempt, m_ticks()) <= kLoginRetryMs)
@@ -148,6 +177,15 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
         port = slot.port;
         client = slot.client.Get();
         serverName = slot.serverName;
+        session = slot.textSession;
+    }
+    if (session) {
+        // Stopped without the slot lock: the session's observers take it.
+        session->Disconnect();
+        void* context = &m_sessionContexts[static_cast<size_t>(slotIndex)];
+        session->SetServerId(slotIndex);
+        session->SetPrivacyMaskObserver(&CMatrixServer::OnSessionPrivacyMask, context);
+        session->SetIVSObserver(&CMatrixServer::OnSessionIvs, context);
     }
     FailoverRedirection redirection;
     if (GetRedirection(serverName, redirection) && redirection.active != 0) {
@@ -168,8 +206,15 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     std::string dualPassword;
     XaspLoginV1Lists v1Lists;
     XaspLoginReply reply;
-    const int result
-        = client->Login(url, userName, password, dualPassword, handle, nullptr, request, v1Lists, reply, false);
+    const int result = client->Login(url, userName, password, dualPassword, handle,
+                                     session ? session->Session() : nullptr, request, v1Lists, reply, false);
+    // The server's privacy masks come with every login.
+    PrivacyMaskMap masks;
+    if (result == 0) {
+        std::string maskText;
+        if (client->GetPrivacyMaskInfo(url, handle, maskText))
+            ParsePrivacyMaskReply(maskText, masks);
+    }
 
     CScopedLock lock(m_slotLock);
     if (slot.client.Get() != client)
@@ -186,6 +231,8 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     slot.fisheyeCameras = reply.cameraIds;
     slot.fisheyeMounts = reply.lensPositions;
     slot.fisheyeLensTypes = reply.lensTypes;
+    ApplySlotFisheyeMounts(slot);
+    StoreSlotPrivacyMasks(slot, masks);
     return 1;
 }
 

@@ -44,11 +44,12 @@ public:
 protected:
     CStrmReceiver() = default;
 
-    // The end of every failure of the receive loop.
+    // The end of every failure of the receive loop. The lost event goes
+    // first: a poller that sees the receiver failed must find the loss too.
     void SignalFailed()
     {
-        m_failed.Set();
         m_lost.Set();
+        m_failed.Set();
     }
     void SetMediaArrived() { m_mediaArrived = true; }
 

@@ -1,15 +1,18 @@
 // Fuzz target of the XAMX/1.0 request-head readers: the input is a request
 // head as a management client would send it. Every method's reader runs over
-// it, and two properties are checked: the request line never yields a word
-// longer than the station takes, and masking passwords twice changes nothing
-// more than masking them once.
+// it, and these properties are checked: the request line never yields a word
+// longer than the station takes, masking passwords twice changes nothing more
+// than masking them once, a VIEWSETTING read holds no more positions and
+// cameras than the limits, and a POSWHITELIST no more entries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "station/command/MatrixRequest.h"
+#include "station/core/MatrixConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,6 +38,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     ReadStartFailoverRequest(head);
     ReadUserSessionNumber(head);
+
+    ViewSettingRequest view;
+    if (ReadViewSettingRequest(head, view) == ViewSettingRead::Ok) {
+        if (view.panes.size() > static_cast<size_t>(kMaxViewPositions))
+            std::abort();
+        size_t cameras = 0;
+        for (const auto& [position, list] : view.panes)
+            cameras += list.size();
+        if (cameras > static_cast<size_t>(kMaxViewCameras))
+            std::abort();
+    }
+    ReadGotoViewRequest(head);
+    ReadTourRequest(head);
+    ReadAutoScanRequest(head);
+    ReadImvRequest(head);
+    ReadDigitalPtzRequest(head);
+    ReadIvsRequest(head);
+    int recordIndex = 0;
+    ReadRecordModeRequest(head, first, second, recordIndex);
+    DisplayOptions options;
+    uint32_t interval = 0;
+    ReadSetOptionRequest(head, options, interval);
+    std::vector<std::string> whiteList;
+    if (ReadPosWhiteListRequest(head, whiteList) && whiteList.size() > static_cast<size_t>(kMaxPosWhiteListEntries))
+        std::abort();
 
     const std::string masked = MaskPasswordsInHead(head);
     if (MaskPasswordsInHead(masked) != masked)

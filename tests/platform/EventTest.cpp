@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "platform/Event.h"
@@ -69,4 +70,18 @@ TEST(NativeThread, StackIsAtLeastOneMiB)
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->WaitEnded(5000));
     EXPECT_EQ(t->ExitCode(), 3u);
+}
+
+TEST(NativeThread, BodyRunsUnderItsOwnNameFromTheStart)
+{
+    // The first thing a body does (a log line, a crash) already carries the
+    // name; the name is cut to the 15 characters Linux keeps.
+    auto t = platform::NativeThread::Start([] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        return std::string(name) == "xa-a-long-threa" ? 1u : 0u;
+    }, 0, "xa-a-long-thread-name");
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->WaitEnded(5000));
+    EXPECT_EQ(t->ExitCode(), 1u);
 }

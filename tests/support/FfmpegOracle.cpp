@@ -1,7 +1,9 @@
 #include "tests/support/FfmpegOracle.h"
 
+#include "tests/support/MediaCache.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -139,11 +141,43 @@ ProbedVideo ProbeVideo(const std::string& file)
 
 int MakeTestVideo(const std::string& size, int frames, const std::string& outputOptions, const std::string& file)
 {
-    // testsrc (not testsrc2) keeps odd sizes as asked.
-    const std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + size +
-                                ":rate=25 -frames:v " + std::to_string(frames) + " " + outputOptions + " '" + file +
-                                "' 2>&1";
-    return RunCommand(command);
+    // The file's extension chooses the container where the options do not.
+    const std::string extension = std::filesystem::path(file).extension().string();
+    const std::string key = "testsrc " + size + " " + std::to_string(frames) + " " + outputOptions + " " + extension;
+    int status = 0;
+    std::string bytes;
+    const bool made = CachedBytes(key, bytes, [&](std::string& video) {
+        TempDir folder;
+        const std::string out = folder.File("video" + extension);
+        // testsrc (not testsrc2) keeps odd sizes as asked.
+        status = RunCommand("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + size +
+                            ":rate=25 -frames:v " + std::to_string(frames) + " " + outputOptions + " " +
+                            ShellQuote(out) + " 2>&1");
+        video = ReadFile(out);
+        return status == 0;
+    });
+    if (!made)
+        return status != 0 ? status : 1;
+    WriteFile(file, bytes);
+    return 0;
+}
+
+std::vector<std::string> FileFrameMd5s(const std::string& file, const std::string& options)
+{
+    std::string text;
+    const std::string key = "framemd5 " + ContentKey(ReadFile(file)) + " " + options;
+    CachedBytes(key, text, [&](std::string& joined) {
+        const auto md5s = FfmpegFrameMd5s("-i " + ShellQuote(file) + " " + options);
+        for (const auto& md5 : md5s)
+            joined += md5 + "\n";
+        return !md5s.empty();
+    });
+    std::vector<std::string> md5s;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        md5s.push_back(line);
+    return md5s;
 }
 
 std::vector<AnnexBUnitBytes> SplitAnnexB(const std::string& stream)

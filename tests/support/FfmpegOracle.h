@@ -54,8 +54,14 @@ struct ProbedVideo {
 // Sizes of the first video stream as ffprobe reports them.
 ProbedVideo ProbeVideo(const std::string& file);
 
+// The per-frame MD5s of `ffmpeg -i <file> <options> -f framemd5 -` (options
+// such as "-vf hflip -pix_fmt yuv420p"), made once per test run for the
+// file's content (MediaCache.h); empty when ffmpeg fails.
+std::vector<std::string> FileFrameMd5s(const std::string& file, const std::string& options);
+
 // Encodes `frames` frames of the lavfi test source at `size` ("WxH") with the
-// given output options into `file`; answers ffmpeg's exit status.
+// given output options into `file` (once per test run: MediaCache.h); answers
+// ffmpeg's exit status.
 int MakeTestVideo(const std::string& size, int frames, const std::string& outputOptions, const std::string& file);
 
 // One NAL unit of an Annex-B stream, from its start code (00 00 01, or

@@ -37,7 +37,11 @@ std::string ReadFile(const std::string& path)
 
 int RunCommand(const std::string& command, std::string* output)
 {
-    FILE* pipe = ::popen(command.c_str(), "r");
+    // Nothing a test runs reads the terminal: ffmpeg, for one, reads keys
+    // from its standard input and changes the terminal's mode while it runs,
+    // which parallel runs leave broken (or stopped, in a background job).
+    const std::string quiet = "exec </dev/null\n" + command;
+    FILE* pipe = ::popen(quiet.c_str(), "r");
     if (pipe == nullptr)
         return -1;
     char buffer[4096];

@@ -23,8 +23,8 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
-// Runs a shell command and returns its exit status; its standard output goes
-// to `output` when given.
+// Runs a shell command with /dev/null as its standard input and returns its
+// exit status; its standard output goes to `output` when given.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
 // Sets an environment variable for the life of the object.

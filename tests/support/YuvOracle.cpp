@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/support/MediaCache.h"
 #include "tests/support/TempDir.h"
 
 namespace xatest {
@@ -16,16 +17,21 @@ std::string Size(int width, int height) { return std::to_string(width) + "x" + s
 
 std::vector<uint8_t> MakeSmoothI420(int width, int height, int seed)
 {
-    TempDir dir;
-    const std::string out = dir.File("picture.yuv");
     const std::string s = std::to_string(seed);
-    const std::string command =
-        "ffmpeg -v error -y -f lavfi -i \"nullsrc=s=" + Size(width, height) +
-        ",format=yuv420p,geq=lum='20+" + s + "+200*X/W*0.7+60*Y/H':cb='128+50*sin(Y/97+" + s +
-        ")':cr='128+50*cos(X/111+" + s + ")'\" -frames:v 1 -f rawvideo -pix_fmt yuv420p '" + out + "'";
-    if (RunCommand(command) != 0)
-        return {};
-    return Bytes(ReadFile(out));
+    const std::string source = "nullsrc=s=" + Size(width, height) + ",format=yuv420p,geq=lum='20+" + s +
+                               "+200*X/W*0.7+60*Y/H':cb='128+50*sin(Y/97+" + s + ")':cr='128+50*cos(X/111+" + s +
+                               ")'";
+    std::string picture;
+    CachedBytes("smooth " + source, picture, [&](std::string& made) {
+        TempDir dir;
+        const std::string out = dir.File("picture.yuv");
+        if (RunCommand("ffmpeg -v error -y -f lavfi -i \"" + source +
+                       "\" -frames:v 1 -f rawvideo -pix_fmt yuv420p '" + out + "'") != 0)
+            return false;
+        made = ReadFile(out);
+        return true;
+    });
+    return Bytes(picture);
 }
 
 std::vector<uint8_t> MakeQuadrantsI420(int width, int height, const Yuv colours[4])
@@ -50,18 +56,22 @@ std::vector<uint8_t> MakeQuadrantsI420(int width, int height, const Yuv colours[
 
 std::vector<uint8_t> FfmpegRgb24(const std::vector<uint8_t>& i420, int width, int height)
 {
-    TempDir dir;
-    const std::string in = dir.File("in.yuv");
-    const std::string out = dir.File("out.rgb");
-    WriteFile(in, std::string(i420.begin(), i420.end()));
+    const std::string input(i420.begin(), i420.end());
     // Interpolated chroma, as the outputs' linear filtering does.
-    const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + Size(width, height) +
-                                " -i '" + in +
-                                "' -sws_flags bilinear+accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24 '" +
-                                out + "'";
-    if (RunCommand(command) != 0)
-        return {};
-    return Bytes(ReadFile(out));
+    const std::string options = "-sws_flags bilinear+accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24";
+    std::string rgb;
+    CachedBytes("rgb24 " + Size(width, height) + " " + ContentKey(input) + " " + options, rgb, [&](std::string& made) {
+        TempDir dir;
+        const std::string in = dir.File("in.yuv");
+        const std::string out = dir.File("out.rgb");
+        WriteFile(in, input);
+        if (RunCommand("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + Size(width, height) + " -i '" + in +
+                       "' " + options + " '" + out + "'") != 0)
+            return false;
+        made = ReadFile(out);
+        return true;
+    });
+    return Bytes(rgb);
 }
 
 } // namespace xatest

@@ -81,7 +81,7 @@ TEST(XaCodecMC, PicturesEqualFfmpegYuv420pOutput)
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.name);
         ASSERT_EQ(xatest::MakeTestVideo(c.size, 5, c.encoder, path), 0);
-        const auto expected = xatest::FfmpegFrameMd5s("-i " + ShellQuote(path) + " -pix_fmt yuv420p");
+        const auto expected = xatest::FileFrameMd5s(path, "-pix_fmt yuv420p");
         ASSERT_EQ(expected.size(), 5u);
         const auto decoded = DecodeMd5s(path, c.type);
         // The first picture went to learning the buffer size.
@@ -120,7 +120,7 @@ TEST(XaCodecMC, DeinterlaceEqualsFfmpegLinearBlend)
     const std::string path = dir.File("interlaced.h264");
     const std::string encoder = "-c:v libx264 -bf 0 -flags +ildct+ilme -x264-params tff=1 -pix_fmt yuv420p -f h264";
     ASSERT_EQ(xatest::MakeTestVideo("176x144", 3, encoder, path), 0);
-    const auto expected = xatest::FfmpegFrameMd5s("-i " + ShellQuote(path) + " -vf pp=lb -pix_fmt yuv420p");
+    const auto expected = xatest::FileFrameMd5s(path, "-vf pp=lb -pix_fmt yuv420p");
     ASSERT_EQ(expected.size(), 3u);
 
     xastream::StreamFile file;

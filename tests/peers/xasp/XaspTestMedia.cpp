@@ -29,7 +29,7 @@ bool LoadXaspTestMedia(const std::string& file, XaspTestMedia& media, std::strin
     for (size_t i = 0; i < payloads.size(); ++i)
         media.segment.frames.push_back({payloads[i], stream.units[i].key || options.allKeys});
     if (withMd5s)
-        media.md5s = FfmpegFrameMd5s("-i " + ShellQuote(file) + " -pix_fmt yuv420p");
+        media.md5s = FileFrameMd5s(file, "-pix_fmt yuv420p");
     return true;
 }
 

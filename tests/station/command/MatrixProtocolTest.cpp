@@ -12,6 +12,7 @@
 #include "tests/station/command/fakes/MatrixTestServer.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using xatest::Headers;
 using xatest::LoopbackConnection;
 using xatest::MatrixTestServer;
 using xatest::ReadFile;
+using xatest::WaitUntil;
 using xatest::XamxRequest;
 
 const std::string kOk = "XAMX/1.0 200 OK\r\n\r\n";
@@ -131,6 +133,18 @@ TEST(MatrixProtocol, SessionChecksAreStrictOrLenientByMethod)
     };
     for (const Case& c : cases)
         EXPECT_EQ(host.Request(c.method, c.headers), c.reply) << c.method;
+
+    // The option methods check nothing; the view, fisheye and query methods
+    // are lenient.
+    const Headers wrong = {{"UserSessionNo", "wrong"}};
+    for (const char* method : {"SETOPTION", "POSWHITELIST", "AUTOSCAN"})
+        EXPECT_EQ(host.Request(method, wrong), kOk) << method;
+    for (const char* method : {"IMV", "GETIMVINFO", "GETALLIMVINFO", "DPTZOp", "IVSOp", "VIEWSETTING", "GOTOVIEW",
+                               "TOUR", "GETRECORDMODE"})
+        EXPECT_EQ(host.Request(method, wrong), Status(408)) << method;
+    for (const char* method : {"IMV", "DPTZOp", "IVSOp", "GOTOVIEW", "TOUR"})
+        EXPECT_EQ(host.Request(method), kOk) << method;
+    EXPECT_EQ(host.Request("VIEWSETTING", {{"ViewType", "6"}}), kOk);
 }
 
 TEST(MatrixProtocol, LogoutEndsTheSessionWithoutResettingTheWall)
@@ -172,10 +186,12 @@ TEST(MatrixProtocol, RequestSlowerThanASecondIsLoggedUnlessRefused)
 {
     MatrixTestServer host;
     auto slowRequest = [&](const std::string& first, const std::string& rest) {
+        const int reads = host.responderClockReads;
         LoopbackConnection connection;
         EXPECT_TRUE(connection.Connect(host.port));
         connection.Send(first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The clock moves only after the responder took the start time.
+        EXPECT_TRUE(WaitUntil([&] { return host.responderClockReads > reads; }));
         host.Advance(1500);
         connection.Send(rest);
         return connection.ReadUntilClose(5000).bytes;

@@ -9,6 +9,7 @@
 
 #include "station/command/MatrixQueueHandler.h"
 #include "tests/station/command/fakes/RecordingExecutor.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -56,6 +57,14 @@ struct QueueFixture : ::testing::Test {
         while (executor.CallCount() < calls && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return executor.Calls();
+    }
+
+    // Waits until a failed command is queued again: its next try is timed
+    // from the clock when it is put back, so the test moves the clock only
+    // after that.
+    bool WaitRequeued(size_t pending = 1)
+    {
+        return xatest::WaitUntil([&] { return queue->PendingCommands() == pending; });
     }
 };
 
@@ -112,8 +121,9 @@ TEST_F(QueueFixture, FailedHideIsRetriedAfterLaterCommandsWithAGrowingPauseAndDr
     EXPECT_EQ(executor.CallCount(), 2u);
     now += CMatrixQueueHandler::kFirstRetryDelayMs;
     EXPECT_EQ(RunUntil(3).back(), "hide xasp://a/live/1 1");
+    ASSERT_TRUE(WaitRequeued());
     now += 2 * CMatrixQueueHandler::kFirstRetryDelayMs;
-    RunUntil(4);
+    EXPECT_EQ(RunUntil(4).size(), 4u);
     now += CMatrixQueueHandler::kMaxRetryDelayMs;
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(executor.CallCount(), 4u);
@@ -142,6 +152,7 @@ TEST_F(QueueFixture, GotoViewReturningZeroStaysQueued)
     command->paneCamera.autoScanIndex = 1;
     queue->Push(std::move(command));
     RunUntil(1);
+    ASSERT_TRUE(WaitRequeued());
     executor.gotoResult = 1;
     now += CMatrixQueueHandler::kFirstRetryDelayMs;
     EXPECT_EQ(RunUntil(2), (std::vector<std::string>{"goto 2/1", "goto 2/1"}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "station/core/XaThread.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -116,8 +117,9 @@ TEST(XaWorker, ProcessesInOrderAndFollowUpsInTheSameDrain)
     w.Add(100);
     w.Add(2);
     ASSERT_TRUE(w.Start());
-    for (int i = 0; i < 500 && w.Queued() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The stop command is looked at before a drain starts: posted while
+    // items are still queued, it would end the worker with them unseen.
+    ASSERT_TRUE(xatest::WaitUntil([&] { return w.Queued() == 0; }));
     EXPECT_EQ(w.PostCommand(0), 0);
     std::lock_guard l(w.seenLock);
     EXPECT_EQ(w.seen, (std::vector<int>{1, 100, 2, 101}));

@@ -55,7 +55,7 @@ Recipe RecipeOf(StreamKind kind)
 
 std::vector<std::string> StreamMd5s(const TestStream& stream, const std::string& filters)
 {
-    return FfmpegFrameMd5s("-i " + ShellQuote(stream.path) + " " + filters + " -pix_fmt yuv420p");
+    return FileFrameMd5s(stream.path, filters + " -pix_fmt yuv420p");
 }
 
 const TestStream& GetTestStream(StreamKind kind)

@@ -288,9 +288,18 @@ TEST(LiveSessionEndToEnd, PicturesOfAChannelTheLiveViewGaveAwayAreDropped)
     auto live = Open(server, 1, screen);
     ASSERT_TRUE(live->Play());
     ASSERT_TRUE(server.WaitForFramesSent(static_cast<int>(media.segment.frames.size()), 5000));
-    WaitUntil([&] { return capture.Contains("channel 07"); });
+    // The check stays refusing until every picture was decoded and dropped:
+    // restored after the first drop, it would let the later ones through.
+    const std::string dropped = "channel 07: the live client does not match";
+    const auto drops = [&] {
+        size_t count = 0;
+        for (const auto& line : capture.Lines())
+            count += line.find(dropped) != std::string::npos ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return drops() >= media.md5s.size(); }));
     SetLiveClientHolderCheck(previous);
-    EXPECT_TRUE(capture.Contains("channel 07: the live client does not match"));
+    EXPECT_EQ(drops(), media.md5s.size());
     EXPECT_TRUE(screen.Pictures().empty());
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 
@@ -638,8 +639,7 @@ TEST(XaspLoginService, AutoAnswerModeAcknowledgesKeepAlives)
     }
     EXPECT_EQ(session.State(), CTextSessionClient::kRunning);
     EXPECT_TRUE(client.Logout("xasp://127.0.0.1", out.sessionNo, &session));
-    for (int i = 0; i < 100 && service.TextSessionLogouts() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    xatest::WaitUntil([&] { return service.TextSessionLogouts() != 0; }, kWaitMs);
     EXPECT_EQ(service.TextSessionLogouts(), 1);
 }
 

@@ -43,7 +43,7 @@ TEST(DecodeFile, WritesTheI420PicturesFfmpegDecodes)
                                  &lines),
               0);
     EXPECT_TRUE(xatest::ReadFile(raw) == expected);
-    EXPECT_EQ(Md5Column(lines), xatest::FfmpegFrameMd5s("-i " + ShellQuote(stream) + " -pix_fmt yuv420p"));
+    EXPECT_EQ(Md5Column(lines), xatest::FileFrameMd5s(stream, "-pix_fmt yuv420p"));
 }
 
 TEST(DecodeFile, MxpegAndTurnedPictures)
@@ -56,7 +56,7 @@ TEST(DecodeFile, MxpegAndTurnedPictures)
                                  &lines),
               0);
     EXPECT_EQ(Md5Column(lines),
-              xatest::FfmpegFrameMd5s("-i " + ShellQuote(stream) + " -vf hflip,vflip -pix_fmt yuv420p"));
+              xatest::FileFrameMd5s(stream, "-vf hflip,vflip -pix_fmt yuv420p"));
 }
 
 TEST(DecodeFile, RefusesWhatItCannotDecode)

@@ -27,13 +27,16 @@ FakeXASPClient::~FakeXASPClient()
 }
 
 int FakeXASPClient::Login(std::string url, std::string, std::string, std::string&, uint32_t& session,
-                          CTextSessionClient*, XaspLoginRequest&, XaspLoginV1Lists&, XaspLoginReply&, bool)
+                          CTextSessionClient*, XaspLoginRequest&, XaspLoginV1Lists&, XaspLoginReply& reply, bool)
 {
     m_ledger->PassGate();
     m_ledger->Note("login " + url + " " + std::to_string(m_port));
     const int result = m_ledger->loginResult.load();
-    if (result == 0)
+    if (result == 0) {
         session = static_cast<uint32_t>(m_ledger->nextHandle++);
+        std::lock_guard<std::mutex> lock(m_ledger->mutex);
+        reply = m_ledger->loginReply;
+    }
     return result;
 }
 
@@ -45,7 +48,8 @@ bool FakeXASPClient::Logout(std::string url, uint32_t session, CTextSessionClien
 
 bool FakeXASPClient::GetPrivacyMaskInfo(std::string, uint32_t, std::string& body)
 {
-    body.clear();
+    std::lock_guard<std::mutex> lock(m_ledger->mutex);
+    body = m_ledger->privacyMaskText;
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "station/command/IServerClientFactory.h"
 #include "station/command/MatrixServerSlot.h"
+#include "station/command/XaspLoginReply.h"
 #include "station/xasp/XASPClient.h"
 
 namespace xatest {
@@ -24,6 +25,17 @@ struct ClientLedger {
     std::set<int> alive;
     std::atomic<int> loginResult{0};
     std::atomic<int> nextHandle{100};
+    // What every login reports of the server's cameras (fisheye identities,
+    // mounts, lens types) and what the privacy-mask query answers.
+    XaspLoginReply loginReply;
+    std::string privacyMaskText;
+
+    void SetLoginReply(XaspLoginReply reply, std::string maskText)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        loginReply = std::move(reply);
+        privacyMaskText = std::move(maskText);
+    }
     // While held, every login waits (the queue thread with it) until released.
     std::condition_variable gateChanged;
     bool gateHeld = false;

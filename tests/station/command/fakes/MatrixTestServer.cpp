@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <pthread.h>
 #include <thread>
 
 #include "platform/DataFolder.h"
@@ -30,13 +32,45 @@ std::string CameraUrl(const std::string& host, int device)
     return "xasp://" + host + "/live/" + std::to_string(device);
 }
 
+namespace {
+
+CMatrixConfig::Options ConfigIn(const TempDir& folder)
+{
+    CMatrixConfig::Options options;
+    options.folder = folder.Path().string();
+    options.archivePassword = "test";
+    options.hashCost = PasswordHashCost::Minimum();
+    return options;
+}
+
+bool OnResponderThread()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return std::strcmp(name, "xa-responder") == 0;
+}
+
+} // namespace
+
 MatrixTestServer::MatrixTestServer(MatrixTestOptions options)
-    : dataFolder(platform::kDataFolderVariable, data.Path().string()), liveView(options.withScreen)
+    : dataFolder(platform::kDataFolderVariable, data.Path().string()),
+      liveView(options.withScreen),
+      config(ConfigIn(data))
 {
     server.SetPort(0);
     server.SetLiveView(&liveView);
     server.SetClientFactory(&clients);
-    server.SetTickSource([this] { return clock.load(); });
+    server.SetIvsDataManager(&ivs);
+    server.SetConfig(&config);
+    server.SetMainWindowPoster([this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+        std::lock_guard<std::mutex> lock(postedLock);
+        posted.push_back(Posted{message, wParam, lParam});
+    });
+    server.SetTickSource([this] {
+        if (OnResponderThread())
+            ++responderClockReads;
+        return clock.load();
+    });
     server.SetResponderReceiveTimeout(options.receiveTimeoutMs);
     server.SetStopDeadline(200);
     if (server.Start() != 0)
@@ -102,6 +136,12 @@ std::string MatrixTestServer::Hide(const std::string& host, int device, int grid
                             {"ViewIndex", "0"},
                             {"GridType", "6"},
                             {"GridIndex", std::to_string(gridIndex)}});
+}
+
+std::vector<MatrixTestServer::Posted> MatrixTestServer::PostedMessages()
+{
+    std::lock_guard<std::mutex> lock(postedLock);
+    return posted;
 }
 
 bool MatrixTestServer::WaitQueueIdle()

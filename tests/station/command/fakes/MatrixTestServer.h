@@ -4,12 +4,15 @@
 // data folder in a temporary folder; and a client that sends one XAMX request
 // per connection, as management clients do.
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "station/command/MatrixServer.h"
+#include "station/core/MatrixConfig.h"
+#include "tests/station/command/fakes/FakeIvsDataManager.h"
 #include "tests/station/command/fakes/RecordingLiveView.h"
 #include "tests/station/command/fakes/FakeXASPClient.h"
 #include "tests/support/TempDir.h"
@@ -45,12 +48,28 @@ public:
     bool WaitQueueIdle();
     void Advance(uint32_t milliseconds) { clock += milliseconds; }
 
+    // A message the server posted to the main window.
+    struct Posted {
+        uint32_t message = 0;
+        uintptr_t wParam = 0;
+        intptr_t lParam = 0;
+        friend bool operator==(const Posted&, const Posted&) = default;
+    };
+    std::vector<Posted> PostedMessages();
+
     std::string session;
     TempDir data;
     ScopedEnv dataFolder;
     std::atomic<uint32_t> clock{1000};
+    // Reads of the clock by the server's responder threads: a responder
+    // takes a request's start time before it reads the request.
+    std::atomic<int> responderClockReads{0};
     RecordingLiveView liveView;
     FakeClientFactory clients;
+    FakeIvsDataManager ivs;
+    CMatrixConfig config;
+    std::mutex postedLock;
+    std::vector<Posted> posted;
     CMatrixServer server;
     int port = 0;
 };

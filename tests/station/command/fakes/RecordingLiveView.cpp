@@ -66,6 +66,41 @@ int RecordingLiveView::DisconnectChannel(int channel)
     return result;
 }
 
+void RecordingLiveView::PausePreviewThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_previewCalls.push_back("pause");
+    }
+    m_live.PausePreviewThread();
+    Changed();
+}
+
+void RecordingLiveView::StartPreviewThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_previewCalls.push_back("resume");
+    }
+    m_live.StartPreviewThread();
+    Changed();
+}
+
+void RecordingLiveView::EnablePostProcess(IViewMgr* context, int channel)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_previewCalls.push_back("post process " + std::to_string(channel));
+    }
+    m_live.EnablePostProcess(context, channel);
+}
+
+std::vector<std::string> RecordingLiveView::PreviewCalls()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_previewCalls;
+}
+
 int RecordingLiveView::DisconnectAll()
 {
     {

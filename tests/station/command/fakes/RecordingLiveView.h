@@ -58,9 +58,9 @@ public:
     {
         return m_live.PeekChannelMessage(firstKey, secondKey, text, values, zeroWord, extra);
     }
-    void PausePreviewThread() override { m_live.PausePreviewThread(); }
-    void StartPreviewThread() override { m_live.StartPreviewThread(); }
-    void EnablePostProcess(IViewMgr* context, int channel) override { m_live.EnablePostProcess(context, channel); }
+    void PausePreviewThread() override;
+    void StartPreviewThread() override;
+    void EnablePostProcess(IViewMgr* context, int channel) override;
 
     // Test side.
     CLiveView& Live() { return m_live; }
@@ -72,6 +72,8 @@ public:
     // Channels connected and not disconnected since.
     std::map<int, std::string> OpenChannels();
     std::string ServerTypeOf(int channel);
+    // The preview calls in order: "pause", "resume", "post process <channel>".
+    std::vector<std::string> PreviewCalls();
     // Waits (at most timeoutMs) until the predicate holds, re-checked on
     // every recorded call and every 20 ms.
     bool WaitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
@@ -89,6 +91,7 @@ private:
     std::map<int, IXASPClient*> m_clients;
     std::map<int, std::string> m_serverTypes;
     int m_disconnectAll = 0;
+    std::vector<std::string> m_previewCalls;
 };
 
 } // namespace xatest

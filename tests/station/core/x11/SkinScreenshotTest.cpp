@@ -36,9 +36,8 @@ QImage Screen(const QRect& area)
 }
 
 // Grabs the area until `ready` holds for the picture (the X server draws
-// asynchronously); the last grab either way. Other tests share the display,
-// so this test's windows go back on top, in the given order, before every
-// grab.
+// asynchronously); the last grab either way. The test's windows go back on
+// top, in the given order, before every grab.
 QImage GrabWhen(const QRect& area, const std::vector<QWidget*>& windows,
                 const std::function<bool(const QImage&)>& ready)
 {
@@ -124,7 +123,6 @@ TEST_F(SkinOnScreen, AFailedSkinLeavesAPlainWindow)
     CSkinDialog plain;
     plain.SetSkinFile(SysUtils::GetAppFilePath("skin\\Missing\\skin.ini"));
     EXPECT_FALSE(plain.LoadSkin());
-    // Apart from the strip of the other test, which may run at the same time.
     const QPoint origin(100, 400);
     plain.move(origin);
     plain.show();
