@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "platform/FileLock.h"
 #include "platform/UserLanguage.h"
 #include "station/app/WindowMessageRouter.h"
+#include "station/bridge/TextSessionClient.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/CrashHandler.h"
 #include "station/core/Logger.h"
@@ -29,6 +31,19 @@ Logger* AppLogger()
 {
     static Logger* logger = LoggerMgr::Instance().GetLogger("MATRIX_APP");
     return logger;
+}
+
+// A test's interval in milliseconds from the environment variable; none
+// when it is unset or outside 10..60000.
+std::optional<int> IntervalFromEnvironment(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr)
+        return std::nullopt;
+    const long milliseconds = std::strtol(text, nullptr, 10);
+    if (milliseconds < 10 || milliseconds > 60000)
+        return std::nullopt;
+    return static_cast<int>(milliseconds);
 }
 
 XaRect ToXaRect(const QRect& rect)
@@ -152,18 +167,20 @@ void CMatrixApp::WireMatrixServer()
     // the station's own XASP client, and there is no facade cache and no
     // analytics data manager.
     m_server->SetClientFactory(m_clientFactory.get());
+    // Every server slot keeps the text channel its server's login opens
+    // (point-of-sale texts, privacy masks, analytics, kick notices).
+    m_server->SetTextSessionMaker([] { return std::make_shared<CTextSessionClient>(); });
     m_server->SetPort(m_config->GetPort());
     m_server->SetAllowList(m_config->GetAllowAll() != 0, m_config->GetAllowList());
+    if (const auto retry = IntervalFromEnvironment(kLoginRetryVariable))
+        m_server->SetLoginRetryInterval(static_cast<uint32_t>(*retry));
 }
 
 CMatrixDlg::Intervals CMatrixApp::TimerIntervals() const
 {
     CMatrixDlg::Intervals intervals;
-    if (const char* scan = std::getenv(kReconnectScanVariable); scan != nullptr) {
-        const long milliseconds = std::strtol(scan, nullptr, 10);
-        if (milliseconds >= 10 && milliseconds <= 60000)
-            intervals.reconnectScanMs = static_cast<int>(milliseconds);
-    }
+    if (const auto scan = IntervalFromEnvironment(kReconnectScanVariable))
+        intervals.reconnectScanMs = *scan;
     return intervals;
 }
 

@@ -29,9 +29,11 @@ public:
     static constexpr const char* kApplicationName = "Tilewall";
     static constexpr const char* kLanguageFolder = "lang/";
     static constexpr const char* kLangIdValue = "LangID";
-    // Environment variable that shortens the 5000 ms reconnect scan; for
-    // tests, which would otherwise wait out the scan.
+    // Environment variables that shorten the 5000 ms reconnect scan and the
+    // 30000 ms between two logins of a server; for tests, which would
+    // otherwise wait them out. Values from 10 to 60000 ms are taken.
     static constexpr const char* kReconnectScanVariable = "XA_RECONNECT_SCAN_MS";
+    static constexpr const char* kLoginRetryVariable = "XA_LOGIN_RETRY_MS";
 
     explicit CMatrixApp(platform::RegistryStore registry);
     ~CMatrixApp();

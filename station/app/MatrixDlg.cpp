@@ -20,6 +20,7 @@
 #include "station/core/ui/CrashRecovery.h"
 #include "station/core/ui/PasswordDlg.h"
 #include "station/core/ui/StationMessageBox.h"
+#include "station/bridge/TextSessionClient.h"
 #include "station/video/LiveView.h"
 
 namespace {
@@ -57,6 +58,10 @@ CMatrixDlg::~CMatrixDlg()
 {
     for (auto& timer : m_timers)
         timer.stop();
+    // The matrix server and the text sessions outlive this window: they stop
+    // posting to it before it goes.
+    m_server.SetMainWindowPoster({});
+    InstallTextSessionSinks({});
     m_router.Unregister(static_cast<platform::NativeWindow>(winId()));
     if (m_screenWindow)
         m_router.Unregister(m_screenWindow->NativeId());
@@ -163,6 +168,24 @@ void CMatrixDlg::WireLiveView()
                 renderer->SetDrawCallback(&CScreenOverlay::DrawProc, &m_screenWindow->Overlay());
     }
     m_liveView.SetStatusWindow(screenId);
+
+    // A view's layout change, a new screen ratio or caption font reach this
+    // window from the queue and responder threads as posted messages.
+    m_server.SetMainWindowPoster([router = &m_router, ownerId](uint32_t message, uintptr_t wParam,
+                                                               intptr_t lParam) {
+        router->Post(ownerId, message, wParam, lParam);
+    });
+    InstallTextSessionSinks([router = &m_router, ownerId](const TextSessionMessage& message) {
+        router->Post(ownerId, message.message, static_cast<uintptr_t>(message.wParam),
+                     static_cast<intptr_t>(message.lParam));
+    });
+}
+
+void CMatrixDlg::InstallTextSessionSinks(const TextSessionMessageSink& sink)
+{
+    for (int slot = 0; slot < CMatrixServer::kSlotCount; ++slot)
+        if (const auto session = m_server.GetSlotTextSession(slot))
+            session->Session()->SetMessageSink(sink);
 }
 
 void CMatrixDlg::StartMatrixServer()
@@ -369,7 +392,16 @@ void CMatrixDlg::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lP
     case MatrixDlgMsg::kCellConnectResult:
         OnCellConnectResult(static_cast<int>(wParam), static_cast<int>(lParam));
         break;
+    case MatrixDlgMsg::kSessionState:
+        OnSessionState(wParam, static_cast<int>(lParam));
+        break;
+    case MatrixDlgMsg::kCameraPosition:
+        m_server.UpdateFisheyeMount(static_cast<int>((wParam >> 16) & 0xFFFF), wParam & 0xFFFF, 0,
+                                    static_cast<int>(lParam));
+        break;
     default:
+        // kFailoverAddress: the address travels in the message itself and
+        // is not used.
         break;
     }
 }
@@ -389,6 +421,16 @@ void CMatrixDlg::OnExitRequest(uintptr_t immediate)
         modal->close();
     }
     EndWith(QDialog::Accepted);
+}
+
+void CMatrixDlg::OnSessionState(uintptr_t slot, int state)
+{
+    // Kicked (0), no keep-alive answer (3) or the channel failed (5): the
+    // server no longer counts the station as logged in.
+    if (slot >= static_cast<uintptr_t>(CMatrixServer::kSlotCount))
+        return;
+    if (state == 0 || state == TextSessionKick::kTimeout || state == TextSessionKick::kReceiveFailed)
+        m_server.SetSlotLoggedOut(static_cast<int>(slot));
 }
 
 void CMatrixDlg::OnCellConnectResult(int cell, int result)

@@ -20,6 +20,7 @@
 #include "station/app/FullScreenWnd.h"
 #include "station/app/MatrixScreenWnd.h"
 #include "station/app/WindowMessageRouter.h"
+#include "station/bridge/TextSessionMessage.h"
 #include "station/core/FileDateTime.h"
 #include "station/core/ui/SkinDialog.h"
 
@@ -92,6 +93,8 @@ public:
     void OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     void OnScreenLayoutMessage(int code, int value);
     void OnCellConnectResult(int cell, int result);
+    // A server slot's text session ended with that state (kicked, timed out).
+    void OnSessionState(uintptr_t slot, int state);
     // The exit request: non-zero ends at once, 0 runs the power button.
     void OnExitRequest(uintptr_t immediate);
 
@@ -117,6 +120,7 @@ private:
     void CreateSurface();
     void PlaceScreenWindow(const XaRect& rect);
     void WireLiveView();
+    void InstallTextSessionSinks(const TextSessionMessageSink& sink);
     void StartMatrixServer();
     bool RestartCommandService(int port, bool allowAll, const std::vector<std::string>& allowList);
     void MoveScreenForLayout(int layoutType);
