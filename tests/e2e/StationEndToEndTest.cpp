@@ -36,6 +36,9 @@ using xatest::StationProcess;
 
 constexpr int kTwoByTwo = 1; // layout type 1: four panes
 constexpr int kShortScanMs = 200;
+// A server that went away ended its text session, so the station logs in
+// again before the stream comes back; the test does not wait out 30 s.
+constexpr int kShortLoginRetryMs = 500;
 // Picture against ffmpeg's conversion, stretched by at most one pixel.
 constexpr int kPictureTolerance = 10;
 
@@ -166,6 +169,25 @@ bool PaneShowsState(const XaRect& pane, const std::wstring& text)
     return CountColour(grab, pane, 0xFF4040) == static_cast<int>(expected.size());
 }
 
+void SaveGrab(const Grab& grab, const std::string& path)
+{
+    EnsureGui();
+    QImage shot(grab.width, grab.height, QImage::Format_RGB32);
+    for (int y = 0; y < grab.height; ++y)
+        for (int x = 0; x < grab.width; ++x)
+            shot.setPixel(x, y, 0xFF000000u | grab.At(x, y));
+    shot.save(QString::fromStdString(path));
+}
+
+// For a failed wait: the wall as it is now, kept beside the test program
+// ("<name>.png"), and the station's log.
+std::string KeepWall(const std::string& name, const StationProcess& station)
+{
+    const std::string path = fs::absolute(name + ".png").string();
+    SaveGrab(xatest::GrabScreen(), path);
+    return "wall kept in " + path + "\n" + station.Log();
+}
+
 class StationEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -177,7 +199,8 @@ protected:
 
     void StartStation(const std::vector<std::string>& switches = {})
     {
-        ASSERT_TRUE(station.Start(switches, {"XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs)}));
+        ASSERT_TRUE(station.Start(switches, {"XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs),
+                                             "XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs)}));
         ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
     }
 
@@ -201,7 +224,10 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
 {
     const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
     const Camera first = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 3);
-    const Camera second = MakeCamera(station.File(""), panes[1].Width(), panes[1].Height(), 60);
+    // Seeds below 35 keep the smooth picture's luma under 255: no clipped
+    // corner whose hard edge a one-pixel stretch difference would turn into
+    // a large difference.
+    const Camera second = MakeCamera(station.File(""), panes[1].Width(), panes[1].Height(), 20);
     ASSERT_FALSE(first.rgb.empty());
     ASSERT_FALSE(second.rgb.empty());
     RecordingServer serverA(first.file, "127.0.0.2");
@@ -231,9 +257,13 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
               std::string::npos);
 
     ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 20000))
-        << "worst difference " << PaneDifference(xatest::GrabScreen(), panes[0], first) << "\n" << station.Log();
-    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], second); }, 10000));
-    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[2], L"Connecting"); }, 10000));
+        << "worst difference " << PaneDifference(xatest::GrabScreen(), panes[0], first) << "\n"
+        << KeepWall("first-picture", station);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], second); }, 10000))
+        << "worst difference " << PaneDifference(xatest::GrabScreen(), panes[1], second) << "\n"
+        << KeepWall("second-picture", station);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[2], L"Connecting"); }, 10000))
+        << KeepWall("connecting", station);
     EXPECT_TRUE(PaneIsBlack(panes[3]));
 
     // Captions: the caption font's yellow text at each pane's top left.
@@ -242,13 +272,8 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
         const XaRect corner{panes[pane].left, panes[pane].top, panes[pane].left + 200, panes[pane].top + 40};
         EXPECT_GT(CountColour(wall, corner, 0xFFFF80), 20) << "caption of pane " << pane;
     }
-    if (const char* keep = std::getenv("XA_E2E_SCREENSHOT")) {
-        QImage shot(wall.width, wall.height, QImage::Format_RGB32);
-        for (int y = 0; y < wall.height; ++y)
-            for (int x = 0; x < wall.width; ++x)
-                shot.setPixel(x, y, 0xFF000000u | wall.At(x, y));
-        shot.save(QString::fromLocal8Bit(keep));
-    }
+    if (const char* keep = std::getenv("XA_E2E_SCREENSHOT"))
+        SaveGrab(wall, keep);
 
     EXPECT_NE(station.Request("HIDE", {{"UserSessionNo", session},
                                        {"Url", "xasp://127.0.0.3/live/2"},
@@ -259,13 +284,15 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
                                        {"GridIndex", "1"}})
                   .find("200 OK"),
               std::string::npos);
-    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[1]); }, 10000));
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[1]); }, 10000)) << KeepWall("hidden", station);
 
     const int portA = serverA.Port();
     serverA.Stop();
-    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[0], L"Disconnect"); }, 10000)) << station.Log();
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[0], L"Disconnect"); }, 10000))
+        << KeepWall("disconnect", station);
     ASSERT_TRUE(serverA.Start(portA));
-    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 15000)) << station.Log();
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 15000))
+        << KeepWall("picture-back", station);
 
     silent.Stop();
 }
