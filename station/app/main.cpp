@@ -53,6 +53,11 @@ int main(int argc, char** argv)
     InstallRegistryReaders(registry);
     InstallCrashHandler(switches);
 
+    // The preview draws into the screen window's X11 window (GLX or the
+    // software device): on a Wayland desktop the station runs through
+    // Xwayland unless the platform is chosen explicitly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     SelectCrtLocale();
     if (!RunCrashRecoveryAtStart(switches))
