@@ -255,6 +255,10 @@ bool RecordingServer::Start(int port)
     XaspMediaOptions options;
     options.paceFps = m_fps;
     options.repeat = 0;
+    if (m_closeMediaAt >= 0) {
+        options.fault = XaspMediaFault::CloseConnection;
+        options.faultAtFrame = m_closeMediaAt;
+    }
     m_server = std::make_unique<XaspFakeServer>(stream, options, port, m_address);
     if (!m_server->IsListening())
         return false;

@@ -87,6 +87,9 @@ public:
     RecordingServer(const std::string& file, std::string address = "127.0.0.1", int fps = 25);
     ~RecordingServer();
 
+    // Every live session's media connection is closed by the server at
+    // that frame (-1, the default: never); for the next Start.
+    void SetCloseMediaAt(int frame) { m_closeMediaAt = frame; }
     bool Start(int port = 0);
     void Stop();
     int Port() const { return m_port; }
@@ -100,6 +103,7 @@ private:
     std::string m_error;
     std::string m_address;
     int m_fps;
+    int m_closeMediaAt = -1;
     int m_port = 0;
     std::unique_ptr<XaspFakeServer> m_server;
     std::unique_ptr<XaspLoginService> m_login;
