@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "station/bridge/PosTransactionList.h"
 #include "station/command/GridText.h"
 #include "station/command/MatrixServer.h"
+#include "station/core/CodePage.h"
 #include "station/core/XaTrans.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
@@ -24,6 +26,12 @@ constexpr COLORREF kZoomViewFrame = 0xC8C8C8;
 constexpr COLORREF kZoomViewFill = 0x323232;
 constexpr int kZoomAlpha = 150;
 constexpr size_t kMaxZoomLabel = 16;
+// A point-of-sale line is cut to this many bytes, and to this many
+// characters once converted.
+constexpr size_t kMaxPosLineBytes = 255;
+constexpr size_t kMaxPosLineCharacters = 256;
+constexpr const char* kPosLineBreak = "\r\n";
+constexpr const char* kShapeMarker = "Mdx=";
 
 RendererFontDesc MakeFont(const std::string& face, int size, int bold, int italic)
 {
@@ -45,6 +53,22 @@ RendererTextStyle StyleOf(const FontSetting& setting)
     style.backgroundAlpha = static_cast<uint32_t>(setting.backgroundOpacity < 0 ? 0 : setting.backgroundOpacity);
     style.outline = static_cast<uint8_t>(setting.edge != 0);
     return style;
+}
+
+// A point-of-sale line cut to its first 255 bytes (not inside a UTF-8
+// character) and converted from its code page; false when it does not
+// convert.
+bool ConvertPosLine(std::string& line, uint32_t codePage)
+{
+    const bool utf8 = codePage == 0 || codePage == kAnsiCodePage;
+    if (line.size() > kMaxPosLineBytes) {
+        size_t cut = kMaxPosLineBytes;
+        while (utf8 && cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        line.resize(cut);
+    }
+    // The station's own code page is UTF-8, which only has to be well formed.
+    return utf8 ? AnsiToUtf8InPlace(line) : CodePageToAnsiInPlace(line, codePage);
 }
 
 bool IsRecordedProfile(const std::string& profile)
@@ -82,6 +106,7 @@ void CScreenOverlay::OnScreenPaint(IGraphicsPainter& painter, const RendererDraw
         return;
     DrawStateText(painter, pane);
     DrawCaption(painter, pane);
+    DrawPosText(painter, pane);
     DrawDigitalZoom(painter, pane);
     if (m_config.GetDisplayOptions().showEventText != 0)
         DrawEventText(painter, pane);
@@ -92,8 +117,16 @@ std::optional<MatrixCameraInfo> CScreenOverlay::FindPaneCamera(int pane)
     IViewMgr* viewMgr = m_liveView.GetFirstViewMgr();
     if (viewMgr == nullptr)
         return std::nullopt;
+    return FindPaneCamera(pane, viewMgr->GetLayoutType());
+}
+
+std::optional<MatrixCameraInfo> CScreenOverlay::FindPaneCamera(int pane, int layoutType)
+{
+    IViewMgr* viewMgr = m_liveView.GetFirstViewMgr();
+    if (viewMgr == nullptr)
+        return std::nullopt;
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(viewMgr->GetLayoutType(), pane, record) || !record.deviceId.IsValid())
+    if (!viewMgr->GetPaneRecord(layoutType, pane, record) || !record.deviceId.IsValid())
         return std::nullopt;
     MatrixCameraInfo camera;
     m_server.FindCellByDevice(record.slotIndex, record.deviceId, camera);
@@ -195,6 +228,94 @@ void CScreenOverlay::DrawCaption(IGraphicsPainter& painter, const RendererDrawIn
         style.textColour = kAlertColour;
     const PainterPoint at{pane.left, pane.top};
     painter.DrawText(text.c_str(), static_cast<int>(text.size()), &at, &font, &style);
+}
+
+std::string CScreenOverlay::PosDisplayText(const std::string& text)
+{
+    const size_t marker = text.find(kShapeMarker);
+    if (marker == std::string::npos)
+        return text;
+    const size_t lineEnd = text.find(kPosLineBreak, marker);
+    if (lineEnd == std::string::npos)
+        return text;
+    return text.substr(0, marker) + text.substr(lineEnd + std::strlen(kPosLineBreak));
+}
+
+std::wstring CScreenOverlay::PosLines(const std::string& text, int fixedLines, int firstShown, uint32_t codePage)
+{
+    std::wstring lines;
+    size_t start = 0;
+    for (int number = 1;; ++number) {
+        const size_t end = text.find(kPosLineBreak, start);
+        const bool last = end == std::string::npos;
+        if (number <= fixedLines || number > firstShown) {
+            std::string line = text.substr(start, last ? std::string::npos : end - start);
+            if (line.empty())
+                line.push_back(' ');
+            if (ConvertPosLine(line, codePage)) {
+                std::wstring wide = ToWide(line);
+                if (wide.size() > kMaxPosLineCharacters)
+                    wide.resize(kMaxPosLineCharacters);
+                if (!lines.empty())
+                    lines += L'\n';
+                lines += wide;
+            }
+        }
+        if (last)
+            return lines;
+        start = end + std::strlen(kPosLineBreak);
+    }
+}
+
+void CScreenOverlay::DrawPosText(IGraphicsPainter& painter, const RendererDrawInfo& pane)
+{
+    const DisplayOptions options = m_config.GetDisplayOptions();
+    if (options.displayPos == 0)
+        return;
+    const FontSetting& setting = options.posFont;
+    const RendererFontDesc font = MakeFont(setting.face, setting.size, setting.bold, setting.italic);
+    const RendererTextStyle style = StyleOf(setting);
+    const std::optional<MatrixCameraInfo> camera = FindPaneCamera(pane.channel, m_liveView.GetLayoutType(m_screen));
+    if (!camera || !camera->deviceId.IsValid())
+        return;
+    int size[2] = {0, 0};
+    if (!painter.GetTextExtent(L"Lg", 2, &font, size))
+        return;
+    const int lineHeight = size[1];
+    PosTransactionInfo record;
+    if (!m_server.GetCellPosSetting(*camera, record) || lineHeight == 0)
+        return;
+    if (!m_server.IsPosSourceListed(*camera, record.posId))
+        return;
+
+    // Below the caption's room (six caption font sizes), inside the pane.
+    const int areaTop = pane.top + 6 * options.cameraFont.size;
+    PosRect area{pane.left + 1, areaTop, pane.right - 2, pane.bottom - 2};
+    PosPoint origin{pane.left + 2, areaTop};
+    const std::string text = PosDisplayText(record.text);
+    if (text.empty())
+        return;
+    if (record.useDefaultRect == 0) {
+        const int height = area.bottom - area.top;
+        const int width = area.right - area.left;
+        area = PosRect{area.left + width * record.left / 1000, area.top + height * record.top / 1000,
+                       area.left + width * record.right / 1000, area.top + height * record.bottom / 1000};
+        origin = PosPoint{area.left, area.top};
+    }
+    int fixedLines = record.firstScrollingLine;
+    int firstShown = 0;
+    const int visibleLines = (area.bottom - area.top) / lineHeight;
+    if (record.lineCount > visibleLines) {
+        // Scrolling runs on the session's clock, which keeps when the text
+        // began to scroll.
+        if (!m_server.GetCellPosDisplayRect(*camera, firstShown, fixedLines, area, origin, lineHeight))
+            return;
+    }
+    const std::wstring lines = PosLines(text, fixedLines, firstShown, record.codePage);
+    if (lines.empty())
+        return;
+    const PainterPoint at{origin.x, origin.y};
+    painter.DrawText(lines.c_str(), static_cast<int>(lines.size()), &at, &font, &style);
 }
 
 void CScreenOverlay::DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane)

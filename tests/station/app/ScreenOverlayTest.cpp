@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "station/app/ScreenOverlay.h"
+#include "station/bridge/TextSessionClient.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
 
 namespace {
@@ -352,6 +353,147 @@ TEST_F(ScreenOverlayTest, EventTextBlinksWhileTheCameraHasPictures)
     scripted.media.erase(cell);
     EXPECT_EQ(Paint(0).Texts()[0].text, L"Connecting"); // no event text without pictures
     EXPECT_EQ(Paint(0).Texts().size(), 1u);
+}
+
+// Point-of-sale texts the camera's server keeps in its text session, over
+// a 480 x 270 pane at (100, 50): below six caption font sizes, in the POS
+// font, only for a source on the white list.
+class ScreenOverlayPosTest : public ScreenOverlayTest {
+protected:
+    static constexpr uint64_t kSource = 42;
+
+    ScreenOverlayPosTest()
+    {
+        host.server.SetTextSessionMaker([] { return std::make_shared<CTextSessionClient>(); });
+        session = std::dynamic_pointer_cast<CTextSessionClient>(host.server.GetSlotTextSession(0));
+        session->SetClock([this] { return now; });
+        DisplayOptions options;
+        options.displayCameraCaption = 0;
+        options.displayPos = 1;
+        options.cameraFont.size = 10;
+        options.posFont.face = "Courier";
+        options.posFont.size = 12;
+        config.SetDisplayOptions(options);
+    }
+
+    void Store(const std::string& text, void (*change)(PosTransactionInfo&) = nullptr)
+    {
+        PosTransactionInfo record;
+        record.posId = kSource;
+        record.cameraId = 1;
+        record.text = text;
+        record.lineCount = CountPosLines(text);
+        if (change != nullptr)
+            change(record);
+        session->StoreTransaction(record);
+    }
+
+    void ListSource()
+    {
+        ASSERT_NE(host.Request("POSWHITELIST", {{"UserSessionNo", host.session},
+                                                {"POSNum", "1"},
+                                                {"POS0000", "10.0.0.1_" + std::to_string(kSource)}})
+                      .find("200 OK"),
+                  std::string::npos);
+    }
+
+    std::shared_ptr<CTextSessionClient> session;
+    CFileDateTime now{int64_t(133000000000000000)};
+};
+
+TEST_F(ScreenOverlayPosTest, TextsOfListedSourcesBelowTheCaption)
+{
+    Show(1, 0);
+    scripted.media[CellOf(1)] = true;
+    Store("Coffee 2.50\r\nTea 1.80\r\nTotal 4.30");
+    EXPECT_TRUE(Paint(0).Texts().empty()) << "the source is not on the white list";
+    ListSource();
+
+    const struct {
+        const char* name;
+        std::string text;
+        void (*change)(PosTransactionInfo&);
+        const wchar_t* drawn;
+        int x, y;
+    } cases[] = {
+        {"three lines", "Coffee 2.50\r\nTea 1.80\r\nTotal 4.30", nullptr, L"Coffee 2.50\nTea 1.80\nTotal 4.30", 102,
+         110},
+        {"a last empty line is a blank", "Coffee\r\nTotal\r\n", nullptr, L"Coffee\nTotal\n ", 102, 110},
+        {"the shape line is left out", "Total\r\nMdx={\"Rect\":[]}\r\nThanks", nullptr, L"Total\nThanks", 102, 110},
+        {"a shape line without its end stays", "Total\r\nMdx={", nullptr, L"Total\nMdx={", 102, 110},
+        // The text area (101, 110)-(578, 318): its lower half.
+        {"own rectangle",
+         "Total",
+         [](PosTransactionInfo& r) {
+             r.useDefaultRect = 0;
+             r.top = 500;
+             r.bottom = 1000;
+             r.left = 0;
+             r.right = 1000;
+         },
+         L"Total", 101, 214},
+    };
+    for (const auto& c : cases) {
+        Store(c.text, c.change);
+        const std::vector<Drawn> texts = Paint(0).Texts();
+        ASSERT_EQ(texts.size(), 1u) << c.name;
+        EXPECT_EQ(texts[0].text, c.drawn) << c.name;
+        EXPECT_EQ(texts[0].at.x, c.x) << c.name;
+        EXPECT_EQ(texts[0].at.y, c.y) << c.name;
+        EXPECT_STREQ(texts[0].font.faceName, "Courier") << c.name;
+        EXPECT_EQ(texts[0].font.size, 12) << c.name;
+    }
+
+    DisplayOptions off = config.GetDisplayOptions();
+    off.displayPos = 0;
+    config.SetDisplayOptions(off);
+    EXPECT_TRUE(Paint(0).Texts().empty());
+}
+
+// Ten lines in room for three: the first two stay, the rest scrolls one line
+// per five seconds of the session's clock.
+TEST_F(ScreenOverlayPosTest, LongTextsScrollOnTheSessionsClock)
+{
+    Show(1, 0);
+    scripted.media[CellOf(1)] = true;
+    ListSource();
+    std::string text = "L1";
+    for (int line = 2; line <= 10; ++line)
+        text += "\r\nL" + std::to_string(line);
+    Store(text, [](PosTransactionInfo& r) {
+        r.firstScrollingLine = 2;
+        r.secondsPerScrollStep = 5;
+    });
+    const auto drawn = [this] {
+        const std::vector<Drawn> texts = Paint(0, 480, 110).Texts(); // area 110..158: three lines
+        return texts.empty() ? std::wstring() : texts[0].text;
+    };
+    EXPECT_EQ(drawn(), L"L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10");
+    now = CFileDateTime(now.GetTicks() + 12 * kTicksPerSecond);
+    EXPECT_EQ(drawn(), L"L1\nL2\nL5\nL6\nL7\nL8\nL9\nL10");
+    // The whole text fits a taller pane: nothing scrolls.
+    EXPECT_EQ(Paint(0).Texts()[0].text, L"L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10");
+}
+
+TEST(ScreenOverlayPosLines, KeepsFixedLinesAndThoseAfterTheFirstShown)
+{
+    const struct {
+        std::string text;
+        int fixed, firstShown;
+        uint32_t codePage;
+        std::wstring lines;
+    } cases[] = {
+        {"a\r\nb\r\nc\r\nd", 1, 2, 0, L"a\nc\nd"},
+        {"a\r\nb\r\nc", 0, 0, 0, L"a\nb\nc"},
+        {"a\r\n\r\nc", 0, 0, 0, L"a\n \nc"},
+        {std::string(300, 'x'), 0, 0, 0, std::wstring(255, L'x')},
+        // Cut before a character the 255 bytes would split.
+        {std::string(254, 'x') + "\xc3\xa9", 0, 0, 0, std::wstring(254, L'x')},
+        {"caf\xe9\r\nok", 0, 0, 1252, L"caf\u00e9\nok"},
+        {"caf\xe9\r\nok", 0, 0, 0, L"ok"}, // not UTF-8: the line does not convert
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CScreenOverlay::PosLines(c.text, c.fixed, c.firstShown, c.codePage), c.lines) << c.text;
 }
 
 } // namespace
