@@ -21,7 +21,9 @@
 #include "station/core/ui/PasswordDlg.h"
 #include "station/core/ui/StationMessageBox.h"
 #include "station/bridge/TextSessionClient.h"
+#include "station/video/I420Picture.h"
 #include "station/video/LiveView.h"
+#include "station/xasp/PrivacyMask.h"
 
 namespace {
 
@@ -35,6 +37,10 @@ QRect ToQRect(const XaRect& rect)
 {
     return QRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
+
+// The preview runs its second hook first; the first is left for the mosaic
+// of analytics scramble areas, which runs after the mask.
+constexpr int kMaskHookSlot = 1;
 
 bool IsWideLayout(int layoutType)
 {
@@ -68,6 +74,7 @@ CMatrixDlg::~CMatrixDlg()
     // The renderer must no longer call into the overlay that goes with the
     // screen window.
     if (CXaPreview* preview = m_liveView.Preview()) {
+        preview->SetPictureHook(kMaskHookSlot, nullptr, nullptr);
         CScopedLock output(preview->OutputLock());
         if (IXaRenderer* renderer = preview->Renderer(0))
             renderer->SetDrawCallback(nullptr, nullptr);
@@ -162,6 +169,8 @@ void CMatrixDlg::WireLiveView()
     // Overlays need the renderer library's painter; the OpenGL output draws
     // the video only.
     if (CXaPreview* preview = m_liveView.Preview()) {
+        // Set before any stream runs; the decoder threads read it unlocked.
+        preview->SetPictureHook(kMaskHookSlot, &CMatrixDlg::MaskPictureHook, this);
         CScopedLock output(preview->OutputLock());
         if (!preview->UsesOpenGL())
             if (IXaRenderer* renderer = preview->Renderer(0))
@@ -431,6 +440,18 @@ void CMatrixDlg::OnSessionState(uintptr_t slot, int state)
         return;
     if (state == 0 || state == TextSessionKick::kTimeout || state == TextSessionKick::kReceiveFailed)
         m_server.SetSlotLoggedOut(static_cast<int>(slot));
+}
+
+void CMatrixDlg::MaskPictureHook(int cell, int flag, uint8_t* picture, unsigned width, unsigned height,
+                                 void* context)
+{
+    if ((flag & 0xFF) != 0 || picture == nullptr || context == nullptr)
+        return;
+    CPrivacyMask mask;
+    if (!static_cast<CMatrixDlg*>(context)->m_server.GetCellMaskRegion(cell, mask) || mask.rects.empty())
+        return;
+    const size_t size = GetI420BufferSize(static_cast<int>(width), static_cast<int>(height));
+    mask.ScaleRects(picture, size, static_cast<int>(width), static_cast<int>(height));
 }
 
 void CMatrixDlg::OnCellConnectResult(int cell, int result)

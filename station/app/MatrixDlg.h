@@ -95,6 +95,11 @@ public:
     void OnCellConnectResult(int cell, int result);
     // A server slot's text session ended with that state (kicked, timed out).
     void OnSessionState(uintptr_t slot, int state);
+    // The preview's picture hook (the window is the context), on a decoder
+    // thread: the cell's privacy mask, scaled from its reference frame, is
+    // blacked out of every stored I420 picture of the cell.
+    static void MaskPictureHook(int cell, int flag, uint8_t* picture, unsigned width, unsigned height,
+                                void* context);
     // The exit request: non-zero ends at once, 0 runs the power button.
     void OnExitRequest(uintptr_t immediate);
 

@@ -2,33 +2,24 @@
 // the live view, the connect workers and the slots' text sessions post to it.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "station/app/MatrixDlg.h"
 #include "station/app/WindowMessageRouter.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
+#include "tests/station/core/QtTestApp.h"
 
 namespace {
 
 constexpr int kGrid = 6;
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 3;
-    static char name[] = "station_app_tests", platformSwitch[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platformSwitch, offscreen, nullptr};
-    new QApplication(argc, argv);
-}
-
 class MatrixDlgMessages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureApplication();
+        xatest::QtApp();
         window = std::make_unique<CMatrixDlg>(CMatrixDlg::Services{
             host.config, host.liveView.Live(), host.server, router, XaRect{0, 0, 1920, 1080}, 0, {}});
         host.Login();
@@ -88,6 +79,43 @@ TEST_F(MatrixDlgMessages, ConnectResultsFlagTheCellForTheScan)
     EXPECT_EQ(ReconnectFlag(), 0);
     window->OnWindowMessage(MatrixDlgMsg::kCellConnectResult, 128, -1);
     EXPECT_EQ(ReconnectFlag(), 0);
+}
+
+// The cell's privacy mask (reference frame 400 x 300) blacked out of its
+// stored pictures; flags with a low byte other than 0 and cells without a
+// mask leave the picture as it is.
+TEST_F(MatrixDlgMessages, PrivacyMasksAreBlackedOutOfStoredPictures)
+{
+    MatrixCameraInfo camera;
+    ASSERT_TRUE(host.server.FindCellByDevice(0, xatest::CameraId("10.0.0.1", 1), camera));
+    // The top left quarter of camera 1.
+    host.server.SetSlotPrivacyMask(0, "PrivacyMask_DeviceCount: 1\r\nPrivacyMask0000_DeviceID: 1\r\n"
+                                      "PrivacyMask0000_RectCount: 1\r\nPrivacyMask0000_RectSizeInRgn: 1\r\n"
+                                      "PrivacyMask0000_RgnRect0000_Right: 200\r\n"
+                                      "PrivacyMask0000_RgnRect0000_Bottom: 150\r\n");
+    const int width = 40, height = 30;
+    const auto picture = [&] {
+        std::vector<uint8_t> bytes(size_t(width) * height, 200);
+        bytes.resize(bytes.size() + 2 * size_t(width / 2) * (height / 2), 60);
+        return bytes;
+    };
+    const auto luma = [&](const std::vector<uint8_t>& p, int x, int y) { return p[size_t(y) * width + x]; };
+    const auto firstChroma = [&](const std::vector<uint8_t>& p, int x, int y) {
+        return p[size_t(width) * height + size_t(y) * (width / 2) + x];
+    };
+
+    std::vector<uint8_t> masked = picture();
+    CMatrixDlg::MaskPictureHook(camera.cellIndex, 0x100, masked.data(), width, height, window.get());
+    EXPECT_EQ(luma(masked, 5, 5), 0);
+    EXPECT_EQ(firstChroma(masked, 2, 2), 128);
+    EXPECT_EQ(luma(masked, 30, 25), 200);
+    EXPECT_EQ(firstChroma(masked, 15, 12), 60);
+
+    for (const auto& [cell, flag] : {std::pair{camera.cellIndex, 1}, std::pair{camera.cellIndex + 1, 0}}) {
+        std::vector<uint8_t> untouched = picture();
+        CMatrixDlg::MaskPictureHook(cell, flag, untouched.data(), width, height, window.get());
+        EXPECT_EQ(untouched, picture()) << "cell " << cell << " flag " << flag;
+    }
 }
 
 } // namespace
