@@ -213,6 +213,39 @@ void Report(benchmark::State& state, std::vector<double> times)
     state.counters["max_ms"] = times.back();
 }
 
+// One camera of one recording server (127.0.0.2) on a one-pane wall, its
+// first picture already drawn.
+struct OneCameraWall {
+    DisplayConnection x;
+    xatest::TempDir folder;
+    Wall wall;
+    const XaRect pane = xatest::WallPanes(kOnePane)[0];
+
+    // False, with the reason given to the state, when there is no display
+    // or no first picture. `closeMediaAt` >= 0: every live session's media
+    // connection is closed at that frame.
+    bool Start(benchmark::State& state, int clipSeconds, int closeMediaAt = -1,
+               const std::vector<std::string>& environment = {})
+    {
+        if (!x.display) {
+            state.SkipWithError("no X display");
+            return false;
+        }
+        wall.servers.push_back(std::make_unique<RecordingServer>(
+            MakeClip(folder.Path().string(), "clip", "960x540", clipSeconds), "127.0.0.2"));
+        Server().SetCloseMediaAt(closeMediaAt);
+        Server().Start();
+        wall.Start(environment);
+        wall.Show(Server(), 1, kOnePane, 0);
+        if (!WaitForPicture(x.display, pane, true, 15000)) {
+            state.SkipWithError("no first picture");
+            return false;
+        }
+        return true;
+    }
+    RecordingServer& Server() { return *wall.servers[0]; }
+};
+
 void ShowToFirstPicture(benchmark::State& state)
 {
     DisplayConnection x;
@@ -253,35 +286,19 @@ void ShowToFirstPicture(benchmark::State& state)
 
 void StreamReturn(benchmark::State& state)
 {
-    DisplayConnection x;
-    if (!x.display) {
-        state.SkipWithError("no X display");
-        return;
-    }
-    xatest::TempDir folder;
-    Wall wall;
     // Each live session gets two seconds of pictures, then the server
     // closes its media connection.
-    wall.servers.push_back(std::make_unique<RecordingServer>(MakeClip(folder.Path().string(), "clip", "960x540", 4),
-                                                             "127.0.0.2"));
-    RecordingServer& server = *wall.servers[0];
-    server.SetCloseMediaAt(50);
-    server.Start();
-    wall.Start();
-    const XaRect pane = xatest::WallPanes(kOnePane)[0];
-    wall.Show(server, 1, kOnePane, 0);
-    if (!WaitForPicture(x.display, pane, true, 15000)) {
-        state.SkipWithError("no first picture");
+    OneCameraWall one;
+    if (!one.Start(state, 4, 50))
         return;
-    }
     std::vector<double> times;
     for (auto _ : state) {
-        if (!WaitForPicture(x.display, pane, false, 10000)) {
+        if (!WaitForPicture(one.x.display, one.pane, false, 10000)) {
             state.SkipWithError("the stream did not end");
             break;
         }
         const auto lost = Clock::now();
-        if (!WaitForPicture(x.display, pane, true, 20000)) {
+        if (!WaitForPicture(one.x.display, one.pane, true, 20000)) {
             state.SkipWithError("the picture did not come back");
             break;
         }
@@ -294,33 +311,19 @@ void StreamReturn(benchmark::State& state)
 
 void ServerReturn(benchmark::State& state)
 {
-    DisplayConnection x;
-    if (!x.display) {
-        state.SkipWithError("no X display");
-        return;
-    }
-    xatest::TempDir folder;
-    Wall wall;
-    wall.servers.push_back(std::make_unique<RecordingServer>(MakeClip(folder.Path().string(), "clip", "960x540", 10),
-                                                             "127.0.0.2"));
-    RecordingServer& server = *wall.servers[0];
-    server.Start();
     const int loginSpacingMs = static_cast<int>(state.range(0));
-    if (loginSpacingMs == static_cast<int>(CMatrixServer::kLoginRetryMs))
-        wall.Start();
-    else
-        wall.Start({"XA_LOGIN_RETRY_MS=" + std::to_string(loginSpacingMs)});
-    const XaRect pane = xatest::WallPanes(kOnePane)[0];
-    wall.Show(server, 1, kOnePane, 0);
-    if (!WaitForPicture(x.display, pane, true, 15000)) {
-        state.SkipWithError("no first picture");
+    std::vector<std::string> environment;
+    if (loginSpacingMs != static_cast<int>(CMatrixServer::kLoginRetryMs))
+        environment.push_back("XA_LOGIN_RETRY_MS=" + std::to_string(loginSpacingMs));
+    OneCameraWall one;
+    if (!one.Start(state, 10, -1, environment))
         return;
-    }
+    RecordingServer& server = one.Server();
     std::vector<double> times;
     for (auto _ : state) {
         const int port = server.Port();
         server.Stop();
-        WaitForPicture(x.display, pane, false, 10000);
+        WaitForPicture(one.x.display, one.pane, false, 10000);
         // Away for a while, and back at a different point of the station's
         // scan and login periods each time.
         std::this_thread::sleep_for(std::chrono::milliseconds(2000 + 1300 * (times.size() % 5)));
@@ -329,8 +332,8 @@ void ServerReturn(benchmark::State& state)
             state.SkipWithError("the server could not listen on its port again");
             break;
         }
-        if (!WaitForPicture(x.display, pane, true, 60000)) {
-            std::fprintf(stderr, "%s\n", wall.station.Log().c_str());
+        if (!WaitForPicture(one.x.display, one.pane, true, 60000)) {
+            std::fprintf(stderr, "%s\n", one.wall.station.Log().c_str());
             state.SkipWithError("the picture did not come back");
             break;
         }

@@ -6,7 +6,6 @@
 // server of its own.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <dirent.h>
@@ -25,6 +24,7 @@
 #include "renderer/ImagePainter.h"
 #include "station/app/ScreenOverlay.h"
 #include "tests/e2e/StationRig.h"
+#include "tests/station/core/QtTestApp.h"
 #include "tests/support/YuvOracle.h"
 
 namespace {
@@ -41,16 +41,6 @@ constexpr int kShortScanMs = 200;
 constexpr int kShortLoginRetryMs = 500;
 // Picture against ffmpeg's conversion, stretched by at most one pixel.
 constexpr int kPictureTolerance = 10;
-
-void EnsureGui()
-{
-    if (QGuiApplication::instance())
-        return;
-    static int argc = 3;
-    static char name[] = "station_e2e_tests", platformSwitch[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platformSwitch, offscreen, nullptr};
-    new QGuiApplication(argc, argv);
-}
 
 // A still picture as an H.264 stream of `frames` pictures, and ffmpeg's own
 // rgb24 of its decoded last picture.
@@ -138,7 +128,7 @@ int CountColour(const Grab& grab, const XaRect& area, uint32_t rgb)
 // red pixels, as positions inside the pane.
 std::vector<std::pair<int, int>> StateTextPixels(const XaRect& pane, const std::wstring& text)
 {
-    EnsureGui();
+    xatest::QtApp(); // fonts and images need the application
     QImage image(pane.Width(), pane.Height(), QImage::Format_RGB32);
     image.fill(Qt::black);
     CImagePainter painter;
@@ -171,7 +161,7 @@ bool PaneShowsState(const XaRect& pane, const std::wstring& text)
 
 void SaveGrab(const Grab& grab, const std::string& path)
 {
-    EnsureGui();
+    xatest::QtApp(); // fonts and images need the application
     QImage shot(grab.width, grab.height, QImage::Format_RGB32);
     for (int y = 0; y < grab.height; ++y)
         for (int x = 0; x < grab.width; ++x)
