@@ -316,8 +316,18 @@ void CViewMgr::AddChannel(std::unique_ptr<ViewChannelInfo> record)
         return;
     CScopedLock lock(m_recordLock);
     ++OwnerCount(*record);
+    GiveChannelId(*record);
     RecordIndex(*record) = static_cast<int>(m_records.size());
     m_records.push_back(record.release());
+}
+
+void CViewMgr::GiveChannelId(ViewChannelInfo& record)
+{
+    if (ChannelId(record) >= 0)
+        return;
+    for (const ViewChannelInfo* other : m_records)
+        m_nextChannelId = std::max(m_nextChannelId, ChannelId(*other) + 1);
+    ChannelId(record) = m_nextChannelId++;
 }
 
 bool CViewMgr::SetChannels(std::vector<std::unique_ptr<ViewChannelInfo>> records)
@@ -332,10 +342,15 @@ bool CViewMgr::SetChannels(std::vector<std::unique_ptr<ViewChannelInfo>> records
     for (ViewChannelInfo* record : m_records)
         DropOwner(record);
     m_records.clear();
+    // Ids the new records bring are not handed out again.
+    for (const auto& record : records)
+        if (record)
+            m_nextChannelId = std::max(m_nextChannelId, ChannelId(*record) + 1);
     for (auto& record : records) {
         if (!record)
             continue;
         ++OwnerCount(*record);
+        GiveChannelId(*record);
         m_records.push_back(record.release());
     }
     RenumberChannels();

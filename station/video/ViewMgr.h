@@ -211,12 +211,17 @@ private:
     // The record's dewarper when it is opened; null otherwise.
     static FishEyeProcess* OpenedDewarper(ViewChannelInfo* record);
     int DewarpPicture(int channelId, uint8_t* picture, unsigned width, unsigned height, int length);
+    // Under the record lock: a record that comes without a channel id gets
+    // one of its own, so auto-scan and dewarping can tell records apart.
+    void GiveChannelId(ViewChannelInfo& record);
 
     const int m_screen;
     CCriticalSectionObject m_layoutLock;
     CCriticalSectionObject m_paneLock;
     CCriticalSectionObject m_recordLock;
 
+    // Under the record lock: the channel id the next record without one gets.
+    int m_nextChannelId = 0;
     // Under the layout lock.
     int m_displayedLayout = 0;
     int m_clientWidth = 0;

@@ -435,6 +435,34 @@ TEST(ViewMgr, AutoScanPagesTheRecordsThroughThePanes)
     EXPECT_EQ(PaneCountOf(*view, 0), 1);
 }
 
+TEST(ViewMgr, RecordsWithoutAChannelIdAreScannedOneByOne)
+{
+    // The matrix server's records come without a channel id; each must get
+    // its own, or every pane would show the first record.
+    auto view = std::make_unique<CViewMgr>();
+    view->LayoutPanes(1000, 600);
+    for (uint64_t device = 0; device < 5; ++device) {
+        auto record = Record(device);
+        ChannelId(*record) = device == 1 ? 7 : -1;
+        view->AddChannel(std::move(record));
+    }
+    std::vector<int> ids;
+    for (int index = 0; index < 5; ++index) {
+        ViewChannelInfo record;
+        ASSERT_TRUE(view->GetChannel(index, record));
+        ids.push_back(ChannelId(record));
+    }
+    EXPECT_EQ(ids, (std::vector<int>{0, 7, 8, 9, 10}));
+
+    view->SetLayout(1);
+    view->SetViewMode(CViewMgr::kModeAutoScan);
+    const std::vector<std::vector<int>> pages = {{0, 1, 2, 3}, {4, -1, -1, -1}, {0, 1, 2, 3}};
+    for (const auto& page : pages) {
+        EXPECT_EQ(view->AutoScanStep(), 1);
+        EXPECT_EQ(Panes(*view, 1), page);
+    }
+}
+
 TEST(ViewMgr, AutoScanOfARingLayoutCyclesTheCentre)
 {
     auto view = Manager(13);
