@@ -195,14 +195,14 @@ struct Wall {
     }
 };
 
-struct DisplayConnection {
-    Display* display = XOpenDisplay(nullptr);
-    ~DisplayConnection()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-};
+// One connection for the whole run, never closed: an X server with no
+// client left resets itself, and a benchmark starting meanwhile would find
+// no display.
+Display* SharedDisplay()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
 
 void Report(benchmark::State& state, std::vector<double> times)
 {
@@ -213,10 +213,25 @@ void Report(benchmark::State& state, std::vector<double> times)
     state.counters["max_ms"] = times.back();
 }
 
+// Waits for the pane's picture and records the time since `start` as the
+// iteration's; false (the state told why) when it does not come in time.
+bool TimePicture(benchmark::State& state, Display* display, const XaRect& pane, Clock::time_point start,
+                 int timeoutMs, std::vector<double>& times)
+{
+    if (!WaitForPicture(display, pane, true, timeoutMs)) {
+        state.SkipWithError("the picture did not come");
+        return false;
+    }
+    const double seconds = SecondsSince(start);
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1000);
+    return true;
+}
+
 // One camera of one recording server (127.0.0.2) on a one-pane wall, its
 // first picture already drawn.
 struct OneCameraWall {
-    DisplayConnection x;
+    Display* display = SharedDisplay();
     xatest::TempDir folder;
     Wall wall;
     const XaRect pane = xatest::WallPanes(kOnePane)[0];
@@ -227,7 +242,7 @@ struct OneCameraWall {
     bool Start(benchmark::State& state, int clipSeconds, int closeMediaAt = -1,
                const std::vector<std::string>& environment = {})
     {
-        if (!x.display) {
+        if (display == nullptr) {
             state.SkipWithError("no X display");
             return false;
         }
@@ -237,7 +252,7 @@ struct OneCameraWall {
         Server().Start();
         wall.Start(environment);
         wall.Show(Server(), 1, kOnePane, 0);
-        if (!WaitForPicture(x.display, pane, true, 15000)) {
+        if (!WaitForPicture(display, pane, true, 15000)) {
             state.SkipWithError("no first picture");
             return false;
         }
@@ -248,8 +263,8 @@ struct OneCameraWall {
 
 void ShowToFirstPicture(benchmark::State& state)
 {
-    DisplayConnection x;
-    if (!x.display) {
+    Display* display = SharedDisplay();
+    if (display == nullptr) {
         state.SkipWithError("no X display");
         return;
     }
@@ -267,17 +282,11 @@ void ShowToFirstPicture(benchmark::State& state)
             state.SkipWithError("SHOW refused");
             break;
         }
-        const auto replied = Clock::now();
-        if (!WaitForPicture(x.display, pane, true, 10000)) {
-            state.SkipWithError("no picture");
+        if (!TimePicture(state, display, pane, Clock::now(), 10000, times))
             break;
-        }
-        const double seconds = SecondsSince(replied);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000);
         state.PauseTiming();
         wall.Hide(*wall.servers[0], device, kOnePane, 0);
-        WaitForPicture(x.display, pane, false, 10000);
+        WaitForPicture(display, pane, false, 10000);
         ++device;
         state.ResumeTiming();
     }
@@ -293,18 +302,12 @@ void StreamReturn(benchmark::State& state)
         return;
     std::vector<double> times;
     for (auto _ : state) {
-        if (!WaitForPicture(one.x.display, one.pane, false, 10000)) {
+        if (!WaitForPicture(one.display, one.pane, false, 10000)) {
             state.SkipWithError("the stream did not end");
             break;
         }
-        const auto lost = Clock::now();
-        if (!WaitForPicture(one.x.display, one.pane, true, 20000)) {
-            state.SkipWithError("the picture did not come back");
+        if (!TimePicture(state, one.display, one.pane, Clock::now(), 20000, times))
             break;
-        }
-        const double seconds = SecondsSince(lost);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000);
     }
     Report(state, times);
 }
@@ -323,7 +326,7 @@ void ServerReturn(benchmark::State& state)
     for (auto _ : state) {
         const int port = server.Port();
         server.Stop();
-        WaitForPicture(one.x.display, one.pane, false, 10000);
+        WaitForPicture(one.display, one.pane, false, 10000);
         // Away for a while, and back at a different point of the station's
         // scan and login periods each time.
         std::this_thread::sleep_for(std::chrono::milliseconds(2000 + 1300 * (times.size() % 5)));
@@ -332,14 +335,10 @@ void ServerReturn(benchmark::State& state)
             state.SkipWithError("the server could not listen on its port again");
             break;
         }
-        if (!WaitForPicture(one.x.display, one.pane, true, 60000)) {
+        if (!TimePicture(state, one.display, one.pane, back, 60000, times)) {
             std::fprintf(stderr, "%s\n", one.wall.station.Log().c_str());
-            state.SkipWithError("the picture did not come back");
             break;
         }
-        const double seconds = SecondsSince(back);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000);
     }
     Report(state, times);
 }
