@@ -1,7 +1,6 @@
 #include "platform/AutostartEntry.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/UserFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +16,6 @@ namespace {
 constexpr const char* kReserved = " \t\n\"'\\><~|&;$*?#()`";
 // Characters escaped with a backslash inside a quoted argument.
 constexpr const char* kEscapedInQuotes = "\"`$\\";
-
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
-        return user->pw_dir;
-    return {};
-}
 
 bool HasControlCharacter(const std::string& text)
 {
@@ -70,32 +60,11 @@ std::string StringValue(const std::string& text)
     return value;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& content)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out)
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string AutostartFolder()
 {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
-        return std::string(config) + "/autostart";
-    return HomeFolder() + "/.config/autostart";
+    return ConfigHomeFolder() + "/autostart";
 }
 
 std::string AutostartEntryPath(const std::string& valueName)

@@ -348,8 +348,7 @@ void CD3DRenderer::ReleaseAllResources()
         record.surface.reset();
         record.frameWidth = record.frameHeight = 0;
     }
-    // Bitmap, fill-bitmap and font caches of the painter are released here
-    // too once the painter keeps any.
+    m_painter.ReleaseResources();
 }
 
 void CD3DRenderer::UpdateChannelFrame(int channel, const uint8_t* i420, int width, int height)
@@ -590,6 +589,7 @@ void CD3DRenderer::DrawCallbacks(const std::vector<DrawArea>& areas, int width, 
     Viewport saved;
     m_device->GetViewport(&saved);
     m_device->BeginScene();
+    m_painter.Begin(m_device->BackBufferImage(), m_device.get());
     for (const DrawArea& area : areas) {
         const int left = static_cast<int>(area.position.left * width);
         const int top = static_cast<int>(area.position.top * height);
@@ -601,10 +601,11 @@ void CD3DRenderer::DrawCallbacks(const std::vector<DrawArea>& areas, int width, 
         viewport.width = static_cast<uint32_t>(right - left);
         viewport.height = static_cast<uint32_t>(bottom - top);
         m_device->SetViewport(viewport);
+        m_painter.SetViewport({left, top, right, bottom});
         const RendererDrawInfo info{m_monitor, area.channel, left, top, right, bottom};
-        // The painter is handed over once the overlay drawing exists.
-        proc(nullptr, &info, context);
+        proc(&m_painter, &info, context);
     }
+    m_painter.End();
     m_device->EndScene();
     m_device->SetViewport(saved);
 }

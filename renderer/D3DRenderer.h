@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "renderer/IXaRenderer.h"
+#include "renderer/ImagePainter.h"
 #include "renderer/RenderDevice.h"
 #include "renderer/RendererSettings.h"
 #include "renderer/SurfaceCopiers.h"
@@ -128,6 +129,10 @@ private:
 
     std::recursive_mutex m_channelLock;
     std::map<int, RendererChannel> m_channels;
+
+    // The painter handed to the draw callback; used by the rendering thread
+    // under the device lock.
+    CImagePainter m_painter;
 
     std::mutex m_drawCallbackLock;
     RendererDrawProc m_drawProc = nullptr;

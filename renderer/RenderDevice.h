@@ -130,6 +130,10 @@ public:
     virtual DeviceResult Reset(PresentParameters* parameters) = 0;
     // The last presented picture (what the window shows).
     virtual DeviceResult GetFrontBufferData(QImage* image) = 0;
+    // The back buffer as a picture the renderer's painter draws overlays into
+    // between BeginScene and EndScene (Direct3D drew them with the device);
+    // null for a device that keeps none.
+    virtual QImage* BackBufferImage() { return nullptr; }
 };
 
 // The Direct3D 9Ex object: adapter 0 and device creation.

@@ -62,6 +62,7 @@ public:
     DeviceResult PresentEx(uint32_t flags) override;
     DeviceResult Reset(PresentParameters* parameters) override;
     DeviceResult GetFrontBufferData(QImage* image) override;
+    QImage* BackBufferImage() override { return &m_backBuffer; }
 
     const PresentParameters& Parameters() const { return m_parameters; }
 

@@ -136,6 +136,8 @@ public:
     uint32_t SlowRequestThreshold() const { return m_slowRequestMs; }
     // How long Stop waits for the client's last PING.
     void SetStopWait(uint32_t milliseconds) { m_stopWaitMs = milliseconds; }
+    // The least time between two logins of one slot (30000 ms).
+    void SetLoginRetryInterval(uint32_t milliseconds) { m_loginRetryMs = milliseconds; }
 
     // --- life cycle ----------------------------------------------------------
     // Listens on Port(), (re)starts the queue and the connector, clears the
@@ -240,6 +242,9 @@ public:
     int GetCellLoginHandle(int cell);
     void SetCellReconnectFlag(int cell, int value);
     int IsSlotLoggedIn(int slot);
+    // The slot's text session ended (kicked, timed out, lost): the next
+    // connect of one of its cells logs the server in again.
+    void SetSlotLoggedOut(int slot);
     // Snapshot of a slot's state for status views and tests (no client).
     struct SlotState {
         int cellCount = 0;
@@ -422,6 +427,7 @@ private:
     uint32_t m_sessionTimeoutMs = kSessionTimeoutMs;
     uint32_t m_slowRequestMs = kSlowRequestMs;
     uint32_t m_stopWaitMs = kStopWaitMs;
+    uint32_t m_loginRetryMs = kLoginRetryMs;
 
     platform::Event m_running{platform::Event::Reset::Manual};
 

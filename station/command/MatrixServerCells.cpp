@@ -354,6 +354,14 @@ int CMatrixServer::IsSlotLoggedIn(int slot)
     return m_slots[static_cast<size_t>(slot)].loggedIn;
 }
 
+void CMatrixServer::SetSlotLoggedOut(int slot)
+{
+    if (!IsSlot(slot))
+        return;
+    CScopedLock lock(m_slotLock);
+    m_slots[static_cast<size_t>(slot)].loggedIn = 0;
+}
+
 CMatrixServer::SlotState CMatrixServer::GetSlotState(int slot)
 {
     SlotState state;

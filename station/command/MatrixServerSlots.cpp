@@ -168,7 +168,7 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     std::shared_ptr<ISlotTextSession> session;
     {
         CScopedLock lock(m_slotLock);
-        if (slot.lastLoginAttempt != 0 && platform::TicksSince(slot.lastLoginAttempt, m_ticks()) <= kLoginRetryMs)
+        if (slot.lastLoginAttempt != 0 && platform::TicksSince(slot.lastLoginAttempt, m_ticks()) <= m_loginRetryMs)
             return 0;
         slot.loginHandle = 0;
         url = slot.serverKey;

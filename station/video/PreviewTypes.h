@@ -47,6 +47,7 @@ using PreviewPaneProc = void (*)(int screen, int channel, unsigned width, unsign
 // Processes an I420 picture in place (dewarping); non-zero when it did.
 using PicturePostProcessProc = int (*)(int postProcessId, uint8_t* picture, unsigned width, unsigned height,
                                        void* context, int length);
-// Sees every stored picture on the decoder thread, under the channel's lock.
-using PictureStoredProc = void (*)(int channel, int zero, const uint8_t* picture, unsigned width,
-                                   unsigned height, void* context);
+// Sees every stored picture on the decoder thread, under the channel's lock,
+// and may change it in place (the main window blacks privacy masks out).
+using PictureStoredProc = void (*)(int channel, int zero, uint8_t* picture, unsigned width, unsigned height,
+                                   void* context);

@@ -328,7 +328,7 @@ bool CXaPreview::CopyPictureToStore(int channel, const uint8_t* data, int width,
     return true;
 }
 
-void CXaPreview::CallPictureHooks(int channel, const ChannelStore& store)
+void CXaPreview::CallPictureHooks(int channel, ChannelStore& store)
 {
     // The second slot first: the first one applies the mosaic regions, after
     // whatever the other hook looked at.

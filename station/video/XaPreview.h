@@ -128,7 +128,7 @@ private:
     bool CopyPictureToStore(int channel, const uint8_t* data, int width, int height, int swapChroma,
                             int maxWidth);
     int SetPictureSize(int channel, int width, int height);
-    void CallPictureHooks(int channel, const ChannelStore& store);
+    void CallPictureHooks(int channel, ChannelStore& store);
 
     bool RefreshScreenLayout(int screen);
     void PlaceRendererPanes(Screen& screen);

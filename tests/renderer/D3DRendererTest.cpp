@@ -427,6 +427,7 @@ TEST_F(RendererTest, DrawCallbackRunsPerChannelInChannelOrder)
     EXPECT_EQ(calls.calls[0].bottom, 300);
     EXPECT_EQ(calls.calls[1].channel, 9);
     EXPECT_EQ(calls.calls[1].left, 200);
+    EXPECT_EQ(calls.nullPainters, 0);
 
     renderer->SetDrawCallback(nullptr, nullptr);
     renderer->Render(1);

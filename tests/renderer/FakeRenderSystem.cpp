@@ -76,6 +76,7 @@ public:
         return result;
     }
     DeviceResult GetFrontBufferData(QImage* image) override { return m_inner.GetFrontBufferData(image); }
+    QImage* BackBufferImage() override { return m_inner.BackBufferImage(); }
 
 private:
     PresentParameters Sized(PresentParameters parameters) const

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <csignal>
 
 #include "station/core/FormatStdString.h"
@@ -91,6 +93,15 @@ void CConfigDlg::OnInitDialog()
     adjustSize();
     if (parentWidget() != nullptr)
         move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    // Centred over a strip at the monitor's edge the dialog would hang off
+    // the screen; like a Windows dialog it is kept inside the monitor.
+    if (const QScreen* monitor = screen()) {
+        const QRect area = monitor->availableGeometry();
+        QPoint at = pos();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width() + 1)));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height() + 1)));
+        move(at);
+    }
 }
 
 void CConfigDlg::OnAllowList()

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "platform/DebugOutput.h"
 #include "station/core/StringResources.h"
 #include "station/core/XaTrans.h"
 
@@ -50,6 +51,9 @@ std::string TranslatedString(uint32_t id)
 
 MessageAnswer ShowMessageBox(const MessageBoxRequest& request)
 {
+    // A wall station runs unattended: what it told the operator stays in
+    // its log as well.
+    platform::DebugOutput("[MessageBox] " + request.caption + ": " + request.text);
     if (Handler())
         return Handler()(request);
     return RunQtBox(request);

@@ -31,7 +31,9 @@ const char* kUsage =
     "  --repeat N                      passes over the stream (default 0: without end)\n"
     "  --until-stdin-closes            also stop when standard input ends\n"
     "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
-    "  --cameras N                     cameras the login reply lists (default 4)\n";
+    "  --cameras N                     cameras the login reply lists (default 4)\n"
+    "  --port N                        listen on this port (default 0: one the system picks)\n"
+    "  --address 127.X.Y.Z             listen on this loopback address (default 127.0.0.1)\n";
 
 struct Options {
     std::string codec = "h264";
@@ -46,6 +48,8 @@ struct Options {
     std::string user = "admin";
     std::string password = "admin";
     int cameras = 4;
+    int port = 0;
+    std::string address = "127.0.0.1";
 };
 
 bool Parse(int argc, char** argv, Options& options)
@@ -77,11 +81,15 @@ bool Parse(int argc, char** argv, Options& options)
             options.password = argv[++i];
         else if (arg == "--cameras" && hasValue)
             options.cameras = std::atoi(argv[++i]);
+        else if (arg == "--port" && hasValue)
+            options.port = std::atoi(argv[++i]);
+        else if (arg == "--address" && hasValue)
+            options.address = argv[++i];
         else
             return false;
     }
     return options.frames > 0 && options.fps >= 0 && (options.header == 32 || options.header == 56)
-        && options.cameras >= 0 && options.cameras <= 256;
+        && options.cameras >= 0 && options.cameras <= 256 && options.port >= 0 && options.port <= 65535;
 }
 
 } // namespace
@@ -120,7 +128,11 @@ int main(int argc, char** argv)
     mediaOptions.scramble = options.scramble;
     mediaOptions.paceFps = options.fps == 0 ? -1 : options.fps;
     mediaOptions.repeat = options.repeat;
-    xatest::XaspFakeServer server(stream, mediaOptions);
+    xatest::XaspFakeServer server(stream, mediaOptions, options.port, options.address);
+    if (!server.IsListening()) {
+        std::cerr << "fake_xasp_server: cannot listen on " << options.address << " port " << options.port << "\n";
+        return 1;
+    }
     // Logins, with a text session that answers keep-alives by itself.
     xatest::XaspLoginOptions login;
     login.user = options.user;

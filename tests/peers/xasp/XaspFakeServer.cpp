@@ -88,10 +88,10 @@ struct XaspFakeServer::Session {
     Clock::time_point nextFrame = Clock::now();
 };
 
-XaspFakeServer::XaspFakeServer(XaspFakeStream stream, XaspMediaOptions media)
-    : m_stream(std::move(stream)), m_media(media)
+XaspFakeServer::XaspFakeServer(XaspFakeStream stream, XaspMediaOptions media, int port, std::string address)
+    : m_stream(std::move(stream)), m_media(media), m_address(std::move(address))
 {
-    m_server = std::make_unique<LoopbackServer>([this](LoopbackConnection& c) { Serve(c); });
+    m_server = std::make_unique<LoopbackServer>([this](LoopbackConnection& c) { Serve(c); }, m_address, port);
 }
 
 XaspFakeServer::~XaspFakeServer()

@@ -135,13 +135,19 @@ class XaspFakeServer {
 public:
     using Handler = std::function<void(const XaspRecordedRequest&, LoopbackConnection&)>;
 
-    explicit XaspFakeServer(XaspFakeStream stream = {}, XaspMediaOptions media = {});
+    // `port` 0 lets the system pick one; a given port lets a test bring a
+    // stopped server back where its clients look for it. Any 127.x.y.z
+    // address serves: servers on their own addresses are told apart by a
+    // station, which keys its servers by host.
+    explicit XaspFakeServer(XaspFakeStream stream = {}, XaspMediaOptions media = {}, int port = 0,
+                            std::string address = "127.0.0.1");
+    bool IsListening() const { return m_server->IsListening(); }
     ~XaspFakeServer();
     XaspFakeServer(const XaspFakeServer&) = delete;
     XaspFakeServer& operator=(const XaspFakeServer&) = delete;
 
     int Port() const { return m_server->Port(); }
-    std::string Url() const { return "xasp://127.0.0.1"; }
+    std::string Url() const { return "xasp://" + m_address; }
 
     void SetFault(const std::string& method, XaspMethodFault fault);
     void SetReply(const std::string& method, XaspCannedReply reply);
@@ -191,6 +197,7 @@ private:
 
     XaspFakeStream m_stream;
     XaspMediaOptions m_media;
+    std::string m_address;
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;

@@ -233,7 +233,7 @@ struct HookCall {
 std::vector<HookCall> g_hookCalls;
 
 template <int Slot>
-void RecordHook(int channel, int zero, const uint8_t* picture, unsigned width, unsigned height, void*)
+void RecordHook(int channel, int zero, uint8_t* picture, unsigned width, unsigned height, void*)
 {
     g_hookCalls.push_back({Slot, channel, zero, width, height, picture[width * height]});
 }

@@ -37,14 +37,17 @@ QImage Screen(const QRect& area)
 
 // Grabs the area until `ready` holds for the picture (the X server draws
 // asynchronously); the last grab either way. The test's windows go back on
-// top, in the given order, before every grab.
+// top, in the given order, before every grab, after `eachRound` (if any).
 QImage GrabWhen(const QRect& area, const std::vector<QWidget*>& windows,
-                const std::function<bool(const QImage&)>& ready)
+                const std::function<bool(const QImage&)>& ready, const std::function<void(int)>& eachRound = {})
 {
     QElapsedTimer clock;
     clock.start();
     QImage shot;
+    int round = 0;
     do {
+        if (eachRound)
+            eachRound(round++);
         for (QWidget* window : windows)
             window->raise();
         QTest::qWait(20);
@@ -109,10 +112,14 @@ TEST_F(SkinOnScreen, ControlStripShowsItsOutlineAndHoverLook)
     CSkinButton* power = strip.FindButton("BUTTON_POWER");
     ASSERT_NE(power, nullptr);
     const QPoint rim = power->geometry().topLeft() + QPoint(23, 2);
-    QCursor::setPos(strip.mapToGlobal(power->geometry().center()));
-    QTest::qWait(50);
-    QCursor::setPos(strip.mapToGlobal(power->geometry().center() + QPoint(1, 1)));
-    const QImage hover = GrabWhen(area, {m_backdrop.get(), &strip}, [&](const QImage& shot) { return !SameColour(shot.pixel(rim.x(), rim.y()), normal.pixel(rim.x(), rim.y())); });
+    // The pointer moves by a pixel before every grab, so a move the window
+    // has not taken yet is made again. Only the strip is raised: raising the
+    // backdrop over it would take the pointer off the button for a moment,
+    // and the button would forget its hover look.
+    const QImage hover = GrabWhen(
+        area, {&strip},
+        [&](const QImage& shot) { return !SameColour(shot.pixel(rim.x(), rim.y()), normal.pixel(rim.x(), rim.y())); },
+        [&](int round) { QCursor::setPos(strip.mapToGlobal(power->geometry().center() + QPoint(round % 2, 0))); });
     hover.save("skin-strip-hover.png");
     EXPECT_TRUE(power->IsHovered());
     EXPECT_FALSE(SameColour(hover.pixel(rim.x(), rim.y()), normal.pixel(rim.x(), rim.y())));

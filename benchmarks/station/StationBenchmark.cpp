@@ -1,0 +1,388 @@
+// The station program end to end, as an operator sees it (needs an X
+// display; not part of the test suite):
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/station_benchmark
+//
+//   ShowToFirstPicture   from SHOW's reply to the first picture drawn in its
+//                        pane (grabbed from the X server), loopback servers
+//   StreamReturn         from a lost stream (the server closed its media
+//                        connection, its login stays) to the picture back
+//                        on the wall through the 5000 ms reconnect scan
+//   ServerReturn/L       from a stopped recording server's return to its
+//                        picture back on the wall, with the station's
+//                        5000 ms reconnect scan: the server's text session
+//                        ended, so the station logs in again first, at most
+//                        once per L ms (30000: the station's own spacing;
+//                        1000 shows the scan alone)
+//   CpuPerStream/N       the station's processor time per stream while N
+//                        cells of 1080p H.264 at 25 pictures a second play,
+//                        against `ffmpeg -threads 1` decoding the same
+//                        pictures (vs_ffmpeg: ffmpeg's time / the station's;
+//                        above 1 the station needs less)
+#include <benchmark/benchmark.h>
+
+// Before Xlib, whose macros (None, Status) would break the rig's names.
+#include "station/command/MatrixServer.h"
+#include "tests/e2e/StationRig.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using xatest::RecordingServer;
+using xatest::StationProcess;
+
+constexpr int kOnePane = 0;
+
+std::string Run(const std::string& command)
+{
+    std::string output;
+    if (xatest::RunCommand(command, &output) != 0)
+        throw std::runtime_error("failed: " + command);
+    return output;
+}
+
+std::string MakeClip(const std::string& folder, const std::string& name, const std::string& size, int seconds)
+{
+    const std::string file = folder + "/" + name + ".h264";
+    Run("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc2=size=" + size +
+        ":rate=25 -t " + std::to_string(seconds) +
+        " -c:v libx264 -preset veryfast -bf 0 -g 50 -pix_fmt yuv420p -f h264 '" + file + "'");
+    return file;
+}
+
+// The middle of a pane holds a picture (not black, not only red text).
+bool PaneHasPicture(Display* display, const XaRect& pane)
+{
+    const int size = 32;
+    const int x = (pane.left + pane.right) / 2 - size / 2;
+    const int y = pane.top + (pane.bottom - pane.top) / 4;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, size, size, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    int lit = 0;
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            const unsigned long pixel = XGetPixel(image, i, j) & 0xFFFFFF;
+            lit += pixel != 0 && pixel != 0xFF4040;
+        }
+    XDestroyImage(image);
+    return lit > size * size / 2;
+}
+
+bool WaitForPicture(Display* display, const XaRect& pane, bool wanted, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (PaneHasPicture(display, pane) == wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time (user + system) of a process so far, seconds.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// ffmpeg's processor time decoding the file's first `pictures` pictures
+// single-threaded (its own utime, without the process start).
+double FfmpegCpuSeconds(const std::string& file, int pictures)
+{
+    const std::string text = Run("ffmpeg -hide_banner -nostdin -threads 1 -benchmark -i '" + file +
+                                 "' -frames:v " + std::to_string(pictures) + " -f null - 2>&1");
+    const size_t at = text.find("utime=");
+    if (at == std::string::npos)
+        throw std::runtime_error("no utime in ffmpeg output");
+    const size_t stime = text.find("stime=");
+    return std::strtod(text.c_str() + at + 6, nullptr) +
+           (stime != std::string::npos ? std::strtod(text.c_str() + stime + 6, nullptr) : 0.0);
+}
+
+struct Wall {
+    StationProcess station;
+    std::vector<std::unique_ptr<RecordingServer>> servers;
+    // A management client PINGs: the station resets a wall whose client
+    // stayed quiet for 60 s.
+    std::mutex lock;
+    std::condition_variable stopping;
+    bool stopped = false;
+    std::thread keepAlive;
+
+    void Start(const std::vector<std::string>& environment = {})
+    {
+        if (!station.WriteConfiguration(xatest::FreePort()) || !station.Start({}, environment) ||
+            !station.WaitForLog("matrix server listening on port", 20000) || station.Login().empty())
+            throw std::runtime_error("the station did not start: " + station.Log());
+        keepAlive = std::thread([this] {
+            std::unique_lock<std::mutex> held(lock);
+            while (!stopping.wait_for(held, std::chrono::seconds(20), [this] { return stopped; }))
+                station.Request("PING", {{"UserSessionNo", station.Session()}});
+        });
+    }
+    void Grid(int gridType)
+    {
+        station.Request("CHANGEGRID", {{"UserSessionNo", station.Session()}, {"GridType", std::to_string(gridType)}});
+    }
+    bool Show(const RecordingServer& server, int device, int gridType, int gridIndex)
+    {
+        const std::string reply = station.Request(
+            "SHOW", xatest::ShowHeaders(station.Session(), server, device, gridType, gridIndex,
+                                        "Server" + server.Address()));
+        return reply.find("200 OK") != std::string::npos;
+    }
+    bool Hide(const RecordingServer& server, int device, int gridType, int gridIndex)
+    {
+        const std::string name = "Server" + server.Address();
+        return station
+                   .Request("HIDE", {{"UserSessionNo", station.Session()},
+                                     {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
+                                     {"ServerName", name},
+                                     {"DeviceUniqueID", name + ";0;" + std::to_string(device) + ";"},
+                                     {"ViewIndex", "0"},
+                                     {"GridType", std::to_string(gridType)},
+                                     {"GridIndex", std::to_string(gridIndex)}})
+                   .find("200 OK") != std::string::npos;
+    }
+    ~Wall()
+    {
+        if (keepAlive.joinable()) {
+            {
+                std::lock_guard<std::mutex> held(lock);
+                stopped = true;
+            }
+            stopping.notify_all();
+            keepAlive.join();
+        }
+        servers.clear();
+        station.Logout();
+        station.Stop();
+    }
+};
+
+// One connection for the whole run, never closed: an X server with no
+// client left resets itself, and a benchmark starting meanwhile would find
+// no display.
+Display* SharedDisplay()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+void Report(benchmark::State& state, std::vector<double> times)
+{
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["max_ms"] = times.back();
+}
+
+// Waits for the pane's picture and records the time since `start` as the
+// iteration's; false (the state told why) when it does not come in time.
+bool TimePicture(benchmark::State& state, Display* display, const XaRect& pane, Clock::time_point start,
+                 int timeoutMs, std::vector<double>& times)
+{
+    if (!WaitForPicture(display, pane, true, timeoutMs)) {
+        state.SkipWithError("the picture did not come");
+        return false;
+    }
+    const double seconds = SecondsSince(start);
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1000);
+    return true;
+}
+
+// One camera of one recording server (127.0.0.2) on a one-pane wall, its
+// first picture already drawn.
+struct OneCameraWall {
+    Display* display = SharedDisplay();
+    xatest::TempDir folder;
+    Wall wall;
+    const XaRect pane = xatest::WallPanes(kOnePane)[0];
+
+    // False, with the reason given to the state, when there is no display
+    // or no first picture. `closeMediaAt` >= 0: every live session's media
+    // connection is closed at that frame.
+    bool Start(benchmark::State& state, int clipSeconds, int closeMediaAt = -1,
+               const std::vector<std::string>& environment = {})
+    {
+        if (display == nullptr) {
+            state.SkipWithError("no X display");
+            return false;
+        }
+        wall.servers.push_back(std::make_unique<RecordingServer>(
+            MakeClip(folder.Path().string(), "clip", "960x540", clipSeconds), "127.0.0.2"));
+        Server().SetCloseMediaAt(closeMediaAt);
+        Server().Start();
+        wall.Start(environment);
+        wall.Show(Server(), 1, kOnePane, 0);
+        if (!WaitForPicture(display, pane, true, 15000)) {
+            state.SkipWithError("no first picture");
+            return false;
+        }
+        return true;
+    }
+    RecordingServer& Server() { return *wall.servers[0]; }
+};
+
+void ShowToFirstPicture(benchmark::State& state)
+{
+    Display* display = SharedDisplay();
+    if (display == nullptr) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    xatest::TempDir folder;
+    Wall wall;
+    wall.servers.push_back(std::make_unique<RecordingServer>(MakeClip(folder.Path().string(), "clip", "960x540", 10),
+                                                             "127.0.0.2"));
+    wall.servers[0]->Start();
+    wall.Start();
+    const XaRect pane = xatest::WallPanes(kOnePane)[0];
+    std::vector<double> times;
+    int device = 1;
+    for (auto _ : state) {
+        if (!wall.Show(*wall.servers[0], device, kOnePane, 0)) {
+            state.SkipWithError("SHOW refused");
+            break;
+        }
+        if (!TimePicture(state, display, pane, Clock::now(), 10000, times))
+            break;
+        state.PauseTiming();
+        wall.Hide(*wall.servers[0], device, kOnePane, 0);
+        WaitForPicture(display, pane, false, 10000);
+        ++device;
+        state.ResumeTiming();
+    }
+    Report(state, times);
+}
+
+void StreamReturn(benchmark::State& state)
+{
+    // Each live session gets two seconds of pictures, then the server
+    // closes its media connection.
+    OneCameraWall one;
+    if (!one.Start(state, 4, 50))
+        return;
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (!WaitForPicture(one.display, one.pane, false, 10000)) {
+            state.SkipWithError("the stream did not end");
+            break;
+        }
+        if (!TimePicture(state, one.display, one.pane, Clock::now(), 20000, times))
+            break;
+    }
+    Report(state, times);
+}
+
+void ServerReturn(benchmark::State& state)
+{
+    const int loginSpacingMs = static_cast<int>(state.range(0));
+    std::vector<std::string> environment;
+    if (loginSpacingMs != static_cast<int>(CMatrixServer::kLoginRetryMs))
+        environment.push_back("XA_LOGIN_RETRY_MS=" + std::to_string(loginSpacingMs));
+    OneCameraWall one;
+    if (!one.Start(state, 10, -1, environment))
+        return;
+    RecordingServer& server = one.Server();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const int port = server.Port();
+        server.Stop();
+        WaitForPicture(one.display, one.pane, false, 10000);
+        // Away for a while, and back at a different point of the station's
+        // scan and login periods each time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000 + 1300 * (times.size() % 5)));
+        const auto back = Clock::now();
+        if (!server.Start(port)) {
+            state.SkipWithError("the server could not listen on its port again");
+            break;
+        }
+        if (!TimePicture(state, one.display, one.pane, back, 60000, times)) {
+            std::fprintf(stderr, "%s\n", one.wall.station.Log().c_str());
+            break;
+        }
+    }
+    Report(state, times);
+}
+
+void CpuPerStream(benchmark::State& state)
+{
+    const int cells = static_cast<int>(state.range(0));
+    const int gridType = cells <= 1 ? 0 : cells <= 4 ? 1 : cells <= 9 ? 3 : 6;
+    xatest::TempDir folder;
+    const std::string clip = MakeClip(folder.Path().string(), "hd", "1920x1080", 20);
+    Wall wall;
+    // One server per four cells, each serving the clip to every session.
+    for (int s = 0; s < (cells + 3) / 4; ++s) {
+        wall.servers.push_back(std::make_unique<RecordingServer>(clip, "127.0.0." + std::to_string(2 + s)));
+        wall.servers.back()->Start();
+    }
+    wall.Start();
+    wall.Grid(gridType);
+    for (int cell = 0; cell < cells; ++cell)
+        wall.Show(*wall.servers[static_cast<size_t>(cell / 4)], 1 + cell % 4, gridType, cell);
+    std::this_thread::sleep_for(std::chrono::seconds(4)); // every stream running
+    const double window = 6.0;
+    for (auto _ : state) {
+        const double before = ProcessCpuSeconds(wall.station.Pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(window));
+        const double used = ProcessCpuSeconds(wall.station.Pid()) - before;
+        state.SetIterationTime(window);
+        const double ffmpeg = FfmpegCpuSeconds(clip, static_cast<int>(window * 25));
+        state.counters["station_cpu_per_stream"] = used / window / cells;
+        state.counters["ffmpeg_cpu_per_stream"] = ffmpeg / window;
+        state.counters["vs_ffmpeg"] = ffmpeg / (used / cells);
+    }
+}
+
+BENCHMARK(ShowToFirstPicture)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamReturn)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(ServerReturn)
+    ->Arg(CMatrixServer::kLoginRetryMs)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CpuPerStream)->Arg(4)->Arg(16)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,373 @@
+#include "renderer/ImagePainter.h"
+
+#include <QFontMetrics>
+#include <QPolygon>
+#include <QStringList>
+#include <QTransform>
+
+#include <cwchar>
+#include <vector>
+
+#include "renderer/RenderDevice.h"
+#include "renderer/RendererLog.h"
+
+namespace {
+
+// Windows sizes fonts for a screen of 96 dots per inch.
+constexpr int kLogPixelsY = 96;
+// Fill bitmaps are sampled at 0.06 of a pixel's coordinate: one repeat per
+// 1 / 0.06 pixels.
+constexpr double kFillTextureScale = 1.0 / 0.06;
+
+QPolygon ToPolygon(const PainterPoint* points, int count)
+{
+    QPolygon polygon(count);
+    for (int i = 0; i < count; ++i)
+        polygon.setPoint(i, points[i].x, points[i].y);
+    return polygon;
+}
+
+// Pure black is the transparent colour of the station's bitmaps.
+QImage WithBlackTransparent(const QImage& source)
+{
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0x00FFFFFFu) == 0)
+                row[x] = 0;
+    }
+    return image;
+}
+
+QRect ToQRect(const PainterRect& rect)
+{
+    return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+}
+
+} // namespace
+
+CImagePainter::~CImagePainter()
+{
+    End();
+}
+
+bool CImagePainter::Begin(QImage* target, xarender::IRenderDevice* device)
+{
+    End();
+    m_device = device;
+    if (!target || target->isNull())
+        return false;
+    m_target = target;
+    m_painter.emplace(target);
+    return m_painter->isActive();
+}
+
+void CImagePainter::End()
+{
+    m_painter.reset();
+    m_target = nullptr;
+    m_device = nullptr;
+}
+
+void CImagePainter::SetViewport(const XaRect& area)
+{
+    if (m_painter)
+        m_painter->setClipRect(QRect(area.left, area.top, area.Width(), area.Height()));
+}
+
+void CImagePainter::ReleaseResources()
+{
+    {
+        std::lock_guard lock(m_fontLock);
+        m_fonts.clear();
+    }
+    {
+        std::lock_guard lock(m_fillLock);
+        m_fillBitmaps.clear();
+    }
+    std::lock_guard lock(m_bitmapLock);
+    m_bitmaps.clear();
+}
+
+void CImagePainter::BeginScene()
+{
+    if (m_device)
+        m_device->BeginScene();
+}
+
+void CImagePainter::EndScene()
+{
+    if (m_device)
+        m_device->EndScene();
+}
+
+QColor CImagePainter::ToQColor(COLORREF colour, int alpha)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF),
+                  alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+}
+
+QImage CImagePainter::LoadResourceBitmap(unsigned resourceId)
+{
+    const QString base = QStringLiteral(":/bitmaps/%1").arg(resourceId);
+    QImage image(base + QStringLiteral(".png"));
+    if (image.isNull())
+        image = QImage(base + QStringLiteral(".bmp"));
+    return image.isNull() ? QImage() : WithBlackTransparent(image);
+}
+
+QImage CImagePainter::CachedBitmap(std::map<unsigned, QImage>& cache, unsigned resourceId)
+{
+    auto found = cache.find(resourceId);
+    if (found != cache.end())
+        return found->second;
+    QImage image = LoadResourceBitmap(resourceId);
+    if (!image.isNull())
+        cache.emplace(resourceId, image);
+    return image;
+}
+
+bool CImagePainter::SelectFillBitmap(unsigned resourceId)
+{
+    std::lock_guard lock(m_fillLock);
+    if (resourceId == 0) {
+        m_selectedFill = 0;
+        return true;
+    }
+    if (CachedBitmap(m_fillBitmaps, resourceId).isNull())
+        return false;
+    m_selectedFill = resourceId;
+    return true;
+}
+
+void CImagePainter::DrawLine(const PainterPoint* a, const PainterPoint* b, COLORREF colour)
+{
+    if (!a || !b)
+        return;
+    const PainterPoint points[2] = {*a, *b};
+    DrawLines(points, 2, colour);
+}
+
+void CImagePainter::DrawLines(const PainterPoint* points, int count, COLORREF colour)
+{
+    if (!points || count < 2) {
+        XAR_LOG("Invalid pt list for DrawLines.\n");
+        return;
+    }
+    if (!m_painter)
+        return;
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setPen(QPen(ToQColor(colour), 1));
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawPolyline(ToPolygon(points, count));
+}
+
+void CImagePainter::DrawPolygon(const PainterPoint* points, int count, COLORREF colour)
+{
+    if (!points || count < 3) {
+        XAR_LOG("Invalid pt list for DrawPolygon.\n");
+        return;
+    }
+    std::vector<PainterPoint> closed(points, points + count);
+    closed.push_back(points[0]);
+    DrawLines(closed.data(), count + 1, colour);
+}
+
+void CImagePainter::FillPolygon(const PainterPoint* points, int count, COLORREF colour, int alpha)
+{
+    if (!points || count < 3) {
+        XAR_LOG("Invalid pt list for FillPolygon.\n");
+        return;
+    }
+    if (!m_painter)
+        return;
+    QImage texture;
+    {
+        std::lock_guard lock(m_fillLock);
+        if (m_selectedFill != 0) {
+            auto found = m_fillBitmaps.find(m_selectedFill);
+            if (found != m_fillBitmaps.end())
+                texture = found->second;
+        }
+    }
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    const QPolygon polygon = ToPolygon(points, count);
+    m_painter->setBrush(ToQColor(colour, alpha));
+    m_painter->drawPolygon(polygon, Qt::WindingFill);
+    if (texture.isNull())
+        return;
+    // The bitmap modulates the fill as the textured polygon did: its
+    // transparent pixels leave the plain fill, the others show through.
+    QBrush brush(texture);
+    brush.setTransform(QTransform::fromScale(kFillTextureScale / texture.width(), kFillTextureScale / texture.height()));
+    m_painter->setOpacity(alpha / 255.0);
+    m_painter->setBrush(brush);
+    m_painter->drawPolygon(polygon, Qt::WindingFill);
+    m_painter->setOpacity(1.0);
+    DrawPolygon(points, count, colour);
+}
+
+void CImagePainter::DrawRect(const PainterRect* rect, COLORREF colour)
+{
+    if (!rect)
+        return;
+    const PainterPoint points[5] = {
+        {rect->left, rect->top}, {rect->right, rect->top}, {rect->right, rect->bottom},
+        {rect->left, rect->bottom}, {rect->left, rect->top},
+    };
+    DrawLines(points, 5, colour);
+}
+
+void CImagePainter::FillRect(const PainterRect* rect, COLORREF colour, int alpha)
+{
+    if (!rect)
+        return;
+    const PainterPoint corners[4] = {
+        {rect->left, rect->top}, {rect->right, rect->top}, {rect->right, rect->bottom}, {rect->left, rect->bottom}};
+    FillPolygon(corners, 4, colour, alpha);
+}
+
+void CImagePainter::FillRects(const PainterRect* rects, int count, COLORREF colour, int alpha)
+{
+    if (!rects || count < 1) {
+        XAR_LOG("Invalid rect list for FillRects.\n");
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        FillRect(&rects[i], colour, alpha);
+}
+
+std::optional<QFont> CImagePainter::MakeFont(const RendererFontDesc& font)
+{
+    const size_t faceLength = strnlen(font.faceName, sizeof font.faceName);
+    if (faceLength > kMaxFaceLength)
+        return std::nullopt;
+    QFont qfont(QString::fromUtf8(font.faceName, static_cast<int>(faceLength)));
+    const int pixels = (font.size * kLogPixelsY + 36) / 72;
+    qfont.setPixelSize(pixels > 0 ? pixels : 1);
+    qfont.setBold(font.bold != 0);
+    qfont.setItalic(font.italic != 0);
+    qfont.setStyleStrategy(QFont::NoAntialias);
+    return qfont;
+}
+
+std::optional<QFont> CImagePainter::CachedFont(const RendererFontDesc& font)
+{
+    const std::string key = std::string(font.faceName, strnlen(font.faceName, sizeof font.faceName)) + "_" +
+                            std::to_string(font.size) + "_" + std::to_string(font.bold) + "_" +
+                            std::to_string(font.italic);
+    std::lock_guard lock(m_fontLock);
+    auto found = m_fonts.find(key);
+    if (found != m_fonts.end())
+        return found->second;
+    std::optional<QFont> made = MakeFont(font);
+    if (made)
+        m_fonts.emplace(key, *made);
+    return made;
+}
+
+QString CImagePainter::TextOf(const wchar_t* text, int length) const
+{
+    if (!text)
+        return {};
+    const size_t count = length < 1 ? std::wcslen(text) : static_cast<size_t>(length);
+    return QString::fromWCharArray(text, static_cast<qsizetype>(count));
+}
+
+QRect CImagePainter::TextRect(const PainterPoint& position) const
+{
+    const int right = m_target ? m_target->width() : position.x;
+    const int bottom = m_target ? m_target->height() : position.y;
+    return QRect(QPoint(position.x, position.y), QPoint(right - 1, bottom - 1));
+}
+
+void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint* position,
+                             const RendererFontDesc* font, const RendererTextStyle* style)
+{
+    if (!text || !position || !font || !style)
+        return;
+    const std::optional<QFont> qfont = CachedFont(*font);
+    if (!qfont) {
+        XAR_LOG("D3DXFont can't be created.\n");
+        return;
+    }
+    if (!m_painter)
+        return;
+    const QString string = TextOf(text, length);
+    const QRect area = TextRect(*position);
+    constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop;
+    m_painter->setFont(*qfont);
+    if (style->backgroundAlpha > 0) {
+        const QFontMetrics metrics(*qfont);
+        int top = area.top();
+        for (const QString& line : string.split(QLatin1Char('\n'))) {
+            const QRect measured =
+                metrics.boundingRect(QRect(area.left(), top, area.width(), area.height()), kFlags, line);
+            const PainterRect box{measured.left(), measured.top(), measured.right() + 1, measured.bottom() + 1};
+            FillRect(&box, style->backgroundColour, static_cast<int>(style->backgroundAlpha));
+            top = measured.bottom() + 1;
+        }
+    }
+    if (style->outline) {
+        m_painter->setPen(ToQColor(style->outlineColour));
+        for (const QPoint& offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            m_painter->drawText(area.translated(offset), kFlags, string);
+    }
+    m_painter->setPen(ToQColor(style->textColour, static_cast<int>(style->textAlpha & 0xFF)));
+    m_painter->drawText(area, kFlags, string);
+}
+
+bool CImagePainter::GetTextExtent(const wchar_t* text, int length, const RendererFontDesc* font, int size[2])
+{
+    if (!size || !font || !text)
+        return false;
+    const std::optional<QFont> qfont = CachedFont(*font);
+    if (!qfont)
+        return false;
+    const QFontMetrics metrics(*qfont);
+    const QRect client(0, 0, m_target ? m_target->width() : 16384, m_target ? m_target->height() : 16384);
+    const QRect measured = metrics.boundingRect(client, Qt::AlignLeft | Qt::AlignTop, TextOf(text, length));
+    if (measured.isEmpty())
+        return true;
+    size[0] = measured.width();
+    size[1] = measured.height();
+    return true;
+}
+
+void CImagePainter::PrepareBitmap(unsigned resourceId, int size[2])
+{
+    QImage bitmap;
+    {
+        std::lock_guard lock(m_bitmapLock);
+        bitmap = CachedBitmap(m_bitmaps, resourceId);
+    }
+    if (size && !bitmap.isNull()) {
+        size[0] = bitmap.width();
+        size[1] = bitmap.height();
+    }
+}
+
+void CImagePainter::DrawBitmap(unsigned resourceId, const PainterRect* rect)
+{
+    if (!rect)
+        return;
+    QImage bitmap;
+    {
+        std::lock_guard lock(m_bitmapLock);
+        bitmap = CachedBitmap(m_bitmaps, resourceId);
+    }
+    if (bitmap.isNull() || !m_painter)
+        return;
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_painter->drawImage(ToQRect(*rect), bitmap);
+}
+
+void CImagePainter::DrawGdiplusBitmap(const QImage* bitmap, const PainterRect* rect)
+{
+    if (!bitmap || bitmap->isNull() || !rect || !m_painter)
+        return;
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_painter->drawImage(ToQRect(*rect), WithBlackTransparent(*bitmap));
+}

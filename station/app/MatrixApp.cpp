@@ -1,0 +1,269 @@
+#include "station/app/MatrixApp.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+#include <QUuid>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "platform/FileLock.h"
+#include "platform/UserLanguage.h"
+#include "station/app/WindowMessageRouter.h"
+#include "station/bridge/TextSessionClient.h"
+#include "station/command/MatrixServer.h"
+#include "station/core/CrashHandler.h"
+#include "station/core/Logger.h"
+#include "station/core/MatrixConfig.h"
+#include "station/core/SupportedLangTable.h"
+#include "station/core/XaTrans.h"
+#include "station/core/ui/MatrixInstanceDlg.h"
+#include "station/core/ui/XaTransWidgets.h"
+#include "station/video/LiveView.h"
+#include "station/xasp/XASPClientFactory.h"
+
+namespace {
+
+Logger* AppLogger()
+{
+    static Logger* logger = LoggerMgr::Instance().GetLogger("MATRIX_APP");
+    return logger;
+}
+
+// A test's interval in milliseconds from the environment variable; none
+// when it is unset or outside 10..60000.
+std::optional<int> IntervalFromEnvironment(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr)
+        return std::nullopt;
+    const long milliseconds = std::strtol(text, nullptr, 10);
+    if (milliseconds < 10 || milliseconds > 60000)
+        return std::nullopt;
+    return static_cast<int>(milliseconds);
+}
+
+XaRect ToXaRect(const QRect& rect)
+{
+    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+} // namespace
+
+CMatrixApp::CMatrixApp(platform::RegistryStore registry)
+    : m_registry(std::move(registry)),
+      // The client GUID every live session sends: the RPC string form,
+      // lower-case hexadecimal groups 8-4-4-4-12 without braces.
+      m_sessionGuid(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString()),
+      m_router(std::make_unique<CWindowMessageRouter>()), m_config(std::make_unique<CMatrixConfig>()),
+      m_liveView(std::make_unique<CLiveView>()), m_clientFactory(std::make_unique<CXASPClientFactory>()),
+      m_server(std::make_unique<CMatrixServer>())
+{
+}
+
+CMatrixApp::~CMatrixApp()
+{
+    ShutDown();
+}
+
+std::string CMatrixApp::MonitorInstanceName(int monitor)
+{
+    return std::string(CMatrixConfig::kMonitorInstancePrefix) + std::to_string(monitor) + "]";
+}
+
+std::vector<MonitorEntry> CMatrixApp::EnumMonitors()
+{
+    std::vector<MonitorEntry> monitors;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back({ToXaRect(screen->geometry()), screen == primary, true});
+    SortMonitors(monitors);
+    return monitors;
+}
+
+bool CMatrixApp::AcceptsInstanceSwitch(const StationSwitches& switches)
+{
+    if (switches.monitorGiven || !switches.hasInstance || CMatrixConfig::IsValidInstanceName(switches.instance))
+        return true;
+    std::cerr << "QVT_Matrix: the instance name \"" << switches.instance
+              << "\" is refused: it may not hold /, \\, \"..\", quotes or control characters\n";
+    return false;
+}
+
+uint32_t CMatrixApp::ReadLanguageSetting()
+{
+    uint32_t langId = 0;
+    m_registry.ReadDword(kLangIdValue, langId);
+    if (langId == 0) {
+        const auto table = GetSupportedLangTable();
+        langId = table ? NormalizeLangId(platform::UserDefaultLangId(), *table) : 9;
+    }
+    if (!m_registry.WriteDword(kLangIdValue, langId))
+        LogStream(AppLogger()) << "LangID could not be written to " << m_registry.FilePath();
+    m_languageAbbreviation = "ENG";
+    CXaTrans::Application().SelectLanguage(langId, kApplicationName, m_languageAbbreviation, kLanguageFolder);
+    ApplyProcessDefaultLayout();
+    m_langId = langId;
+    return langId;
+}
+
+bool CMatrixApp::ChooseInstance(const StationSwitches& switches, int& exitStatus)
+{
+    const int monitorCount = static_cast<int>(m_monitors.size());
+    if (switches.hasMonitor) {
+        m_config->LoadInstance(MonitorInstanceName(switches.monitor));
+        m_monitorIndex = m_config->GetCurrentMonitor();
+        // A number beyond the monitors still names its instance and is
+        // kept as the monitor switch; the station then stays where it was.
+        if (switches.monitor >= 0 && switches.monitor < monitorCount)
+            m_monitorIndex = switches.monitor;
+        m_config->SetMonitorSwitch(switches.monitor);
+        return true;
+    }
+    if (!switches.monitorGiven && switches.hasInstance) {
+        if (!AcceptsInstanceSwitch(switches) || !m_config->LoadInstance(switches.instance)) {
+            exitStatus = 2;
+            return false;
+        }
+        m_monitorIndex = m_config->GetCurrentMonitor();
+        return true;
+    }
+    if (switches.monitorGiven || monitorCount <= 1) {
+        m_monitorIndex = m_config->GetCurrentMonitor();
+        return true;
+    }
+    m_config->EnumInstances();
+    std::vector<QRect> rects;
+    for (const MonitorEntry& monitor : m_monitors)
+        rects.emplace_back(monitor.rect.left, monitor.rect.top, monitor.rect.Width(), monitor.rect.Height());
+    CMatrixInstanceDlg chooser(nullptr, *m_config, rects);
+    if (chooser.exec() != QDialog::Accepted) {
+        exitStatus = 0;
+        return false;
+    }
+    m_config->LoadInstance(chooser.InstanceName());
+    m_config->SetPort(chooser.Port());
+    m_monitorIndex = chooser.Monitor();
+    m_config->SetAutoStartup(chooser.StartWithWindows() ? 1 : 0);
+    return true;
+}
+
+void CMatrixApp::StartLiveView()
+{
+    SetProcessLiveView(m_liveView.get());
+    m_liveView->CreateScreens(1);
+    m_liveView->Start();
+    m_liveView->SetClientGUID(m_sessionGuid);
+}
+
+void CMatrixApp::WireMatrixServer()
+{
+    m_server->SetLiveView(m_liveView.get());
+    m_server->SetConfig(m_config.get());
+    // No agent library is loaded by this station: servers are reached with
+    // the station's own XASP client, and there is no facade cache and no
+    // analytics data manager.
+    m_server->SetClientFactory(m_clientFactory.get());
+    // Every server slot keeps the text channel its server's login opens
+    // (point-of-sale texts, privacy masks, analytics, kick notices).
+    m_server->SetTextSessionMaker([] { return std::make_shared<CTextSessionClient>(); });
+    m_server->SetPort(m_config->GetPort());
+    m_server->SetAllowList(m_config->GetAllowAll() != 0, m_config->GetAllowList());
+    if (const auto retry = IntervalFromEnvironment(kLoginRetryVariable))
+        m_server->SetLoginRetryInterval(static_cast<uint32_t>(*retry));
+}
+
+CMatrixDlg::Intervals CMatrixApp::TimerIntervals() const
+{
+    CMatrixDlg::Intervals intervals;
+    if (const auto scan = IntervalFromEnvironment(kReconnectScanVariable))
+        intervals.reconnectScanMs = *scan;
+    return intervals;
+}
+
+int CMatrixApp::InitInstance(const StationSwitches& switches)
+{
+    ReadRestartSettings();
+    ReadLanguageSetting();
+    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 9));
+
+    m_monitors = EnumMonitors();
+    m_config->SetMonitorCount(static_cast<int>(m_monitors.size()));
+    int exitStatus = 0;
+    {
+        // Held while the instance is chosen, the operator's time in the
+        // instance dialog included: station processes start one at a time.
+        platform::FileLockGuard storeFiles(m_config->StoreLock());
+        if (!ChooseInstance(switches, exitStatus))
+            return exitStatus;
+    }
+    if (m_monitorIndex < 0 || m_monitorIndex >= static_cast<int>(m_monitors.size()))
+        m_monitorIndex = 0;
+    SetCrashRestartInstance(m_config->GetMonitorSwitch(), m_config->GetInstanceName());
+    LogStream(AppLogger()) << "instance \"" << m_config->GetInstanceName() << "\" on monitor " << m_monitorIndex
+                           << " of " << m_monitors.size() << ", language " << m_langId << " ("
+                           << m_languageAbbreviation << ")";
+
+    StartLiveView();
+    WireMatrixServer();
+
+    CMatrixDlg::Services services{*m_config, *m_liveView, *m_server, *m_router,
+                                  m_monitors.empty() ? XaRect{0, 0, 1024, 768} : m_monitors[m_monitorIndex].rect,
+                                  m_monitorIndex, TimerIntervals()};
+    {
+        CMatrixDlg mainWindow(services);
+        m_mainWindow = &mainWindow;
+        mainWindow.Run();
+        m_mainWindow = nullptr;
+        // The renderer must stop drawing before its windows go.
+        StopServices();
+    }
+    ShutDown();
+    return 0;
+}
+
+void CMatrixApp::RequestExit()
+{
+    LogStream(AppLogger()) << "exit requested";
+    if (m_mainWindow != nullptr) {
+        m_mainWindow->OnExitRequest(1);
+        return;
+    }
+    SetUserExitFlag();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+void CMatrixApp::StopServices()
+{
+    // The live channels go first: each was opened through a server client
+    // of a matrix server slot, and closing it needs that client, which the
+    // matrix server's shutdown deletes.
+    if (m_liveView)
+        m_liveView->DisconnectAll();
+    if (m_server)
+        m_server->Shutdown();
+    if (m_liveView) {
+        m_liveView->SetMessageSink({});
+        m_liveView->StopAll();
+    }
+}
+
+void CMatrixApp::ShutDown()
+{
+    StopServices();
+    // The configuration goes first (writing the store in use), then the
+    // matrix server and the live view, as they were built the other way round.
+    if (m_server)
+        m_server->SetConfig(nullptr);
+    m_config.reset();
+    m_server.reset();
+    m_clientFactory.reset();
+    if (m_liveView) {
+        SetProcessLiveView(nullptr);
+        m_liveView.reset();
+    }
+}

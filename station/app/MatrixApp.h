@@ -1,0 +1,94 @@
+#pragma once
+// The station program's application object: it owns every long-lived object
+// of the station (configuration, live view, matrix server and its client
+// factory, the window message router), picks the instance this process
+// serves (which configuration store and which monitor), starts the live
+// view, runs the main window until it ends and then shuts everything down in
+// order.
+//
+// Several station processes may run on one machine, one per monitor or per
+// named instance; the store file lock keeps them from touching the
+// configuration files at the same time while each picks its instance.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RegistryStore.h"
+#include "station/app/DisplayGeometry.h"
+#include "station/app/MatrixDlg.h"
+#include "station/core/StationSwitches.h"
+
+class CLiveView;
+class CMatrixConfig;
+class CMatrixServer;
+class CWindowMessageRouter;
+class CXASPClientFactory;
+
+class CMatrixApp {
+public:
+    static constexpr const char* kApplicationName = "Tilewall";
+    static constexpr const char* kLanguageFolder = "lang/";
+    static constexpr const char* kLangIdValue = "LangID";
+    // Environment variables that shorten the 5000 ms reconnect scan and the
+    // 30000 ms between two logins of a server; for tests, which would
+    // otherwise wait them out. Values from 10 to 60000 ms are taken.
+    static constexpr const char* kReconnectScanVariable = "XA_RECONNECT_SCAN_MS";
+    static constexpr const char* kLoginRetryVariable = "XA_LOGIN_RETRY_MS";
+
+    explicit CMatrixApp(platform::RegistryStore registry);
+    ~CMatrixApp();
+    CMatrixApp(const CMatrixApp&) = delete;
+    CMatrixApp& operator=(const CMatrixApp&) = delete;
+
+    // The whole life of the station once the QApplication exists; the
+    // program's exit status (0 after a normal end, 2 for a command line the
+    // station refuses).
+    int InitInstance(const StationSwitches& switches);
+
+    // LangID from the settings store (0 or missing: the user's language as
+    // the language table offers it), written back, and the language chosen.
+    uint32_t ReadLanguageSetting();
+
+    // False, with the reason on standard error, when "-instance" decides
+    // the instance and its name cannot be a file name part.
+    static bool AcceptsInstanceSwitch(const StationSwitches& switches);
+
+    // The monitors in the station's order (Qt's screens; the primary first).
+    static std::vector<MonitorEntry> EnumMonitors();
+
+    // "[ClientDurovUzevud<n>]", the instance a "-monitor n" station uses.
+    static std::string MonitorInstanceName(int monitor);
+
+    const std::string& SessionGuid() const { return m_sessionGuid; }
+
+    // The exit message from outside (SIGTERM, SIGINT): the main window ends
+    // as after its exit request; before it exists, an open start-up dialog
+    // is cancelled.
+    void RequestExit();
+
+private:
+    // Step 9 of the start: false when the station must end (instance dialog
+    // cancelled); `exitStatus` is then the program's status.
+    bool ChooseInstance(const StationSwitches& switches, int& exitStatus);
+    void StartLiveView();
+    void WireMatrixServer();
+    CMatrixDlg::Intervals TimerIntervals() const;
+    // Stops the matrix server and the live view (their threads end).
+    void StopServices();
+    // StopServices, then releases the objects in order.
+    void ShutDown();
+
+    platform::RegistryStore m_registry;
+    std::string m_sessionGuid;
+    std::vector<MonitorEntry> m_monitors;
+    int m_monitorIndex = 0;
+    uint32_t m_langId = 0;
+    std::string m_languageAbbreviation = "ENG";
+
+    CMatrixDlg* m_mainWindow = nullptr;
+    std::unique_ptr<CWindowMessageRouter> m_router;
+    std::unique_ptr<CMatrixConfig> m_config;
+    std::unique_ptr<CLiveView> m_liveView;
+    std::unique_ptr<CXASPClientFactory> m_clientFactory;
+    std::unique_ptr<CMatrixServer> m_server;
+};

@@ -1,0 +1,72 @@
+// QVT_Matrix, the video-wall station.
+//
+//   QVT_Matrix [-monitor <n> | -instance <name>]
+//
+// With several monitors and neither switch it asks which instance to run.
+// The crash handler restarts it with "--Restart --RsDump" and the same
+// instance switch; SIGTERM and SIGINT end it in order.
+#include <QApplication>
+
+#include <memory>
+
+#include "platform/RegistryStore.h"
+#include "station/app/ExitSignals.h"
+#include "station/app/MatrixApp.h"
+#include "station/core/CrashHandler.h"
+#include "station/core/CrtLocale.h"
+#include "station/core/ProductConfig.h"
+#include "station/core/StationSettings.h"
+#include "station/core/ui/CrashRecovery.h"
+#include "station/video/DecoderSettings.h"
+#include "station/video/LiveViewRegistry.h"
+
+namespace {
+
+// The program's registry key: HKEY_LOCAL_MACHINE\SOFTWARE\<developer type>.
+platform::RegistryStore OpenRegistry()
+{
+    return platform::RegistryStore(platform::SettingsFolder(),
+                                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + ProductConfig::Instance().developerType);
+}
+
+void InstallRegistryReaders(const platform::RegistryStore& registry)
+{
+    RegistryDwordReader reader = [registry](const std::string& name, uint32_t& value) {
+        return registry.ReadDword(name, value);
+    };
+    SetStationSettingsReader(reader);
+    SetDecoderRegistryReader(reader);
+    SetLiveViewRegistryReader(reader);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const StationSwitches switches = ParseStationSwitches(argc, argv);
+    // An instance name becomes part of a file name in the data folder:
+    // one that could leave the folder or break the name is refused before
+    // anything starts.
+    if (!CMatrixApp::AcceptsInstanceSwitch(switches))
+        return 2;
+    const platform::RegistryStore registry = OpenRegistry();
+    InstallRegistryReaders(registry);
+    InstallCrashHandler(switches);
+
+    // The preview draws into the screen window's X11 window (GLX or the
+    // software device): on a Wayland desktop the station runs through
+    // Xwayland unless the platform is chosen explicitly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    SelectCrtLocale();
+    if (!RunCrashRecoveryAtStart(switches))
+        return 0;
+
+    auto station = std::make_unique<CMatrixApp>(registry);
+    CExitSignals exitSignals;
+    exitSignals.Install([&station] { station->RequestExit(); });
+    const int status = station->InitInstance(switches);
+    station.reset();
+    return status;
+}

@@ -1,0 +1,290 @@
+// QVT_Matrix end to end, as an operator runs it: a management client logs in
+// over XAMX/1.0 and shows cameras of fake XASP recording servers on this
+// machine; what the wall shows is grabbed from the X server and compared with
+// ffmpeg's own decoding of the same streams, and the state texts with the
+// station's own painter's rendering of them. Every test runs under an X
+// server of its own.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "renderer/ImagePainter.h"
+#include "station/app/ScreenOverlay.h"
+#include "tests/e2e/StationRig.h"
+#include "tests/station/core/QtTestApp.h"
+#include "tests/support/YuvOracle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xatest::Grab;
+using xatest::RecordingServer;
+using xatest::StationProcess;
+
+constexpr int kTwoByTwo = 1; // layout type 1: four panes
+constexpr int kShortScanMs = 200;
+// A server that went away ended its text session, so the station logs in
+// again before the stream comes back; the test does not wait out 30 s.
+constexpr int kShortLoginRetryMs = 500;
+// Picture against ffmpeg's conversion, stretched by at most one pixel.
+constexpr int kPictureTolerance = 10;
+
+// A still picture as an H.264 stream of `frames` pictures, and ffmpeg's own
+// rgb24 of its decoded last picture.
+struct Camera {
+    std::string file;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Camera MakeCamera(const std::string& folder, int width, int height, int seed, int frames = 50)
+{
+    Camera camera;
+    camera.width = width & ~1;
+    camera.height = height & ~1;
+    camera.file = folder + "/camera" + std::to_string(seed) + ".h264";
+    const std::vector<uint8_t> still = xatest::MakeSmoothI420(camera.width, camera.height, seed);
+    const std::string raw = folder + "/still" + std::to_string(seed) + ".yuv";
+    xatest::WriteFile(raw, std::string(still.begin(), still.end()));
+    const std::string size = std::to_string(camera.width) + "x" + std::to_string(camera.height);
+    const std::string decoded = folder + "/decoded" + std::to_string(seed) + ".yuv";
+    if (xatest::RunCommand("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + size + " -r 25 -stream_loop " +
+                           std::to_string(frames - 1) + " -i '" + raw +
+                           "' -c:v libx264 -preset ultrafast -qp 4 -bf 0 -g 10 '" + camera.file +
+                           "' && ffmpeg -v error -y -i '" + camera.file + "' -f rawvideo -pix_fmt yuv420p '" +
+                           decoded + "'") != 0)
+        return {};
+    const std::string pictures = xatest::ReadFile(decoded);
+    const size_t one = still.size();
+    if (pictures.size() < one)
+        return {};
+    const std::vector<uint8_t> last(pictures.end() - static_cast<std::ptrdiff_t>(one), pictures.end());
+    camera.rgb = xatest::FfmpegRgb24(last, camera.width, camera.height);
+    return camera;
+}
+
+// The largest difference of the pane's inner part (clear of caption and
+// state text) from the camera's picture stretched over the pane.
+int PaneDifference(const Grab& grab, const XaRect& pane, const Camera& camera)
+{
+    int worst = 0;
+    const int width = pane.Width();
+    const int height = pane.Height();
+    for (int y = height / 4; y < height - 8; y += 3) {
+        for (int x = width / 4; x < width - 8; x += 3) {
+            const int sx = x * camera.width / width;
+            const int sy = y * camera.height / height;
+            const uint8_t* expected = &camera.rgb[(size_t(sy) * camera.width + sx) * 3];
+            const uint32_t got = grab.At(pane.left + x, pane.top + y);
+            const int channels[3] = {int(got >> 16) & 0xff, int(got >> 8) & 0xff, int(got) & 0xff};
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(channels[c] - expected[c]));
+        }
+    }
+    return worst;
+}
+
+bool PaneShowsCamera(const XaRect& pane, const Camera& camera)
+{
+    const Grab grab = xatest::GrabScreen();
+    return grab.width > 0 && PaneDifference(grab, pane, camera) <= kPictureTolerance;
+}
+
+bool PaneIsBlack(const XaRect& pane)
+{
+    const Grab grab = xatest::GrabScreen();
+    for (int y = pane.top + 2; y < pane.bottom - 2; y += 4)
+        for (int x = pane.left + 2; x < pane.right - 2; x += 4)
+            if (grab.At(x, y) != 0)
+                return false;
+    return true;
+}
+
+// Pixels of a colour in an area of the screen.
+int CountColour(const Grab& grab, const XaRect& area, uint32_t rgb)
+{
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += grab.At(x, y) == rgb;
+    return count;
+}
+
+// The state text as the station's painter draws it in a black pane: its
+// red pixels, as positions inside the pane.
+std::vector<std::pair<int, int>> StateTextPixels(const XaRect& pane, const std::wstring& text)
+{
+    xatest::QtApp(); // fonts and images need the application
+    QImage image(pane.Width(), pane.Height(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    CImagePainter painter;
+    painter.Begin(&image, nullptr);
+    const RendererDrawInfo info{0, 0, 0, 0, pane.Width(), pane.Height()};
+    CScreenOverlay::DrawCenteredText(painter, info, text);
+    painter.End();
+    std::vector<std::pair<int, int>> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF4040)
+                pixels.emplace_back(x, y);
+    return pixels;
+}
+
+// True when the pane shows exactly that state text: every red pixel of the
+// rendering is red on the screen, and the screen has no other red pixel in
+// the pane (so "Connecting" and "Disconnect" are told apart).
+bool PaneShowsState(const XaRect& pane, const std::wstring& text)
+{
+    const auto expected = StateTextPixels(pane, text);
+    const Grab grab = xatest::GrabScreen();
+    if (grab.width == 0 || expected.empty())
+        return false;
+    for (const auto& [x, y] : expected)
+        if (grab.At(pane.left + x, pane.top + y) != 0xFF4040)
+            return false;
+    return CountColour(grab, pane, 0xFF4040) == static_cast<int>(expected.size());
+}
+
+void SaveGrab(const Grab& grab, const std::string& path)
+{
+    xatest::QtApp(); // fonts and images need the application
+    QImage shot(grab.width, grab.height, QImage::Format_RGB32);
+    for (int y = 0; y < grab.height; ++y)
+        for (int x = 0; x < grab.width; ++x)
+            shot.setPixel(x, y, 0xFF000000u | grab.At(x, y));
+    shot.save(QString::fromStdString(path));
+}
+
+// For a failed wait: the wall as it is now, kept beside the test program
+// ("<name>.png"), and the station's log.
+std::string KeepWall(const std::string& name, const StationProcess& station)
+{
+    const std::string path = fs::absolute(name + ".png").string();
+    SaveGrab(xatest::GrabScreen(), path);
+    return "wall kept in " + path + "\n" + station.Log();
+}
+
+class StationEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
+    }
+
+    void StartStation(const std::vector<std::string>& switches = {})
+    {
+        ASSERT_TRUE(station.Start(switches, {"XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs),
+                                             "XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs)}));
+        ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
+    }
+
+    void TearDown() override
+    {
+        if (station.Pid() > 0) {
+            station.Logout();
+            EXPECT_EQ(station.Stop(), 0) << station.Log();
+        }
+    }
+
+    StationProcess station;
+};
+
+// Two cameras of two servers on a 2 x 2 wall: both pictures in their panes
+// with their captions; HIDE clears a pane; a server that goes away leaves
+// "Disconnect" in its pane and its return brings the picture back through
+// the reconnect scan; a server that never answers the stream request leaves
+// "Connecting".
+TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
+{
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera first = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 3);
+    // Seeds below 35 keep the smooth picture's luma under 255: no clipped
+    // corner whose hard edge a one-pixel stretch difference would turn into
+    // a large difference.
+    const Camera second = MakeCamera(station.File(""), panes[1].Width(), panes[1].Height(), 20);
+    ASSERT_FALSE(first.rgb.empty());
+    ASSERT_FALSE(second.rgb.empty());
+    RecordingServer serverA(first.file, "127.0.0.2");
+    RecordingServer serverB(second.file, "127.0.0.3");
+    RecordingServer silent(first.file, "127.0.0.4");
+    ASSERT_TRUE(serverA.Start()) << serverA.Error();
+    ASSERT_TRUE(serverB.Start());
+    ASSERT_TRUE(silent.Start());
+    xatest::XaspMethodFault neverAnswers;
+    neverAnswers.stallMs = -1;
+    silent.Server()->SetFault("DESCRIBE", neverAnswers);
+
+    StartStation();
+    ASSERT_FALSE(station.Login().empty());
+    EXPECT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", station.Session()}, {"GridType", "1"}})
+                  .find("200 OK"),
+              std::string::npos);
+    const std::string session = station.Session();
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, serverA, 1, kTwoByTwo, 0, "North"))
+                  .find("200 OK"),
+              std::string::npos);
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, serverB, 2, kTwoByTwo, 1, "South"))
+                  .find("200 OK"),
+              std::string::npos);
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, silent, 3, kTwoByTwo, 2, "Quiet"))
+                  .find("200 OK"),
+              std::string::npos);
+
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 20000))
+        << "worst difference " << PaneDifference(xatest::GrabScreen(), panes[0], first) << "\n"
+        << KeepWall("first-picture", station);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], second); }, 10000))
+        << "worst difference " << PaneDifference(xatest::GrabScreen(), panes[1], second) << "\n"
+        << KeepWall("second-picture", station);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[2], L"Connecting"); }, 10000))
+        << KeepWall("connecting", station);
+    EXPECT_TRUE(PaneIsBlack(panes[3]));
+
+    // Captions: the caption font's yellow text at each pane's top left.
+    const Grab wall = xatest::GrabScreen();
+    for (int pane : {0, 1}) {
+        const XaRect corner{panes[pane].left, panes[pane].top, panes[pane].left + 200, panes[pane].top + 40};
+        EXPECT_GT(CountColour(wall, corner, 0xFFFF80), 20) << "caption of pane " << pane;
+    }
+    if (const char* keep = std::getenv("XA_E2E_SCREENSHOT"))
+        SaveGrab(wall, keep);
+
+    EXPECT_NE(station.Request("HIDE", {{"UserSessionNo", session},
+                                       {"Url", "xasp://127.0.0.3/live/2"},
+                                       {"ServerName", "South"},
+                                       {"DeviceUniqueID", "South;0;2;"},
+                                       {"ViewIndex", "0"},
+                                       {"GridType", "1"},
+                                       {"GridIndex", "1"}})
+                  .find("200 OK"),
+              std::string::npos);
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[1]); }, 10000)) << KeepWall("hidden", station);
+
+    const int portA = serverA.Port();
+    serverA.Stop();
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[0], L"Disconnect"); }, 10000))
+        << KeepWall("disconnect", station);
+    ASSERT_TRUE(serverA.Start(portA));
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 15000))
+        << KeepWall("picture-back", station);
+
+    silent.Stop();
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// How QVT_Matrix takes its command line and its port: a monitor number
+// beyond the monitors, a port another program holds, and instance names that
+// could leave the data folder or break its file names.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/StationRig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xatest::StationProcess;
+
+class StationStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display";
+    }
+    StationProcess station;
+};
+
+// "-monitor 5" on a one-monitor machine still names its instance and keeps
+// 5 as the monitor switch, but the station stays on monitor 0; the settings
+// store gets the language it ran in.
+TEST_F(StationStart, MonitorBeyondTheMonitorsKeepsItsInstanceOnMonitorZero)
+{
+    const std::string instance = "[ClientDurovUzevud5]";
+    ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort(), instance));
+    ASSERT_TRUE(station.Start({"-monitor", "5"}));
+    ASSERT_TRUE(station.WaitForLog("matrix server listening on port " + std::to_string(station.Port()), 20000))
+        << station.Log();
+    EXPECT_NE(station.Log().find("instance \"" + instance + "\" on monitor 0 of 1"), std::string::npos)
+        << station.Log();
+    const xatest::ScreenWindow wall = xatest::FindWindow("DurovUzevud");
+    ASSERT_TRUE(wall.found);
+    EXPECT_EQ(wall.x, 0);
+    EXPECT_EQ(wall.y, 0);
+    EXPECT_EQ(wall.width, 1920);
+    EXPECT_EQ(wall.height, 1080);
+    EXPECT_EQ(station.Stop(), 0) << station.Log();
+    EXPECT_TRUE(fs::exists(station.DataFolder() + "/MatrixConfig_" + instance + ".cfg"));
+    EXPECT_NE(xatest::ReadFile(station.SettingsFolder() + "/registry.ini").find("\"LangID\"=dword:"),
+              std::string::npos);
+}
+
+// A port held by another program: the error box names the port and the
+// station stays up (its windows too) until it is ended.
+TEST_F(StationStart, BusyPortShowsTheMessageAndTheStationStaysUp)
+{
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    ASSERT_TRUE(station.WriteConfiguration(port));
+
+    ASSERT_TRUE(station.Start());
+    const std::string message = "[MessageBox] Error: Can't start video matrix server. Please check if other "
+                                "application occupied port " +
+                                std::to_string(port) + ".";
+    ASSERT_TRUE(station.WaitForLog(message, 20000)) << station.Log();
+    EXPECT_TRUE(xatest::WaitUntil([] { return xatest::FindWindow("Error").found; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(station.Running());
+    EXPECT_TRUE(xatest::FindWindow("DurovUzevud").found);
+    EXPECT_EQ(station.Stop(), 0) << station.Log();
+    ::close(holder);
+}
+
+// Names that would leave the data folder or break the store's file name are
+// refused before anything starts.
+TEST_F(StationStart, UnsafeInstanceNamesAreRefused)
+{
+    for (const std::string name : {"../escape", "a/b", "a\\b", "..", "say \"hi\"", "it's", "tab\there"}) {
+        StationProcess process;
+        ASSERT_TRUE(process.Start({"-instance", name}));
+        EXPECT_EQ(process.Wait(20000), 2) << name << "\n" << process.Log();
+        EXPECT_NE(process.Log().find("is refused"), std::string::npos) << name;
+        EXPECT_TRUE(fs::is_empty(process.DataFolder())) << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstring>
+#include <memory>
+
+#include "renderer/D3DRenderer.h"
+#include "renderer/ImagePainter.h"
+#include "tests/renderer/FakeRenderSystem.h"
+#include "tests/support/DebugCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Fonts need the GUI application; the painter itself runs on any thread.
+void EnsureGuiApplication()
+{
+    if (QGuiApplication::instance())
+        return;
+    static int argc = 3;
+    static char name[] = "renderer_tests", platformSwitch[] = "-platform", offscreen[] = "offscreen";
+    static char* argv[] = {name, platformSwitch, offscreen, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+RendererFontDesc Font(const char* face, int size, bool bold = false)
+{
+    RendererFontDesc font;
+    std::strncpy(font.faceName, face, sizeof font.faceName - 1);
+    font.size = size;
+    font.bold = bold;
+    return font;
+}
+
+class ImagePainterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGuiApplication();
+        image = QImage(200, 120, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        ASSERT_TRUE(painter.Begin(&image, nullptr));
+    }
+
+    // Pixels in the rectangle whose colour is exactly `rgb`.
+    int Count(const QRect& area, QRgb rgb)
+    {
+        painter.End();
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+        return count;
+    }
+
+    QImage image;
+    CImagePainter painter;
+};
+
+// Colours are 0x00BBGGRR; a fill of alpha 150 blends over what is there, as
+// the alpha-blended polygon did.
+TEST_F(ImagePainterTest, RectanglesFillBlendedAndFramedInWindowsColours)
+{
+    const PainterRect box{10, 10, 60, 40};
+    painter.FillRect(&box, 0x0000FF, 255); // red
+    const PainterRect over{30, 20, 90, 50};
+    painter.FillRect(&over, 0x969696, 150);
+    const PainterRect frame{100, 60, 150, 100};
+    painter.DrawRect(&frame, 0xFF0000); // blue
+    painter.End();
+    EXPECT_EQ(image.pixel(15, 15) & 0xFFFFFF, 0xFF0000u);
+    const QRgb blended = image.pixel(45, 30); // red under grey at 150/255
+    EXPECT_NEAR(qRed(blended), 255 * 105 / 255 + 0x96 * 150 / 255, 2);
+    EXPECT_NEAR(qGreen(blended), 0x96 * 150 / 255, 2);
+    EXPECT_EQ(image.pixel(100, 80) & 0xFFFFFF, 0x0000FFu);  // left edge
+    EXPECT_EQ(image.pixel(150, 80) & 0xFFFFFF, 0x0000FFu);  // right edge: the outline runs through right
+    EXPECT_EQ(image.pixel(125, 80) & 0xFFFFFF, 0x000000u);  // inside stays
+}
+
+// Text: measured and drawn with the font sized for 96 dpi, its edge drawn
+// in the edge colour around it, and one background box per line, each as
+// wide as its own line.
+TEST_F(ImagePainterTest, TextWithEdgeAndBackgroundBoxes)
+{
+    const RendererFontDesc small = Font("Tahoma", 9, true);
+    const RendererFontDesc large = Font("Tahoma", 18, true);
+    int smallSize[2] = {}, largeSize[2] = {};
+    ASSERT_TRUE(painter.GetTextExtent(L"Lg", -1, &small, smallSize));
+    ASSERT_TRUE(painter.GetTextExtent(L"Lg", 2, &large, largeSize));
+    EXPECT_GE(smallSize[1], 12); // 9 pt is 12 px high
+    EXPECT_NEAR(largeSize[0], 2 * smallSize[0], 3);
+    EXPECT_NEAR(largeSize[1], 2 * smallSize[1], 3);
+
+    RendererTextStyle style;
+    style.textColour = 0x00FFFF;       // yellow
+    style.outlineColour = 0x000000;
+    style.backgroundColour = 0xFF0000; // blue
+    style.backgroundAlpha = 255;
+    style.outline = 1;
+    const PainterPoint at{4, 4};
+    painter.DrawText(L"Camera one\nB", -1, &at, &small, &style);
+    int firstLine[2] = {}, secondLine[2] = {};
+    painter.GetTextExtent(L"Camera one", -1, &small, firstLine);
+    painter.GetTextExtent(L"B", -1, &small, secondLine);
+    const QRect lineOne(4, 4, firstLine[0], firstLine[1]);
+    EXPECT_GT(Count(lineOne, qRgb(255, 255, 0)), 10);
+    // Right of the short second line there is no box.
+    const int secondTop = 4 + firstLine[1];
+    EXPECT_EQ(image.pixel(4 + secondLine[0] + 4, secondTop + secondLine[1] / 2) & 0xFFFFFF, 0u);
+    EXPECT_EQ(image.pixel(4 + firstLine[0] - 1, 4 + firstLine[1] - 1) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(ImagePainterTest, ViewportClipsAndBadArgumentsAreLogged)
+{
+    xatest::DebugCapture log;
+    painter.SetViewport({0, 0, 100, 120});
+    const PainterRect wide{0, 0, 200, 120};
+    painter.FillRect(&wide, 0xFFFFFF, 255);
+    const PainterPoint two[2] = {{0, 0}, {5, 5}};
+    painter.DrawLines(two, 1, 0xFFFFFF);
+    painter.DrawPolygon(two, 2, 0xFFFFFF);
+    painter.FillPolygon(two, 2, 0xFFFFFF, 255);
+    painter.FillRects(nullptr, 1, 0xFFFFFF, 255);
+    const RendererFontDesc tooLong = Font("An overly long face name of 32 c", 9);
+    RendererTextStyle style;
+    painter.DrawText(L"x", -1, &two[0], &tooLong, &style);
+    int size[2] = {};
+    EXPECT_FALSE(painter.GetTextExtent(L"x", -1, &tooLong, size));
+    EXPECT_EQ(Count(QRect(0, 0, 100, 120), qRgb(255, 255, 255)), 100 * 120);
+    EXPECT_EQ(Count(QRect(100, 0, 100, 120), qRgb(255, 255, 255)), 0);
+    for (const char* line : {"Invalid pt list for DrawLines.", "Invalid pt list for DrawPolygon.",
+                             "Invalid pt list for FillPolygon.", "Invalid rect list for FillRects.",
+                             "D3DXFont can't be created."})
+        EXPECT_TRUE(log.Contains(line)) << line;
+}
+
+// Pure black of a caller's bitmap is transparent; (1, 0, 0) is not.
+TEST_F(ImagePainterTest, BlackOfABitmapIsTransparent)
+{
+    const PainterRect under{0, 0, 200, 120};
+    painter.FillRect(&under, 0x00FF00, 255);
+    QImage bitmap(2, 1, QImage::Format_RGB32);
+    bitmap.setPixel(0, 0, qRgb(0, 0, 0));
+    bitmap.setPixel(1, 0, qRgb(1, 0, 0));
+    const PainterRect target{0, 0, 20, 10};
+    painter.DrawGdiplusBitmap(&bitmap, &target);
+    painter.End();
+    EXPECT_EQ(image.pixel(2, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image.pixel(17, 5) & 0xFFFFFF, 0x010000u);
+    EXPECT_FALSE(CImagePainter().SelectFillBitmap(4711)); // the program has no such bitmap
+}
+
+// The renderer hands its painter to the draw callback: overlays land in the
+// presented frame, inside each channel's area.
+TEST(RendererPainter, CallbackDrawsIntoThePresentedFrame)
+{
+    EnsureGuiApplication();
+    xatest::TempDir dir;
+    auto state = std::make_shared<xatest::FakeRenderState>();
+    CD3DRenderer renderer([state] { return std::make_unique<xatest::FakeRenderSystem>(state); },
+                          dir.File("XaRenderer.cfg"));
+    ASSERT_TRUE(renderer.Init(0x400001, 0, false));
+    const float left[4] = {0, 0.5f, 0, 1};
+    const float right[4] = {0.5f, 1, 0, 1};
+    renderer.SetChannelPos(0, left);
+    renderer.SetChannelPos(1, right);
+    renderer.SetDrawCallback(
+        [](IGraphicsPainter* painter, const RendererDrawInfo* info, void*) {
+            ASSERT_NE(painter, nullptr);
+            // Wider than the channel: the channel's area clips it.
+            const PainterRect box{info->left + 10, info->top + 10, info->right + 50, info->top + 30};
+            painter->FillRect(&box, info->channel == 0 ? 0x0000FF : 0xFF0000, 255);
+        },
+        nullptr);
+    renderer.Render(1);
+    QImage shown;
+    ASSERT_TRUE(renderer.ReadBack(&shown));
+    EXPECT_EQ(shown.pixel(150, 20) & 0xFFFFFF, 0xFF0000u); // channel 0 red, up to its right edge
+    EXPECT_EQ(shown.pixel(199, 20) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown.pixel(205, 20) & 0xFFFFFF, 0x000000u); // channel 1's margin
+    EXPECT_EQ(shown.pixel(300, 20) & 0xFFFFFF, 0x0000FFu); // channel 1 blue
+    EXPECT_EQ(shown.pixel(150, 50) & 0xFFFFFF, 0x000000u);
+}
+
+} // namespace
