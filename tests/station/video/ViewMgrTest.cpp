@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "station/video/FishEyeProcess.h"
+#include "tests/support/LensStateDewarper.h"
 #include "station/video/ViewChannelFields.h"
 #include "station/video/ViewMgr.h"
 
@@ -72,7 +73,7 @@ struct DewarperLog {
     bool failUpdate = false;
 };
 
-class FakeDewarper : public FishEyeProcess {
+class FakeDewarper : public xatest::LensStateDewarper {
 public:
     explicit FakeDewarper(DewarperLog& log) : m_log(log) { ++m_log.alive, ++m_log.made; }
     ~FakeDewarper() override { --m_log.alive; }
@@ -107,36 +108,14 @@ public:
         destination[0] = 0xCD;
         return true;
     }
-    bool ReservedQuery6(int, int) override { return true; }
     int GetVideoWidth() override { return m_width; }
     int GetVideoHeight() override { return m_height; }
     std::string GetModeMenuText(int index) override { return index == 0 ? "Back to Video" : ""; }
     std::string GetOriginMenuText(int index) override { return index == 0 ? "Origin" : ""; }
-    bool SetViewType(int viewType) override { return m_parameter.viewType = viewType, true; }
-    bool SetMountPosition(int position) override { return m_parameter.cameraPosition = position, true; }
-    bool SetSubViewPosition(float pan, float tilt, float zoom, int view) override
-    {
-        if (view < 1 || view > 4)
-            return false;
-        m_parameter.pan[view - 1] = pan;
-        m_parameter.tilt[view - 1] = tilt;
-        m_parameter.zoom[view - 1] = zoom;
-        return true;
-    }
-    bool ShiftSubView(float pan, float tilt, float zoom, int view) override
-    {
-        if (view < 1 || view > 4)
-            return false;
-        return SetSubViewPosition(m_parameter.pan[view - 1] + pan, m_parameter.tilt[view - 1] + tilt,
-                                  m_parameter.zoom[view - 1] + zoom, view);
-    }
-    bool SetCurrentSubView(int view) override { return m_parameter.view = view, true; }
-    bool IsViewTypeSupported(int, int) override { return true; }
     bool IsSizeChanged(int width, int height) override
     {
         return (m_width != 0 && m_width != width) || (m_height != 0 && m_height != height);
     }
-    bool IsReady() override { return true; }
     std::string GetLensName(int) override { return "fake lens"; }
     int GetLensCount() override { return 1; }
     void SetRgbOutput() override { m_rgbOutput = true; }

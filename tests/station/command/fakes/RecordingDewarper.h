@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "station/video/FishEyeProcess.h"
+#include "tests/support/LensStateDewarper.h"
 
 namespace xatest {
 
-class RecordingDewarper : public FishEyeProcess {
+class RecordingDewarper : public LensStateDewarper {
 public:
     explicit RecordingDewarper(int lensType) : lensType(lensType) { m_opened = true; }
 
@@ -25,35 +25,17 @@ public:
     }
     bool SetVideoInfo(uint8_t*, int, int) override { return true; }
     bool UpdateView(uint8_t*, int) override { return true; }
-    bool ReservedQuery6(int, int) override { return true; }
     int GetVideoWidth() override { return 0; }
     int GetVideoHeight() override { return 0; }
     std::string GetModeMenuText(int) override { return ""; }
     std::string GetOriginMenuText(int) override { return ""; }
-    bool SetViewType(int viewType) override { return m_parameter.viewType = viewType, true; }
-    bool SetMountPosition(int position) override { return m_parameter.cameraPosition = position, true; }
-    bool SetSubViewPosition(float pan, float tilt, float zoom, int view) override
-    {
-        if (view < 1 || view > 4)
-            return false;
-        m_parameter.pan[view - 1] = pan;
-        m_parameter.tilt[view - 1] = tilt;
-        m_parameter.zoom[view - 1] = zoom;
-        return true;
-    }
     bool ShiftSubView(float pan, float tilt, float zoom, int view) override
     {
         steps.push_back(std::to_string(view) + ": " + std::to_string(pan) + " " + std::to_string(tilt) + " "
                         + std::to_string(zoom));
-        if (view < 1 || view > 4)
-            return false;
-        return SetSubViewPosition(m_parameter.pan[view - 1] + pan, m_parameter.tilt[view - 1] + tilt,
-                                  m_parameter.zoom[view - 1] + zoom, view);
+        return LensStateDewarper::ShiftSubView(pan, tilt, zoom, view);
     }
-    bool SetCurrentSubView(int view) override { return m_parameter.view = view, true; }
-    bool IsViewTypeSupported(int, int) override { return true; }
     bool IsSizeChanged(int, int) override { return false; }
-    bool IsReady() override { return true; }
     std::string GetLensName(int) override { return "recording lens"; }
     int GetLensCount() override { return 1; }
     void SetRgbOutput() override { m_rgbOutput = true; }
