@@ -88,13 +88,7 @@ bool PaneHasPicture(Display* display, const XaRect& pane)
 
 bool WaitForPicture(Display* display, const XaRect& pane, bool wanted, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        if (PaneHasPicture(display, pane) == wanted)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return xatest::WaitUntil([&] { return PaneHasPicture(display, pane) == wanted; }, timeoutMs);
 }
 
 double SecondsSince(Clock::time_point start)

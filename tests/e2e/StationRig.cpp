@@ -179,7 +179,7 @@ std::string StationProcess::Log() const
 
 bool StationProcess::WaitForLog(const std::string& text, int timeoutMs)
 {
-    return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeoutMs);
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeoutMs, kScreenPollMs);
 }
 
 int StationProcess::Wait(int timeoutMs)
@@ -350,18 +350,6 @@ ScreenWindow FindWindow(const std::string& title)
 int XdoTool(const std::string& arguments)
 {
     return RunCommand("xdotool " + arguments + " >/dev/null 2>&1");
-}
-
-bool WaitUntil(const std::function<bool()>& probe, int timeoutMs, int intervalMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (probe())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
-    }
 }
 
 std::vector<XaRect> WallPanes(int layoutType, int monitorWidth, int monitorHeight)

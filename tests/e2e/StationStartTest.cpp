@@ -73,7 +73,7 @@ TEST_F(StationStart, BusyPortShowsTheMessageAndTheStationStaysUp)
                                 "application occupied port " +
                                 std::to_string(port) + ".";
     ASSERT_TRUE(station.WaitForLog(message, 20000)) << station.Log();
-    EXPECT_TRUE(xatest::WaitUntil([] { return xatest::FindWindow("Error").found; }, 5000));
+    EXPECT_TRUE(xatest::WaitUntil([] { return xatest::FindWindow("Error").found; }, 5000, xatest::kScreenPollMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(station.Running());
     EXPECT_TRUE(xatest::FindWindow("DurovUzevud").found);
