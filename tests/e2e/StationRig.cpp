@@ -1,10 +1,7 @@
 #include "tests/e2e/StationRig.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,39 +52,15 @@ std::string HeaderValue(const std::string& reply, const std::string& key)
 
 int FreePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    return ClosedPort().Port();
 }
 
 Grab GrabScreen()
 {
-    Grab grab;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return grab;
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        grab.width = attributes.width;
-        grab.height = attributes.height;
-        grab.pixels.resize(size_t(grab.width) * grab.height);
-        for (int y = 0; y < grab.height; ++y)
-            for (int x = 0; x < grab.width; ++x)
-                grab.pixels[size_t(y) * grab.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-    }
+        return {};
+    Grab grab = GrabWindow(display, DefaultRootWindow(display));
     XCloseDisplay(display);
     return grab;
 }
