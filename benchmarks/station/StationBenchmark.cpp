@@ -162,16 +162,10 @@ struct Wall {
     }
     bool Hide(const RecordingServer& server, int device, int gridType, int gridIndex)
     {
-        const std::string name = "Server" + server.Address();
-        return station
-                   .Request("HIDE", {{"UserSessionNo", station.Session()},
-                                     {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
-                                     {"ServerName", name},
-                                     {"DeviceUniqueID", name + ";0;" + std::to_string(device) + ";"},
-                                     {"ViewIndex", "0"},
-                                     {"GridType", std::to_string(gridType)},
-                                     {"GridIndex", std::to_string(gridIndex)}})
-                   .find("200 OK") != std::string::npos;
+        const std::string reply = station.Request(
+            "HIDE", xatest::HideHeaders(station.Session(), server, device, gridType, gridIndex,
+                                        "Server" + server.Address()));
+        return reply.find("200 OK") != std::string::npos;
     }
     ~Wall()
     {

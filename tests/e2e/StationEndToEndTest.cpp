@@ -266,14 +266,7 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
     if (const char* keep = std::getenv("XA_E2E_SCREENSHOT"))
         SaveGrab(wall, keep);
 
-    EXPECT_NE(station.Request("HIDE", {{"UserSessionNo", session},
-                                       {"Url", "xasp://127.0.0.3/live/2"},
-                                       {"ServerName", "South"},
-                                       {"DeviceUniqueID", "South;0;2;"},
-                                       {"ViewIndex", "0"},
-                                       {"GridType", "1"},
-                                       {"GridIndex", "1"}})
-                  .find("200 OK"),
+    EXPECT_NE(station.Request("HIDE", xatest::HideHeaders(session, serverB, 2, kTwoByTwo, 1, "South")).find("200 OK"),
               std::string::npos);
     EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[1]); }, 10000, xatest::kScreenPollMs))
         << KeepWall("hidden", station);

@@ -276,6 +276,18 @@ XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& serve
             {"GridIndex", std::to_string(gridIndex)}};
 }
 
+XamxHeaders HideHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
+                        int gridIndex, const std::string& serverName)
+{
+    return {{"UserSessionNo", session},
+            {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
+            {"ServerName", serverName},
+            {"DeviceUniqueID", serverName + ";0;" + std::to_string(device) + ";"},
+            {"ViewIndex", "0"},
+            {"GridType", std::to_string(gridType)},
+            {"GridIndex", std::to_string(gridIndex)}};
+}
+
 ScreenWindow FindWindow(const std::string& title)
 {
     ScreenWindow window;
