@@ -12,6 +12,7 @@
 
 #include "platform/RegistryStore.h"
 #include "station/app/DisplayGeometry.h"
+#include "station/command/HeaderReaders.h"
 #include "station/core/MatrixConfig.h"
 #include "station/core/SoftwareVersion.h"
 #include "station/video/PaneLayout.h"
@@ -37,15 +38,6 @@ std::string XamxText(const std::string& method, const XamxHeaders& headers)
     for (const auto& [key, value] : headers)
         request += key + ": " + value + "\r\n";
     return request + "\r\n";
-}
-
-std::string HeaderValue(const std::string& reply, const std::string& key)
-{
-    const size_t at = reply.find(key + ": ");
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + key.size() + 2;
-    return reply.substr(start, reply.find("\r\n", start) - start);
 }
 
 } // namespace
@@ -197,7 +189,8 @@ std::string StationProcess::Request(const std::string& method, const XamxHeaders
 
 std::string StationProcess::Login()
 {
-    m_session = HeaderValue(Request("LOGIN", {{"ClientVersion", GetStationSoftwareVersion()}}), "UserSessionNo");
+    m_session.clear();
+    GetHeaderValue(Request("LOGIN", {{"ClientVersion", GetStationSoftwareVersion()}}), "UserSessionNo:", m_session);
     return m_session;
 }
 
