@@ -88,13 +88,7 @@ bool PaneHasPicture(Display* display, const XaRect& pane)
 
 bool WaitForPicture(Display* display, const XaRect& pane, bool wanted, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        if (PaneHasPicture(display, pane) == wanted)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return xatest::WaitUntil([&] { return PaneHasPicture(display, pane) == wanted; }, timeoutMs);
 }
 
 double SecondsSince(Clock::time_point start)
@@ -168,16 +162,10 @@ struct Wall {
     }
     bool Hide(const RecordingServer& server, int device, int gridType, int gridIndex)
     {
-        const std::string name = "Server" + server.Address();
-        return station
-                   .Request("HIDE", {{"UserSessionNo", station.Session()},
-                                     {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
-                                     {"ServerName", name},
-                                     {"DeviceUniqueID", name + ";0;" + std::to_string(device) + ";"},
-                                     {"ViewIndex", "0"},
-                                     {"GridType", std::to_string(gridType)},
-                                     {"GridIndex", std::to_string(gridIndex)}})
-                   .find("200 OK") != std::string::npos;
+        const std::string reply = station.Request(
+            "HIDE", xatest::HideHeaders(station.Session(), server, device, gridType, gridIndex,
+                                        "Server" + server.Address()));
+        return reply.find("200 OK") != std::string::npos;
     }
     ~Wall()
     {

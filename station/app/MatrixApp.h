@@ -59,8 +59,6 @@ public:
     // "[ClientDurovUzevud<n>]", the instance a "-monitor n" station uses.
     static std::string MonitorInstanceName(int monitor);
 
-    const std::string& SessionGuid() const { return m_sessionGuid; }
-
     // The exit message from outside (SIGTERM, SIGINT): the main window ends
     // as after its exit request; before it exists, an open start-up dialog
     // is cancelled.

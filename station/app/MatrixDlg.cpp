@@ -199,8 +199,7 @@ void CMatrixDlg::InstallTextSessionSinks(const TextSessionMessageSink& sink)
 
 void CMatrixDlg::StartMatrixServer()
 {
-    m_serverStarted = m_server.Start() != 0;
-    if (m_serverStarted) {
+    if (m_server.Start() != 0) {
         LogStream(DlgLogger()) << "matrix server listening on port " << m_server.BoundPort();
         return;
     }
@@ -368,8 +367,7 @@ bool CMatrixDlg::RestartCommandService(int port, bool allowAll, const std::vecto
         m_server.SetAllowList(allowAll, allowList);
     }
     m_server.SetPort(port);
-    m_serverStarted = m_server.Start() != 0;
-    return m_serverStarted;
+    return m_server.Start() != 0;
 }
 
 void CMatrixDlg::EndWith(int result)

@@ -103,15 +103,6 @@ public:
     // The exit request: non-zero ends at once, 0 runs the power button.
     void OnExitRequest(uintptr_t immediate);
 
-    // For tests and diagnostics.
-    CFullScreenWnd* FullScreenWindow() const { return m_fullScreen.get(); }
-    CMatrixScreenWnd* ScreenWindow() const { return m_screenWindow; }
-    const ScreenRects& Rects() const { return m_rects; }
-    const StripPlaces& Places() const { return m_places; }
-    bool IsShown() const { return m_shown; }
-    bool IsSliding() const { return m_sliding; }
-    bool ServerStarted() const { return m_serverStarted; }
-
 protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -146,7 +137,6 @@ private:
     int m_slideY = 0;
     bool m_sliding = false;
     bool m_shown = false;
-    bool m_serverStarted = false;
     bool m_initialised = false;
     bool m_finished = false;
     int m_finishedResult = 0;

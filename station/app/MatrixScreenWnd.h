@@ -35,7 +35,6 @@ public:
     ~CMatrixScreenWnd() override;
 
     CScreenOverlay& Overlay() { return m_overlay; }
-    int ScreenIndex() const { return m_screen; }
     platform::NativeWindow NativeId();
 
     // WM_USER + 1100: under the cell lock, a cell in use gets its reconnect

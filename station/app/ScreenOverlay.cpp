@@ -104,12 +104,18 @@ void CScreenOverlay::OnScreenPaint(IGraphicsPainter& painter, const RendererDraw
 {
     if (!m_windowReady)
         return;
-    DrawStateText(painter, pane);
-    DrawCaption(painter, pane);
-    DrawPosText(painter, pane);
-    DrawDigitalZoom(painter, pane);
-    if (m_config.GetDisplayOptions().showEventText != 0)
-        DrawEventText(painter, pane);
+    // Every pane is painted with every picture: one copy of the options and
+    // one look-up of the pane's camera serve all the layers.
+    const DisplayOptions options = m_config.GetDisplayOptions();
+    const std::optional<MatrixCameraInfo> camera = FindPaneCamera(pane.channel);
+    if (camera)
+        DrawStateText(painter, pane, *camera);
+    if (camera && options.displayCameraCaption != 0)
+        DrawCaption(painter, pane, *camera, options);
+    DrawPosText(painter, pane, options);
+    DrawDigitalZoom(painter, pane, options.cameraFont);
+    if (camera && options.showEventText != 0)
+        DrawEventText(painter, pane, *camera);
 }
 
 std::optional<MatrixCameraInfo> CScreenOverlay::FindPaneCamera(int pane)
@@ -147,12 +153,10 @@ std::string CScreenOverlay::StateText(const MatrixCameraInfo& camera)
     return {};
 }
 
-void CScreenOverlay::DrawStateText(IGraphicsPainter& painter, const RendererDrawInfo& pane)
+void CScreenOverlay::DrawStateText(IGraphicsPainter& painter, const RendererDrawInfo& pane,
+                                   const MatrixCameraInfo& camera)
 {
-    const std::optional<MatrixCameraInfo> camera = FindPaneCamera(pane.channel);
-    if (!camera)
-        return;
-    const std::string text = StateText(*camera);
+    const std::string text = StateText(camera);
     if (!text.empty())
         DrawCenteredText(painter, pane, ToWide(Translated(text)));
 }
@@ -210,21 +214,16 @@ std::string CScreenOverlay::BuildCaption(const MatrixCameraInfo& camera, const D
     return JoinNonEmpty({dateLine, names, typeAndRate}, "\n");
 }
 
-void CScreenOverlay::DrawCaption(IGraphicsPainter& painter, const RendererDrawInfo& pane)
+void CScreenOverlay::DrawCaption(IGraphicsPainter& painter, const RendererDrawInfo& pane,
+                                 const MatrixCameraInfo& camera, const DisplayOptions& options)
 {
-    const DisplayOptions options = m_config.GetDisplayOptions();
-    if (options.displayCameraCaption == 0)
-        return;
-    const std::optional<MatrixCameraInfo> camera = FindPaneCamera(pane.channel);
-    if (!camera)
-        return;
-    const std::wstring text = ToWide(BuildCaption(*camera, options));
+    const std::wstring text = ToWide(BuildCaption(camera, options));
     if (text.empty())
         return;
     const FontSetting& setting = options.cameraFont;
     const RendererFontDesc font = MakeFont(setting.face, setting.size, setting.bold, setting.italic);
     RendererTextStyle style = StyleOf(setting);
-    if (camera->alarmFlag != 0)
+    if (camera.alarmFlag != 0)
         style.textColour = kAlertColour;
     const PainterPoint at{pane.left, pane.top};
     painter.DrawText(text.c_str(), static_cast<int>(text.size()), &at, &font, &style);
@@ -267,9 +266,9 @@ std::wstring CScreenOverlay::PosLines(const std::string& text, int fixedLines, i
     }
 }
 
-void CScreenOverlay::DrawPosText(IGraphicsPainter& painter, const RendererDrawInfo& pane)
+void CScreenOverlay::DrawPosText(IGraphicsPainter& painter, const RendererDrawInfo& pane,
+                                 const DisplayOptions& options)
 {
-    const DisplayOptions options = m_config.GetDisplayOptions();
     if (options.displayPos == 0)
         return;
     const FontSetting& setting = options.posFont;
@@ -318,7 +317,8 @@ void CScreenOverlay::DrawPosText(IGraphicsPainter& painter, const RendererDrawIn
     painter.DrawText(lines.c_str(), static_cast<int>(lines.size()), &at, &font, &style);
 }
 
-void CScreenOverlay::DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane)
+void CScreenOverlay::DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane,
+                                     const FontSetting& labelFont)
 {
     IViewMgr* viewMgr = m_liveView.GetFirstViewMgr();
     if (viewMgr == nullptr)
@@ -358,8 +358,7 @@ void CScreenOverlay::DrawDigitalZoom(IGraphicsPainter& painter, const RendererDr
     std::snprintf(label, sizeof label, "%.1fx", 1.0 / (double(s) * double(s)));
     if (std::strlen(label) >= kMaxZoomLabel)
         return;
-    const FontSetting setting = m_config.GetDisplayOptions().cameraFont;
-    const RendererFontDesc font = MakeFont(setting.face, setting.size, setting.bold, setting.italic);
+    const RendererFontDesc font = MakeFont(labelFont.face, labelFont.size, labelFont.bold, labelFont.italic);
     RendererTextStyle style;
     style.textColour = kZoomViewFrame;
     style.outlineColour = kZoomViewFill;
@@ -374,19 +373,19 @@ void CScreenOverlay::DrawDigitalZoom(IGraphicsPainter& painter, const RendererDr
     painter.DrawText(text.c_str(), static_cast<int>(text.size()), &at, &font, &style);
 }
 
-void CScreenOverlay::DrawEventText(IGraphicsPainter& painter, const RendererDrawInfo& pane)
+void CScreenOverlay::DrawEventText(IGraphicsPainter& painter, const RendererDrawInfo& pane,
+                                   const MatrixCameraInfo& camera)
 {
     if (m_clocks.ticks() % 2000 > 1000)
         return;
-    const std::optional<MatrixCameraInfo> camera = FindPaneCamera(pane.channel);
-    if (!camera || camera->reconnectFlag != 0 || !HasMedia(*camera))
+    if (camera.reconnectFlag != 0 || !HasMedia(camera))
         return;
     std::string text;
     std::vector<uint32_t> values;
     int kind = 0;
     int extra[3] = {0, 0, 0};
-    if (m_liveView.PeekChannelMessage(static_cast<uint32_t>(camera->slotIndex),
-                                      static_cast<uint32_t>(camera->deviceId.deviceNumber), text, values, kind,
+    if (m_liveView.PeekChannelMessage(static_cast<uint32_t>(camera.slotIndex),
+                                      static_cast<uint32_t>(camera.deviceId.deviceNumber), text, values, kind,
                                       extra) == 0)
         return;
     if (kind == 0 && extra[0] != 0 && !text.empty())

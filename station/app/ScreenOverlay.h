@@ -89,11 +89,12 @@ public:
     static std::wstring PosLines(const std::string& text, int fixedLines, int firstShown, uint32_t codePage);
 
 private:
-    void DrawStateText(IGraphicsPainter& painter, const RendererDrawInfo& pane);
-    void DrawCaption(IGraphicsPainter& painter, const RendererDrawInfo& pane);
-    void DrawPosText(IGraphicsPainter& painter, const RendererDrawInfo& pane);
-    void DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane);
-    void DrawEventText(IGraphicsPainter& painter, const RendererDrawInfo& pane);
+    void DrawStateText(IGraphicsPainter& painter, const RendererDrawInfo& pane, const MatrixCameraInfo& camera);
+    void DrawCaption(IGraphicsPainter& painter, const RendererDrawInfo& pane, const MatrixCameraInfo& camera,
+                     const DisplayOptions& options);
+    void DrawPosText(IGraphicsPainter& painter, const RendererDrawInfo& pane, const DisplayOptions& options);
+    void DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane, const FontSetting& labelFont);
+    void DrawEventText(IGraphicsPainter& painter, const RendererDrawInfo& pane, const MatrixCameraInfo& camera);
     bool HasMedia(const MatrixCameraInfo& camera);
 
     ILiveView& m_liveView;

@@ -95,13 +95,14 @@ TEST(StationCrash, LetMeDumpWritesTheDumpAndStartsTheSameInstanceAgain)
             strip = xatest::FindWindow("QVT Zadaza");
             return strip.found && strip.y > 0;
         },
-        10000));
+        10000, xatest::kScreenPollMs));
     xatest::XdoTool("mousemove " + std::to_string(strip.x + 157 + 23) + " " + std::to_string(strip.y + 13 + 23) +
                     " click 1");
 
     // No station password: the prompt takes an empty entry.
     xatest::ScreenWindow prompt;
-    ASSERT_TRUE(xatest::WaitUntil([&] { return (prompt = xatest::FindWindow("Password Confrim")).found; }, 10000))
+    ASSERT_TRUE(xatest::WaitUntil([&] { return (prompt = xatest::FindWindow("Password Confrim")).found; }, 10000,
+                                  xatest::kScreenPollMs))
         << station.Log();
     // Until the prompt takes it (it may not have the keyboard yet); a key
     // once the settings dialog is up would press its OK.
@@ -130,12 +131,14 @@ TEST(StationCrash, LetMeDumpWritesTheDumpAndStartsTheSameInstanceAgain)
     EXPECT_NE(fs::path(dumps[0]).filename().string().find("Tilewall_3.1.0.12_"), std::string::npos);
 
     std::vector<pid_t> successors;
-    ASSERT_TRUE(xatest::WaitUntil([&] { return !(successors = StationChildren()).empty(); }, 20000));
+    ASSERT_TRUE(
+        xatest::WaitUntil([&] { return !(successors = StationChildren()).empty(); }, 20000, xatest::kScreenPollMs));
     const std::vector<std::string> arguments = CommandLine(successors[0]);
     EXPECT_EQ(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
               (std::vector<std::string>{"--Restart", "--RsDump", "-instance", "Lobby"}));
     // It shows the restart countdown first.
-    EXPECT_TRUE(xatest::WaitUntil([] { return xatest::FindWindow("Restart QVT Zadaza").found; }, 20000));
+    EXPECT_TRUE(
+        xatest::WaitUntil([] { return xatest::FindWindow("Restart QVT Zadaza").found; }, 20000, xatest::kScreenPollMs));
     for (pid_t successor : successors) {
         ::kill(successor, SIGKILL);
         ::waitpid(successor, nullptr, 0);

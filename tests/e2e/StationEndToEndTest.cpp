@@ -246,13 +246,14 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
                   .find("200 OK"),
               std::string::npos);
 
-    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 20000))
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 20000, xatest::kScreenPollMs))
         << "worst difference " << PaneDifference(xatest::GrabScreen(), panes[0], first) << "\n"
         << KeepWall("first-picture", station);
-    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], second); }, 10000))
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], second); }, 10000, xatest::kScreenPollMs))
         << "worst difference " << PaneDifference(xatest::GrabScreen(), panes[1], second) << "\n"
         << KeepWall("second-picture", station);
-    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[2], L"Connecting"); }, 10000))
+    ASSERT_TRUE(
+        xatest::WaitUntil([&] { return PaneShowsState(panes[2], L"Connecting"); }, 10000, xatest::kScreenPollMs))
         << KeepWall("connecting", station);
     EXPECT_TRUE(PaneIsBlack(panes[3]));
 
@@ -265,23 +266,18 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
     if (const char* keep = std::getenv("XA_E2E_SCREENSHOT"))
         SaveGrab(wall, keep);
 
-    EXPECT_NE(station.Request("HIDE", {{"UserSessionNo", session},
-                                       {"Url", "xasp://127.0.0.3/live/2"},
-                                       {"ServerName", "South"},
-                                       {"DeviceUniqueID", "South;0;2;"},
-                                       {"ViewIndex", "0"},
-                                       {"GridType", "1"},
-                                       {"GridIndex", "1"}})
-                  .find("200 OK"),
+    EXPECT_NE(station.Request("HIDE", xatest::HideHeaders(session, serverB, 2, kTwoByTwo, 1, "South")).find("200 OK"),
               std::string::npos);
-    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[1]); }, 10000)) << KeepWall("hidden", station);
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[1]); }, 10000, xatest::kScreenPollMs))
+        << KeepWall("hidden", station);
 
     const int portA = serverA.Port();
     serverA.Stop();
-    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsState(panes[0], L"Disconnect"); }, 10000))
+    EXPECT_TRUE(
+        xatest::WaitUntil([&] { return PaneShowsState(panes[0], L"Disconnect"); }, 10000, xatest::kScreenPollMs))
         << KeepWall("disconnect", station);
     ASSERT_TRUE(serverA.Start(portA));
-    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 15000))
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], first); }, 15000, xatest::kScreenPollMs))
         << KeepWall("picture-back", station);
 
     silent.Stop();

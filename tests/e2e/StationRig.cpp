@@ -1,10 +1,7 @@
 #include "tests/e2e/StationRig.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +12,7 @@
 
 #include "platform/RegistryStore.h"
 #include "station/app/DisplayGeometry.h"
+#include "station/command/HeaderReaders.h"
 #include "station/core/MatrixConfig.h"
 #include "station/core/SoftwareVersion.h"
 #include "station/video/PaneLayout.h"
@@ -42,52 +40,19 @@ std::string XamxText(const std::string& method, const XamxHeaders& headers)
     return request + "\r\n";
 }
 
-std::string HeaderValue(const std::string& reply, const std::string& key)
-{
-    const size_t at = reply.find(key + ": ");
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + key.size() + 2;
-    return reply.substr(start, reply.find("\r\n", start) - start);
-}
-
 } // namespace
 
 int FreePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    return ClosedPort().Port();
 }
 
 Grab GrabScreen()
 {
-    Grab grab;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return grab;
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        grab.width = attributes.width;
-        grab.height = attributes.height;
-        grab.pixels.resize(size_t(grab.width) * grab.height);
-        for (int y = 0; y < grab.height; ++y)
-            for (int x = 0; x < grab.width; ++x)
-                grab.pixels[size_t(y) * grab.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-    }
+        return {};
+    Grab grab = GrabWindow(display, DefaultRootWindow(display));
     XCloseDisplay(display);
     return grab;
 }
@@ -179,7 +144,7 @@ std::string StationProcess::Log() const
 
 bool StationProcess::WaitForLog(const std::string& text, int timeoutMs)
 {
-    return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeoutMs);
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeoutMs, kScreenPollMs);
 }
 
 int StationProcess::Wait(int timeoutMs)
@@ -224,7 +189,8 @@ std::string StationProcess::Request(const std::string& method, const XamxHeaders
 
 std::string StationProcess::Login()
 {
-    m_session = HeaderValue(Request("LOGIN", {{"ClientVersion", GetStationSoftwareVersion()}}), "UserSessionNo");
+    m_session.clear();
+    GetHeaderValue(Request("LOGIN", {{"ClientVersion", GetStationSoftwareVersion()}}), "UserSessionNo:", m_session);
     return m_session;
 }
 
@@ -303,6 +269,18 @@ XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& serve
             {"GridIndex", std::to_string(gridIndex)}};
 }
 
+XamxHeaders HideHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
+                        int gridIndex, const std::string& serverName)
+{
+    return {{"UserSessionNo", session},
+            {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
+            {"ServerName", serverName},
+            {"DeviceUniqueID", serverName + ";0;" + std::to_string(device) + ";"},
+            {"ViewIndex", "0"},
+            {"GridType", std::to_string(gridType)},
+            {"GridIndex", std::to_string(gridIndex)}};
+}
+
 ScreenWindow FindWindow(const std::string& title)
 {
     ScreenWindow window;
@@ -350,18 +328,6 @@ ScreenWindow FindWindow(const std::string& title)
 int XdoTool(const std::string& arguments)
 {
     return RunCommand("xdotool " + arguments + " >/dev/null 2>&1");
-}
-
-bool WaitUntil(const std::function<bool()>& probe, int timeoutMs, int intervalMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (probe())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
-    }
 }
 
 std::vector<XaRect> WallPanes(int layoutType, int monitorWidth, int monitorHeight)

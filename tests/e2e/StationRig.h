@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/X11TestWindow.h"
 
 namespace xatest {
@@ -30,6 +30,10 @@ int FreePort();
 
 // The whole X screen as the viewer sees it.
 Grab GrabScreen();
+
+// How often the waits on the screen, its windows and the station's log look:
+// each look grabs the screen, runs xdotool or reads the log.
+constexpr int kScreenPollMs = 50;
 
 class StationProcess {
 public:
@@ -113,6 +117,9 @@ private:
 // pane of the grid type.
 XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName);
+// The HIDE headers that take that camera out of the pane again.
+XamxHeaders HideHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
+                        int gridIndex, const std::string& serverName);
 
 // A visible top-level window of that exact title: its place on the screen.
 struct ScreenWindow {
@@ -126,9 +133,6 @@ ScreenWindow FindWindow(const std::string& title);
 // Runs xdotool with the arguments (the operator's pointer and keys); its
 // exit status.
 int XdoTool(const std::string& arguments);
-
-// Polls `probe` until it holds or the time-out ends.
-bool WaitUntil(const std::function<bool()>& probe, int timeoutMs, int intervalMs = 50);
 
 // The screen window's panes of a layout type on a monitor of the Xvfb
 // screen's size (1920 x 1080), in screen coordinates.

@@ -3,16 +3,12 @@
 // could leave the data folder or break its file names.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/StationRig.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -57,15 +53,9 @@ TEST_F(StationStart, MonitorBeyondTheMonitorsKeepsItsInstanceOnMonitorZero)
 // station stays up (its windows too) until it is ended.
 TEST_F(StationStart, BusyPortShowsTheMessageAndTheStationStaysUp)
 {
-    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
+    const xatest::LoopbackServer holder([](xatest::LoopbackConnection&) {}, "0.0.0.0");
+    ASSERT_TRUE(holder.IsListening());
+    const int port = holder.Port();
     ASSERT_TRUE(station.WriteConfiguration(port));
 
     ASSERT_TRUE(station.Start());
@@ -73,12 +63,11 @@ TEST_F(StationStart, BusyPortShowsTheMessageAndTheStationStaysUp)
                                 "application occupied port " +
                                 std::to_string(port) + ".";
     ASSERT_TRUE(station.WaitForLog(message, 20000)) << station.Log();
-    EXPECT_TRUE(xatest::WaitUntil([] { return xatest::FindWindow("Error").found; }, 5000));
+    EXPECT_TRUE(xatest::WaitUntil([] { return xatest::FindWindow("Error").found; }, 5000, xatest::kScreenPollMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(station.Running());
     EXPECT_TRUE(xatest::FindWindow("DurovUzevud").found);
     EXPECT_EQ(station.Stop(), 0) << station.Log();
-    ::close(holder);
 }
 
 // Names that would leave the data folder or break the store's file name are

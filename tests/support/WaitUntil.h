@@ -1,19 +1,20 @@
 #pragma once
 // Polls a condition until it holds or the time runs out; for tests that wait
-// on another thread's work without a signal to wait for.
+// on another thread's work (or another process's) without a signal to wait
+// for. A costly probe (a screen grab, a helper program) polls less often.
 #include <chrono>
 #include <functional>
 #include <thread>
 
 namespace xatest {
 
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000, int intervalMs = 2)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
     }
     return true;
 }

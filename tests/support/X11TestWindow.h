@@ -23,6 +23,25 @@ struct Grab {
     int B(int x, int y) const { return int(At(x, y)) & 0xff; }
 };
 
+// What a window (the root window: the whole screen) shows now.
+inline Grab GrabWindow(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    Grab grab;
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return grab;
+    grab.width = attributes.width;
+    grab.height = attributes.height;
+    grab.pixels.resize(size_t(grab.width) * grab.height);
+    for (int y = 0; y < grab.height; ++y)
+        for (int x = 0; x < grab.width; ++x)
+            grab.pixels[size_t(y) * grab.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
+    XDestroyImage(image);
+    return grab;
+}
+
 class X11TestWindow {
 public:
     X11TestWindow() = default;
@@ -72,22 +91,8 @@ public:
 
     Grab Capture()
     {
-        XWindowAttributes attributes{};
         XSync(m_display, False);
-        XGetWindowAttributes(m_display, m_window, &attributes);
-        Grab grab;
-        XImage* image = XGetImage(m_display, m_window, 0, 0, attributes.width, attributes.height, AllPlanes,
-                                  ZPixmap);
-        if (!image)
-            return grab;
-        grab.width = attributes.width;
-        grab.height = attributes.height;
-        grab.pixels.resize(size_t(grab.width) * grab.height);
-        for (int y = 0; y < grab.height; ++y)
-            for (int x = 0; x < grab.width; ++x)
-                grab.pixels[size_t(y) * grab.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
-        XDestroyImage(image);
-        return grab;
+        return GrabWindow(m_display, m_window);
     }
 
 private:

@@ -2,15 +2,12 @@
 // so the live-session tests can trust what it sends.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/ModulePath.h"
 #include "station/xasp/MediaFraming.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tools/streampack/PayloadPacker.h"
 
 using namespace xatest;
@@ -148,34 +145,15 @@ TEST(XaspFakeServer, InjectsMethodFaults)
 TEST(XaspFakeServer, TheProgramPrintsItsPortAndServesUntilItsInputCloses)
 {
     const std::string program = platform::FolderOf(platform::ProgramFilePath()) + "/fake_xasp_server";
-    int input[2];
-    int output[2];
-    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(input[0], STDIN_FILENO);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::execl(program.c_str(), program.c_str(), "--codec", "mjpeg", "--size", "64x48", "--frames", "2",
-                "--until-stdin-closes", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({program, "--codec", "mjpeg", "--size", "64x48", "--frames", "2", "--until-stdin-closes"}));
     std::string firstLine;
-    char c = 0;
-    while (::read(output[0], &c, 1) == 1 && c != '\n')
-        firstLine += c;
+    ASSERT_TRUE(child.ReadLine(firstLine, 30000));
     ASSERT_TRUE(StartsWith(firstLine, "port ")) << firstLine;
     const int port = std::stoi(firstLine.substr(5));
     const std::string describe = Ask(port, "DESCRIBE xasp://127.0.0.1/live/1 XASP/1.0\r\nCSeq: 0\r\n\r\n");
     EXPECT_TRUE(StartsWith(describe, "XASP/1.0 200 OK\r\n")) << describe;
     EXPECT_NE(describe.find("XAMJ"), std::string::npos);
 
-    ::close(input[1]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ::close(output[0]);
+    EXPECT_EQ(child.Finish(20000), 0);
 }
