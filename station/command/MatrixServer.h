@@ -387,6 +387,10 @@ private:
     // A copy of the current view's camera at the pane's position whose slot
     // and identity are those of the record; false when there is none.
     bool FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewChannelInfo& record, PaneCameraInfo& camera);
+    // The first screen's view manager when it shows layout gridType and pane
+    // gridIndex holds a camera (its record copied to record); null
+    // otherwise. Callers that act on the pane hold the view lock.
+    IViewMgr* ShownPane(int gridType, int gridIndex, ViewChannelInfo& record) const;
 
     // camera control and server data (MatrixServerCameraControl.cpp,
     // MatrixServerOverlays.cpp)

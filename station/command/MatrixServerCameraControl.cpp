@@ -115,6 +115,14 @@ bool CMatrixServer::FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewC
     return false;
 }
 
+IViewMgr* CMatrixServer::ShownPane(int gridType, int gridIndex, ViewChannelInfo& record) const
+{
+    IViewMgr* viewMgr = ViewMgr();
+    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
+        return nullptr;
+    return viewMgr->GetPaneRecord(gridType, gridIndex, record) ? viewMgr : nullptr;
+}
+
 // --- executors ----------------------------------------------------------------
 
 int CMatrixServer::StoreViewFisheye(int gridIndex, const PaneFisheyeBlock& fisheye, int tourIndex)
@@ -133,12 +141,10 @@ int CMatrixServer::StoreViewFisheye(int gridIndex, const PaneFisheyeBlock& fishe
 
 int CMatrixServer::ApplyFisheye(int gridType, int gridIndex, const PaneFisheyeBlock& fisheye)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     CScopedLock viewLock(m_viewLock);
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     const int index = record.channel;
     viewMgr->SetSelectedPane(gridIndex);
@@ -199,12 +205,10 @@ int CMatrixServer::ApplyFisheye(int gridType, int gridIndex, const PaneFisheyeBl
 
 int CMatrixServer::DigitalPtz(int gridType, int gridIndex, const DigitalPtzRequest& request, float speed)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     CScopedLock viewLock(m_viewLock);
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     viewMgr->SetSelectedPane(gridIndex);
     if (request.enable != viewMgr->IsDigitalZoomPane(gridIndex)) {
@@ -234,13 +238,12 @@ int CMatrixServer::DigitalPtz(int gridType, int gridIndex, const DigitalPtzReque
 int CMatrixServer::SetPaneAnalyticsFlags(int gridType, int gridIndex, int drawZone, int drawLine, int drawCounter,
                                          uint32_t displayFlags)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     ViewChannelInfo record;
+    IViewMgr* viewMgr = nullptr;
     {
         CScopedLock viewLock(m_viewLock);
-        if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+        viewMgr = ShownPane(gridType, gridIndex, record);
+        if (viewMgr == nullptr)
             return 0;
         viewMgr->SetSelectedPane(gridIndex);
         viewMgr->SetPaneOverlayRect(gridType, gridIndex, drawZone, drawLine, drawCounter,
@@ -287,11 +290,9 @@ void CMatrixServer::ReapplyViewFisheye()
 
 int CMatrixServer::GetPaneFisheyeInfo(int gridType, int gridIndex, int& lensType, PaneFisheyeBlock& fisheye)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     PaneCameraInfo camera;
     if (!FindViewCamera(*viewMgr, gridIndex, record, camera))
@@ -316,11 +317,9 @@ int CMatrixServer::GetPaneFisheyeInfo(int gridType, int gridIndex, int& lensType
 
 int CMatrixServer::GetPaneDigitalZoom(int gridType, int gridIndex, int& enabled)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     viewMgr->SetSelectedPane(gridIndex);
     enabled = viewMgr->IsDigitalZoomPane(gridIndex);
@@ -329,11 +328,8 @@ int CMatrixServer::GetPaneDigitalZoom(int gridType, int gridIndex, int& enabled)
 
 bool CMatrixServer::GetPaneRecordType(int gridType, int gridIndex, int recordIndex, int& recordType)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return false;
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    if (ShownPane(gridType, gridIndex, record) == nullptr)
         return false;
     recordType = m_liveView->GetRecordType(static_cast<uint32_t>(record.slotIndex),
                                            static_cast<uint32_t>(record.deviceId.deviceNumber), recordIndex);
