@@ -356,6 +356,9 @@ private:
     void ClearGridIndexEverywhere(IViewMgr& viewMgr, int gridIndex);
     void BindChannelServer(int cell, int slot, const PaneCameraInfo& camera);
     void RecordInView(const PaneCameraInfo& camera, int recordInView, int gridIndex);
+    // The view key a cell's placement is counted under: viewKey, or with
+    // viewKey < 0 the current view and page.
+    int PlacementKey(int viewKey);
     bool GetRedirection(const std::string& serverName, FailoverRedirection& redirection);
     // Lowers the slot's cell count; clears the slot when that was its last
     // user (true).
@@ -377,6 +380,9 @@ private:
     void ReleasePanesExcept(IViewMgr& viewMgr, int layout, const std::vector<int>& keep);
     void ClearAlarmPlacements(IViewMgr& viewMgr, const MatrixView& view, int layout);
     void ShowViewPage(const MatrixView& view, int viewIndex, int page);
+    // The current view; null when its index is outside the list. The caller
+    // holds the view-list lock.
+    MatrixView* CurrentView();
     void PreconnectNextStep();
     // The view position of a pane of the displayed layout on the current
     // page; the caller holds the view-list lock.

@@ -84,9 +84,10 @@ int64_t CMatrixServer::CurrentPosition(IViewMgr& viewMgr, int gridIndex) const
 
 std::vector<PaneCameraInfo>* CMatrixServer::CurrentPaneList(IViewMgr& viewMgr, int gridIndex)
 {
-    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+    MatrixView* view = CurrentView();
+    if (view == nullptr)
         return nullptr;
-    auto& entries = m_views[static_cast<size_t>(m_currentView)].paneEntries;
+    auto& entries = view->paneEntries;
     const int64_t position = CurrentPosition(viewMgr, gridIndex);
     if (position != static_cast<int>(position))
         return nullptr;
