@@ -104,6 +104,8 @@ public:
     // Views 0..kMaxViewIndex may be defined; a view key (view index x 100 +
     // page) stays far inside an int.
     static constexpr int kMaxViewIndex = 9999;
+    static constexpr bool IsCell(int cell) { return cell >= 0 && cell < kCellCount; }
+    static constexpr bool IsSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 
     CMatrixServer();
     ~CMatrixServer() override;

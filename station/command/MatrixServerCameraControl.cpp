@@ -18,11 +18,6 @@ constexpr int kSetView = 16;
 constexpr uint32_t kDewarpOff = 0xFFFFFFFFu;
 constexpr float kZoomStep = 1.1f;
 
-bool IsSlot(int slot)
-{
-    return slot >= 0 && slot < CMatrixServer::kSlotCount;
-}
-
 // -1 for "Disabled" and any other text: no dewarping.
 int MountCode(const std::string& mount)
 {

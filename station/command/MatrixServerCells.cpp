@@ -14,16 +14,6 @@ namespace {
 
 constexpr int kNoViewManager = 500;
 
-bool IsCell(int cell)
-{
-    return cell >= 0 && cell < CMatrixServer::kCellCount;
-}
-
-bool IsSlot(int slot)
-{
-    return slot >= 0 && slot < CMatrixServer::kSlotCount;
-}
-
 // A slot's identity: the camera URL up to, not including, the first "/live".
 // A URL without "/live" gives the empty key.
 std::string ServerKeyOf(const std::string& url)
