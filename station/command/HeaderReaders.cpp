@@ -4,21 +4,20 @@
 #include <cstdio>
 #include <locale.h>
 
-namespace {
-
-// The head as a C string would see it: up to its first NUL.
-std::string_view AsCText(std::string_view text)
+std::string_view UpToFirstNul(std::string_view text)
 {
     const size_t nul = text.find('\0');
     return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
+namespace {
+
 // Text right after the first occurrence of the key, or false when the key is
 // missing. An empty key is found at the start, as a substring search finds it.
 bool FindAfterKey(std::string_view head, std::string_view key, std::string_view& rest)
 {
-    head = AsCText(head);
-    key = AsCText(key);
+    head = UpToFirstNul(head);
+    key = UpToFirstNul(key);
     const size_t at = head.find(key);
     if (at == std::string_view::npos)
         return false;
@@ -155,7 +154,7 @@ bool GetHeaderFloat(std::string_view head, std::string_view key, float& value)
 bool GetUrlHost(std::string_view url, std::string& host)
 {
     host.clear();
-    url = AsCText(url);
+    url = UpToFirstNul(url);
     const size_t scheme = url.find("://");
     if (scheme == std::string_view::npos)
         return false;

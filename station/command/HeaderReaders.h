@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+// The head as a C string would see it: up to its first NUL.
+std::string_view UpToFirstNul(std::string_view text);
+
 // Value up to CR, LF or the end of the head, leading blanks (' ') skipped,
 // trailing blanks kept. True when the key was found, also for an empty value.
 bool GetHeaderValue(std::string_view head, std::string_view key, std::string& value);

@@ -27,12 +27,6 @@ std::string NextWord(std::string_view text, size_t& pos)
     return word.size() > kMaxRequestWord ? std::string() : word;
 }
 
-std::string_view UpToNul(std::string_view head)
-{
-    const size_t nul = head.find('\0');
-    return nul == std::string_view::npos ? head : head.substr(0, nul);
-}
-
 void ReadText(std::string_view head, std::string_view key, std::string& target)
 {
     GetHeaderString(head, key, target);
@@ -112,7 +106,7 @@ void ReadServerTexts(std::string_view head, PaneCameraInfo& request)
 
 MatrixRequestLine ParseMatrixRequestLine(std::string_view head)
 {
-    head = UpToNul(head);
+    head = UpToFirstNul(head);
     size_t pos = 0;
     MatrixRequestLine line;
     line.method = NextWord(head, pos);

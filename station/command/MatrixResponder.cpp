@@ -34,31 +34,31 @@ const char* MatrixStatusLine(int code)
 
 // In the order the methods are tested; names are compared exactly.
 const CMatrixResponder::Method CMatrixResponder::kMethods[] = {
-    {"LOGIN", &CMatrixResponder::OnLogin},
-    {"LOGOUT", &CMatrixResponder::OnLogout},
-    {"SETOPTION", &CMatrixResponder::OnSetOption},
-    {"POSWHITELIST", &CMatrixResponder::OnPosWhiteList},
-    {"AUTOSCAN", &CMatrixResponder::OnAutoScan},
-    {"SHOW", &CMatrixResponder::OnShow},
-    {"HIDE", &CMatrixResponder::OnHide},
-    {"ALARMHAPPEN", &CMatrixResponder::OnAlarmHappen},
-    {"ALARMDISAPEAR", &CMatrixResponder::OnAlarmDisappear},
-    {"CHANGEGRID", &CMatrixResponder::OnChangeGrid},
-    {"SWITCHCHANNEL", &CMatrixResponder::OnSwitchChannel},
-    {"IMV", &CMatrixResponder::OnImv},
-    {"GETIMVINFO", &CMatrixResponder::OnGetImvInfo},
-    {"GETALLIMVINFO", &CMatrixResponder::OnGetAllImvInfo},
-    {"DPTZOp", &CMatrixResponder::OnDptzOp},
-    {"IVSOp", &CMatrixResponder::OnIvsOp},
-    {"RESET", &CMatrixResponder::OnReset},
-    {"PING", &CMatrixResponder::OnPing},
-    {"VIEWSETTING", &CMatrixResponder::OnViewSetting},
-    {"GOTOVIEW", &CMatrixResponder::OnGotoView},
-    {"TOUR", &CMatrixResponder::OnTour},
-    {"FOCUSCAM", &CMatrixResponder::OnFocusCam},
-    {"STARTFAILOVER", &CMatrixResponder::OnStartFailover},
-    {"GETRECORDMODE", &CMatrixResponder::OnGetRecordMode},
-    {"ModifyStreamProfile", &CMatrixResponder::OnModifyStreamProfile},
+    {"LOGIN", &CMatrixResponder::OnLogin, Session::None},
+    {"LOGOUT", &CMatrixResponder::OnLogout, Session::None},
+    {"SETOPTION", &CMatrixResponder::OnSetOption, Session::None},
+    {"POSWHITELIST", &CMatrixResponder::OnPosWhiteList, Session::None},
+    {"AUTOSCAN", &CMatrixResponder::OnAutoScan, Session::None},
+    {"SHOW", &CMatrixResponder::OnShow, Session::Exact, false},
+    {"HIDE", &CMatrixResponder::OnHide, Session::Exact, false},
+    {"ALARMHAPPEN", &CMatrixResponder::OnAlarmHappen, Session::Exact},
+    {"ALARMDISAPEAR", &CMatrixResponder::OnAlarmDisappear, Session::Exact},
+    {"CHANGEGRID", &CMatrixResponder::OnChangeGrid, Session::Exact, false},
+    {"SWITCHCHANNEL", &CMatrixResponder::OnSwitchChannel, Session::Exact, false},
+    {"IMV", &CMatrixResponder::OnImv, Session::Lenient},
+    {"GETIMVINFO", &CMatrixResponder::OnGetImvInfo, Session::Lenient},
+    {"GETALLIMVINFO", &CMatrixResponder::OnGetAllImvInfo, Session::Lenient},
+    {"DPTZOp", &CMatrixResponder::OnDptzOp, Session::Lenient},
+    {"IVSOp", &CMatrixResponder::OnIvsOp, Session::Lenient},
+    {"RESET", &CMatrixResponder::OnReset, Session::None},
+    {"PING", &CMatrixResponder::OnPing, Session::Lenient},
+    {"VIEWSETTING", &CMatrixResponder::OnViewSetting, Session::Lenient},
+    {"GOTOVIEW", &CMatrixResponder::OnGotoView, Session::Lenient},
+    {"TOUR", &CMatrixResponder::OnTour, Session::Lenient},
+    {"FOCUSCAM", &CMatrixResponder::OnFocusCam, Session::Lenient},
+    {"STARTFAILOVER", &CMatrixResponder::OnStartFailover, Session::Lenient},
+    {"GETRECORDMODE", &CMatrixResponder::OnGetRecordMode, Session::Lenient},
+    {"ModifyStreamProfile", &CMatrixResponder::OnModifyStreamProfile, Session::Exact},
 };
 
 namespace {
@@ -127,6 +127,9 @@ void CMatrixResponder::Handle()
     if (method == nullptr) {
         WriteProtocolErrorDump(head, line.method, line.protocol);
         SendStatus(401);
+    } else if (!SessionAccepted(method->session, head)) {
+        SendStatus(408);
+        logSlow = method->logRefusal;
     } else {
         logSlow = (this->*method->handler)(head);
     }
@@ -148,15 +151,14 @@ void CMatrixResponder::SendStatus(int code)
     SendStdString(std::string(MatrixStatusLine(code)) + "\r\n\r\n");
 }
 
-bool CMatrixResponder::CheckSession(std::string_view head) const
+bool CMatrixResponder::SessionAccepted(Session rule, std::string_view head) const
 {
-    return ReadUserSessionNumber(head) == m_server.GetSessionNumber();
-}
-
-bool CMatrixResponder::CheckSessionLenient(std::string_view head) const
-{
+    if (rule == Session::None)
+        return true;
     const std::string session = ReadUserSessionNumber(head);
-    return session.empty() || session == m_server.GetSessionNumber();
+    if (rule == Session::Lenient && session.empty())
+        return true;
+    return session == m_server.GetSessionNumber();
 }
 
 bool CMatrixResponder::OnLogin(std::string_view head)
@@ -185,10 +187,6 @@ bool CMatrixResponder::OnLogout(std::string_view head)
 
 bool CMatrixResponder::OnShow(std::string_view head)
 {
-    if (!CheckSession(head)) {
-        SendStatus(408);
-        return false;
-    }
     PaneCameraInfo request;
     if (!ReadShowRequest(head, request)) {
         SendStatus(406);
@@ -201,10 +199,6 @@ bool CMatrixResponder::OnShow(std::string_view head)
 
 bool CMatrixResponder::OnHide(std::string_view head)
 {
-    if (!CheckSession(head)) {
-        SendStatus(408);
-        return false;
-    }
     PaneCameraInfo request;
     if (!ReadHideRequest(head, request)) {
         SendStatus(406);
@@ -217,10 +211,6 @@ bool CMatrixResponder::OnHide(std::string_view head)
 
 bool CMatrixResponder::OnAlarmHappen(std::string_view head)
 {
-    if (!CheckSession(head)) {
-        SendStatus(408);
-        return true;
-    }
     PaneCameraInfo request;
     std::string alarmText;
     if (!ReadAlarmHappenRequest(head, request, alarmText)) {
@@ -233,10 +223,6 @@ bool CMatrixResponder::OnAlarmHappen(std::string_view head)
 
 bool CMatrixResponder::OnAlarmDisappear(std::string_view head)
 {
-    if (!CheckSession(head)) {
-        SendStatus(408);
-        return true;
-    }
     PaneCameraInfo request;
     if (!ReadAlarmDisappearRequest(head, request)) {
         SendStatus(406);
@@ -249,10 +235,6 @@ bool CMatrixResponder::OnAlarmDisappear(std::string_view head)
 
 bool CMatrixResponder::OnChangeGrid(std::string_view head)
 {
-    if (!CheckSession(head)) {
-        SendStatus(408);
-        return false;
-    }
     int gridType = 6;
     if (!ReadChangeGridRequest(head, gridType)) {
         SendStatus(406);
@@ -265,10 +247,6 @@ bool CMatrixResponder::OnChangeGrid(std::string_view head)
 
 bool CMatrixResponder::OnSwitchChannel(std::string_view head)
 {
-    if (!CheckSession(head)) {
-        SendStatus(408);
-        return false;
-    }
     int gridIndex1 = -1;
     int gridIndex2 = -1;
     ReadSwitchChannelRequest(head, gridIndex1, gridIndex2);
@@ -283,22 +261,14 @@ bool CMatrixResponder::OnReset(std::string_view)
     return true;
 }
 
-bool CMatrixResponder::OnPing(std::string_view head)
+bool CMatrixResponder::OnPing(std::string_view)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     SendStatus(m_server.Ping());
     return true;
 }
 
 bool CMatrixResponder::OnFocusCam(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     PaneCameraInfo request;
     if (!ReadFocusCamRequest(head, request)) {
         SendStatus(406);
@@ -311,10 +281,6 @@ bool CMatrixResponder::OnFocusCam(std::string_view head)
 
 bool CMatrixResponder::OnStartFailover(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     m_server.EnqueueFailover(ReadStartFailoverRequest(head));
     SendStatus(200);
     return true;
@@ -322,10 +288,6 @@ bool CMatrixResponder::OnStartFailover(std::string_view head)
 
 bool CMatrixResponder::OnModifyStreamProfile(std::string_view head)
 {
-    if (!CheckSession(head)) {
-        SendStatus(408);
-        return true;
-    }
     PaneCameraInfo request;
     if (!ReadModifyStreamProfileRequest(head, request)) {
         SendStatus(406);
@@ -398,10 +360,6 @@ bool CMatrixResponder::OnAutoScan(std::string_view head)
 
 bool CMatrixResponder::OnViewSetting(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     ViewSettingRequest request;
     const ViewSettingRead read = ReadViewSettingRequest(head, request);
     // A layout the view manager does not have, or a view far beyond any the
@@ -418,10 +376,6 @@ bool CMatrixResponder::OnViewSetting(std::string_view head)
 
 bool CMatrixResponder::OnGotoView(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     m_server.EnqueueGoToView(ReadGotoViewRequest(head));
     SendStatus(200);
     return true;
@@ -429,10 +383,6 @@ bool CMatrixResponder::OnGotoView(std::string_view head)
 
 bool CMatrixResponder::OnTour(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     m_server.EnqueueTour(ReadTourRequest(head));
     SendStatus(200);
     return true;
@@ -442,10 +392,6 @@ bool CMatrixResponder::OnTour(std::string_view head)
 
 bool CMatrixResponder::OnImv(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     m_server.EnqueueImv(ReadImvRequest(head));
     SendStatus(200);
     return true;
@@ -453,10 +399,6 @@ bool CMatrixResponder::OnImv(std::string_view head)
 
 bool CMatrixResponder::OnDptzOp(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     m_server.EnqueueDigitalPtz(ReadDigitalPtzRequest(head));
     SendStatus(200);
     return true;
@@ -464,10 +406,6 @@ bool CMatrixResponder::OnDptzOp(std::string_view head)
 
 bool CMatrixResponder::OnIvsOp(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     m_server.EnqueueIvs(ReadIvsRequest(head));
     SendStatus(200);
     return true;
@@ -475,10 +413,6 @@ bool CMatrixResponder::OnIvsOp(std::string_view head)
 
 bool CMatrixResponder::OnGetImvInfo(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     int gridType = -1;
     int gridIndex = -1;
     ReadPaneQuery(head, gridType, gridIndex);
@@ -497,12 +431,8 @@ bool CMatrixResponder::OnGetImvInfo(std::string_view head)
     return true;
 }
 
-bool CMatrixResponder::OnGetAllImvInfo(std::string_view head)
+bool CMatrixResponder::OnGetAllImvInfo(std::string_view)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     IViewMgr* viewMgr = m_server.ViewMgr();
     if (viewMgr == nullptr) {
         SendStatus(400);
@@ -529,10 +459,6 @@ bool CMatrixResponder::OnGetAllImvInfo(std::string_view head)
 
 bool CMatrixResponder::OnGetRecordMode(std::string_view head)
 {
-    if (!CheckSessionLenient(head)) {
-        SendStatus(408);
-        return true;
-    }
     int gridType = -1;
     int gridIndex = -1;
     int recordIndex = 0;

@@ -29,19 +29,25 @@ protected:
 
 private:
     // A handler returns false when its outcome must not write the
-    // slow-request line (SHOW and HIDE refused with 406 or 408, CHANGEGRID
-    // and SWITCHCHANNEL refused with 408).
+    // slow-request line (SHOW and HIDE refused with 406).
     using Handler = bool (CMatrixResponder::*)(std::string_view head);
+    // Which "UserSessionNo:" a method runs with; any other is refused with
+    // 408 before its handler runs. Exact: the current session number.
+    // Lenient: that number or none at all.
+    enum class Session { None, Exact, Lenient };
     struct Method {
         const char* name;
         Handler handler;
+        Session session;
+        // False where a 408 refusal writes no slow-request line (SHOW, HIDE,
+        // CHANGEGRID, SWITCHCHANNEL).
+        bool logRefusal = true;
     };
     static const Method kMethods[];
 
     void SendStatus(int code);
     void EndConnection();
-    bool CheckSession(std::string_view head) const;
-    bool CheckSessionLenient(std::string_view head) const;
+    bool SessionAccepted(Session rule, std::string_view head) const;
 
     bool OnLogin(std::string_view head);
     bool OnLogout(std::string_view head);

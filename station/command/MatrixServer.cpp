@@ -429,9 +429,8 @@ void CMatrixServer::EnqueueReconnect(int cell)
 MatrixView CMatrixServer::GetCurrentView()
 {
     CScopedLock lock(m_viewListLock);
-    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
-        return MatrixView{};
-    return m_views[static_cast<size_t>(m_currentView)];
+    const MatrixView* view = CurrentView();
+    return view != nullptr ? *view : MatrixView{};
 }
 
 int CMatrixServer::ViewCount()

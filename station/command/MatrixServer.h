@@ -104,6 +104,8 @@ public:
     // Views 0..kMaxViewIndex may be defined; a view key (view index x 100 +
     // page) stays far inside an int.
     static constexpr int kMaxViewIndex = 9999;
+    static constexpr bool IsCell(int cell) { return cell >= 0 && cell < kCellCount; }
+    static constexpr bool IsSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 
     CMatrixServer();
     ~CMatrixServer() override;
@@ -356,6 +358,9 @@ private:
     void ClearGridIndexEverywhere(IViewMgr& viewMgr, int gridIndex);
     void BindChannelServer(int cell, int slot, const PaneCameraInfo& camera);
     void RecordInView(const PaneCameraInfo& camera, int recordInView, int gridIndex);
+    // The view key a cell's placement is counted under: viewKey, or with
+    // viewKey < 0 the current view and page.
+    int PlacementKey(int viewKey);
     bool GetRedirection(const std::string& serverName, FailoverRedirection& redirection);
     // Lowers the slot's cell count; clears the slot when that was its last
     // user (true).
@@ -377,6 +382,9 @@ private:
     void ReleasePanesExcept(IViewMgr& viewMgr, int layout, const std::vector<int>& keep);
     void ClearAlarmPlacements(IViewMgr& viewMgr, const MatrixView& view, int layout);
     void ShowViewPage(const MatrixView& view, int viewIndex, int page);
+    // The current view; null when its index is outside the list. The caller
+    // holds the view-list lock.
+    MatrixView* CurrentView();
     void PreconnectNextStep();
     // The view position of a pane of the displayed layout on the current
     // page; the caller holds the view-list lock.
@@ -387,6 +395,10 @@ private:
     // A copy of the current view's camera at the pane's position whose slot
     // and identity are those of the record; false when there is none.
     bool FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewChannelInfo& record, PaneCameraInfo& camera);
+    // The first screen's view manager when it shows layout gridType and pane
+    // gridIndex holds a camera (its record copied to record); null
+    // otherwise. Callers that act on the pane hold the view lock.
+    IViewMgr* ShownPane(int gridType, int gridIndex, ViewChannelInfo& record) const;
 
     // camera control and server data (MatrixServerCameraControl.cpp,
     // MatrixServerOverlays.cpp)

@@ -18,11 +18,6 @@ constexpr int kSetView = 16;
 constexpr uint32_t kDewarpOff = 0xFFFFFFFFu;
 constexpr float kZoomStep = 1.1f;
 
-bool IsSlot(int slot)
-{
-    return slot >= 0 && slot < CMatrixServer::kSlotCount;
-}
-
 // -1 for "Disabled" and any other text: no dewarping.
 int MountCode(const std::string& mount)
 {
@@ -84,9 +79,10 @@ int64_t CMatrixServer::CurrentPosition(IViewMgr& viewMgr, int gridIndex) const
 
 std::vector<PaneCameraInfo>* CMatrixServer::CurrentPaneList(IViewMgr& viewMgr, int gridIndex)
 {
-    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+    MatrixView* view = CurrentView();
+    if (view == nullptr)
         return nullptr;
-    auto& entries = m_views[static_cast<size_t>(m_currentView)].paneEntries;
+    auto& entries = view->paneEntries;
     const int64_t position = CurrentPosition(viewMgr, gridIndex);
     if (position != static_cast<int>(position))
         return nullptr;
@@ -115,6 +111,14 @@ bool CMatrixServer::FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewC
     return false;
 }
 
+IViewMgr* CMatrixServer::ShownPane(int gridType, int gridIndex, ViewChannelInfo& record) const
+{
+    IViewMgr* viewMgr = ViewMgr();
+    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
+        return nullptr;
+    return viewMgr->GetPaneRecord(gridType, gridIndex, record) ? viewMgr : nullptr;
+}
+
 // --- executors ----------------------------------------------------------------
 
 int CMatrixServer::StoreViewFisheye(int gridIndex, const PaneFisheyeBlock& fisheye, int tourIndex)
@@ -133,12 +137,10 @@ int CMatrixServer::StoreViewFisheye(int gridIndex, const PaneFisheyeBlock& fishe
 
 int CMatrixServer::ApplyFisheye(int gridType, int gridIndex, const PaneFisheyeBlock& fisheye)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     CScopedLock viewLock(m_viewLock);
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     const int index = record.channel;
     viewMgr->SetSelectedPane(gridIndex);
@@ -199,12 +201,10 @@ int CMatrixServer::ApplyFisheye(int gridType, int gridIndex, const PaneFisheyeBl
 
 int CMatrixServer::DigitalPtz(int gridType, int gridIndex, const DigitalPtzRequest& request, float speed)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     CScopedLock viewLock(m_viewLock);
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     viewMgr->SetSelectedPane(gridIndex);
     if (request.enable != viewMgr->IsDigitalZoomPane(gridIndex)) {
@@ -234,13 +234,12 @@ int CMatrixServer::DigitalPtz(int gridType, int gridIndex, const DigitalPtzReque
 int CMatrixServer::SetPaneAnalyticsFlags(int gridType, int gridIndex, int drawZone, int drawLine, int drawCounter,
                                          uint32_t displayFlags)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     ViewChannelInfo record;
+    IViewMgr* viewMgr = nullptr;
     {
         CScopedLock viewLock(m_viewLock);
-        if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+        viewMgr = ShownPane(gridType, gridIndex, record);
+        if (viewMgr == nullptr)
             return 0;
         viewMgr->SetSelectedPane(gridIndex);
         viewMgr->SetPaneOverlayRect(gridType, gridIndex, drawZone, drawLine, drawCounter,
@@ -287,11 +286,9 @@ void CMatrixServer::ReapplyViewFisheye()
 
 int CMatrixServer::GetPaneFisheyeInfo(int gridType, int gridIndex, int& lensType, PaneFisheyeBlock& fisheye)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     PaneCameraInfo camera;
     if (!FindViewCamera(*viewMgr, gridIndex, record, camera))
@@ -316,11 +313,9 @@ int CMatrixServer::GetPaneFisheyeInfo(int gridType, int gridIndex, int& lensType
 
 int CMatrixServer::GetPaneDigitalZoom(int gridType, int gridIndex, int& enabled)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return 0;
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
         return 0;
     viewMgr->SetSelectedPane(gridIndex);
     enabled = viewMgr->IsDigitalZoomPane(gridIndex);
@@ -329,11 +324,8 @@ int CMatrixServer::GetPaneDigitalZoom(int gridType, int gridIndex, int& enabled)
 
 bool CMatrixServer::GetPaneRecordType(int gridType, int gridIndex, int recordIndex, int& recordType)
 {
-    IViewMgr* viewMgr = ViewMgr();
-    if (viewMgr == nullptr || viewMgr->GetLayoutType() != gridType)
-        return false;
     ViewChannelInfo record;
-    if (!viewMgr->GetPaneRecord(gridType, gridIndex, record))
+    if (ShownPane(gridType, gridIndex, record) == nullptr)
         return false;
     recordType = m_liveView->GetRecordType(static_cast<uint32_t>(record.slotIndex),
                                            static_cast<uint32_t>(record.deviceId.deviceNumber), recordIndex);

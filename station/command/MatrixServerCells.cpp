@@ -14,16 +14,6 @@ namespace {
 
 constexpr int kNoViewManager = 500;
 
-bool IsCell(int cell)
-{
-    return cell >= 0 && cell < CMatrixServer::kCellCount;
-}
-
-bool IsSlot(int slot)
-{
-    return slot >= 0 && slot < CMatrixServer::kSlotCount;
-}
-
 // A slot's identity: the camera URL up to, not including, the first "/live".
 // A URL without "/live" gives the empty key.
 std::string ServerKeyOf(const std::string& url)
@@ -473,14 +463,14 @@ void CMatrixServer::RecordInView(const PaneCameraInfo& camera, int recordInView,
     IViewMgr* viewMgr = ViewMgr();
     const int paneCount = viewMgr != nullptr ? LayoutPaneCount(viewMgr->GetLayoutType()) : 0;
     CScopedLock lock(m_viewListLock);
-    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+    MatrixView* view = CurrentView();
+    if (view == nullptr)
         return;
-    MatrixView& view = m_views[static_cast<size_t>(m_currentView)];
     const MatrixCameraInfo& info = camera.camera;
     if (recordInView != 0 && info.modifyUrlFlag == 0 && info.forceReconnectFlag == 0)
-        view.paneEntries[m_currentPage * paneCount + gridIndex] = {camera};
+        view->paneEntries[m_currentPage * paneCount + gridIndex] = {camera};
     if (info.alarmFlag != 0)
-        view.alarmPlacements[camera.gridType][gridIndex] = camera;
+        view->alarmPlacements[camera.gridType][gridIndex] = camera;
 }
 
 // --- executors --------------------------------------------------------------
@@ -543,11 +533,7 @@ int CMatrixServer::ShowCamera(const PaneCameraInfo& camera, int recordInView, in
             SetCellCamera(cell, camera);
             if (info.alarmFlag != 0)
                 SetCellAlarm(cell, info.alarmFlag, info.alarmText, gridType, gridIndex);
-            int key = viewKey;
-            if (key < 0) {
-                CScopedLock listLock(m_viewListLock);
-                key = m_currentView * 100 + m_currentPage;
-            }
+            const int key = PlacementKey(viewKey);
             slot = AcquireServerSlot(camera);
             if (slot < 0) {
                 result = 409;
@@ -570,11 +556,7 @@ int CMatrixServer::ShowCamera(const PaneCameraInfo& camera, int recordInView, in
                     DisconnectCellChannel(cell);
                     ConnectNewCell(cell, viaConnector);
                 }
-                int key = viewKey;
-                if (key < 0) {
-                    CScopedLock listLock(m_viewListLock);
-                    key = m_currentView * 100 + m_currentPage;
-                }
+                const int key = PlacementKey(viewKey);
                 CScopedLock cellLock(m_cellLock);
                 m_cells[static_cast<size_t>(cell)].viewKeys.push_back(key);
             } else {
@@ -606,8 +588,8 @@ int CMatrixServer::HideCamera(const PaneCameraInfo& camera, int gridType, int gr
     bool placed = false;
     {
         CScopedLock lock(m_viewListLock);
-        if (m_currentView >= 0 && m_currentView < static_cast<int>(m_views.size())) {
-            auto& placements = m_views[static_cast<size_t>(m_currentView)].alarmPlacements;
+        if (MatrixView* view = CurrentView()) {
+            auto& placements = view->alarmPlacements;
             const auto type = placements.find(gridType);
             if (type != placements.end()) {
                 const auto entry = type->second.find(gridIndex);
@@ -633,8 +615,8 @@ int CMatrixServer::HideCamera(const PaneCameraInfo& camera, int gridType, int gr
     if (!placed) {
         const int paneCount = LayoutPaneCount(viewMgr->GetLayoutType());
         CScopedLock lock(m_viewListLock);
-        if (m_currentView >= 0 && m_currentView < static_cast<int>(m_views.size())) {
-            auto& entries = m_views[static_cast<size_t>(m_currentView)].paneEntries;
+        if (MatrixView* view = CurrentView()) {
+            auto& entries = view->paneEntries;
             const auto entry = entries.find(m_currentPage * paneCount + gridIndex);
             if (entry != entries.end() && !entry->second.empty()
                 && entry->second.front().camera.serverName == info.serverName
@@ -683,8 +665,8 @@ int CMatrixServer::SwitchPanes(int gridIndex1, int gridIndex2)
     std::vector<PaneCameraInfo> reapply;
     {
         CScopedLock lock(m_viewListLock);
-        if (m_currentView >= 0 && m_currentView < static_cast<int>(m_views.size())) {
-            auto& entries = m_views[static_cast<size_t>(m_currentView)].paneEntries;
+        if (MatrixView* view = CurrentView()) {
+            auto& entries = view->paneEntries;
             const int k1 = m_currentPage * paneCount + gridIndex1;
             const int k2 = m_currentPage * paneCount + gridIndex2;
             const auto first = entries.find(k1);

@@ -17,20 +17,6 @@
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/xasp/PrivacyMask.h"
 
-namespace {
-
-bool IsCell(int cell)
-{
-    return cell >= 0 && cell < CMatrixServer::kCellCount;
-}
-
-bool IsSlot(int slot)
-{
-    return slot >= 0 && slot < CMatrixServer::kSlotCount;
-}
-
-} // namespace
-
 DeviceUniqueId CMatrixServer::SlotCameraId(const MatrixServerSlot& slot, uint64_t serverNumber,
                                            uint64_t deviceNumber)
 {

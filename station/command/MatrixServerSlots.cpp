@@ -21,16 +21,6 @@ Logger* SlotLogger()
     return logger;
 }
 
-bool IsCell(int cell)
-{
-    return cell >= 0 && cell < CMatrixServer::kCellCount;
-}
-
-bool IsSlot(int slot)
-{
-    return slot >= 0 && slot < CMatrixServer::kSlotCount;
-}
-
 } // namespace
 
 CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot)

@@ -357,6 +357,21 @@ int CMatrixServer::ShowViewPaused(int viewIndex, int page)
     return result;
 }
 
+MatrixView* CMatrixServer::CurrentView()
+{
+    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+        return nullptr;
+    return &m_views[static_cast<size_t>(m_currentView)];
+}
+
+int CMatrixServer::PlacementKey(int viewKey)
+{
+    if (viewKey >= 0)
+        return viewKey;
+    CScopedLock listLock(m_viewListLock);
+    return ViewKey(m_currentView, m_currentPage);
+}
+
 int CMatrixServer::GoToView(int viewIndex, int page)
 {
     CScopedLock listLock(m_viewListLock);
@@ -378,7 +393,7 @@ int CMatrixServer::GoToView(int viewIndex, int page)
             ClearAlarmPlacements(*viewMgr, view, shownLayout);
         }
     } else {
-        if (m_currentView >= 0 && m_currentView < static_cast<int>(m_views.size()))
+        if (CurrentView() != nullptr)
             ClearViewPanes(*viewMgr, shownLayout);
         std::vector<int> keep;
         CollectShownCells(view, page, keep, -1);
@@ -405,8 +420,8 @@ void CMatrixServer::SetCurrentViewLayout(int layoutType)
     int current = 0;
     {
         CScopedLock lock(m_viewListLock);
-        if (m_currentView >= 0 && m_currentView < static_cast<int>(m_views.size()))
-            m_views[static_cast<size_t>(m_currentView)].layoutType = layoutType;
+        if (MatrixView* view = CurrentView())
+            view->layoutType = layoutType;
         current = m_currentView;
     }
     GoToView(current, 0);
@@ -418,17 +433,17 @@ int CMatrixServer::TourStep(int viewIndex, int position, int tourIndex)
     // Waits in the queue until the view is shown.
     if (viewIndex != m_currentView)
         return 0;
-    if (m_currentView < 0 || m_currentView >= static_cast<int>(m_views.size()))
+    const MatrixView* stored = CurrentView();
+    if (stored == nullptr)
         return 0;
     IViewMgr* viewMgr = ViewMgr();
     if (viewMgr == nullptr)
         return 1;
-    MatrixView& stored = m_views[static_cast<size_t>(m_currentView)];
     const int64_t paneCount = LayoutPaneCount(viewMgr->GetLayoutType());
     const int64_t first = m_currentPage * paneCount;
     if (position < first || position >= first + paneCount)
         return 1;
-    const std::vector<PaneCameraInfo>* found = ListAt(stored, position);
+    const std::vector<PaneCameraInfo>* found = ListAt(*stored, position);
     if (found == nullptr)
         return 1;
     const std::vector<PaneCameraInfo> list = *found;
@@ -439,7 +454,7 @@ int CMatrixServer::TourStep(int viewIndex, int position, int tourIndex)
         return 0;
     const int next = tourIndex + 1 < count ? tourIndex + 1 : 0;
     const int pane = static_cast<int>(position - first);
-    const MatrixView view = stored;
+    const MatrixView view = *stored;
 
     {
         CScopedLock viewLock(m_viewLock);

@@ -66,24 +66,20 @@ struct MatrixCameraControl : ::testing::Test {
         return std::dynamic_pointer_cast<xatest::RecordingDewarper>(Record(pane).dewarp.dewarper);
     }
 
-    std::string Imv(int pane, Headers values)
+    // A pane command of the displayed grid, carried out before it returns.
+    std::string PaneCommand(const char* method, int pane, Headers values)
     {
         values.insert(values.begin(), {{"GridType", std::to_string(kGrid)}, {"GridIndex", std::to_string(pane)}});
-        const std::string reply = host.Request("IMV", values);
+        const std::string reply = host.Request(method, values);
         EXPECT_TRUE(host.WaitQueueIdle());
         return reply;
     }
+    std::string Imv(int pane, Headers values) { return PaneCommand("IMV", pane, std::move(values)); }
     std::string Query(const char* method, int pane, int gridType = kGrid)
     {
         return host.Request(method, {{"GridType", std::to_string(gridType)}, {"GridIndex", std::to_string(pane)}});
     }
-    std::string Dptz(int pane, Headers values)
-    {
-        values.insert(values.begin(), {{"GridType", std::to_string(kGrid)}, {"GridIndex", std::to_string(pane)}});
-        const std::string reply = host.Request("DPTZOp", values);
-        EXPECT_TRUE(host.WaitQueueIdle());
-        return reply;
-    }
+    std::string Dptz(int pane, Headers values) { return PaneCommand("DPTZOp", pane, std::move(values)); }
 };
 
 TEST_F(MatrixCameraControl, ImvSetsUpTheDewarperFromTheServersMountAndTheFourSubViews)

@@ -52,13 +52,6 @@ struct MatrixCells : ::testing::Test {
         return host.liveView.ViewMgr().FindLiveChannel(record, key);
     }
 
-    int UsedPanes(int layout)
-    {
-        std::vector<int> indexes;
-        host.liveView.ViewMgr().GetPaneIndexes(layout, indexes);
-        return static_cast<int>(std::count_if(indexes.begin(), indexes.end(), [](int index) { return index >= 0; }));
-    }
-
     MatrixCameraInfo Cell(int cell)
     {
         MatrixCameraInfo camera;
@@ -347,7 +340,7 @@ TEST_F(MatrixCells, ResetEmptiesTheWallAndTheViewList)
     EXPECT_EQ(host.server.UsedCellCount(), 0);
     EXPECT_EQ(host.liveView.DisconnectAllCount(), 1);
     EXPECT_EQ(host.liveView.ViewMgr().GetChannelCount(), 0);
-    EXPECT_EQ(UsedPanes(kGrid), 0);
+    EXPECT_EQ(host.UsedPanes(kGrid), 0);
     EXPECT_EQ(host.server.ViewCount(), 1);
     EXPECT_EQ(host.server.GetCurrentView().layoutType, 6);
     EXPECT_EQ(host.clients.ledger->Count("logout"), 2);

@@ -82,12 +82,6 @@ struct MatrixViews : ::testing::Test {
             return -1;
         return static_cast<int>(record.deviceId.deviceNumber);
     }
-    int UsedPanes(int layout)
-    {
-        std::vector<int> indexes;
-        ViewMgr().GetPaneIndexes(layout, indexes);
-        return static_cast<int>(std::count_if(indexes.begin(), indexes.end(), [](int index) { return index >= 0; }));
-    }
     size_t PreviewPauses()
     {
         const auto calls = host.liveView.PreviewCalls();
@@ -223,7 +217,7 @@ TEST_F(MatrixViews, GotoAnotherViewReleasesWhatItDoesNotShowAndChangesTheGrid)
     ASSERT_TRUE(host.WaitQueueIdle());
     EXPECT_EQ(ViewMgr().GetLayoutType(), 0);
     EXPECT_EQ(PaneDevice(0), 2);
-    EXPECT_EQ(UsedPanes(6), 1);
+    EXPECT_EQ(host.UsedPanes(6), 1);
     // Camera 2 kept its stream; the next step (view 0) is connected again.
     EXPECT_EQ(CellOf(2), 1);
     EXPECT_EQ(host.liveView.Disconnects(), (std::vector<int>{0, 2}));

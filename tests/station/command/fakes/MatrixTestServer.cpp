@@ -156,4 +156,11 @@ bool MatrixTestServer::WaitQueueIdle()
     return false;
 }
 
+int MatrixTestServer::UsedPanes(int layout)
+{
+    std::vector<int> indexes;
+    liveView.ViewMgr().GetPaneIndexes(layout, indexes);
+    return static_cast<int>(std::count_if(indexes.begin(), indexes.end(), [](int index) { return index >= 0; }));
+}
+
 } // namespace xatest

@@ -46,6 +46,8 @@ public:
     std::string Hide(const std::string& host, int device, int gridIndex);
     // Waits until the queue has carried out everything (at most 5 s).
     bool WaitQueueIdle();
+    // Panes of the layout that show a camera.
+    int UsedPanes(int layout);
     void Advance(uint32_t milliseconds) { clock += milliseconds; }
 
     // A message the server posted to the main window.
