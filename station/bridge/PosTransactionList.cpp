@@ -35,28 +35,30 @@ size_t CPosTransactionList::Size()
     return m_records.size();
 }
 
+PosTransactionInfo* CPosTransactionList::FindLocked(uint64_t cameraId)
+{
+    const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                    [cameraId](const PosTransactionInfo& r) { return r.cameraId == cameraId; });
+    return found == m_records.end() ? nullptr : &*found;
+}
+
 void CPosTransactionList::Store(const PosTransactionInfo& record)
 {
     CScopedLock lock(m_lock);
-    for (PosTransactionInfo& existing : m_records) {
-        if (existing.cameraId == record.cameraId) {
-            existing = record;
-            return;
-        }
-    }
-    m_records.push_back(record);
+    if (PosTransactionInfo* existing = FindLocked(record.cameraId))
+        *existing = record;
+    else
+        m_records.push_back(record);
 }
 
 bool CPosTransactionList::Get(uint64_t cameraId, PosTransactionInfo& record)
 {
     CScopedLock lock(m_lock);
-    for (const PosTransactionInfo& existing : m_records) {
-        if (existing.cameraId == cameraId) {
-            record = existing;
-            return true;
-        }
-    }
-    return false;
+    const PosTransactionInfo* existing = FindLocked(cameraId);
+    if (existing == nullptr)
+        return false;
+    record = *existing;
+    return true;
 }
 
 bool CPosTransactionList::GetDisplayRect(uint64_t cameraId, int& firstLine, int& firstScrollingLine, PosRect& rect,
@@ -65,9 +67,8 @@ bool CPosTransactionList::GetDisplayRect(uint64_t cameraId, int& firstLine, int&
     if (lineHeight <= 0)
         return false;
     CScopedLock lock(m_lock);
-    auto found = std::find_if(m_records.begin(), m_records.end(),
-                              [cameraId](const PosTransactionInfo& r) { return r.cameraId == cameraId; });
-    if (found == m_records.end())
+    PosTransactionInfo* found = FindLocked(cameraId);
+    if (found == nullptr)
         return false;
     PosTransactionInfo& record = *found;
     if (record.useDefaultRect == 0) {

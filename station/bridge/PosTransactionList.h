@@ -48,6 +48,8 @@ public:
 
 private:
     CFileDateTime Now();
+    // The camera's record, or null; the caller holds the lock.
+    PosTransactionInfo* FindLocked(uint64_t cameraId);
 
     CCriticalSectionObject m_lock;
     LocalTimeSource m_clock;

@@ -15,7 +15,6 @@ public:
 
     // Written unchanged, so the caller adds its own line end (or none).
     void SetFirstLine(std::string line) { m_firstLine = std::move(line); }
-    const std::string& FirstLine() const { return m_firstLine; }
 
     // Stores the value as a text stream writes it (numbers in decimal),
     // replacing an earlier value of the same name.

@@ -171,10 +171,7 @@ bool CTextSessionClient::SendKeepAlive()
     FormatStdString(message, "KEEPALIVE %s \r\nContent-Length:0\r\n\r\n", kProtocol);
     if (SendWhole(message))
         return true;
-    if (CanPost() && !m_stopping.load()) {
-        LogStream(Log()) << "KICKBYSERVER Reason : Kick_TextSessionTimeout ServerID: " << ServerId() << "\n";
-        PostKick(TextSessionKick::kTimeout);
-    }
+    ReportTimeout();
     return false;
 }
 
@@ -218,6 +215,14 @@ void CTextSessionClient::Post(TextSessionMessage message)
     if (!sink || ServerId() == -1)
         return;
     sink(message);
+}
+
+void CTextSessionClient::ReportTimeout()
+{
+    if (!CanPost() || m_stopping.load())
+        return;
+    LogStream(Log()) << "KICKBYSERVER Reason : Kick_TextSessionTimeout ServerID: " << ServerId() << "\n";
+    PostKick(TextSessionKick::kTimeout);
 }
 
 void CTextSessionClient::PostKick(int reason)
@@ -302,10 +307,7 @@ bool CTextSessionClient::CheckKeepAliveTimeout()
     }
     if (WholeSecondsBetween(reply, now) < kReplyTimeoutSeconds)
         return true;
-    if (CanPost() && !m_stopping.load()) {
-        LogStream(Log()) << "KICKBYSERVER Reason : Kick_TextSessionTimeout ServerID: " << ServerId() << "\n";
-        PostKick(TextSessionKick::kTimeout);
-    }
+    ReportTimeout();
     return false;
 }
 
@@ -357,26 +359,24 @@ bool CTextSessionClient::ReadMessage(Message& message)
     LogStream(Log()) << "CTEXTSESSION::Do() RequestLine=" << message.requestLine << "\n";
     SplitRequestLine(message.requestLine, message.method, message.protocol);
 
-    m_contentLength = -1;
-    m_header.clear();
     SetMaxHeadBytes(kMaxHeadBytes);
-    RecvUntil(m_header, kHeadTerminator, m_readTimeoutMs);
-    int length = -1;
-    if (GetHeaderInt(m_header, "Content-Length:", length))
-        m_contentLength = length;
+    RecvUntil(message.head, kHeadTerminator, m_readTimeoutMs);
+    int contentLength = -1;
+    if (!GetHeaderInt(message.head, "Content-Length:", contentLength))
+        contentLength = -1;
     std::string line;
     FormatStdString(line, "m_sReceiveHeader = %s\nsProtocol = %s\nsMethod = %s\niContentLength = %d\n",
-                    m_header.c_str(), message.protocol.c_str(), message.method.c_str(), m_contentLength);
+                    message.head.c_str(), message.protocol.c_str(), message.method.c_str(), contentLength);
     LogStream(Log()) << line;
 
     // Without a usable length the message cannot be framed; it is skipped.
-    if (m_contentLength < 0)
+    if (contentLength < 0)
         return false;
-    if (m_contentLength > kMaxBodyBytes)
+    if (contentLength > kMaxBodyBytes)
         throw OverLimit{"body"};
-    if (m_contentLength > 0) {
-        message.body.resize(static_cast<size_t>(m_contentLength));
-        RecvExact(message.body.data(), m_contentLength, m_readTimeoutMs);
+    if (contentLength > 0) {
+        message.body.resize(static_cast<size_t>(contentLength));
+        RecvExact(message.body.data(), contentLength, m_readTimeoutMs);
         message.hasBody = true;
     }
     return DecodeBody(message);
@@ -385,10 +385,10 @@ bool CTextSessionClient::ReadMessage(Message& message)
 bool CTextSessionClient::DecodeBody(Message& message)
 {
     std::string encoding;
-    if (!GetHeaderWordString(m_header, "Content-Encoding:", encoding) || encoding != "lz4")
+    if (!GetHeaderWordString(message.head, "Content-Encoding:", encoding) || encoding != "lz4")
         return true;
     uint32_t rawLength = 0;
-    if (!GetHeaderUInt32(m_header, "Raw-Length:", rawLength)) {
+    if (!GetHeaderUInt32(message.head, "Raw-Length:", rawLength)) {
         LogStream(Log()) << "lz4 body of " << message.body.size() << " bytes from server " << ServerId()
                          << " without a Raw-Length; message " << message.method << " dropped";
         return false;
@@ -429,7 +429,7 @@ bool CTextSessionClient::Dispatch(const Message& message)
     else if (method == "TEXTTRANSACTION")
         OnTextTransaction(message);
     else if (method == "TEXTOSDINFO")
-        OnTextOSDInfo();
+        OnTextOSDInfo(message);
     else if (method == "TEXTCONNECTDATA")
         OnConnectData(message);
     else if (method == "ACK")
@@ -445,13 +445,13 @@ bool CTextSessionClient::Dispatch(const Message& message)
     else if (method == "TALKBYSOMEONE")
         OnTalkBySomeone(message);
     else if (method == "IMVCAMERAPOSITION")
-        OnIMVCameraPosition();
+        OnIMVCameraPosition(message);
     else if (method == "UPDATEFAILOVERINFO")
         OnUpdateFailoverInfo(message);
     else if (method == "UPDATEIVSINFO")
         OnUpdateIVSInfo(message);
     else if (method == "UPDATESTREAMSTATUS")
-        NotifyStreamStatus(message.hasBody ? BodyText(message.body) : std::string());
+        NotifyStreamStatus(BodyText(message.body));
     else if (method == "EVENTACTIONINFO" || method == "METADATAEXTENSION")
         // Methods of the protocol whose content this station does not use
         // yet; they are read and skipped, never refused.
@@ -463,33 +463,33 @@ bool CTextSessionClient::Dispatch(const Message& message)
 
 // ---- handlers --------------------------------------------------------------
 
-PosTransactionInfo CTextSessionClient::ReadTransactionHeaders() const
+PosTransactionInfo CTextSessionClient::ReadTransactionHeaders(const std::string& head)
 {
     PosTransactionInfo record;
-    GetHeaderUInt64(m_header, "PosID:", record.posId);
-    GetHeaderUInt64(m_header, "CameraID:", record.cameraId);
+    GetHeaderUInt64(head, "PosID:", record.posId);
+    GetHeaderUInt64(head, "CameraID:", record.cameraId);
     uint32_t flag = 0;
-    if (GetHeaderUInt32(m_header, "NewTransaction:", flag))
+    if (GetHeaderUInt32(head, "NewTransaction:", flag))
         record.newTransaction = static_cast<int>(flag);
-    if (GetHeaderUInt32(m_header, "CompleteTransaction:", flag))
+    if (GetHeaderUInt32(head, "CompleteTransaction:", flag))
         record.complete = static_cast<int>(flag);
-    if (GetHeaderUInt32(m_header, "UseDefaultRect:", flag))
+    if (GetHeaderUInt32(head, "UseDefaultRect:", flag))
         record.useDefaultRect = static_cast<int>(flag);
-    GetHeaderInt(m_header, "Top:", record.top);
-    GetHeaderInt(m_header, "Bottom:", record.bottom);
-    GetHeaderInt(m_header, "Left:", record.left);
-    GetHeaderInt(m_header, "Right:", record.right);
-    GetHeaderInt(m_header, "DisplayTimeout:", record.displayTimeout);
+    GetHeaderInt(head, "Top:", record.top);
+    GetHeaderInt(head, "Bottom:", record.bottom);
+    GetHeaderInt(head, "Left:", record.left);
+    GetHeaderInt(head, "Right:", record.right);
+    GetHeaderInt(head, "DisplayTimeout:", record.displayTimeout);
     int codePage = 0;
-    GetHeaderUInt(m_header, "Codepage:", codePage);
+    GetHeaderUInt(head, "Codepage:", codePage);
     record.codePage = static_cast<uint32_t>(codePage);
     return record;
 }
 
 void CTextSessionClient::OnTextTransaction(const Message& message)
 {
-    PosTransactionInfo record = ReadTransactionHeaders();
-    record.text = message.hasBody ? BodyText(message.body) : std::string();
+    PosTransactionInfo record = ReadTransactionHeaders(message.head);
+    record.text = BodyText(message.body);
     record.scrollStarted = 0;
     if (record.complete != 0)
         record.completionTime = Now();
@@ -499,12 +499,12 @@ void CTextSessionClient::OnTextTransaction(const Message& message)
 
 void CTextSessionClient::OnMetadataTransaction(const Message& message)
 {
-    PosTransactionInfo record = ReadTransactionHeaders();
+    PosTransactionInfo record = ReadTransactionHeaders(message.head);
     record.serverId = ServerId();
-    const std::string body = message.hasBody ? BodyText(message.body) : std::string();
+    const std::string body = BodyText(message.body);
     record.text = body;
     std::string contentType;
-    GetHeaderString(m_header, "Content-Type:", contentType);
+    GetHeaderString(message.head, "Content-Type:", contentType);
     const size_t boundaryAt = contentType.find("boundary=");
     if (boundaryAt != std::string::npos) {
         const std::string marker = "--" + contentType.substr(boundaryAt + 9);
@@ -525,24 +525,24 @@ void CTextSessionClient::OnMetadataTransaction(const Message& message)
     StoreTransaction(record);
 }
 
-void CTextSessionClient::OnTextOSDInfo()
+void CTextSessionClient::OnTextOSDInfo(const Message& message)
 {
     std::string face;
-    GetHeaderWordString(m_header, "Font-Name:", face);
+    GetHeaderWordString(message.head, "Font-Name:", face);
     int size = 0;
     int bold = 0;
     int italic = 0;
     int edge = 0;
     int opacity = 0;
-    GetHeaderInt(m_header, "Font-Size:", size);
-    GetHeaderInt(m_header, "Is-Bold:", bold);
-    GetHeaderInt(m_header, "Is-Italic:", italic);
-    GetHeaderInt(m_header, "Is-Edge:", edge);
-    GetHeaderInt(m_header, "BG-Opacity:", opacity);
+    GetHeaderInt(message.head, "Font-Size:", size);
+    GetHeaderInt(message.head, "Is-Bold:", bold);
+    GetHeaderInt(message.head, "Is-Italic:", italic);
+    GetHeaderInt(message.head, "Is-Edge:", edge);
+    GetHeaderInt(message.head, "BG-Opacity:", opacity);
     std::string textColor;
     std::string backgroundColor;
-    GetHeaderWordString(m_header, "Font-Color:", textColor);
-    GetHeaderWordString(m_header, "BG-Color:", backgroundColor);
+    GetHeaderWordString(message.head, "Font-Color:", textColor);
+    GetHeaderWordString(message.head, "BG-Color:", backgroundColor);
     bool fontMade = false;
     {
         std::lock_guard lock(m_textLock);
@@ -581,7 +581,7 @@ void CTextSessionClient::OnAck(const Message& message)
 
 void CTextSessionClient::CallBodyObserver(const ObserverSlot<BodyObserver>& slot, const Message& message)
 {
-    const std::string body = message.hasBody ? BodyText(message.body) : std::string();
+    const std::string body = BodyText(message.body);
     // These observers run under the observer lock: the owner may replace
     // them while the session runs.
     CScopedLock lock(m_observerLock);
@@ -647,7 +647,7 @@ void CTextSessionClient::OnUpdateIVSInfo(const Message& message)
 
 void CTextSessionClient::OnTalkBySomeone(const Message& message)
 {
-    const std::string text = message.hasBody ? BodyText(message.body) : std::string();
+    const std::string text = BodyText(message.body);
     {
         std::lock_guard lock(m_textLock);
         m_talkText = text;
@@ -659,12 +659,12 @@ void CTextSessionClient::OnTalkBySomeone(const Message& message)
     Post(std::move(posted));
 }
 
-void CTextSessionClient::OnIMVCameraPosition()
+void CTextSessionClient::OnIMVCameraPosition(const Message& message)
 {
     int cameraId = -1;
     int position = -1;
-    const bool haveCamera = GetHeaderUInt(m_header, "CameraID:", cameraId);
-    GetHeaderUInt(m_header, "CameraPosition:", position);
+    const bool haveCamera = GetHeaderUInt(message.head, "CameraID:", cameraId);
+    GetHeaderUInt(message.head, "CameraPosition:", position);
     if (!haveCamera)
         return;
     const uint32_t server = static_cast<uint32_t>(ServerId()) & 0xFFFFu;
@@ -679,7 +679,7 @@ void CTextSessionClient::OnUpdateFailoverInfo(const Message& message)
 {
     if (!CanPost())
         return;
-    const std::string body = message.hasBody ? BodyText(message.body) : std::string();
+    const std::string body = BodyText(message.body);
     std::string address;
     int port = 0;
     GetHeaderString(body, "FailoverIP:", address);

@@ -175,6 +175,8 @@ private:
         std::string requestLine;
         std::string method;
         std::string protocol;
+        // The header lines up to and with the empty line.
+        std::string head;
         bool hasBody = false;
         std::string body;
     };
@@ -197,22 +199,25 @@ private:
     bool SendWhole(const std::string& bytes);
     void Post(TextSessionMessage message);
     void PostKick(int reason);
+    // A keep-alive that could not be sent or was left unanswered ends the
+    // session; reported unless the station itself is stopping it.
+    void ReportTimeout();
     bool CanPost() const;
 
     // Handlers of the server's methods.
     void OnTextTransaction(const Message& message);
     void OnMetadataTransaction(const Message& message);
-    void OnTextOSDInfo();
+    void OnTextOSDInfo(const Message& message);
     void OnAck(const Message& message);
     void CallBodyObserver(const ObserverSlot<BodyObserver>& slot, const Message& message);
     void OnUpdateIVSInfo(const Message& message);
     void OnTalkBySomeone(const Message& message);
-    void OnIMVCameraPosition();
+    void OnIMVCameraPosition(const Message& message);
     void OnUpdateFailoverInfo(const Message& message);
     void OnKickByServer(const Message& message);
     void NotifyStreamStatus(const std::string& body);
     void OnConnectData(const Message& message);
-    PosTransactionInfo ReadTransactionHeaders() const;
+    static PosTransactionInfo ReadTransactionHeaders(const std::string& head);
 
     static Logger* Log();
 
@@ -220,10 +225,6 @@ private:
     LocalTimeSource m_clock = SystemLocalTime();
     int m_readTimeoutMs = kDefaultReadTimeoutMs;
     int m_pollMs = 10;
-
-    // Read and written by the session thread only.
-    std::string m_header;
-    int m_contentLength = -1;
 
     std::atomic<int> m_state{kNotStarted};
     // Set by Disconnect before it wakes the reader: the failure that follows

@@ -16,12 +16,6 @@ inline uint32_t ReadLE32(const uint8_t* at)
         | (static_cast<uint32_t>(at[3]) << 24);
 }
 
-inline void WriteLE16(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
 inline void WriteLE32(uint8_t* at, uint32_t value)
 {
     at[0] = static_cast<uint8_t>(value);

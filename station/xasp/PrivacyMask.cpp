@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "station/video/I420Picture.h"
 #include "station/xasp/XaspReply.h"
@@ -61,19 +62,16 @@ std::string RectKey(int mask, int rect, const char* edge)
 // Rectangle j of mask i; false when none of its four keys is there.
 bool ReadMaskRect(std::string_view text, int mask, int index, PrivacyMaskRect& rect)
 {
-    int top = 0;
-    int left = 0;
-    int bottom = 0;
-    int right = 0;
-    std::string_view rest;
+    rect = PrivacyMaskRect{};
+    const std::pair<const char*, int32_t*> edges[] = {
+        {"Top", &rect.top}, {"Left", &rect.left}, {"Bottom", &rect.bottom}, {"Right", &rect.right}};
     bool any = false;
-    for (const char* edge : {"Top", "Left", "Bottom", "Right"})
-        any = FindXaspKey(text, RectKey(mask, index, edge), rest) || any;
-    GetXaspInt(text, RectKey(mask, index, "Top"), top);
-    GetXaspInt(text, RectKey(mask, index, "Left"), left);
-    GetXaspInt(text, RectKey(mask, index, "Bottom"), bottom);
-    GetXaspInt(text, RectKey(mask, index, "Right"), right);
-    rect = PrivacyMaskRect{left, top, right, bottom};
+    for (const auto& [edge, value] : edges) {
+        const std::string key = RectKey(mask, index, edge);
+        std::string_view rest;
+        any = FindXaspKey(text, key, rest) || any;
+        GetXaspInt(text, key, *value);
+    }
     return any;
 }
 

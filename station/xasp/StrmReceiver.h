@@ -29,7 +29,6 @@ public:
     bool IsStreamLost() { return m_lost.Wait(0); }
     // True once a message that is not a format record arrived.
     bool HasMedia() const { return m_mediaArrived; }
-    void SignalLost() { m_lost.Set(); }
 
     // "Session:" of the set-up reply; 0: no session.
     void SetSession(uint32_t session) { m_session = session; }

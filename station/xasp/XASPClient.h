@@ -109,7 +109,6 @@ public:
     int CommandPort() const { return m_commandPort; }
     int ConnectTimeout() const { return m_connectTimeoutMs; }
     const std::string& ClientGUID() const { return m_clientGuid; }
-    int LocalCodePage() const { return m_localCodePage; }
     int ServerCodePage() const { return m_serverCodePage; }
     void SetServerCodePage(int codePage) { m_serverCodePage = codePage; }
     // Set by a login answered in XASP/2.0; never cleared.
@@ -223,9 +222,6 @@ private:
     std::string m_lastUrl;
     int m_commandPort = kDefaultCommandPort;
     int m_connectTimeoutMs = kDefaultConnectTimeoutMs;
-    // Code page of the station's own texts (0: the system's); nothing
-    // changes it.
-    int m_localCodePage = 0;
     // Set by the login.
     int m_serverCodePage = 0;
     bool m_version2 = false;

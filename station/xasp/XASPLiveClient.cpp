@@ -57,17 +57,11 @@ std::string CXASPLiveClient::SetupText(int cseq) const
                            m_url.c_str(), cseq, m_userSessionNo, m_clientGuid.c_str());
 }
 
-std::string CXASPLiveClient::PlayText(int cseq, uint32_t session) const
+std::string CXASPLiveClient::SessionText(const char* method, const char* version, int cseq, uint32_t session) const
 {
     std::string text;
-    return FormatStdString(text, "PLAY %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", m_url.c_str(), cseq, session);
-}
-
-std::string CXASPLiveClient::TeardownText(int cseq, uint32_t session) const
-{
-    std::string text;
-    return FormatStdString(text, "TEARDOWN %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", m_url.c_str(), cseq,
-                           session);
+    return FormatStdString(text, "%s %s %s\r\nCSeq: %d\r\nSession: %u\r\n\r\n", method, m_url.c_str(), version,
+                           cseq, session);
 }
 
 bool CXASPLiveClient::ConnectRequest(CSocketHelper& socket) const
@@ -188,23 +182,21 @@ void CXASPLiveClient::StartReceiver(bool frameHeaders)
 bool CXASPLiveClient::PlayRequest()
 {
     const bool frameHeaders = std::strcmp(Version(), kXaspVersion2) == 0;
-    return SessionRequest([this](int cseq, uint32_t session) { return PlayText(cseq, session); }, Version(),
-                          [this, frameHeaders] { StartReceiver(frameHeaders); });
+    return SessionRequest([this](int cseq, uint32_t session) { return SessionText("PLAY", Version(), cseq, session); },
+                          Version(), [this, frameHeaders] { StartReceiver(frameHeaders); });
 }
 
 bool CXASPLiveClient::Teardown()
 {
-    return SessionRequest([this](int cseq, uint32_t session) { return TeardownText(cseq, session); }, Version());
+    return SessionRequest(
+        [this](int cseq, uint32_t session) { return SessionText("TEARDOWN", Version(), cseq, session); }, Version());
 }
 
 bool CXASPLiveClient::PauseRequest()
 {
-    const auto text = [this](int cseq, uint32_t session) {
-        std::string request;
-        return FormatStdString(request, "PAUSE %s XASP/1.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", m_url.c_str(), cseq,
-                               session);
-    };
-    return SessionRequest(text, kXaspVersion1);
+    return SessionRequest(
+        [this](int cseq, uint32_t session) { return SessionText("PAUSE", kXaspVersion1, cseq, session); },
+        kXaspVersion1);
 }
 
 bool CXASPLiveClient::SeekRequest(uint32_t time)

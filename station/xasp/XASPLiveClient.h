@@ -115,9 +115,10 @@ protected:
     // The version-specific texts; the version-2 session replaces them.
     virtual std::string DescribeText(int cseq) const;
     virtual std::string SetupText(int cseq) const;
-    virtual std::string PlayText(int cseq, uint32_t session) const;
-    virtual std::string TeardownText(int cseq, uint32_t session) const;
     virtual const char* Version() const;
+    // A request that names only the session (PLAY, PAUSE, TEARDOWN): the
+    // request line in `version`, "CSeq", "Session" and the empty line.
+    std::string SessionText(const char* method, const char* version, int cseq, uint32_t session) const;
 
     // Connects a request's socket to the session's host and port.
     bool ConnectRequest(CSocketHelper& socket) const;

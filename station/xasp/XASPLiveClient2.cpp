@@ -38,20 +38,6 @@ std::string CXASPLiveClient2::SetupText(int cseq) const
                            StreamEncryptType(), ClientGuid().c_str());
 }
 
-std::string CXASPLiveClient2::PlayText(int cseq, uint32_t session) const
-{
-    std::string text;
-    return FormatStdString(text, "PLAY %s XASP/2.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", Url().c_str(), cseq,
-                           session);
-}
-
-std::string CXASPLiveClient2::TeardownText(int cseq, uint32_t session) const
-{
-    std::string text;
-    return FormatStdString(text, "TEARDOWN %s XASP/2.0\r\nCSeq: %d\r\nSession: %u\r\n\r\n", Url().c_str(), cseq,
-                           session);
-}
-
 bool CXASPLiveClient2::EnableAudioVideoRequest()
 {
     return SessionRequest(

@@ -15,7 +15,5 @@ public:
 protected:
     std::string DescribeText(int cseq) const override;
     std::string SetupText(int cseq) const override;
-    std::string PlayText(int cseq, uint32_t session) const override;
-    std::string TeardownText(int cseq, uint32_t session) const override;
     const char* Version() const override;
 };

@@ -9,6 +9,8 @@ bool XaspStreamFormat::Assign(const uint8_t* data, uint32_t length)
     if (length == 0 || length > kCapacity)
         return false;
     std::memcpy(bytes, data, length);
+    // A shorter record must not keep fields of the one it replaces.
+    std::memset(bytes + length, 0, kCapacity - length);
     size = length;
     return true;
 }

@@ -59,4 +59,12 @@ TEST(XaspStreamFormat, ReadsTheFieldsTheDecoderNeeds)
     EXPECT_FALSE(record.Assign(reinterpret_cast<const uint8_t*>(tooLong.data()), 101));
     EXPECT_FALSE(record.Assign(reinterpret_cast<const uint8_t*>(tooLong.data()), 0));
     EXPECT_EQ(record.size, 40u) << "a refused record leaves the stored one";
+
+    // A shorter record replacing it reads its missing fields as 0, not as
+    // those of the record before.
+    ASSERT_TRUE(record.Assign(reinterpret_cast<const uint8_t*>("H264"), 4));
+    EXPECT_EQ(record.Fourcc(), "H264");
+    EXPECT_EQ(record.Width(), 0);
+    EXPECT_EQ(record.Height(), 0);
+    EXPECT_FALSE(record.IsInterlaced());
 }
