@@ -71,7 +71,6 @@ uint32_t CAVDecoder::Run()
         m_keyIntervals[i] = 1000;
     m_haveLastKeyStamp = false;
     m_keyIntervalIndex = 0;
-    OnLoopStart();
     bool idle = false;
     for (;;) {
         if (IsCommandPending(0)) {
@@ -112,9 +111,8 @@ int CAVDecoder::PushData(const uint8_t* payload, int length, uint32_t key, const
                 return 0;
             m_waitingForKeyFrame = false;
         }
-        int audio = 0, video = 0;
-        CountQueuedFrames(&audio, &video);
-        if (audio + video > kMaxQueuedItems) {
+        // Every queued item counts, audio or video alike.
+        if (GetQueueCount() > kMaxQueuedItems) {
             m_waitingForKeyFrame = true;
             return 0;
         }

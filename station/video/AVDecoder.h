@@ -113,7 +113,6 @@ protected:
     virtual std::unique_ptr<CXaDecompressor> MakeBinding() { return std::make_unique<CXaDecompressor>(); }
     // Decodes one item taken from the queue; lateness is PeekHead's answer.
     virtual void DecodeItem(CInputDataInfo& item, int lateness) = 0;
-    virtual void OnLoopStart() {}
 
     // Stops the thread before a subclass's members go away.
     void StopThread();
