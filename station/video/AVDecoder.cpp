@@ -7,6 +7,7 @@
 #include "station/video/AudioCodecTables.h"
 #include "station/video/DecoderErrorLog.h"
 #include "station/video/DecoderSettings.h"
+#include "station/video/I420Picture.h"
 
 namespace {
 
@@ -281,6 +282,24 @@ void CAVDecoder::Deliver(const uint8_t* data, int size, const DecodedFrameInfo& 
 {
     if (item.deliver && m_callback != nullptr)
         m_callback(m_channel, data, size, &info, channels, rate, m_userContext);
+}
+
+bool CAVDecoder::IsWholePicture(int length, int width, int height) const
+{
+    const size_t pictureSize = GetI420BufferSize(width, height);
+    return length != 0 && IsPictureSizeAllowed(width, height) && static_cast<size_t>(length) >= pictureSize &&
+           m_picture.size() >= pictureSize;
+}
+
+DecodedFrameInfo CAVDecoder::PictureInfo(uint32_t width, uint32_t height, uint32_t rate, uint32_t stamp)
+{
+    DecodedFrameInfo info;
+    info.words[DecodedFrameInfo::kKind] = 1;
+    info.words[DecodedFrameInfo::kWidth] = width;
+    info.words[DecodedFrameInfo::kHeight] = height;
+    info.words[DecodedFrameInfo::kFrameRate] = rate;
+    info.words[DecodedFrameInfo::kStamp] = stamp;
+    return info;
 }
 
 void CAVDecoder::DecodeAudioSubFrame(const uint8_t* bytes, uint32_t size, uint32_t type, const CInputDataInfo& item,
