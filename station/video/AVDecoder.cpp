@@ -7,6 +7,7 @@
 #include "station/video/AudioCodecTables.h"
 #include "station/video/DecoderErrorLog.h"
 #include "station/video/DecoderSettings.h"
+#include "station/video/I420Picture.h"
 
 namespace {
 
@@ -71,7 +72,6 @@ uint32_t CAVDecoder::Run()
         m_keyIntervals[i] = 1000;
     m_haveLastKeyStamp = false;
     m_keyIntervalIndex = 0;
-    OnLoopStart();
     bool idle = false;
     for (;;) {
         if (IsCommandPending(0)) {
@@ -112,9 +112,8 @@ int CAVDecoder::PushData(const uint8_t* payload, int length, uint32_t key, const
                 return 0;
             m_waitingForKeyFrame = false;
         }
-        int audio = 0, video = 0;
-        CountQueuedFrames(&audio, &video);
-        if (audio + video > kMaxQueuedItems) {
+        // Every queued item counts, audio or video alike.
+        if (GetQueueCount() > kMaxQueuedItems) {
             m_waitingForKeyFrame = true;
             return 0;
         }
@@ -283,6 +282,24 @@ void CAVDecoder::Deliver(const uint8_t* data, int size, const DecodedFrameInfo& 
 {
     if (item.deliver && m_callback != nullptr)
         m_callback(m_channel, data, size, &info, channels, rate, m_userContext);
+}
+
+bool CAVDecoder::IsWholePicture(int length, int width, int height) const
+{
+    const size_t pictureSize = GetI420BufferSize(width, height);
+    return length != 0 && IsPictureSizeAllowed(width, height) && static_cast<size_t>(length) >= pictureSize &&
+           m_picture.size() >= pictureSize;
+}
+
+DecodedFrameInfo CAVDecoder::PictureInfo(uint32_t width, uint32_t height, uint32_t rate, uint32_t stamp)
+{
+    DecodedFrameInfo info;
+    info.words[DecodedFrameInfo::kKind] = 1;
+    info.words[DecodedFrameInfo::kWidth] = width;
+    info.words[DecodedFrameInfo::kHeight] = height;
+    info.words[DecodedFrameInfo::kFrameRate] = rate;
+    info.words[DecodedFrameInfo::kStamp] = stamp;
+    return info;
 }
 
 void CAVDecoder::DecodeAudioSubFrame(const uint8_t* bytes, uint32_t size, uint32_t type, const CInputDataInfo& item,

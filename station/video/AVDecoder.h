@@ -113,7 +113,6 @@ protected:
     virtual std::unique_ptr<CXaDecompressor> MakeBinding() { return std::make_unique<CXaDecompressor>(); }
     // Decodes one item taken from the queue; lateness is PeekHead's answer.
     virtual void DecodeItem(CInputDataInfo& item, int lateness) = 0;
-    virtual void OnLoopStart() {}
 
     // Stops the thread before a subclass's members go away.
     void StopThread();
@@ -136,6 +135,11 @@ protected:
 
     void Deliver(const uint8_t* data, int size, const DecodedFrameInfo& info, int channels, int rate,
                  const CInputDataInfo& item);
+    // After a decompression that succeeded: true when it gave a whole picture
+    // of an accepted size that lies inside the picture buffer, the only kind
+    // that is turned and delivered.
+    bool IsWholePicture(int length, int width, int height) const;
+    static DecodedFrameInfo PictureInfo(uint32_t width, uint32_t height, uint32_t rate, uint32_t stamp);
     // Stamp i of the item, else the last stamp, else 0.
     static uint32_t PictureStamp(const CInputDataInfo& item, size_t index);
     void RecordKeyFrameInterval(const CInputDataInfo& item);

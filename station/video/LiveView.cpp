@@ -252,23 +252,12 @@ int CLiveView::OnConnect(uint32_t sessionNumber, int channel, const std::string&
     const int result = client->Connect(url);
     if (result != 0) {
         LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url << ", Setup Fail";
-        {
-            CScopedLock lock(m_channelLocks[index]);
-            ResetSlot(channel);
-            DiscardClient(channel, client);
-        }
-        PostStatus(kMsgLiveStreamLost, index, 0);
+        AbandonConnect(channel, client, false);
         return result;
     }
     if (!client->CreateDecoder() || client->GetFormatRecordSize() > kMaxFormatRecordSize) {
         LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url << ", Error 606";
-        {
-            CScopedLock lock(m_channelLocks[index]);
-            ResetSlot(channel);
-            client->Stop();
-            DiscardClient(channel, client);
-        }
-        PostStatus(kMsgLiveStreamLost, index, 0);
+        AbandonConnect(channel, client, true);
         return kNoConnection;
     }
     {
@@ -288,6 +277,18 @@ int CLiveView::OnConnect(uint32_t sessionNumber, int channel, const std::string&
     }
     LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url << ", End";
     return 0;
+}
+
+void CLiveView::AbandonConnect(int channel, ILiveClient* client, bool stop)
+{
+    {
+        CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
+        ResetSlot(channel);
+        if (stop)
+            client->Stop();
+        DiscardClient(channel, client);
+    }
+    PostStatus(kMsgLiveStreamLost, static_cast<uintptr_t>(channel), 0);
 }
 
 int CLiveView::OnDisconnect(int channel, bool clearPreview)

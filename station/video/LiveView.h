@@ -172,6 +172,10 @@ private:
     void ResetSlot(int channel);
     // Closes a live client that never made it into the slot.
     void DiscardClient(int channel, ILiveClient*& client);
+    // A connect that failed: empties the slot, ends the new live client
+    // (stopping it first once its decoder was asked for) and reports the
+    // stream lost.
+    void AbandonConnect(int channel, ILiveClient* client, bool stop);
     void ClearChannelOnScreens(int channel);
     int ScanChannel(int channel);
     void ShutDown();

@@ -20,8 +20,6 @@ constexpr int kSmallPicturesTolerated = 2;
 
 bool Contains(const PaneRect& r, int x, int y) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; }
 
-int CentrePaneOfScreen(int screenLayout) { return LayoutCentrePane(screenLayout); }
-
 // Offset change that keeps the zoomed area centred when the zoom goes from
 // `oldZoom` to `newZoom` on a side of `side` picture pixels.
 int CentredShift(unsigned side, float oldZoom, float newZoom)
@@ -144,10 +142,7 @@ void CViewMgr::SetLayout(int layoutType)
 
 int CViewMgr::IsLargeLayout()
 {
-    switch (m_screenLayout) {
-    case 7: case 8: case 9: case 10: case 17: return 1;
-    default: return 0;
-    }
+    return LayoutPaneCount(m_screenLayout) >= 25 ? 1 : 0;
 }
 
 void CViewMgr::RefreshView()
@@ -243,7 +238,7 @@ const PaneRect* CViewMgr::ShowLayoutFindDevice(int layoutType, int, const Device
 int CViewMgr::GetChannelAt(int x, int y)
 {
     const int layoutType = DisplayedLayout();
-    const int centre = CentrePaneOfScreen(m_screenLayout);
+    const int centre = LayoutCentrePane(m_screenLayout);
     CScopedLock panes(m_paneLock);
     Layout& layout = m_layouts[static_cast<size_t>(layoutType)];
     for (int pane = 0; pane < layout.paneCount; ++pane) {
@@ -663,7 +658,7 @@ void CViewMgr::SelectChannel(int value, bool show, int savedPane, int recordInde
 bool CViewMgr::StepPane(int direction, PaneRect& rect)
 {
     const int layoutType = DisplayedLayout();
-    const int centre = CentrePaneOfScreen(m_screenLayout);
+    const int centre = LayoutCentrePane(m_screenLayout);
     CScopedLock panes(m_paneLock);
     const Layout& layout = m_layouts[static_cast<size_t>(layoutType)];
     const int count = layout.paneCount;
@@ -695,7 +690,7 @@ bool CViewMgr::GetPreviousPaneRect(PaneRect& rect)
 int CViewMgr::FindChannelPaneRect(int liveChannel, PaneRect& rect)
 {
     const int layoutType = DisplayedLayout();
-    const int centre = CentrePaneOfScreen(m_screenLayout);
+    const int centre = LayoutCentrePane(m_screenLayout);
     CScopedLock panes(m_paneLock);
     const Layout& layout = m_layouts[static_cast<size_t>(layoutType)];
     for (int pane = 0; pane < layout.paneCount; ++pane) {
@@ -1226,11 +1221,10 @@ int CViewMgr::DewarpPicture(int channelId, uint8_t* picture, unsigned width, uns
     }
     FishEyeProcess& dewarper = *record->dewarp.dewarper;
     if (dewarper.IsSizeChanged(w, h)) {
-        dewarper.SaveParameter(record->dewarp.parameter);
+        // Release keeps the view's parameters and the new dewarper starts
+        // from them.
         ReleasePostProcessLocked(*record);
         CreatePostProcessLocked(*record, RecreateLensType(*record));
-        if (record->dewarp.dewarper)
-            record->dewarp.dewarper->LoadParameter(record->dewarp.parameter);
         SetDewarpEnabledLocked(*record, 1);
         return DewarpPicture(channelId, picture, width, height, length);
     }

@@ -163,22 +163,13 @@ bool CXaDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader&
     }
     m_videoWidth = width;
     m_videoHeight = height;
-    const size_t pictureSize = GetI420BufferSize(width, height);
-    // Only a whole picture of an accepted size that lies inside the buffer is
-    // turned and delivered.
-    ok = ok && length != 0 && IsPictureSizeAllowed(width, height) && static_cast<size_t>(length) >= pictureSize &&
-         m_picture.size() >= pictureSize;
     const size_t index = pictureIndex++;
-    if (!ok)
+    if (!ok || !IsWholePicture(length, width, height))
         return true;
     if (m_turn)
         TurnI420Picture180(m_picture.data(), m_picture.size(), width, height);
-    DecodedFrameInfo info;
-    info.words[DecodedFrameInfo::kKind] = 1;
-    info.words[DecodedFrameInfo::kWidth] = static_cast<uint32_t>(width);
-    info.words[DecodedFrameInfo::kHeight] = static_cast<uint32_t>(height);
-    info.words[DecodedFrameInfo::kFrameRate] = rate;
-    info.words[DecodedFrameInfo::kStamp] = PictureStamp(item, index);
-    Deliver(m_picture.data(), static_cast<int>(pictureSize), info, 0, 0, item);
+    const DecodedFrameInfo info = PictureInfo(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rate,
+                                              PictureStamp(item, index));
+    Deliver(m_picture.data(), static_cast<int>(GetI420BufferSize(width, height)), info, 0, 0, item);
     return true;
 }

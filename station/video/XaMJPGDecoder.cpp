@@ -36,7 +36,6 @@ void CXaMJPGDecoder::DecodeItem(CInputDataInfo& item, int /*lateness*/)
 {
     size_t position = 0;
     size_t pictureIndex = 0;
-    bool ok = true;
     SubFrameHeader header;
     while (NextSubFrame(item, position, header, "MjD")) {
         const uint8_t* bytes = item.data + position + kSubFrameHeaderSize;
@@ -47,13 +46,13 @@ void CXaMJPGDecoder::DecodeItem(CInputDataInfo& item, int /*lateness*/)
             DecodeAudioSubFrame(bytes, header.size, header.type, item, pictureIndex, {false, true});
             continue;
         }
-        if (!DecodeVideoSubFrame(bytes, header, item, pictureIndex, ok))
+        if (!DecodeVideoSubFrame(bytes, header, item, pictureIndex))
             break;
     }
 }
 
 bool CXaMJPGDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader& header,
-                                         const CInputDataInfo& item, size_t& pictureIndex, bool& ok)
+                                         const CInputDataInfo& item, size_t& pictureIndex)
 {
     const uint32_t rate = FrameRateValue(header.time);
     int w = 0, h = 0;
@@ -68,6 +67,7 @@ bool CXaMJPGDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHea
         m_binding->End();
         m_binding->Begin(w, h, kCodecMjpeg);
     }
+    bool ok = true;
     if (m_decodeVideo) {
         const size_t needed = GetI420BufferSize(w, h);
         if (m_picture.size() < needed)
@@ -91,25 +91,20 @@ bool CXaMJPGDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHea
         }
         m_videoWidth = width;
         m_videoHeight = height;
-        const size_t pictureSize = GetI420BufferSize(width, height);
-        ok = ok && length != 0 && IsPictureSizeAllowed(width, height) &&
-             static_cast<size_t>(length) >= pictureSize && m_picture.size() >= pictureSize;
+        ok = ok && IsWholePicture(length, width, height);
         if (ok && header.type == kSubFrameTypeKeyTurned)
             TurnI420Picture180(m_picture.data(), m_picture.size(), width, height);
     } else {
         m_videoWidth = w;
         m_videoHeight = h;
-        ok = true;
     }
     if (!ok)
         return true;
     const bool decoded = m_decodeVideo;
-    DecodedFrameInfo info;
-    info.words[DecodedFrameInfo::kKind] = 1;
-    info.words[DecodedFrameInfo::kWidth] = static_cast<uint32_t>(decoded ? m_videoWidth.load() : kUndecodedWidth);
-    info.words[DecodedFrameInfo::kHeight] = static_cast<uint32_t>(decoded ? m_videoHeight.load() : kUndecodedHeight);
-    info.words[DecodedFrameInfo::kFrameRate] = rate;
-    info.words[DecodedFrameInfo::kStamp] = PictureStamp(item, pictureIndex);
+    const DecodedFrameInfo info =
+        PictureInfo(static_cast<uint32_t>(decoded ? m_videoWidth.load() : kUndecodedWidth),
+                    static_cast<uint32_t>(decoded ? m_videoHeight.load() : kUndecodedHeight), rate,
+                    PictureStamp(item, pictureIndex));
     ++pictureIndex;
     const size_t size = decoded ? GetI420BufferSize(m_videoWidth, m_videoHeight) : kInitialPictureBuffer;
     Deliver(m_picture.data(), static_cast<int>(size), info, 0, 0, item);

@@ -26,5 +26,5 @@ protected:
 private:
     // False ends the walk over the rest of the payload.
     bool DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader& header, const CInputDataInfo& item,
-                             size_t& pictureIndex, bool& ok);
+                             size_t& pictureIndex);
 };

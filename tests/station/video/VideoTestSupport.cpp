@@ -5,12 +5,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/support/FfmpegOracle.h"
-#include "tools/streampack/PayloadPacker.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/streampack/PayloadPacker.h"
 
 namespace xatest {
 
@@ -126,9 +124,7 @@ void DecoderRun::PushUnits(const std::vector<xastream::AccessUnit>& units, bool 
 
 void DecoderRun::Finish()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (m_decoder->GetQueueCount() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntil([this] { return m_decoder->GetQueueCount() == 0; }, 60000);
     m_decoder->StopDecoding();
     m_decoder->Close();
     m_finished = true;
