@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/AsciiText.h"
 #include "platform/ModulePath.h"
 
 namespace platform {
@@ -25,13 +26,8 @@ std::string DynamicLibrary::FileNameFor(const std::string& windowsName)
         base = base.substr(slash + 1);
     if (base.size() > 3 && base.compare(base.size() - 3, 3, ".so") == 0)
         return base;
-    if (base.size() > 4) {
-        std::string tail = base.substr(base.size() - 4);
-        for (char& c : tail)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (tail == ".dll")
-            base.resize(base.size() - 4);
-    }
+    if (base.size() > 4 && EqualsNoCase(std::string_view(base).substr(base.size() - 4), ".dll"))
+        base.resize(base.size() - 4);
     return "lib" + base + ".so";
 }
 

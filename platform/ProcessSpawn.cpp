@@ -8,6 +8,8 @@
 #include <climits>
 #include <csignal>
 
+#include "platform/FdIo.h"
+
 namespace platform {
 
 namespace {
@@ -37,18 +39,7 @@ void CloseRange(unsigned first, unsigned last)
 int ReadChildError(int fd)
 {
     int error = 0;
-    size_t got = 0;
-    while (got < sizeof error) {
-        const ssize_t n = ::read(fd, reinterpret_cast<char*>(&error) + got, sizeof error - got);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
-    return got == sizeof error ? error : 0;
+    return ReadExact(fd, &error, sizeof error) ? error : 0;
 }
 
 void WaitForChild(pid_t pid)

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/FileLock.h"
 #include "platform/UserFolders.h"
 
@@ -24,19 +25,6 @@ std::string Trimmed(const std::string& text)
         return {};
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-// Key names compare without regard to case, as the registry's do.
-bool SameKey(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::vector<std::string> ReadLines(const std::string& path)
@@ -70,7 +58,7 @@ void PutValueLine(std::vector<std::string>& lines, const std::string& keyPath, c
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string key;
         if (RegistryStore::ParseKeyLine(lines[i], key)) {
-            inKey = SameKey(key, keyPath);
+            inKey = EqualsNoCase(key, keyPath);
             if (inKey)
                 sectionEnd = i + 1;
             continue;
@@ -78,7 +66,7 @@ void PutValueLine(std::vector<std::string>& lines, const std::string& keyPath, c
         if (!inKey)
             continue;
         std::string valueName, data;
-        if (RegistryStore::ParseValueLine(lines[i], valueName, data) && SameKey(valueName, name)) {
+        if (RegistryStore::ParseValueLine(lines[i], valueName, data) && EqualsNoCase(valueName, name)) {
             lines[i] = newLine;
             return;
         }
@@ -152,7 +140,7 @@ bool RegistryStore::ParseValueLine(const std::string& line, std::string& name, s
 bool RegistryStore::ParseDwordData(const std::string& data, uint32_t& value)
 {
     const std::string prefix = kDwordPrefix;
-    if (data.size() <= prefix.size() || data.size() > prefix.size() + 8 || !SameKey(data.substr(0, prefix.size()), prefix))
+    if (data.size() <= prefix.size() || data.size() > prefix.size() + 8 || !EqualsNoCase(data.substr(0, prefix.size()), prefix))
         return false;
     uint32_t parsed = 0;
     for (size_t i = prefix.size(); i < data.size(); ++i) {
@@ -174,15 +162,16 @@ bool RegistryStore::ParseDwordData(const std::string& data, uint32_t& value)
 
 bool RegistryStore::ReadDword(const std::string& name, uint32_t& value) const
 {
+    // Key and value names compare without regard to case, as the registry's do.
     bool inKey = false;
     for (const std::string& line : ReadLines(FilePath())) {
         std::string key;
         if (ParseKeyLine(line, key)) {
-            inKey = SameKey(key, m_keyPath);
+            inKey = EqualsNoCase(key, m_keyPath);
             continue;
         }
         std::string valueName, data;
-        if (inKey && ParseValueLine(line, valueName, data) && SameKey(valueName, name))
+        if (inKey && ParseValueLine(line, valueName, data) && EqualsNoCase(valueName, name))
             return ParseDwordData(data, value);
     }
     return false;

@@ -40,7 +40,6 @@ public:
     bool WriteDword(const std::string& name, uint32_t value);
 
     std::string FilePath() const;
-    const std::string& KeyPath() const { return m_keyPath; }
 
     // The "[key]" line's name and a value line's name and data, as read from
     // one line of the file; false for any other line. Exposed for tests.

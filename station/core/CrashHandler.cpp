@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 #include "platform/DataFolder.h"
 #include "platform/DebugOutput.h"
+#include "platform/FdIo.h"
 #include "platform/ModulePath.h"
 #include "platform/ProcessSpawn.h"
 #include "platform/SignalSafeText.h"
@@ -79,25 +81,12 @@ std::vector<std::string> g_instanceSwitches;
 volatile int* volatile g_dumpTestAddress = nullptr;
 
 // --- signal context -------------------------------------------------------
-
-bool WriteAll(int fd, const char* text, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, text, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
+// (platform::WriteExact only calls write(): it is safe here)
 
 template <size_t N>
 bool WriteText(int fd, const platform::SignalSafeText<N>& text)
 {
-    return WriteAll(fd, text.c_str(), text.size());
+    return platform::WriteExact(fd, text.c_str(), text.size());
 }
 
 // One line on standard error, which the station's log collector keeps.
@@ -172,7 +161,7 @@ bool CopyFile(const char* from, int to)
             continue;
         if (n <= 0)
             break;
-        if (!WriteAll(to, buffer, static_cast<size_t>(n))) {
+        if (!platform::WriteExact(to, buffer, static_cast<size_t>(n))) {
             ok = false;
             break;
         }
@@ -196,8 +185,8 @@ bool WriteCommandLine(int to)
         if (buffer[i] == '\0')
             buffer[i] = ' ';
     }
-    return WriteAll(to, "Command line: ", 14) && WriteAll(to, buffer, static_cast<size_t>(n - 1)) &&
-           WriteAll(to, "\n", 1);
+    return platform::WriteExact(to, "Command line: ", 14) &&
+           platform::WriteExact(to, buffer, static_cast<size_t>(n - 1)) && platform::WriteExact(to, "\n", 1);
 }
 
 void AppendLocalTime(LineText& line, const DateTimeFields& local)
@@ -238,7 +227,7 @@ bool WriteReportText(int fd, const CrashState& state, const platform::CrashSigna
     // Header first: should the unwinder fail on a broken stack, the file
     // still says what crashed.
     platform::WriteBacktrace(fd);
-    ok = WriteAll(fd, "\nMemory map:\n", 13) && ok;
+    ok = platform::WriteExact(fd, "\nMemory map:\n", 13) && ok;
     return CopyFile("/proc/self/maps", fd) && ok;
 }
 
@@ -253,7 +242,7 @@ struct ReportRecord {
 void SendRecord(int channel, ReportStep step, int pathIndex, int error)
 {
     const ReportRecord record{step, pathIndex, error};
-    WriteAll(channel, reinterpret_cast<const char*>(&record), sizeof record);
+    platform::WriteExact(channel, &record, sizeof record);
 }
 
 void WriteReport(const CrashState& state, const platform::CrashSignalInfo& info, const char* const paths[2],
@@ -546,11 +535,6 @@ void SetUserExitFlag()
     g_userExit.store(1);
 }
 
-bool IsUserExitFlagSet()
-{
-    return g_userExit.load() != 0;
-}
-
 void ReadRestartSettings()
 {
     uint32_t value = 0;
@@ -589,13 +573,10 @@ bool RestartProgram(const std::vector<std::string>& extraArguments)
     }
     if (arguments.front().empty())
         return false;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int error = platform::SpawnDetached(argv[0], argv.data());
+    const std::unique_ptr<const LaunchCommand> command(MakeLaunchCommand(std::move(arguments)));
+    const int error = platform::SpawnDetached(command->argv[0], command->argv.data());
     if (error != 0)
-        platform::DebugOutputF("restart of %s failed (error %d)", arguments.front().c_str(), error);
+        platform::DebugOutputF("restart of %s failed (error %d)", command->argv[0], error);
     return error == 0;
 }
 

@@ -63,7 +63,6 @@ void SetCrashRestartInstance(int monitorSwitch, const std::string& instanceName)
 // The operator ended the station (power button, exit message): a crash on
 // the way out still writes its dump but neither restarts nor shows a message.
 void SetUserExitFlag();
-bool IsUserExitFlagSet();
 
 // DisableDumpRestart and EnableDumpTest, read again through the settings
 // reader (InstallCrashHandler reads them once).

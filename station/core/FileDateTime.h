@@ -19,7 +19,6 @@ public:
     }
 
     DateTimeStatus GetStatus() const { return m_status; }
-    void SetStatus(DateTimeStatus status) { m_status = status; }
     int64_t GetTicks() const { return m_ticks; }
 
     // The local clock to the millisecond; invalid when it does not compose.

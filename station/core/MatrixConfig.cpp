@@ -109,9 +109,9 @@ CMatrixConfig::CMatrixConfig() : CMatrixConfig(Options{})
 }
 
 CMatrixConfig::CMatrixConfig(Options options)
-    : m_fileLock((options.folder.empty() ? platform::DataFolder() : options.folder) + "/" + kLockFileName),
-      m_cipher((options.folder.empty() ? platform::DataFolder() : options.folder) + "/" + kKeyFileName),
-      m_folder(options.folder.empty() ? platform::DataFolder() : std::move(options.folder)),
+    : m_folder(options.folder.empty() ? platform::DataFolder() : std::move(options.folder)),
+      m_fileLock(m_folder + "/" + kLockFileName),
+      m_cipher(m_folder + "/" + kKeyFileName),
       m_archivePassword(options.archivePassword.empty() ? ProductConfig::Instance().GetArchivePassword()
                                                         : std::move(options.archivePassword)),
       m_facadeCache(options.facadeCache),
@@ -556,22 +556,10 @@ void CMatrixConfig::SetMonitorCount(int count)
     m_monitorCount = count;
 }
 
-int CMatrixConfig::GetMonitorCount() const
-{
-    CScopedLock guard(m_lock);
-    return m_monitorCount;
-}
-
 int CMatrixConfig::GetCurrentMonitor() const
 {
     CScopedLock guard(m_lock);
     return m_currentMonitor;
-}
-
-void CMatrixConfig::SetCurrentMonitor(int monitor)
-{
-    CScopedLock guard(m_lock);
-    m_currentMonitor = monitor;
 }
 
 int CMatrixConfig::GetMonitorSwitch() const

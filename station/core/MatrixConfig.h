@@ -145,7 +145,6 @@ public:
 
     std::string GetInstanceName() const;
     std::string GetStorePath() const;
-    const std::string& GetFolder() const { return m_folder; }
 
     // --- stored settings ---------------------------------------------------
     int GetPort() const;
@@ -172,9 +171,7 @@ public:
     // The application counts the monitors; a stored Monitor value becomes
     // the current monitor only when it is below the count.
     void SetMonitorCount(int count);
-    int GetMonitorCount() const;
     int GetCurrentMonitor() const;
-    void SetCurrentMonitor(int monitor);
     // The number given with "-monitor"; -1 otherwise.
     int GetMonitorSwitch() const;
     void SetMonitorSwitch(int monitor);
@@ -207,9 +204,9 @@ private:
     void RewriteLegacySecrets();
 
     mutable CCriticalSectionObject m_lock;
+    std::string m_folder;  // before the lock file and the key, named after it
     platform::FileLock m_fileLock;
     CredentialCipher m_cipher;
-    std::string m_folder;
     std::string m_archivePassword;
     IFacadeCacheEntries* m_facadeCache;
     PasswordHashCost m_hashCost;

@@ -25,7 +25,6 @@ public:
     // Attributes in document order (as written, then any defaulted by the
     // document's DTD).
     const std::vector<XmlAttribute>& Attributes() const { return m_attributes; }
-    size_t AttributeCount() const { return m_attributes.size(); }
 
     const std::vector<const XmlElement*>& Children() const { return m_children; }
     size_t ChildCount() const { return m_children.size(); }

@@ -1,5 +1,6 @@
 #include "station/core/XmlUtil.h"
 
+#include "platform/AsciiText.h"
 #include "station/core/XaThread.h"
 
 namespace {
@@ -12,27 +13,12 @@ CCriticalSectionObject& XmlLoadLock()
     return lock;
 }
 
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 const XmlAttribute* FindAttributeNoCase(const XmlElement& element, std::string_view name)
 {
     for (const XmlAttribute& attribute : element.Attributes())
-        if (EqualsNoCase(attribute.name, name))
+        if (platform::EqualsNoCase(attribute.name, name))
             return &attribute;
     return nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/FdIo.h"
 #include "platform/ModulePath.h"
+#include "station/core/XaThread.h"
 
 namespace {
 
@@ -30,27 +31,18 @@ struct SourceReleaser {
 };
 using SourceHandle = std::unique_ptr<zip_source_t, SourceReleaser>;
 
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 enum class FileRead { Ok, Missing, Failed };
 
 FileRead ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
+    const OwnedHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsValid())
         return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > kMaxZipBytes)
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > kMaxZipBytes)
         return FileRead::Failed;
     bytes.resize(static_cast<size_t>(info.st_size));
-    return platform::ReadExact(file.fd, bytes.data(), bytes.size()) ? FileRead::Ok : FileRead::Failed;
+    return platform::ReadExact(file.Get(), bytes.data(), bytes.size()) ? FileRead::Ok : FileRead::Failed;
 }
 
 // A wrong password shows as a failed check byte, or, when the password
@@ -180,20 +172,20 @@ std::string BuildZipArchive(const std::string& entryName, const std::string& byt
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes)
 {
     std::string temporary = path + ".XXXXXX";
-    FdCloser file{::mkostemp(temporary.data(), O_CLOEXEC)};
-    if (file.fd < 0)
+    OwnedHandle file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.IsValid())
         return false;
-    const bool written = ::fchmod(file.fd, 0600) == 0 && platform::WriteExact(file.fd, bytes.data(), bytes.size()) && ::fsync(file.fd) == 0;
-    const bool closed = ::close(file.fd) == 0;
-    file.fd = -1;
+    const bool written = ::fchmod(file.Get(), 0600) == 0 &&
+                         platform::WriteExact(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0;
+    const bool closed = ::close(file.Release()) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
     // Make the rename itself durable.
     std::string folder = platform::FolderOf(path);
-    FdCloser directory{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (directory.fd >= 0)
-        ::fsync(directory.fd);
+    const OwnedHandle directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.IsValid())
+        ::fsync(directory.Get());
     return true;
 }

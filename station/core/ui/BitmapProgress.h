@@ -10,7 +10,6 @@ public:
     explicit CBitmapProgress(QWidget* parent = nullptr);
 
     void SetPictures(const QImage& background, const QImage& fill);
-    const QImage& BackgroundPicture() const { return m_background; }
     const QImage& FillPicture() const { return m_fill; }
 
     // Vertical bars fill from the top along their height.

@@ -193,17 +193,3 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event)
         event->ignore();
     }
 }
-
-void CBitmapSlider::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    m_hasFocus = true;
-    update();
-}
-
-void CBitmapSlider::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    m_hasFocus = false;
-    update();
-}

@@ -13,14 +13,11 @@ public:
 
     int Pos() const { return m_pos; }
     void SetPos(int pos);
-    int RangeMin() const { return m_min; }
-    int RangeMax() const { return m_max; }
     void SetRange(int minimum, int maximum);
     bool IsVertical() const { return m_vertical; }
     void SetVertical(bool vertical) { m_vertical = vertical; }
     void SetMargins(int left, int top, int right, int bottom);
     bool IsDragging() const { return m_dragging; }
-    bool HasFocusFlag() const { return m_hasFocus; }
 
     void SetChannelPictures(const QImage& normal, const QImage& passed, const QImage& disabled);
     void SetThumbPictures(const QImage& normal, const QImage& dragging, const QImage& disabled);
@@ -36,7 +33,6 @@ public:
     int PixelToPos(int pixel) const;
 
     int ThumbWidth() const { return m_thumbWidth; }
-    int ThumbHeight() const { return m_thumbHeight; }
     // The picture the thumb is drawn with now (the dragging one while dragging).
     const QImage& CurrentThumb() const;
 
@@ -46,8 +42,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
     // The thumb follows the pointer while dragging.
     void DragTo(const QPoint& point);
@@ -74,7 +68,6 @@ private:
     int m_dragOffset = 0;
     bool m_vertical = false;
     bool m_dragging = false;
-    bool m_hasFocus = false;
     QImage m_channel;
     QImage m_channelPassed;
     QImage m_channelDisabled;

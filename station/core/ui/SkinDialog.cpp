@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
+#include "platform/AsciiText.h"
 #include "station/core/ProductConfig.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ZipArchive.h"
@@ -40,18 +40,11 @@ std::string EntryNameOf(const std::string& bitmapName)
     return entry;
 }
 
-bool IsSameWord(const std::string& text, const char* word)
-{
-    const std::string other(word);
-    return std::equal(text.begin(), text.end(), other.begin(), other.end(),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
-}
-
 CAnimatedLabel::Alignment ParseAlignment(const std::string& field)
 {
-    if (IsSameWord(field, "CENTER"))
+    if (platform::EqualsNoCase(field, "CENTER"))
         return CAnimatedLabel::kAlignCenter;
-    if (IsSameWord(field, "RIGHT"))
+    if (platform::EqualsNoCase(field, "RIGHT"))
         return CAnimatedLabel::kAlignRight;
     return CAnimatedLabel::kAlignLeft;
 }

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 // What the profile reader's value buffer of 2048 characters holds.
 constexpr size_t kMaxValueLength = 2047;
 constexpr const char* kBlanks = " \t";
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::string Trimmed(std::string text)
 {
@@ -40,7 +34,7 @@ void ForEachKeyOfFirstSection(const IniEntryList& entries, const std::string& se
         if (entry.key.empty()) {
             if (found)
                 return;
-            found = SameName(Trimmed(entry.section), section);
+            found = platform::EqualsNoCase(Trimmed(entry.section), section);
             if (found)
                 firstSeen = entry.section;
             continue;
@@ -68,7 +62,7 @@ std::string CSkinIni::ReadString(const std::string& section, const std::string& 
 {
     std::string value = defaultValue;
     ForEachKeyOfFirstSection(m_entries, section, [&](const IniEntry& entry) {
-        if (!IsOrdinaryKey(entry) || !SameName(Trimmed(entry.key), key))
+        if (!IsOrdinaryKey(entry) || !platform::EqualsNoCase(Trimmed(entry.key), key))
             return false;
         value = Trimmed(entry.value);
         if (value.size() > kMaxValueLength)
@@ -85,7 +79,8 @@ bool CSkinIni::ReadKeys(const std::string& section, std::vector<std::string>& ke
         if (!IsOrdinaryKey(entry))
             return false;
         const std::string name = Trimmed(entry.key);
-        const bool seen = std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameName(k, name); });
+        const bool seen = std::any_of(keys.begin(), keys.end(),
+                                      [&](const std::string& k) { return platform::EqualsNoCase(k, name); });
         if (!seen)
             keys.push_back(name);
         return false;

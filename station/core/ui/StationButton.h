@@ -13,7 +13,6 @@ public:
 
     // The button's picture and its lit form.
     void SetPictures(const QImage& normal, const QImage& hot);
-    bool IsHot() const { return m_hot; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;

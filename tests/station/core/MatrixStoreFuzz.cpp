@@ -13,6 +13,7 @@
 #include "platform/DebugOutput.h"
 #include "station/core/MatrixConfig.h"
 #include "station/core/ZipArchive.h"
+#include "tests/support/FuzzScratch.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ const std::string& ScratchFolder()
     return folder;
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -49,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool archiveBytes = !input.empty() && input[0] == 'Z';
     const std::string rest = input.empty() ? std::string() : input.substr(1);
     const std::string store = folder + "/" + CMatrixConfig::kStoreFileName;
-    Check(ReplaceFileAtomically(store, archiveBytes ? rest : BuildZipArchive("MatrixConfig.ini", rest, kPassword)));
+    xatest::FuzzCheck(
+        ReplaceFileAtomically(store, archiveBytes ? rest : BuildZipArchive("MatrixConfig.ini", rest, kPassword)));
 
     CMatrixConfig::Options options;
     options.folder = folder;
@@ -60,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         CMatrixConfig config(options);
         config.EnumInstances();
-        Check(!config.GetInstances().empty());
+        xatest::FuzzCheck(!config.GetInstances().empty());
         port = config.GetPort();
         allowList = config.GetAllowList();
-        Check(config.WriteStore());
+        xatest::FuzzCheck(config.WriteStore());
     }
     CMatrixConfig again(options);
-    Check(again.GetPort() == port);
-    Check(again.GetAllowList() == allowList);
+    xatest::FuzzCheck(again.GetPort() == port);
+    xatest::FuzzCheck(again.GetAllowList() == allowList);
     return 0;
 }

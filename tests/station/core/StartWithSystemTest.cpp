@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/AutostartEntry.h"
 #include "station/core/StartWithSystem.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -20,9 +19,7 @@ std::vector<std::string> LaunchedArguments(const std::string& entry, const std::
     std::filesystem::remove(output + ".done");
     if (xatest::RunCommand("gio launch '" + entry + "' >/dev/null 2>&1") != 0)
         return {"gio launch failed"};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(output + ".done") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    xatest::WaitUntil([&] { return std::filesystem::exists(output + ".done"); }, 20000);
     std::vector<std::string> arguments;
     const std::string bytes = xatest::ReadFile(output);
     size_t start = 0;
