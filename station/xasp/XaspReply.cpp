@@ -7,19 +7,13 @@
 
 namespace {
 
-std::string_view AsCText(std::string_view text)
-{
-    const size_t nul = text.find('\0');
-    return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
 // The line that starts with the key, without its line end; the header
 // readers then find the key at offset 0 and read the value their usual way,
 // and a number is never taken from the next line.
 bool FromKeyLine(std::string_view text, std::string_view key, std::string_view& line)
 {
-    text = AsCText(text);
-    key = AsCText(key);
+    text = UpToFirstNul(text);
+    key = UpToFirstNul(key);
     if (key.empty())
         return false;
     for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
@@ -36,7 +30,7 @@ bool FromKeyLine(std::string_view text, std::string_view key, std::string_view& 
 
 bool GetXaspStatus(std::string_view head, std::string_view token, int& status)
 {
-    head = AsCText(head);
+    head = UpToFirstNul(head);
     const size_t at = head.find(token);
     if (token.empty() || at == std::string_view::npos)
         return false;
@@ -63,7 +57,7 @@ bool FindXaspKey(std::string_view text, std::string_view key, std::string_view& 
     std::string_view line;
     if (!FromKeyLine(text, key, line))
         return false;
-    rest = line.substr(AsCText(key).size());
+    rest = line.substr(UpToFirstNul(key).size());
     return true;
 }
 

@@ -77,10 +77,17 @@ struct MediaPeer {
                   received.set_value({});
                   return;
               }
-              received.set_value(c.ReadUntilClose(keepOpenMs).bytes);
+              // The receiver answers a stream's first message with four
+              // bytes; a test that closes the receiver waits for them first,
+              // since closing shuts the connection down at once.
+              std::string bytesIn = c.ReadExactly(4, keepOpenMs).bytes;
+              answered.set_value();
+              received.set_value(bytesIn + c.ReadUntilClose(keepOpenMs).bytes);
           })
     {
     }
+    // Set once four bytes came in, or the connection ended before.
+    std::promise<void> answered;
     std::promise<std::string> received;
     LoopbackServer server;
 };
@@ -124,6 +131,7 @@ TEST(CXASPReceiver, RawModeHandsOnEveryMessageAndAcknowledgesTheFirstOnce)
     EXPECT_EQ(receiver->GetReceivedBytes(), 3u + 7u + 5u);
     EXPECT_FALSE(receiver->IsFailed());
 
+    ASSERT_EQ(peer.answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     receiver.reset();
     auto sent = peer.received.get_future();
     EXPECT_EQ(sent.get(), kAcknowledge) << "0F 00 00 F0, after the first message only";
@@ -142,6 +150,7 @@ TEST(CXASPReceiver, FrameHeaderModeCountsPayloadsAndFormatRecordsAreNoMedia)
     EXPECT_EQ(sink.Messages()[0].payload, std::string(40, 'R')) << "unscrambled";
     EXPECT_EQ(receiver->GetReceivedBytes(), 40u);
     EXPECT_FALSE(receiver->HasMedia()) << "a format record alone is no media";
+    ASSERT_EQ(peer.answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     receiver.reset();
     EXPECT_EQ(peer.received.get_future().get(), kAcknowledge) << "also after a format record";
 }
