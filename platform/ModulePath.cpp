@@ -1,6 +1,7 @@
 #include "platform/ModulePath.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -26,6 +27,14 @@ std::string ModuleFilePathOf(const void* address)
     if (::realpath(info.dli_fname, resolved) == nullptr)
         return info.dli_fname;
     return resolved;
+}
+
+std::string LoadedLibraryPath(void* handle)
+{
+    link_map* map = nullptr;
+    if (handle == nullptr || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
+        return {};
+    return map->l_name;
 }
 
 std::string FolderOf(const std::string& path)

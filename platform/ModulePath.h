@@ -11,6 +11,10 @@ std::string ProgramFilePath();
 // the loader does not know it.
 std::string ModuleFilePathOf(const void* address);
 
+// Full path of a library loaded with dlopen (as the loader found it, which
+// for a bare name means along its search path); empty when unknown.
+std::string LoadedLibraryPath(void* handle);
+
 // Folder part of a path, without the trailing separator ("" for a bare name).
 std::string FolderOf(const std::string& path);
 

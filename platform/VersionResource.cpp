@@ -3,9 +3,11 @@
 #include <elf.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace platform {
@@ -116,6 +118,25 @@ private:
     bool m_ok = true;
 };
 
+constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
+constexpr uint32_t kFixedFileInfoVersion = 0x00010000;
+
+// "a.b.c.d" as the two version words; every part must fit 16 bits.
+bool ParseVersionWords(const std::string& text, uint32_t& high, uint32_t& low)
+{
+    unsigned parts[4] = {};
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4)
+        return false;
+    for (const unsigned part : parts) {
+        if (part > 0xFFFF)
+            return false;
+    }
+    high = parts[0] << 16 | parts[1];
+    low = parts[2] << 16 | parts[3];
+    return true;
+}
+
 } // namespace
 
 bool VersionResource::Load(const std::string& path)
@@ -155,6 +176,27 @@ bool VersionResource::Query(const std::string& query, std::string& value) const
     if (found == m_values.end())
         return false;
     value = found->second;
+    return true;
+}
+
+bool ReadFixedFileInfo(const VersionResource& resource, FixedFileInfo& fixed)
+{
+    std::string value;
+    if (!resource.Query("\\", value))
+        return false;
+    std::istringstream words(value);
+    std::string fileVersion;
+    std::string productVersion;
+    words >> fileVersion >> productVersion;
+    if (productVersion.empty())
+        productVersion = fileVersion;
+    FixedFileInfo read;
+    if (!ParseVersionWords(fileVersion, read.fileVersionMS, read.fileVersionLS) ||
+        !ParseVersionWords(productVersion, read.productVersionMS, read.productVersionLS))
+        return false;
+    read.signature = kFixedFileInfoSignature;
+    read.strucVersion = kFixedFileInfoVersion;
+    fixed = read;
     return true;
 }
 

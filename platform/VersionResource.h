@@ -11,6 +11,7 @@
 //
 // Reading checks every offset against the file, so a damaged or foreign
 // file gives "no resource", never a crash.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -33,5 +34,25 @@ public:
 private:
     std::map<std::string, std::string> m_values;
 };
+
+// VS_FIXEDFILEINFO, the 52-byte record at the root of a version resource.
+struct FixedFileInfo {
+    uint32_t signature = 0;  // 0xFEEF04BD when read
+    uint32_t strucVersion = 0;
+    uint32_t fileVersionMS = 0;  // major << 16 | minor
+    uint32_t fileVersionLS = 0;  // build << 16 | revision
+    uint32_t productVersionMS = 0;
+    uint32_t productVersionLS = 0;
+    uint32_t fileFlagsMask = 0;
+    uint32_t fileFlags = 0;
+    uint32_t fileOS = 0;
+    uint32_t fileType = 0;
+    uint32_t fileSubtype = 0;
+    uint32_t fileDateMS = 0;
+    uint32_t fileDateLS = 0;
+};
+
+// The root entry "\" of a resource; false when it has none.
+bool ReadFixedFileInfo(const VersionResource& resource, FixedFileInfo& fixed);
 
 } // namespace platform

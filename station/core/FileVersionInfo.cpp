@@ -10,25 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
-constexpr uint32_t kFixedFileInfoVersion = 0x00010000;
-
-// "a.b.c.d" as the two version words; every part must fit 16 bits.
-bool ParseVersionWords(const std::string& text, uint32_t& high, uint32_t& low)
-{
-    unsigned parts[4] = {};
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4)
-        return false;
-    for (const unsigned part : parts) {
-        if (part > 0xFFFF)
-            return false;
-    }
-    high = parts[0] << 16 | parts[1];
-    low = parts[2] << 16 | parts[3];
-    return true;
-}
-
 std::vector<VersionTranslation> ReadTranslations(const platform::VersionResource& resource)
 {
     std::vector<VersionTranslation> list;
@@ -48,27 +29,6 @@ std::vector<VersionTranslation> ReadTranslations(const platform::VersionResource
 }
 
 } // namespace
-
-bool ReadFixedFileInfo(const platform::VersionResource& resource, FixedFileInfo& fixed)
-{
-    std::string value;
-    if (!resource.Query("\\", value))
-        return false;
-    std::istringstream words(value);
-    std::string fileVersion;
-    std::string productVersion;
-    words >> fileVersion >> productVersion;
-    if (productVersion.empty())
-        productVersion = fileVersion;
-    FixedFileInfo read;
-    if (!ParseVersionWords(fileVersion, read.fileVersionMS, read.fileVersionLS) ||
-        !ParseVersionWords(productVersion, read.productVersionMS, read.productVersionLS))
-        return false;
-    read.signature = kFixedFileInfoSignature;
-    read.strucVersion = kFixedFileInfoVersion;
-    fixed = read;
-    return true;
-}
 
 bool FindTranslationEntry(const std::vector<VersionTranslation>& list, uint16_t key, VersionTranslation& found)
 {
@@ -108,7 +68,7 @@ bool ChooseTranslation(const std::vector<VersionTranslation>& list, uint16_t use
 
 void CFileVersionInfo::Clear()
 {
-    fixed = FixedFileInfo();
+    fixed = platform::FixedFileInfo();
     for (std::string* text : {&companyName, &fileDescription, &fileVersion, &internalName, &legalCopyright,
                               &originalFileName, &productName, &productVersion, &comments, &legalTrademarks,
                               &privateBuild, &specialBuild})
@@ -121,7 +81,7 @@ bool CFileVersionInfo::LoadFromFile(const std::string& path)
     platform::VersionResource resource;
     if (!resource.Load(path))
         return false;
-    ReadFixedFileInfo(resource, fixed);
+    platform::ReadFixedFileInfo(resource, fixed);
 
     VersionTranslation chosen;
     if (!ChooseTranslation(ReadTranslations(resource), platform::UserDefaultLangId(), chosen))

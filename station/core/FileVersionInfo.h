@@ -6,29 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
-class VersionResource;
-}
-
-// VS_FIXEDFILEINFO, the 52-byte record at the root of a version resource.
-struct FixedFileInfo {
-    uint32_t signature = 0;  // 0xFEEF04BD when read
-    uint32_t strucVersion = 0;
-    uint32_t fileVersionMS = 0;  // major << 16 | minor
-    uint32_t fileVersionLS = 0;  // build << 16 | revision
-    uint32_t productVersionMS = 0;
-    uint32_t productVersionLS = 0;
-    uint32_t fileFlagsMask = 0;
-    uint32_t fileFlags = 0;
-    uint32_t fileOS = 0;
-    uint32_t fileType = 0;
-    uint32_t fileSubtype = 0;
-    uint32_t fileDateMS = 0;
-    uint32_t fileDateLS = 0;
-};
-
-// The root entry "\" of a resource; false when it has none.
-bool ReadFixedFileInfo(const platform::VersionResource& resource, FixedFileInfo& fixed);
+#include "platform/VersionResource.h"
 
 // One entry of "\VarFileInfo\Translation".
 struct VersionTranslation {
@@ -58,7 +36,7 @@ public:
 
     std::string FileVersionText() const { return fileVersion; }
 
-    FixedFileInfo fixed;
+    platform::FixedFileInfo fixed;
     // The string values queried, in this order, under these names.
     std::string companyName;       // CompanyName
     std::string fileDescription;   // FileDescription

@@ -1,7 +1,6 @@
 #include "station/core/SoftwareVersion.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,10 +35,7 @@ std::string LoadedCodecLibraryFolder()
     void* handle = ::dlopen(kCodecLibrary, RTLD_LAZY | RTLD_NOLOAD);
     if (handle == nullptr)
         return {};
-    std::string folder;
-    link_map* map = nullptr;
-    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
-        folder = platform::FolderOf(map->l_name);
+    const std::string folder = platform::FolderOf(platform::LoadedLibraryPath(handle));
     ::dlclose(handle);
     return folder;
 }
@@ -49,8 +45,8 @@ std::string LoadedCodecLibraryFolder()
 bool GetFileVersionText(const std::string& path, const std::string& form, std::string& out)
 {
     platform::VersionResource resource;
-    FixedFileInfo fixed;
-    if (!resource.Load(path) || !ReadFixedFileInfo(resource, fixed))
+    platform::FixedFileInfo fixed;
+    if (!resource.Load(path) || !platform::ReadFixedFileInfo(resource, fixed))
         return false;
     const unsigned major = fixed.fileVersionMS >> 16;
     const unsigned minor = fixed.fileVersionMS & 0xFFFF;

@@ -36,7 +36,7 @@ ChildProcess::~ChildProcess()
     Kill();
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv)
+bool ChildProcess::Start(const std::vector<std::string>& argv, bool mergeStderr)
 {
     if (argv.empty() || m_pid > 0)
         return false;
@@ -57,6 +57,8 @@ bool ChildProcess::Start(const std::vector<std::string>& argv)
     if (pid == 0) {
         ::dup2(input[0], 0);
         ::dup2(output[1], 1);
+        if (mergeStderr)
+            ::dup2(output[1], 2);
         ::execv(args[0], args.data());
         ::_exit(127);
     }

@@ -16,7 +16,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts argv[0] (a path) with the arguments; false when it cannot run.
-    bool Start(const std::vector<std::string>& argv);
+    // With mergeStderr its standard error is read as output too.
+    bool Start(const std::vector<std::string>& argv, bool mergeStderr = false);
     // Writes the text and a line feed to the program's standard input.
     bool WriteLine(const std::string& line);
     // The next line of the program's standard output (without its line
