@@ -8,6 +8,9 @@
 
 #include <QImage>
 
+// Qt D-Bus before the X11 headers of the rig, which define Status.
+#include "tests/peers/logind/FakeLogind.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -373,6 +376,44 @@ TEST_F(StationEndToEnd, SigtermEndsTheStationAndClosesItsSessions)
     EXPECT_EQ(server.Server()->Requests("TEARDOWN").size(), 1u);
     EXPECT_EQ(server.Server()->Requests("USERLOGOUT").size(), 1u);
     EXPECT_TRUE(server.Server()->WaitForMediaEnd(1, 5000));
+}
+
+// A resume from suspend (logind's PrepareForSleep(false) on the system bus,
+// here a private bus whose logind is the test) ends the management client's
+// session and resets the wall: the stream is torn down and the server logged
+// out.
+TEST_F(StationEndToEnd, ResumeFromSuspendEndsTheSessionAndResetsTheWall)
+{
+    xatest::QtApp();
+    xatest::FakeLogind logind;
+    ASSERT_TRUE(logind.Start());
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera camera = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 11);
+    ASSERT_FALSE(camera.rgb.empty());
+    RecordingServer server(camera.file, "127.0.0.9");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    ASSERT_TRUE(station.Start({}, {"XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs),
+                                   "DBUS_SYSTEM_BUS_ADDRESS=" + logind.Address()}));
+    ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
+    ASSERT_FALSE(station.Login().empty());
+    const std::string session = station.Session();
+    ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
+              std::string::npos);
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, server, 1, kTwoByTwo, 0, "North")).find("200 OK"),
+              std::string::npos);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], camera); }, 20000, xatest::kScreenPollMs))
+        << KeepWall("before-suspend", station);
+
+    ASSERT_TRUE(logind.EmitPrepareForSleep(true));
+    ASSERT_TRUE(logind.EmitPrepareForSleep(false));
+    ASSERT_TRUE(station.WaitForLog("resumed from suspend", 10000)) << station.Log();
+    EXPECT_NE(station.Request("PING", {{"UserSessionNo", session}}).find("408"), std::string::npos);
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[0]); }, 10000, xatest::kScreenPollMs))
+        << KeepWall("after-resume", station);
+    EXPECT_TRUE(server.Server()->WaitForRequests("USERLOGOUT", 1, 10000));
+    EXPECT_TRUE(server.Server()->WaitForMediaEnd(1, 10000));
+    // A new session is had as after any reset.
+    EXPECT_FALSE(station.Login().empty());
 }
 
 } // namespace
