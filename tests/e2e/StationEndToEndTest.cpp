@@ -193,11 +193,27 @@ protected:
         ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
     }
 
-    void StartStation(const std::vector<std::string>& switches = {})
+    void StartStation(const std::vector<std::string>& switches = {}, std::vector<std::string> environment = {})
     {
-        ASSERT_TRUE(station.Start(switches, {"XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs),
-                                             "XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs)}));
+        environment.push_back("XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs));
+        environment.push_back("XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs));
+        ASSERT_TRUE(station.Start(switches, environment));
         ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
+    }
+
+    // Logs in, sets the 2 x 2 layout and shows camera 1 of the server in the
+    // first pane until its picture is there.
+    void ShowInFirstPane(const RecordingServer& server, const Camera& camera, const XaRect& pane)
+    {
+        ASSERT_FALSE(station.Login().empty());
+        const std::string session = station.Session();
+        ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
+                  std::string::npos);
+        ASSERT_NE(
+            station.Request("SHOW", xatest::ShowHeaders(session, server, 1, kTwoByTwo, 0, "North")).find("200 OK"),
+            std::string::npos);
+        ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(pane, camera); }, 20000, xatest::kScreenPollMs))
+            << KeepWall("first-pane", station);
     }
 
     void TearDown() override
@@ -362,14 +378,7 @@ TEST_F(StationEndToEnd, SigtermEndsTheStationAndClosesItsSessions)
     RecordingServer server(camera.file, "127.0.0.8");
     ASSERT_TRUE(server.Start()) << server.Error();
     StartStation();
-    ASSERT_FALSE(station.Login().empty());
-    const std::string session = station.Session();
-    ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
-              std::string::npos);
-    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, server, 1, kTwoByTwo, 0, "North")).find("200 OK"),
-              std::string::npos);
-    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], camera); }, 20000, xatest::kScreenPollMs))
-        << KeepWall("before-sigterm", station);
+    ShowInFirstPane(server, camera, panes[0]);
 
     // Well under the 30 s a stop waits for a PING from its own dialogs.
     EXPECT_EQ(station.Stop(10000), 0) << station.Log();
@@ -392,17 +401,9 @@ TEST_F(StationEndToEnd, ResumeFromSuspendEndsTheSessionAndResetsTheWall)
     ASSERT_FALSE(camera.rgb.empty());
     RecordingServer server(camera.file, "127.0.0.9");
     ASSERT_TRUE(server.Start()) << server.Error();
-    ASSERT_TRUE(station.Start({}, {"XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs),
-                                   "DBUS_SYSTEM_BUS_ADDRESS=" + logind.Address()}));
-    ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
-    ASSERT_FALSE(station.Login().empty());
+    StartStation({}, {"DBUS_SYSTEM_BUS_ADDRESS=" + logind.Address()});
+    ShowInFirstPane(server, camera, panes[0]);
     const std::string session = station.Session();
-    ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
-              std::string::npos);
-    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, server, 1, kTwoByTwo, 0, "North")).find("200 OK"),
-              std::string::npos);
-    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], camera); }, 20000, xatest::kScreenPollMs))
-        << KeepWall("before-suspend", station);
 
     ASSERT_TRUE(logind.EmitPrepareForSleep(true));
     ASSERT_TRUE(logind.EmitPrepareForSleep(false));
