@@ -12,6 +12,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/UserLanguage.h"
+#include "station/app/ResumeWatcher.h"
 #include "station/app/WindowMessageRouter.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/command/MatrixServer.h"
@@ -209,6 +210,7 @@ int CMatrixApp::InitInstance(const StationSwitches& switches)
 
     StartLiveView();
     WireMatrixServer();
+    WatchResume();
 
     CMatrixDlg::Services services{*m_config, *m_liveView, *m_server, *m_router,
                                   m_monitors.empty() ? XaRect{0, 0, 1024, 768} : m_monitors[m_monitorIndex].rect,
@@ -218,6 +220,7 @@ int CMatrixApp::InitInstance(const StationSwitches& switches)
         m_mainWindow = &mainWindow;
         mainWindow.Run();
         m_mainWindow = nullptr;
+        m_resumeWatcher.reset();
         // The renderer must stop drawing before its windows go.
         StopServices();
     }
@@ -225,9 +228,22 @@ int CMatrixApp::InitInstance(const StationSwitches& switches)
     return 0;
 }
 
+void CMatrixApp::WatchResume()
+{
+    m_resumeWatcher = std::make_unique<CResumeWatcher>([this] {
+        LogStream(AppLogger()) << "resumed from suspend: the client's session ends and the wall is reset";
+        if (m_server)
+            m_server->ClearSession();
+    });
+    if (!m_resumeWatcher->Start(QDBusConnection::systemBus()))
+        LogStream(AppLogger()) << "no system bus: a resume from suspend is not watched";
+}
+
 void CMatrixApp::RequestExit()
 {
     LogStream(AppLogger()) << "exit requested";
+    if (m_server)
+        m_server->SetStopWait(kSignalStopWaitMs);
     if (m_mainWindow != nullptr) {
         m_mainWindow->OnExitRequest(1);
         return;

@@ -23,6 +23,7 @@ class CMatrixConfig;
 class CMatrixServer;
 class CWindowMessageRouter;
 class CXASPClientFactory;
+class CResumeWatcher;
 
 class CMatrixApp {
 public:
@@ -59,9 +60,16 @@ public:
     // "[ClientDurovUzevud<n>]", the instance a "-monitor n" station uses.
     static std::string MonitorInstanceName(int monitor);
 
+    // How long a stop by SIGTERM or SIGINT waits for the logged-in client's
+    // next PING (its 412 tells the client the station goes). A service
+    // manager gives a program a few seconds, not the 30 s of a stop from the
+    // station's own dialogs.
+    static constexpr uint32_t kSignalStopWaitMs = 1000;
+
     // The exit message from outside (SIGTERM, SIGINT): the main window ends
-    // as after its exit request; before it exists, an open start-up dialog
-    // is cancelled.
+    // as after its exit request, and every session is closed as at power-off
+    // (streams torn down, servers logged out); before it exists, an open
+    // start-up dialog is cancelled.
     void RequestExit();
 
 private:
@@ -70,6 +78,9 @@ private:
     bool ChooseInstance(const StationSwitches& switches, int& exitStatus);
     void StartLiveView();
     void WireMatrixServer();
+    // Ends the client's session and resets the wall after a resume from
+    // suspend (logind on the system bus; nothing without one).
+    void WatchResume();
     CMatrixDlg::Intervals TimerIntervals() const;
     // Stops the matrix server and the live view (their threads end).
     void StopServices();
@@ -89,4 +100,5 @@ private:
     std::unique_ptr<CLiveView> m_liveView;
     std::unique_ptr<CXASPClientFactory> m_clientFactory;
     std::unique_ptr<CMatrixServer> m_server;
+    std::unique_ptr<CResumeWatcher> m_resumeWatcher;
 };

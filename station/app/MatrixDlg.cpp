@@ -461,7 +461,7 @@ void CMatrixDlg::OnCellConnectResult(int cell, int result)
         return;
     MatrixCameraInfo camera;
     if (m_server.GetCellCamera(cell, camera) && camera.cellIndex >= 0)
-        m_server.ConnectCellServer(camera.slotIndex);
+        m_server.StartSlotLogin(camera.slotIndex);
 }
 
 void CMatrixDlg::PlaceScreenWindow(const XaRect& rect)

@@ -61,12 +61,26 @@ CFileDateTime CTextSessionClient::Now() const
     return m_clock();
 }
 
-bool CTextSessionClient::Start()
+bool CTextSessionClient::Start(CSocketHelper& connection)
 {
-    if (m_thread.HasThread())
+    std::lock_guard start(m_startLock);
+    if (m_state.load() == kRunning || m_thread.HasThread())
         return false;
+    connection.HandOverTo(*this);
+    m_mdxReceived = 0;
+    const CFileDateTime now = Now();
+    {
+        std::lock_guard lock(m_textLock);
+        m_keepAliveTime = now;
+        m_replyTime = now;
+    }
     m_stopping.store(false);
-    return m_thread.Start();
+    m_state.store(kRunning);
+    if (m_thread.Start())
+        return true;
+    m_state.store(kNotStarted);
+    Close();
+    return false;
 }
 
 void CTextSessionClient::SetClientName(const std::string& serverType)
@@ -191,6 +205,7 @@ void CTextSessionClient::Disconnect()
     // Shut down before joining: the reader wakes at once instead of waiting
     // out its read time-out, and the descriptor stays ours until the thread
     // has ended, so it cannot be reused under a read in progress.
+    std::lock_guard start(m_startLock);
     m_stopping.store(true);
     Shutdown();
     if (m_thread.HasThread())
@@ -238,15 +253,7 @@ void CTextSessionClient::PostKick(int reason)
 
 uint32_t CTextSessionClient::Run()
 {
-    m_mdxReceived = 0;
-    const CFileDateTime start = Now();
-    {
-        std::lock_guard lock(m_textLock);
-        m_keepAliveTime = start;
-        m_replyTime = start;
-    }
-    // Running only once the clocks of the keep-alive rules have started.
-    m_state.store(kRunning);
+    // Start has set the state and started the keep-alive clocks.
     for (;;) {
         if (m_thread.IsCommandPending(0)) {
             if (m_thread.CommandCode() == 0)

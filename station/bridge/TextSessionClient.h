@@ -70,10 +70,14 @@ public:
     ~CTextSessionClient() override;
 
     // Hand-over from the login: the login sets these (the code page only on
-    // a session that never ran), hands its socket to this object with
-    // CSocketHelper::HandOverTo and calls Start. False when the thread could
-    // not be started or one is still held.
-    bool Start();
+    // a session that never ran), then starts the session with its socket.
+    // Taking the socket, starting the keep-alive clocks and the state
+    // becoming kRunning are one step under the start lock, so a second login
+    // right after sees a running session and keeps its own socket (which it
+    // closes) instead of closing the one the session thread reads. False,
+    // the socket left with the caller, when a session runs or its thread is
+    // still held, or the thread could not be started.
+    bool Start(CSocketHelper& connection);
     int State() const { return m_state.load(); }
 
     void SetMetadataExtension(uint32_t flag) { m_metadataExtension = flag; }
@@ -226,6 +230,7 @@ private:
     int m_readTimeoutMs = kDefaultReadTimeoutMs;
     int m_pollMs = 10;
 
+    std::mutex m_startLock;  // Start and Disconnect; taken before the others
     std::atomic<int> m_state{kNotStarted};
     // Set by Disconnect before it wakes the reader: the failure that follows
     // is the station's own doing and is not reported.

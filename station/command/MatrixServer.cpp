@@ -52,6 +52,7 @@ CMatrixServer::~CMatrixServer()
 {
     // The accept thread and the responders call into this object.
     CTCPService::Stop();
+    EndSlotLogins();
     StopQueue();
     StopConnector();
     DeleteRetiredClients();
@@ -73,6 +74,9 @@ int CMatrixServer::Start()
 {
     if (!Listen())
         return 0;
+    // A login thread queues its cells' reconnects on the queue replaced
+    // below; after the reset that precedes a restart none has a slot left.
+    EndSlotLogins();
     StopQueue();
     StopConnector();
     if (ViewMgr() != nullptr) {
@@ -126,6 +130,7 @@ void CMatrixServer::StopConnector()
 void CMatrixServer::Shutdown()
 {
     Stop();
+    EndSlotLogins();
     StopQueue();
     StopConnector();
     {
@@ -223,10 +228,14 @@ void CMatrixServer::OnIdle()
 {
     bool reset = false;
     {
-        const uint32_t now = m_ticks();
+        // The tick is read under the lock that PING stores its tick under, so
+        // the activity is never later than `now`; one that still is (a PING
+        // that raced in on another path) is fresh, not 49 days old.
         CScopedLock lock(m_sessionLock);
-        if (!m_sessionNumber.empty() && m_lastActivity != 0
-            && platform::TicksSince(m_lastActivity, now) > m_sessionTimeoutMs) {
+        const uint32_t now = m_ticks();
+        const uint32_t idle = platform::TicksSince(m_lastActivity, now);
+        if (!m_sessionNumber.empty() && m_lastActivity != 0 && !platform::TickIsBefore(now, m_lastActivity)
+            && idle > m_sessionTimeoutMs) {
             LogStream(ServerLogger()) << "user session timed out after " << m_sessionTimeoutMs
                                       << " ms without LOGIN or PING; the wall is reset";
             m_sessionNumber.clear();

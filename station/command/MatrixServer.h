@@ -24,17 +24,21 @@
 //   failover lock   the failover map                   (after the cell lock,
 //                                                       never with the slot lock)
 //   retire lock     retired clients                    (alone)
+//   login lock      the slots' login threads           (before the slot lock)
 // The view manager's and the facade cache's locks are taken inside these.
 // No lock is held while a server client talks to its server, except the view
-// lock, which a SHOW holds while it connects.
+// lock, which a SHOW holds while it connects. A slot's login runs on a login
+// thread of its own; the queue waits for it only briefly.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -101,6 +105,7 @@ public:
     static constexpr uint32_t kRetireDelayMs = 10000;
     static constexpr uint32_t kLoginRetryMs = 30000;
     static constexpr int kLoginConnectTimeoutMs = 500;
+    static constexpr uint32_t kLoginQueueWaitMs = 500;
     // Views 0..kMaxViewIndex may be defined; a view key (view index x 100 +
     // page) stays far inside an int.
     static constexpr int kMaxViewIndex = 9999;
@@ -264,8 +269,20 @@ public:
     CMatrixQueueHandler* QueueHandler() { return m_queue.get(); }
     CXASPConnector& Connector() { return m_connector; }
 
-    // Logs the slot in (at most one try per 30 s); -1 for a bad slot.
+    // Logs the slot in (at most one try per 30 s); -1 for a bad slot. On the
+    // caller's thread: it may wait a login's whole reply time (60 s).
     int ConnectCellServer(int slot);
+    // Starts ConnectCellServer of the slot on a login thread of its own
+    // unless one runs; returns at once. A server that accepts a connection
+    // and never answers then holds only its own slot.
+    void StartSlotLogin(int slot);
+    // The queue thread's login: starts it and waits for it at most the
+    // login queue wait. True when it has ended (logged in or not); false
+    // while it goes on, and `cell` is queued for a reconnect once it
+    // succeeds.
+    bool LogInSlot(int slot, int cell);
+    // How long LogInSlot waits before the queue moves on (500 ms).
+    void SetLoginQueueWait(uint32_t milliseconds) { m_loginQueueWaitMs = milliseconds; }
     // The connect road: 1 when the connect was queued, 0 when not (the cell is
     // flagged for the reconnect scan when its server cannot be logged in).
     int ReconnectCell(int cell, int force) override;
@@ -347,6 +364,14 @@ private:
     void ReapRetiredClients();
     void DeleteRetiredClients();
     void ReconnectCellVia(int cell, int force);
+    // Under the login lock: starts the slot's login thread; false when one
+    // runs already.
+    bool StartSlotLoginLocked(int slot);
+    // A login thread's work; queues the reconnects of the cells that waited.
+    void RunSlotLogin(int slot);
+    // Ends the logins in flight (their clients' requests are cancelled:
+    // they go with their slots) and joins every login thread.
+    void EndSlotLogins();
     void ConnectNewCell(int cell, bool viaConnector);
     bool IsAgentSlot(int slot);
     ViewChannelInfo MakeChannelRecord(const PaneCameraInfo& camera, int slot, int recordIndex) const;
@@ -476,6 +501,18 @@ private:
     std::map<std::string, FailoverRedirection> m_failover;
 
     std::atomic<uint64_t> m_commandSequence{0};
+
+    // The login threads, one per slot at most (alone; the slot lock is
+    // taken inside it only to cancel).
+    struct SlotLogin {
+        std::thread thread;
+        bool running = false;
+        std::vector<int> waitingCells;
+    };
+    std::mutex m_loginLock;
+    std::condition_variable m_loginEnded;
+    std::array<SlotLogin, kSlotCount> m_slotLogins;
+    uint32_t m_loginQueueWaitMs = kLoginQueueWaitMs;
 
     CCriticalSectionObject m_retireLock;
     std::vector<IXASPClient*> m_retiredClients;

@@ -1,6 +1,9 @@
 // Server slots of the matrix server: logging a slot's server in, the connect
 // road of a cell, and the late deletion of clients taken out of slots (a
 // connect worker or the stream connector may still be using one).
+#include <algorithm>
+#include <chrono>
+
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
@@ -82,6 +85,10 @@ void CMatrixServer::RetireClient(IXASPClient* client)
 {
     if (client == nullptr)
         return;
+    // A login still waiting on it fails now rather than use it after the
+    // reaper; the cache's facades stay in its service.
+    if (!IsFacadeCacheClient(client))
+        client->CancelRequests();
     CScopedLock lock(m_retireLock);
     for (IXASPClient* retired : m_retiredClients) {
         if (retired == client)
@@ -241,7 +248,12 @@ int CMatrixServer::ReconnectCell(int cell, int force)
         DisconnectCellChannel(cell);
     SetCellReconnectFlag(cell, 0);
     if (IsSlotLoggedIn(slot) == 0) {
-        ConnectCellServer(slot);
+        if (!LogInSlot(slot, cell)) {
+            // The login goes on without the queue; the cell is connected
+            // once it succeeds, or by the main window's scan after it failed.
+            SetCellReconnectFlag(cell, 1);
+            return 0;
+        }
         if (IsSlotLoggedIn(slot) != 0 && m_queue)
             m_queue->SetLoginsChanged();
     }
@@ -266,4 +278,84 @@ int CMatrixServer::ReconnectCell(int cell, int force)
         return 1;
     DisconnectCellChannel(cell);
     return 0;
+}
+
+void CMatrixServer::StartSlotLogin(int slotIndex)
+{
+    if (!IsSlot(slotIndex))
+        return;
+    std::lock_guard lock(m_loginLock);
+    StartSlotLoginLocked(slotIndex);
+}
+
+bool CMatrixServer::StartSlotLoginLocked(int slotIndex)
+{
+    SlotLogin& login = m_slotLogins[static_cast<size_t>(slotIndex)];
+    if (login.running)
+        return false;
+    // An ended thread has nothing left to do but return.
+    if (login.thread.joinable())
+        login.thread.join();
+    login.running = true;
+    login.thread = std::thread([this, slotIndex] { RunSlotLogin(slotIndex); });
+    return true;
+}
+
+bool CMatrixServer::LogInSlot(int slotIndex, int cell)
+{
+    if (!IsSlot(slotIndex))
+        return true;
+    std::unique_lock lock(m_loginLock);
+    SlotLogin& login = m_slotLogins[static_cast<size_t>(slotIndex)];
+    // Only the command that started the login waits for it; the reconnect
+    // scan's commands of a slot whose login hangs go by at once.
+    if (StartSlotLoginLocked(slotIndex) &&
+        m_loginEnded.wait_for(lock, std::chrono::milliseconds(m_loginQueueWaitMs), [&] { return !login.running; }))
+        return true;
+    if (std::find(login.waitingCells.begin(), login.waitingCells.end(), cell) == login.waitingCells.end())
+        login.waitingCells.push_back(cell);
+    return false;
+}
+
+void CMatrixServer::RunSlotLogin(int slotIndex)
+{
+    ConnectCellServer(slotIndex);
+    const bool loggedIn = IsSlotLoggedIn(slotIndex) != 0;
+    std::vector<int> cells;
+    {
+        std::lock_guard lock(m_loginLock);
+        SlotLogin& login = m_slotLogins[static_cast<size_t>(slotIndex)];
+        cells.swap(login.waitingCells);
+        login.running = false;
+    }
+    m_loginEnded.notify_all();
+    if (!loggedIn || cells.empty())
+        return;
+    if (m_queue)
+        m_queue->SetLoginsChanged();
+    for (int cell : cells)
+        EnqueueReconnect(cell);
+}
+
+void CMatrixServer::EndSlotLogins()
+{
+    {
+        std::lock_guard lock(m_loginLock);
+        CScopedLock slots(m_slotLock);
+        for (size_t i = 0; i < m_slotLogins.size(); ++i) {
+            IXASPClient* client = m_slots[i].client.Get();
+            if (m_slotLogins[i].running && client != nullptr && !IsFacadeCacheClient(client))
+                client->CancelRequests();
+        }
+    }
+    for (SlotLogin& login : m_slotLogins) {
+        std::thread thread;
+        {
+            std::lock_guard lock(m_loginLock);
+            thread = std::move(login.thread);
+            login.waitingCells.clear();
+        }
+        if (thread.joinable())
+            thread.join();
+    }
 }

@@ -6,24 +6,33 @@
 
 #include "platform/AutostartEntry.h"
 #include "platform/ModulePath.h"
+#include "station/core/StationSwitches.h"
 
 namespace {
 
 constexpr const char* kValueName = "QVT Zadaza";
-constexpr const char* kInstanceSwitch = "-instance";
 
 std::string InstanceValueName(const std::string& instanceName)
 {
     return std::string(kValueName) + " - " + instanceName;
 }
 
-// The command line that starts this instance: the one given, and the
-// instance's name after "-instance" unless the line names one already.
+bool IsRecoverySwitch(const std::string& argument)
+{
+    return argument == kSwitchRestart || argument == kSwitchRestartAfterDump ||
+           argument == kSwitchRestartAfterMemoryOverrun;
+}
+
+// The command line that starts this instance: the one given without the
+// switches of a restart by the crash handler or the memory watchdog (a login
+// start is no recovery), and the instance's name after "-instance" unless the
+// line names one already.
 std::vector<std::string> InstanceCommandLine(const std::string& instanceName, std::vector<std::string> commandLine)
 {
+    std::erase_if(commandLine, IsRecoverySwitch);
     if (!instanceName.empty() &&
-        std::find(commandLine.begin(), commandLine.end(), kInstanceSwitch) == commandLine.end()) {
-        commandLine.push_back(kInstanceSwitch);
+        std::find(commandLine.begin(), commandLine.end(), kSwitchInstance) == commandLine.end()) {
+        commandLine.push_back(kSwitchInstance);
         commandLine.push_back(instanceName);
     }
     return commandLine;

@@ -150,24 +150,69 @@ bool CLiveView::HoldsLiveClient(void* context, int channel, const ILiveClient* c
     return ValidChannel(channel) && self->m_heldClients[static_cast<size_t>(channel)].load() == client;
 }
 
-void CLiveView::DiscardClient(int channel, ILiveClient*& client)
+void CLiveView::DiscardClient(IXASPClient* server, ILiveClient* client)
 {
     if (!client)
         return;
-    if (IXASPClient* server = m_serverClients[static_cast<size_t>(channel)])
+    if (server) {
         server->CloseLiveStream(&client);
+        if (!client)
+            return;
+    }
     // A session whose channel lost its server client meanwhile is still the
     // live view's to end: left alone it would keep receiving and decoding.
     delete client;
-    client = nullptr;
 }
 
-void CLiveView::ResetSlot(int channel)
+void CLiveView::SetState(int channel, ChannelState state)
 {
-    LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
-    m_heldClients[static_cast<size_t>(channel)] = nullptr;
-    DiscardClient(channel, slot.liveClient);
-    slot = LiveChannelSlot{};
+    m_slots[static_cast<size_t>(channel)].state = state;
+    if (state == ChannelState::Idle || state == ChannelState::Streaming)
+        m_channelSettled.notify_all();
+}
+
+bool CLiveView::BeginClose(int channel, ClosingClient& closing, bool forgetServer)
+{
+    const auto index = static_cast<size_t>(channel);
+    LiveChannelSlot& slot = m_slots[index];
+    bool begun = false;
+    switch (slot.state) {
+    case ChannelState::Streaming:
+        m_heldClients[index] = nullptr;
+        closing = ClosingClient{channel, slot.liveClient, m_serverClients[index]};
+        slot = LiveChannelSlot{};
+        SetState(channel, ChannelState::Closing);
+        begun = true;
+        break;
+    case ChannelState::Connecting:
+        // The worker ends its client once the request in progress fails.
+        slot.cancelled = true;
+        if (slot.liveClient)
+            slot.liveClient->CancelConnect();
+        break;
+    case ChannelState::Idle:
+    case ChannelState::Closing:
+        break;
+    }
+    if (forgetServer)
+        m_serverClients[index] = nullptr;
+    return begun;
+}
+
+void CLiveView::EndClosing(const ClosingClient& closing)
+{
+    DiscardClient(closing.server, closing.client);
+    CScopedLock lock(m_channelLocks[static_cast<size_t>(closing.channel)]);
+    SetState(closing.channel, ChannelState::Idle);
+}
+
+bool CLiveView::WaitUntilSettled(int channel, std::unique_lock<CCriticalSectionObject>& lock,
+                                 std::chrono::steady_clock::time_point deadline)
+{
+    const LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
+    return m_channelSettled.wait_until(lock, deadline, [&] {
+        return slot.state != ChannelState::Connecting && slot.state != ChannelState::Closing;
+    });
 }
 
 void CLiveView::ClearChannelOnScreens(int channel)
@@ -224,14 +269,31 @@ int CLiveView::OnConnect(uint32_t sessionNumber, int channel, const std::string&
 
     IXASPClient* server = nullptr;
     {
-        CScopedLock lock(m_channelLocks[index]);
+        std::unique_lock lock(m_channelLocks[index]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_settings.cancelWaitMs);
+        if (!WaitUntilSettled(channel, lock, deadline) || m_slots[index].state != ChannelState::Idle) {
+            LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url
+                                        << ", the channel is still being closed";
+            return kNoConnection;
+        }
         server = m_serverClients[index];
+        m_slots[index] = LiveChannelSlot{};
+        SetState(channel, ChannelState::Connecting);
     }
     ILiveClient* client = server ? server->OpenLiveStream(url, serverNumber, deviceNumber) : nullptr;
-    if (!client) {
-        LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url
-                                    << (server ? ", no live client" : ", no server client");
-        return kNoConnection;
+    {
+        CScopedLock lock(m_channelLocks[index]);
+        LiveChannelSlot& slot = m_slots[index];
+        if (!client || slot.cancelled) {
+            LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url
+                                        << (!server ? ", no server client"
+                                                    : !client ? ", no live client" : ", cancelled");
+            DiscardClient(m_serverClients[index], client);
+            SetState(channel, ChannelState::Idle);
+            return kNoConnection;
+        }
+        // Where a disconnect finds it to cancel it.
+        slot.liveClient = client;
     }
     std::string guid;
     {
@@ -260,35 +322,49 @@ int CLiveView::OnConnect(uint32_t sessionNumber, int channel, const std::string&
         AbandonConnect(channel, client, true);
         return kNoConnection;
     }
+    // PLAY without the lock: a reset cancels it like the requests before.
+    // Pictures wait for the slot to hold the client. A failed PLAY leaves
+    // the session to the scan, which sees no media come.
+    client->Play();
     {
         CScopedLock lock(m_channelLocks[index]);
         LiveChannelSlot& slot = m_slots[index];
-        slot.formatRecordSize = client->GetFormatRecordSize();
-        client->CopyFormatRecord(slot.formatRecord.data(), kFormatRecordBytes);
-        const LiveVideoSize size = client->GetVideoSize();
-        slot.width = size.width;
-        slot.height = size.height;
-        client->Play();
-        slot.liveClient = client;
-        slot.url = url;
-        slot.port = port;
-        slot.connected = 1;
-        m_heldClients[index] = client;
+        if (!slot.cancelled) {
+            slot.formatRecordSize = client->GetFormatRecordSize();
+            client->CopyFormatRecord(slot.formatRecord.data(), kFormatRecordBytes);
+            const LiveVideoSize size = client->GetVideoSize();
+            slot.width = size.width;
+            slot.height = size.height;
+            slot.url = url;
+            slot.port = port;
+            m_heldClients[index] = client;
+            SetState(channel, ChannelState::Streaming);
+            LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url << ", End";
+            return 0;
+        }
     }
-    LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url << ", End";
-    return 0;
+    LogStream(LiveViewLogger()) << "CLiveView::OnConnect [" << channel << "] " << url << ", cancelled";
+    AbandonConnect(channel, client, true);
+    return kNoConnection;
 }
 
 void CLiveView::AbandonConnect(int channel, ILiveClient* client, bool stop)
 {
+    bool cancelled = false;
     {
         CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
-        ResetSlot(channel);
-        if (stop)
+        LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
+        cancelled = slot.cancelled;
+        // A cancelled client sends nothing more; its connections close.
+        if (stop && !cancelled)
             client->Stop();
-        DiscardClient(channel, client);
+        DiscardClient(m_serverClients[static_cast<size_t>(channel)], client);
+        slot = LiveChannelSlot{};
+        SetState(channel, ChannelState::Idle);
     }
-    PostStatus(kMsgLiveStreamLost, static_cast<uintptr_t>(channel), 0);
+    // A cancelled connect was the station's own doing: nothing was lost.
+    if (!cancelled)
+        PostStatus(kMsgLiveStreamLost, static_cast<uintptr_t>(channel), 0);
 }
 
 int CLiveView::OnDisconnect(int channel, bool clearPreview)
@@ -296,45 +372,58 @@ int CLiveView::OnDisconnect(int channel, bool clearPreview)
     if (!ValidChannel(channel))
         return 0;
     const auto index = static_cast<size_t>(channel);
-    bool reset = false;
-    int connected = 0;
-    const ILiveClient* client = nullptr;
+    ClosingClient closing;
+    bool begun = false;
+    ChannelState state = ChannelState::Idle;
     {
         CScopedLock lock(m_channelLocks[index]);
-        LiveChannelSlot& slot = m_slots[index];
-        connected = slot.connected;
-        client = slot.liveClient;
-        if (slot.connected && slot.liveClient) {
-            LogStream(LiveViewLogger()) << "CLiveView::OnDisconnect [" << channel << "]";
-            ResetSlot(channel);
-            reset = true;
-        }
+        state = m_slots[index].state;
+        begun = BeginClose(channel, closing, false);
     }
-    if (reset) {
-        if (clearPreview)
-            ClearChannelOnScreens(channel);
-        LogStream(LiveViewLogger()) << "CLiveView::OnDisconnect [" << channel << "] End";
-    } else {
-        LogStream(LiveViewLogger()) << "CLiveView::OnDisconnect [" << channel << "] Connected=" << connected
-                                    << ", 0x" << Hex(client);
+    if (!begun) {
+        LogStream(LiveViewLogger()) << "CLiveView::OnDisconnect [" << channel << "] state "
+                                    << static_cast<int>(state);
+        return 1;
     }
+    LogStream(LiveViewLogger()) << "CLiveView::OnDisconnect [" << channel << "] 0x" << Hex(closing.client);
+    EndClosing(closing);
+    if (clearPreview)
+        ClearChannelOnScreens(channel);
+    LogStream(LiveViewLogger()) << "CLiveView::OnDisconnect [" << channel << "] End";
     return 1;
 }
 
 int CLiveView::DisconnectAll()
 {
+    // Every channel first: streams are taken out of their slots and connects
+    // cancelled together, so the waits below overlap.
+    std::vector<ClosingClient> closing;
+    std::vector<int> cancelled;
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        bool reset = false;
+        CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
+        ClosingClient taken;
+        if (BeginClose(channel, taken, true))
+            closing.push_back(taken);
+        else if (m_slots[static_cast<size_t>(channel)].cancelled)
+            cancelled.push_back(channel);
+    }
+    for (const ClosingClient& taken : closing) {
+        EndClosing(taken);
+        ClearChannelOnScreens(taken.channel);
+    }
+    // The server clients the connects were made through are retired by the
+    // caller once this returns: a connect still running after the wait ends
+    // its client without them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_settings.cancelWaitMs);
+    for (int channel : cancelled) {
         {
-            CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
-            LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
-            if (slot.connected && slot.liveClient) {
-                ResetSlot(channel);
-                reset = true;
-            }
+            std::unique_lock lock(m_channelLocks[static_cast<size_t>(channel)]);
+            if (!WaitUntilSettled(channel, lock, deadline))
+                LogStream(LiveViewLogger()) << "CLiveView::DisconnectAll [" << channel
+                                            << "] still connecting after " << m_settings.cancelWaitMs
+                                            << " ms; it ends by itself";
         }
-        if (reset)
-            ClearChannelOnScreens(channel);
+        ClearChannelOnScreens(channel);
     }
     return 1;
 }
@@ -357,7 +446,7 @@ uint32_t CLiveView::Run()
 int CLiveView::ScanChannel(int channel)
 {
     LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
-    if (!slot.connected || !slot.liveClient)
+    if (!slot.Streaming())
         return kStateIdle;
     ILiveClient& client = *slot.liveClient;
     if (client.IsStreamLost()) {
@@ -395,7 +484,7 @@ bool CLiveView::CheckChannelState(int channel)
         return false;
     CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
     LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
-    if (!slot.liveClient)
+    if (!slot.Streaming())
         return false;
     if (slot.liveClient->HasMedia() && slot.mediaNotified)
         return true;
@@ -432,7 +521,7 @@ void CLiveView::UpdateBitrates()
     for (int channel = 0; channel < kChannelCount; ++channel) {
         CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
         const LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
-        if (slot.connected && slot.liveClient)
+        if (slot.Streaming())
             total += slot.liveClient->UpdateBitrate(elapsed);
     }
     m_lastBitrateUpdate.exchange(now);
@@ -444,8 +533,8 @@ float CLiveView::GetChannelBitrate(int channel)
     if (!ValidChannel(channel))
         return 0.0f;
     CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
-    ILiveClient* client = m_slots[static_cast<size_t>(channel)].liveClient;
-    return client ? client->GetBitrate() : 0.0f;
+    const LiveChannelSlot& slot = m_slots[static_cast<size_t>(channel)];
+    return slot.Streaming() ? slot.liveClient->GetBitrate() : 0.0f;
 }
 
 // ---- screens

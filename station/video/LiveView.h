@@ -18,15 +18,28 @@
 // (LiveViewAttachWindow), sets the status window and, at shutdown, calls
 // StopAll before the live view is destroyed.
 //
+// Channel states, changed only under the channel's lock:
+//   idle        no live client
+//   connecting  a connect worker makes the slot's live client (DESCRIBE,
+//               SETUP, PLAY without the lock); a reset cancels it and waits
+//               until the worker has ended it, so no session outlives a
+//               reset and none ever runs without its cell
+//   streaming   the slot's live client plays; only it delivers pictures
+//   closing     the client was taken out of the slot and is being ended
+//               without the lock; a connect waits until the channel is idle
+//
 // Locks: one lock per channel guards that channel's slot and server client;
 // no operation holds two channel locks, and none is held while a connect
-// command waits in the queue. A live client's decoder thread takes no channel
-// lock (pictures are checked against an atomic copy of the slot's client), so
-// closing a session under its channel lock cannot wait on its own pictures.
+// command waits in the queue or a live client talks to its server. A live
+// client's decoder thread takes no channel lock (pictures are checked against
+// an atomic copy of the slot's client).
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,6 +77,10 @@ public:
         // Longest wait of DisconnectChannel for its command; a connect that
         // runs on the channel's worker may hold it up to its own time-outs.
         uint32_t disconnectWaitMs = 30000;
+        // Longest wait of DisconnectAll for cancelled connects to end (a
+        // cancelled TCP connect ends within the set-up time-out, 3 s); one
+        // still running after it ends its client itself.
+        uint32_t cancelWaitMs = 5000;
         ConnWorkerSettings workers;
         // Clock of the bit-rate accounting (the multimedia clock).
         platform::TickSource ticks = platform::SystemTicks();
@@ -151,8 +168,12 @@ protected:
     uint32_t Run() override;
 
 private:
+    enum class ChannelState { Idle, Connecting, Streaming, Closing };
+
     struct LiveChannelSlot {
-        int connected = 0;
+        ChannelState state = ChannelState::Idle;
+        // Connecting: a disconnect asked the connect to end.
+        bool cancelled = false;
         std::string url;
         int port = kDefaultPort;
         int width = 0;
@@ -160,21 +181,41 @@ private:
         std::array<uint8_t, kFormatRecordBytes> formatRecord{};
         int formatRecordSize = 0;
         int mediaNotified = 0;
+        // Streaming: the session; connecting: the one being connected (null
+        // until made); closing: null.
         ILiveClient* liveClient = nullptr;
+        bool Streaming() const { return state == ChannelState::Streaming && liveClient != nullptr; }
+    };
+    // A live client taken out of its slot, to be ended without the lock
+    // through the server client that made it.
+    struct ClosingClient {
+        int channel = -1;
+        ILiveClient* client = nullptr;
+        IXASPClient* server = nullptr;
     };
 
     static bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
     static bool HoldsLiveClient(void* context, int channel, const ILiveClient* client);
     void PostReconnectResult(int channel, int result) override;
     void PostStatus(uint32_t message, uintptr_t wParam, intptr_t lParam);
-    // Under the channel lock: closes the slot's live client through the
-    // channel's server client and empties the slot.
-    void ResetSlot(int channel);
-    // Closes a live client that never made it into the slot.
-    void DiscardClient(int channel, ILiveClient*& client);
-    // A connect that failed: empties the slot, ends the new live client
-    // (stopping it first once its decoder was asked for) and reports the
-    // stream lost.
+    // Under the channel lock: takes a streaming client out of its slot
+    // (state closing) for EndClosing, or asks a connect to end; false when
+    // there is nothing to close. `forgetServer` drops the channel's server
+    // client too (a reset retires them all).
+    bool BeginClose(int channel, ClosingClient& closing, bool forgetServer);
+    // Without the lock: ends the taken client, then the channel is idle.
+    void EndClosing(const ClosingClient& closing);
+    // Under the channel lock: waits, the lock released meanwhile, until the
+    // channel is neither connecting nor closing, at most until `deadline`.
+    bool WaitUntilSettled(int channel, std::unique_lock<CCriticalSectionObject>& lock,
+                          std::chrono::steady_clock::time_point deadline);
+    void SetState(int channel, ChannelState state);
+    // Ends a live client through the server client that made it, or
+    // directly when the channel has none any more.
+    static void DiscardClient(IXASPClient* server, ILiveClient* client);
+    // A connect that failed or was cancelled: ends the new live client
+    // (stopping it first once its decoder was asked for), the channel is
+    // idle; a failure (not a cancel) is reported as a lost stream.
     void AbandonConnect(int channel, ILiveClient* client, bool stop);
     void ClearChannelOnScreens(int channel);
     int ScanChannel(int channel);
@@ -190,6 +231,8 @@ private:
     std::array<LiveChannelSlot, kChannelCount> m_slots;          // under m_channelLocks
     std::array<IXASPClient*, kChannelCount> m_serverClients{};   // under m_channelLocks
     std::array<CCriticalSectionObject, kChannelCount> m_channelLocks;
+    // Signalled when a channel leaves connecting or closing.
+    std::condition_variable_any m_channelSettled;
     // Copy of each slot's live client for the decoder threads' check.
     std::array<std::atomic<const ILiveClient*>, kChannelCount> m_heldClients{};
     std::array<int, kChannelCount> m_lastPostedStates{};        // the scan thread only

@@ -44,6 +44,11 @@ public:
     // Prepares the session. 0 on success, 606 when the stream description
     // fails, otherwise the set-up's failure code.
     virtual int Connect(const std::string& url) = 0;
+    // From another thread: a Connect or Play in progress fails at once (its
+    // request connection is shut down; a connect still being made fails
+    // within its set-up time-out), and the client sends no request after.
+    // The live view cancels a connect whose channel is reset under it.
+    virtual void CancelConnect() = 0;
     // Starts the decoder and the stream; connects again first when no session
     // exists.
     virtual bool Play() = 0;

@@ -67,6 +67,10 @@ public:
     virtual ILiveClient* OpenLiveStream(std::string uri, uint64_t serverId, uint64_t deviceId) = 0;
     // Deletes *client when it is not null and sets it to null.
     virtual void CloseLiveStream(ILiveClient** client) = 0;
+    // From another thread: a request waiting for its reply (a login to a
+    // server that never answers) fails at once, and every later request
+    // fails without a connection. For a client taken out of service.
+    virtual void CancelRequests() = 0;
 
     // Server query and login.
     virtual bool QueryServer(std::string url, int& cameraCount, std::string& channelNumbers,

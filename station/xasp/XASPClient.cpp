@@ -2,6 +2,7 @@
 
 #include "station/command/HeaderReaders.h"
 #include "station/command/NetHelper.h"
+#include "station/core/CodePage.h"
 #include "station/xasp/ILiveClient.h"
 #include "station/xasp/XASPLiveClient2.h"
 #include "station/xasp/XaspLog.h"
@@ -10,6 +11,8 @@ bool CXASPClient::ConnectForRequest(const std::string& url, CSocketHelper& socke
 {
     m_lastUrl = url;
     GetUrlHost(url, m_host);
+    if (m_cancel.Cancelled())
+        return false;
     if (m_connectTimeoutMs != 0)
         return socket.ConnectWithTimeout(m_host, m_commandPort, static_cast<uint32_t>(m_connectTimeoutMs));
     return socket.Connect(m_host, m_commandPort);
@@ -72,6 +75,9 @@ XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply,
     reply = XaspReply{};
     CNetHelper socket;
     if (!ConnectForRequest(command.url, socket))
+        return XaspTransport::NoConnection;
+    const RequestCancel::Scope request(m_cancel, socket);
+    if (!request.Kept())
         return XaspTransport::NoConnection;
     reply.cseq = TakeCSeq();
     try {
@@ -275,9 +281,13 @@ bool CXASPClient::GetPTZInfo(std::string, std::string, const XaspSessionRecord&,
     return false;
 }
 
-bool CXASPClient::ConvertServerText(int, std::string&)
+bool CXASPClient::ConvertServerText(int codePage, std::string& text)
 {
-    return false;
+    // Code page 0: the server writes the station's own code page. A text
+    // that is not valid in the server's code page is kept as it came.
+    if (codePage == 0)
+        return false;
+    return CodePageToAnsiInPlace(text, static_cast<uint32_t>(codePage));
 }
 
 int CXASPClient::QuerySupportFunctions(std::string, uint32_t, std::string&)

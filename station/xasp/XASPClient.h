@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "station/xasp/IXASPClient.h"
+#include "station/xasp/RequestCancel.h"
 #include "station/xasp/XASPLiveClient.h"
 #include "station/xasp/XaspReply.h"
 
@@ -121,6 +122,7 @@ public:
     std::string GetServerUrl() override { return m_lastUrl; }
     ILiveClient* OpenLiveStream(std::string uri, uint64_t serverId, uint64_t deviceId) override;
     void CloseLiveStream(ILiveClient** client) override;
+    void CancelRequests() override { m_cancel.Cancel(); }
 
     bool QueryServer(std::string url, int& cameraCount, std::string& channelNumbers,
                      std::string& cameraNames) override;
@@ -225,6 +227,7 @@ private:
     // Set by the login.
     int m_serverCodePage = 0;
     bool m_version2 = false;
+    RequestCancel m_cancel;
     std::string m_clientGuid;
     XaspReplyWaits m_waits;
     XaspLiveClientSettings m_liveSettings;

@@ -159,6 +159,9 @@ int CXASPClient::Login(std::string url, std::string user, std::string password, 
     CNetHelper socket;
     if (!ConnectForRequest(url, socket))
         return kXaspNoConnection;
+    const RequestCancel::Scope cancellable(m_cancel, socket);
+    if (!cancellable.Kept())
+        return kXaspNoConnection;
     BuildRequestLine(block, "USERLOGIN", url, kXaspVersion1);
     SetHeaderFieldText(block, "XASP-Version", "2.0");
     SetHeaderFieldInt(block, "CSeq", TakeCSeq());
@@ -388,8 +391,9 @@ void CXASPClient::HandOverToTextSession(CSocketHelper& socket, CTextSessionClien
         // A running session keeps its own connection; this one is closed.
         return;
     }
-    socket.HandOverTo(session);
-    session.Start();
+    // Refused when another login's session started meanwhile: this
+    // connection stays with the login's socket, which closes it.
+    session.Start(socket);
 }
 
 bool CXASPClient::Logout(std::string url, uint32_t sessionNo, CTextSessionClient* textSession)

@@ -18,7 +18,13 @@
 #include "station/xasp/XaspLog.h"
 #include "station/xasp/XaspReply.h"
 
-CXASPLiveClient::CXASPLiveClient(XaspLiveClientSettings settings) : m_settings(std::move(settings))
+CXASPLiveClient::CXASPLiveClient(XaspLiveClientSettings settings)
+    : CXASPLiveClient(std::move(settings), kXaspVersion1)
+{
+}
+
+CXASPLiveClient::CXASPLiveClient(XaspLiveClientSettings settings, const char* version)
+    : m_settings(std::move(settings)), m_version(version)
 {
     if (!m_settings.ticks)
         m_settings.ticks = platform::SystemTicks();
@@ -34,11 +40,6 @@ void CXASPLiveClient::SetCallbacks(LiveVideoCallback video, LiveAudioCallback au
     m_videoCallback = video;
     m_audioCallback = audio;
     m_callbackContext = context;
-}
-
-const char* CXASPLiveClient::Version() const
-{
-    return kXaspVersion1;
 }
 
 std::string CXASPLiveClient::DescribeText(int cseq) const
@@ -64,12 +65,19 @@ std::string CXASPLiveClient::SessionText(const char* method, const char* version
                            cseq, session);
 }
 
-bool CXASPLiveClient::ConnectRequest(CSocketHelper& socket) const
+bool CXASPLiveClient::ConnectRequest(CSocketHelper& socket)
 {
+    if (m_cancel.Cancelled())
+        return false;
     // A connect without a time-out could hold a connect worker (and the
     // live view command behind it) for minutes on an unreachable server.
     const int timeout = m_setupTimeoutMs > 0 ? m_setupTimeoutMs : kDefaultSetupTimeoutMs;
     return socket.ConnectWithTimeout(m_host, m_port, static_cast<uint32_t>(timeout));
+}
+
+void CXASPLiveClient::CancelConnect()
+{
+    m_cancel.Cancel();
 }
 
 int CXASPLiveClient::Transact(CSocketHelper& socket, const std::string& text, const char* token, std::string& head)
@@ -93,8 +101,9 @@ bool CXASPLiveClient::SessionRequest(const std::function<std::string(int, uint32
 {
     CNetHelper socket;
     const bool connected = ConnectRequest(socket);
+    const RequestCancel::Scope request(m_cancel, socket);
     const uint32_t session = ReceiverSession();
-    if (!connected || session == 0)
+    if (!connected || !request.Kept() || session == 0)
         return false;
     if (beforeSend)
         beforeSend();
@@ -114,6 +123,9 @@ bool CXASPLiveClient::Describe(const std::string& url)
     GetUrlHost(url, m_host);
     CNetHelper socket;
     if (!ConnectRequest(socket))
+        return false;
+    const RequestCancel::Scope request(m_cancel, socket);
+    if (!request.Kept())
         return false;
     try {
         std::string head;
@@ -136,6 +148,9 @@ int CXASPLiveClient::Setup()
 {
     CNetHelper socket;
     if (!ConnectRequest(socket))
+        return kSetupNoConnection;
+    const RequestCancel::Scope request(m_cancel, socket);
+    if (!request.Kept())
         return kSetupNoConnection;
     auto receiver = std::make_unique<CXASPReceiver>(m_settings.receiver);
     receiver->SetHost(m_host);

@@ -26,6 +26,7 @@
 #include "station/core/XaThread.h"
 #include "station/xasp/FrameRateMeter.h"
 #include "station/xasp/ILiveClient.h"
+#include "station/xasp/RequestCancel.h"
 #include "station/xasp/XASPReceiver.h"
 #include "station/xasp/XaspStreamFormat.h"
 
@@ -55,6 +56,9 @@ public:
     static constexpr uint32_t kPayloadPadding = 128;
 
     explicit CXASPLiveClient(XaspLiveClientSettings settings = {});
+    // Ends the session with TEARDOWN in the session's own version: the
+    // version is data, not a virtual call, because the destructor of this
+    // class runs after the version-2 session's part is gone.
     ~CXASPLiveClient() override;
     CXASPLiveClient(const CXASPLiveClient&) = delete;
     CXASPLiveClient& operator=(const CXASPLiveClient&) = delete;
@@ -68,6 +72,7 @@ public:
     void SetCallbacks(LiveVideoCallback video, LiveAudioCallback audio, void* context) override;
     void Disconnect() override;
     int Connect(const std::string& url) override;
+    void CancelConnect() override;
     bool Play() override;
     bool Pause() override { return PauseRequest(); }
     bool Stop() override { return Teardown(); }
@@ -112,16 +117,22 @@ public:
     const std::string& Host() const { return m_host; }
 
 protected:
+    CXASPLiveClient(XaspLiveClientSettings settings, const char* version);
+
     // The version-specific texts; the version-2 session replaces them.
     virtual std::string DescribeText(int cseq) const;
     virtual std::string SetupText(int cseq) const;
-    virtual const char* Version() const;
+    // The session's protocol token ("XASP/1.0" or "XASP/2.0").
+    const char* Version() const { return m_version; }
     // A request that names only the session (PLAY, PAUSE, TEARDOWN): the
     // request line in `version`, "CSeq", "Session" and the empty line.
     std::string SessionText(const char* method, const char* version, int cseq, uint32_t session) const;
 
-    // Connects a request's socket to the session's host and port.
-    bool ConnectRequest(CSocketHelper& socket) const;
+    // Connects a request's socket to the session's host and port; false
+    // once cancelled. The caller registers the connected socket with
+    // m_cancel for the request's lifetime.
+    bool ConnectRequest(CSocketHelper& socket);
+
     // Sends a request on a connected socket and reads the reply head; the
     // status after `token`, or -1 when there is none. Throws the socket's int
     // codes.
@@ -155,6 +166,8 @@ private:
     void ReleaseDecoderLocked();
 
     XaspLiveClientSettings m_settings;
+    const char* const m_version;
+    RequestCancel m_cancel;
     int m_port = kDefaultPort;
     std::atomic<uint32_t> m_receivedBytes{0};
     int m_ownerData = 0;

@@ -12,9 +12,9 @@ int Switch(bool on)
 
 } // namespace
 
-const char* CXASPLiveClient2::Version() const
+CXASPLiveClient2::CXASPLiveClient2(XaspLiveClientSettings settings)
+    : CXASPLiveClient(std::move(settings), kXaspVersion2)
 {
-    return kXaspVersion2;
 }
 
 std::string CXASPLiveClient2::DescribeText(int cseq) const

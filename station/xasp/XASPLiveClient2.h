@@ -8,12 +8,11 @@
 
 class CXASPLiveClient2 : public CXASPLiveClient {
 public:
-    explicit CXASPLiveClient2(XaspLiveClientSettings settings = {}) : CXASPLiveClient(std::move(settings)) {}
+    explicit CXASPLiveClient2(XaspLiveClientSettings settings = {});
 
     bool EnableAudioVideoRequest() override;
 
 protected:
     std::string DescribeText(int cseq) const override;
     std::string SetupText(int cseq) const override;
-    const char* Version() const override;
 };

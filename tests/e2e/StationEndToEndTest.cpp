@@ -8,6 +8,9 @@
 
 #include <QImage>
 
+// Qt D-Bus before the X11 headers of the rig, which define Status.
+#include "tests/peers/logind/FakeLogind.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -41,6 +44,9 @@ constexpr int kShortScanMs = 200;
 constexpr int kShortLoginRetryMs = 500;
 // Picture against ffmpeg's conversion, stretched by at most one pixel.
 constexpr int kPictureTolerance = 10;
+// The matrix server deletes a retired server client this long after it left
+// its slot.
+constexpr int kRetireDelayMs = 10000;
 
 // A still picture as an H.264 stream of `frames` pictures, and ffmpeg's own
 // rgb24 of its decoded last picture.
@@ -187,11 +193,27 @@ protected:
         ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
     }
 
-    void StartStation(const std::vector<std::string>& switches = {})
+    void StartStation(const std::vector<std::string>& switches = {}, std::vector<std::string> environment = {})
     {
-        ASSERT_TRUE(station.Start(switches, {"XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs),
-                                             "XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs)}));
+        environment.push_back("XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs));
+        environment.push_back("XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs));
+        ASSERT_TRUE(station.Start(switches, environment));
         ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
+    }
+
+    // Logs in, sets the 2 x 2 layout and shows camera 1 of the server in the
+    // first pane until its picture is there.
+    void ShowInFirstPane(const RecordingServer& server, const Camera& camera, const XaRect& pane)
+    {
+        ASSERT_FALSE(station.Login().empty());
+        const std::string session = station.Session();
+        ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
+                  std::string::npos);
+        ASSERT_NE(
+            station.Request("SHOW", xatest::ShowHeaders(session, server, 1, kTwoByTwo, 0, "North")).find("200 OK"),
+            std::string::npos);
+        ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(pane, camera); }, 20000, xatest::kScreenPollMs))
+            << KeepWall("first-pane", station);
     }
 
     void TearDown() override
@@ -281,6 +303,118 @@ TEST_F(StationEndToEnd, WallShowsHidesLosesAndRegainsPictures)
         << KeepWall("picture-back", station);
 
     silent.Stop();
+}
+
+// A RESET while a camera connects (its server answers DESCRIBE 4 s late)
+// cancels the connect: no stream is set up behind the reset, and a second
+// RESET after the retired server clients were deleted finds nothing of them.
+// A server that takes the login connection and never answers does not hold
+// the wall: another server's camera reaches its pane and PING is answered.
+TEST_F(StationEndToEnd, ResetDuringAConnectAndASilentServerLeaveTheWallRunning)
+{
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera camera = MakeCamera(station.File(""), panes[1].Width(), panes[1].Height(), 7);
+    ASSERT_FALSE(camera.rgb.empty());
+    RecordingServer late(camera.file, "127.0.0.5");
+    RecordingServer working(camera.file, "127.0.0.6");
+    ASSERT_TRUE(late.Start()) << late.Error();
+    ASSERT_TRUE(working.Start());
+    xatest::XaspMethodFault lateReply;
+    lateReply.stallMs = 4000;
+    late.Server()->SetFault("DESCRIBE", lateReply);
+    xatest::XaspFakeServer silent({}, {}, 0, "127.0.0.7");
+    xatest::XaspMethodFault neverAnswers;
+    neverAnswers.stallMs = -1;
+    silent.SetFault("USERLOGIN", neverAnswers);
+
+    StartStation();
+    ASSERT_FALSE(station.Login().empty());
+    const std::string session = station.Session();
+    ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
+              std::string::npos);
+    const std::vector<std::pair<std::string, std::string>> reset = {{"UserSessionNo", session}};
+
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, late, 1, kTwoByTwo, 0, "Late")).find("200 OK"),
+              std::string::npos);
+    ASSERT_TRUE(late.Server()->WaitForRequests("DESCRIBE", 1, 20000)) << station.Log();
+    EXPECT_NE(station.Request("RESET", reset).find("200 OK"), std::string::npos);
+    ASSERT_TRUE(late.Server()->WaitForRequests("USERLOGOUT", 1, 20000)) << station.Log();
+
+    // The silent server's login holds only its own slot.
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, "127.0.0.7", silent.Port(), 2, kTwoByTwo, 0,
+                                                          "Quiet"))
+                  .find("200 OK"),
+              std::string::npos);
+    ASSERT_TRUE(silent.WaitForRequests("USERLOGIN", 1, 20000)) << station.Log();
+    EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, working, 3, kTwoByTwo, 1, "Working"))
+                  .find("200 OK"),
+              std::string::npos);
+    EXPECT_NE(station.Request("PING", {{"UserSessionNo", session}}).find("200 OK"), std::string::npos);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], camera); }, 10000, xatest::kScreenPollMs))
+        << KeepWall("beside-silent", station);
+
+    // Past the late reply and the deletion of the retired clients (10 s):
+    // the cancelled connect never set a stream up, and the next RESET finds
+    // nothing of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRetireDelayMs + 1000));
+    EXPECT_TRUE(late.Server()->Requests("SETUP").empty());
+    EXPECT_TRUE(late.Server()->Sessions().empty());
+    EXPECT_NE(station.Request("RESET", reset).find("200 OK"), std::string::npos);
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[1]); }, 10000, xatest::kScreenPollMs))
+        << KeepWall("after-second-reset", station);
+    EXPECT_TRUE(working.Server()->WaitForMediaEnd(1, 10000));
+    EXPECT_NE(station.Request("PING", {{"UserSessionNo", session}}).find("200 OK"), std::string::npos);
+    EXPECT_TRUE(station.Running()) << station.Log();
+}
+
+// SIGTERM, as a service manager or a logout sends it, with a client logged
+// in and a camera on the wall: the station does not wait for the client's
+// next PING, and closes the server's sessions as the power button does.
+TEST_F(StationEndToEnd, SigtermEndsTheStationAndClosesItsSessions)
+{
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera camera = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 9);
+    ASSERT_FALSE(camera.rgb.empty());
+    RecordingServer server(camera.file, "127.0.0.8");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    StartStation();
+    ShowInFirstPane(server, camera, panes[0]);
+
+    // Well under the 30 s a stop waits for a PING from its own dialogs.
+    EXPECT_EQ(station.Stop(10000), 0) << station.Log();
+    EXPECT_EQ(server.Server()->Requests("TEARDOWN").size(), 1u);
+    EXPECT_EQ(server.Server()->Requests("USERLOGOUT").size(), 1u);
+    EXPECT_TRUE(server.Server()->WaitForMediaEnd(1, 5000));
+}
+
+// A resume from suspend (logind's PrepareForSleep(false) on the system bus,
+// here a private bus whose logind is the test) ends the management client's
+// session and resets the wall: the stream is torn down and the server logged
+// out.
+TEST_F(StationEndToEnd, ResumeFromSuspendEndsTheSessionAndResetsTheWall)
+{
+    xatest::QtApp();
+    xatest::FakeLogind logind;
+    ASSERT_TRUE(logind.Start());
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera camera = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 11);
+    ASSERT_FALSE(camera.rgb.empty());
+    RecordingServer server(camera.file, "127.0.0.9");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    StartStation({}, {"DBUS_SYSTEM_BUS_ADDRESS=" + logind.Address()});
+    ShowInFirstPane(server, camera, panes[0]);
+    const std::string session = station.Session();
+
+    ASSERT_TRUE(logind.EmitPrepareForSleep(true));
+    ASSERT_TRUE(logind.EmitPrepareForSleep(false));
+    ASSERT_TRUE(station.WaitForLog("resumed from suspend", 10000)) << station.Log();
+    EXPECT_NE(station.Request("PING", {{"UserSessionNo", session}}).find("408"), std::string::npos);
+    EXPECT_TRUE(xatest::WaitUntil([&] { return PaneIsBlack(panes[0]); }, 10000, xatest::kScreenPollMs))
+        << KeepWall("after-resume", station);
+    EXPECT_TRUE(server.Server()->WaitForRequests("USERLOGOUT", 1, 10000));
+    EXPECT_TRUE(server.Server()->WaitForMediaEnd(1, 10000));
+    // A new session is had as after any reset.
+    EXPECT_FALSE(station.Login().empty());
 }
 
 } // namespace

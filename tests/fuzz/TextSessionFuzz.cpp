@@ -64,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session.SetIVSObserver(&IgnoreIVS, &marker);
         session.SetStreamStatusObserver(&IgnoreStatus, &marker);
         session.SetConnectDataObserver(&IgnoreData, &marker);
-        session.Attach(ends[0]);
+        CSocketHelper login;
+        login.Attach(ends[0]);
         std::thread feeder(Feed, ends[1], data, size);
         std::thread drainer(Drain, ends[1]);
-        session.Start();
+        session.Start(login);
         feeder.join();
         // The stream has ended: the session fails its next read and ends.
         while (session.State() != CTextSessionClient::kEnded)

@@ -72,8 +72,7 @@ struct Rig {
         CNetHelper login;
         if (!login.Connect("127.0.0.1", peer->Port()) || !peer->WaitConnected(kWaitMs))
             return false;
-        login.HandOverTo(session);
-        return session.Start() && WaitForState(CTextSessionClient::kRunning);
+        return session.Start(login) && session.State() == CTextSessionClient::kRunning;
     }
 
     // The station's next message other than a keep-alive (counted).

@@ -201,6 +201,7 @@ TEST_F(MatrixCells, SameCameraIntoTheSamePaneOnlyAddsAViewKeyUnlessForced)
 
 TEST_F(MatrixCells, LaterShowOfAPaneCancelsTheQueuedOneWhichIsNeverConnected)
 {
+    host.server.SetLoginQueueWait(60000);  // the queue waits for the held login
     host.clients.ledger->HoldLogins();
     host.Show("10.0.0.9", 1, 5);  // holds the queue thread in its login
     ASSERT_TRUE(host.clients.ledger->WaitUntilWaitingAtGate(5000));
@@ -219,6 +220,7 @@ TEST_F(MatrixCells, LaterShowOfAPaneCancelsTheQueuedOneWhichIsNeverConnected)
 
 TEST_F(MatrixCells, HideCancelsTheQueuedShowOfItsPaneAndIsDroppedByANewerShow)
 {
+    host.server.SetLoginQueueWait(60000);
     host.clients.ledger->HoldLogins();
     host.Show("10.0.0.9", 1, 5);
     ASSERT_TRUE(host.clients.ledger->WaitUntilWaitingAtGate(5000));
@@ -234,6 +236,31 @@ TEST_F(MatrixCells, HideCancelsTheQueuedShowOfItsPaneAndIsDroppedByANewerShow)
     ASSERT_TRUE(host.WaitQueueIdle());
     EXPECT_TRUE(PaneCamera(kGrid, 1).Equals(CameraId("10.0.0.1", 1)));
     EXPECT_EQ(host.liveView.Connects().size(), 2u);
+}
+
+// A server that takes the login connection and never answers holds only its
+// own slot: the queue moves on after a short wait, another server's camera is
+// connected meanwhile, and the silent server's cell waits, flagged, until its
+// login ends; a login that then succeeds connects it.
+TEST_F(MatrixCells, ALoginThatDoesNotAnswerHoldsOnlyItsOwnServer)
+{
+    host.clients.ledger->HoldLogins("xasp://10.0.0.9");
+    host.Show("10.0.0.9", 1, 5);
+    ASSERT_TRUE(host.clients.ledger->WaitUntilWaitingAtGate(5000));
+    host.Show("10.0.0.1", 1, 1);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 1; }));
+    EXPECT_EQ(host.liveView.Connects().at(0).url, CameraUrl("10.0.0.1", 1));
+    EXPECT_TRUE(PaneCamera(kGrid, 1).Equals(CameraId("10.0.0.1", 1)));
+    EXPECT_EQ(host.Request("PING", {{"UserSessionNo", host.session}}), "XAMX/1.0 200 OK\r\n\r\n");
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(Cell(0).reconnectFlag, 1);
+
+    host.clients.ledger->ReleaseLogins();
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 2; }));
+    EXPECT_EQ(host.liveView.Connects().at(1).url, CameraUrl("10.0.0.9", 1));
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(Cell(0).reconnectFlag, 0);
+    EXPECT_EQ(host.clients.ledger->Count("login xasp://10.0.0.9"), 1);
 }
 
 TEST_F(MatrixCells, NoFreeCellEndsTheShowWithNothingConnected)

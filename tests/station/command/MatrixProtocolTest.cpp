@@ -182,6 +182,39 @@ TEST(MatrixProtocol, SessionEndsAfterAMinuteWithoutPingAndTheWallIsReset)
     EXPECT_EQ(host.Show("10.0.0.1", 1, 0), Status(408));
 }
 
+// The idle pass and a PING of another responder race for the session: the
+// PING's tick, stored between the idle pass reading the clock and comparing,
+// is later than the idle pass's `now`. The clock here plays that PING inside
+// the idle pass's read, at the worst moment.
+TEST(MatrixProtocol, APingThatRacesTheIdlePassNeverTimesTheSessionOut)
+{
+    struct IdleServer : CMatrixServer {
+        using CMatrixServer::OnIdle;
+    } server;
+    uint32_t tick = 5000;
+    bool pingInsideRead = false;
+    server.SetTickSource([&] {
+        const uint32_t now = tick;
+        if (pingInsideRead) {
+            pingInsideRead = false;
+            ++tick;
+            server.Ping();
+        }
+        return now;
+    });
+    std::string session;
+    ASSERT_EQ(server.Login(GetStationSoftwareVersion(), session), 200);
+    for (int pass = 0; pass < 3; ++pass) {
+        pingInsideRead = true;
+        server.OnIdle();
+        EXPECT_EQ(server.GetSessionNumber(), session) << "pass " << pass;
+    }
+    // A real minute of silence still ends it.
+    tick += CMatrixServer::kSessionTimeoutMs + 1;
+    server.OnIdle();
+    EXPECT_TRUE(server.GetSessionNumber().empty());
+}
+
 TEST(MatrixProtocol, RequestSlowerThanASecondIsLoggedUnlessRefused)
 {
     MatrixTestServer host;

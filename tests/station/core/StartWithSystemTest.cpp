@@ -120,6 +120,13 @@ TEST_F(Autostart, InstancesStartWithTheirOwnName)
          {"-monitor", "1", "-instance", "[ClientDurovUzevud1]"}},
         {"named on the command line", "Hall", Recorder({"-instance", "Hall"}), "QVT Zadaza - Hall",
          {"-instance", "Hall"}},
+        // A station the crash handler or the memory watchdog started again
+        // keeps its own switches, never the recovery ones: the next login
+        // would show the crash countdown.
+        {"after a crash restart", "", Recorder({"--Restart", "--RsDump"}), "QVT Zadaza", {}},
+        {"after a memory restart", "[ClientDurovUzevud1]",
+         Recorder({"--Restart", "--RsVirtaulMemoryOverruns", "-monitor", "1"}),
+         "QVT Zadaza - [ClientDurovUzevud1]", {"-monitor", "1", "-instance", "[ClientDurovUzevud1]"}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(SetStartWithWindows(c.instance, true, c.commandLine)) << c.what;

@@ -374,6 +374,44 @@ TEST(LiveView, AReconnectKeepsThePictureAndAPlainConnectClearsIt)
     EXPECT_EQ(rig.messages.ReconnectResults(4).size(), 2u) << "no notice without the flag";
 }
 
+// A reset while a channel connects (its server answers DESCRIBE 4 s late):
+// DisconnectAll cancels the connect and returns once it has ended, so the
+// server gets no SETUP, no stream runs without its cell, and the server
+// client the reset then retires may go at once. A second reset finds
+// nothing to close, and the channel connects again afterwards.
+TEST(LiveView, DisconnectAllCancelsAConnectInProgress)
+{
+    XaspFakeServer late(Stream(), Paced(-1));
+    XaspMethodFault lateReply;
+    lateReply.stallMs = 4000;
+    late.SetFault("DESCRIBE", lateReply);
+    LiveViewRig rig;
+    ASSERT_TRUE(rig.Attach());
+    auto retired = std::make_unique<CXASPClient>();
+    XaspLiveClientSettings quick;
+    quick.replyWaitMs = 10000;
+    retired->SetLiveClientSettings(quick);
+    rig.live->SetChannelClient(4, retired.get());
+    rig.live->Connect(9, 4, late.Url() + "/live/1", late.Port(), 1, 104, 1);
+    ASSERT_TRUE(late.WaitForRequests("DESCRIBE", 1, 10000));
+
+    EXPECT_EQ(rig.live->DisconnectAll(), 1);
+    retired.reset();  // what the matrix server's reaper does 10 s later
+    ASSERT_TRUE(WaitUntil([&] { return !rig.messages.ReconnectResults(4).empty(); }, 10000));
+    EXPECT_EQ(rig.messages.ReconnectResults(4), std::vector<intptr_t>{606});
+    EXPECT_TRUE(late.Requests("SETUP").empty());
+    EXPECT_TRUE(late.Sessions().empty());
+    EXPECT_EQ(rig.messages.Count(4, kMsgLiveStreamLost), 0) << "a cancel loses no stream";
+    EXPECT_FALSE(rig.live->CheckChannelState(4));
+    EXPECT_EQ(rig.live->DisconnectAll(), 1);
+
+    XaspFakeServer fake(Stream(), Paced(-1));
+    rig.Connect(fake, 4);
+    ASSERT_TRUE(rig.ScanUntil([&] { return rig.StoredMd5(4) == Media().md5s.back(); }));
+    EXPECT_EQ(rig.live->DisconnectAll(), 1);
+    EXPECT_TRUE(fake.WaitForMediaEnd(1, 10000)) << "the reset ends the stream";
+}
+
 TEST(LiveView, FailedConnectsReportTheirResults)
 {
     DebugCapture log;

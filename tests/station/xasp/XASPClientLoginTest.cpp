@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +326,44 @@ TEST(XaspLogin, VersionTwoWithHandshakeKeyAndDualPassword)
     EXPECT_TRUE(client.IsVersion2Server());
 }
 
+// Camera names come in the server's code page ("ServerCodePageCap:", or
+// UTF-8 for a Podline server without it) and are kept in the station's; a
+// name that is no text of that code page is kept as it came.
+TEST(XaspLogin, VersionTwoCameraNamesAreConvertedFromTheServersCodePage)
+{
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> codePage;
+        std::string serverType;
+        std::string sent;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"Western European", 1252, "Pallador Desk", "Caf\xE9 \x80", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"Japanese", 932, "Pallador Desk", "\x83\x4A\x83\x81\x83\x89", "\xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9"},
+        {"UTF-8", 65001, "Pallador Desk", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"Podline without the key", std::nullopt, "Podline 7", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"station's own code page", 0, "Pallador Desk", "Caf\xE9", "Caf\xE9"},
+        {"invalid UTF-8", 65001, "Pallador Desk", "Caf\xE9", "Caf\xE9"},
+    };
+    for (const Case& c : cases) {
+        XaspLoginOptions options;
+        options.serverCodePage = c.codePage;
+        options.serverType = c.serverType;
+        XaspFakeCamera camera;
+        camera.channel = 1;
+        camera.id = 11;
+        camera.name = c.sent;
+        camera.model = "IP-9";
+        options.cameras = {camera};
+        LoginRig rig(options);
+        LoginOutcome out = LogIn(rig.client, "admin", "", false);
+        ASSERT_EQ(out.result, 0) << c.what;
+        EXPECT_EQ(out.v2.names, std::vector<std::string>{c.kept}) << c.what;
+        EXPECT_EQ(out.v2.models, std::vector<std::string>{"IP-9"}) << c.what;
+    }
+}
+
 TEST(XaspLogin, RefusedUserStillStoresTheValues)
 {
     struct Case {
@@ -536,6 +577,56 @@ TEST(XaspLogin, HandsItsConnectionToTheTextSession)
     EXPECT_EQ(reply.requestLine, "USERLOGOUT XATEXTSESSION/1.0");
     EXPECT_TRUE(third->WaitClosed(kWaitMs));
     EXPECT_EQ(session.State(), CTextSessionClient::kNotStarted);
+}
+
+// A second login right after the first, before the session thread has run
+// at all (its clock holds it here), finds the session running: the first
+// connection stays the session's and the second is closed.
+TEST(XaspLogin, ASecondLoginRightAfterTheFirstKeepsTheStartedSession)
+{
+    XaspFakeServer server;
+    XaspLoginService service(server, WithTextSession(XaspTextSessionMode::Manual));
+    CXASPClient client;
+    Aim(client, server.Port());
+    CTextSessionClient session;
+    session.SetServerId(3);
+    ManualClock clock;
+    std::mutex gateLock;
+    std::condition_variable gateOpened;
+    bool gateOpen = false;
+    const std::thread::id testThread = std::this_thread::get_id();
+    const LocalTimeSource source = clock.Source();
+    session.SetClock([&, source] {
+        if (std::this_thread::get_id() != testThread) {
+            std::unique_lock lock(gateLock);
+            gateOpened.wait(lock, [&] { return gateOpen; });
+        }
+        return source();
+    });
+    auto openGate = [&] {
+        std::lock_guard lock(gateLock);
+        gateOpen = true;
+        gateOpened.notify_all();
+    };
+
+    ASSERT_EQ(LogIn(client, "admin", "", false, &session).result, 0);
+    EXPECT_EQ(session.State(), CTextSessionClient::kRunning);
+    std::unique_ptr<TextSessionPeer> first = service.TakeTextSession(kWaitMs);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LogIn(client, "admin", "", false, &session).result, 0);
+    std::unique_ptr<TextSessionPeer> second = service.TakeTextSession(kWaitMs);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->WaitClosed(kWaitMs));
+    openGate();
+
+    TextSessionOutgoing probe;
+    probe.method = "PROBE";
+    probe.headers = {{"X", "1"}};
+    ASSERT_TRUE(first->Send(probe));
+    TextSessionIncoming reply;
+    ASSERT_TRUE(first->Read(reply, kWaitMs)) << "the first connection lost its reader";
+    EXPECT_EQ(reply.body, "WRONGMETHOD");
+    session.Disconnect();
 }
 
 TEST(XaspLogin, WithoutASessionObjectTheConnectionIsClosed)

@@ -327,3 +327,26 @@ TEST(CXASPLiveClient, ServerClientMakesTheSessionOfItsVersion)
     EXPECT_NE(dynamic_cast<CXASPLiveClient2*>(live), nullptr);
     server.CloseLiveStream(&live);
 }
+
+// The live view ends a session by handing it back to its server client,
+// which deletes it: the TEARDOWN of that path goes out in the session's own
+// version, and the server ends the session's media.
+TEST(CXASPLiveClient, ClosingThroughTheServerClientTearsDownInTheSessionsVersion)
+{
+    for (int version : {1, 2}) {
+        XaspFakeServer server(OneFrameStream(), Unpaced());
+        CXASPClient serverClient;
+        if (version == 2)
+            serverClient.SetVersion2Server();
+        ILiveClient* live = serverClient.OpenLiveStream(kUrl, 1, 3);
+        ASSERT_NE(live, nullptr);
+        live->SetPort(server.Port());
+        ASSERT_EQ(live->Connect(kUrl), 0) << version;
+        ASSERT_TRUE(live->Play()) << version;
+        serverClient.CloseLiveStream(&live);
+        const auto teardowns = server.Requests("TEARDOWN");
+        ASSERT_EQ(teardowns.size(), 1u) << version;
+        EXPECT_EQ(teardowns[0].token, version == 2 ? "XASP/2.0" : "XASP/1.0");
+        EXPECT_TRUE(server.WaitForMediaEnd(1, 5000)) << version;
+    }
+}

@@ -29,7 +29,7 @@ FakeXASPClient::~FakeXASPClient()
 int FakeXASPClient::Login(std::string url, std::string, std::string, std::string&, uint32_t& session,
                           CTextSessionClient*, XaspLoginRequest&, XaspLoginV1Lists&, XaspLoginReply& reply, bool)
 {
-    m_ledger->PassGate();
+    m_ledger->PassGate(url);
     m_ledger->Note("login " + url + " " + std::to_string(m_port));
     const int result = m_ledger->loginResult.load();
     if (result == 0) {

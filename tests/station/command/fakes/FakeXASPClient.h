@@ -36,15 +36,19 @@ struct ClientLedger {
         loginReply = std::move(reply);
         privacyMaskText = std::move(maskText);
     }
-    // While held, every login waits (the queue thread with it) until released.
+    // While held, every login (or only those of `heldUrl` when set) waits
+    // until released, as at a server that accepted the connection and does
+    // not answer.
     std::condition_variable gateChanged;
     bool gateHeld = false;
+    std::string heldUrl;
     int waitingAtGate = 0;
 
-    void HoldLogins()
+    void HoldLogins(std::string url = {})
     {
         std::lock_guard<std::mutex> lock(mutex);
         gateHeld = true;
+        heldUrl = std::move(url);
     }
     void ReleaseLogins()
     {
@@ -52,9 +56,11 @@ struct ClientLedger {
         gateHeld = false;
         gateChanged.notify_all();
     }
-    void PassGate()
+    void PassGate(const std::string& url)
     {
         std::unique_lock<std::mutex> lock(mutex);
+        if (!heldUrl.empty() && url != heldUrl)
+            return;
         ++waitingAtGate;
         gateChanged.notify_all();
         gateChanged.wait(lock, [this] { return !gateHeld; });
