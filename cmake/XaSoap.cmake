@@ -54,16 +54,36 @@ function(xa_soap_env out)
   set(${out} ${dir}/envC.cpp PARENT_SCOPE)
 endfunction()
 
+# Serializers per generated file (soapcpp2 -f): a large schema comes out as
+# several translation units, which build in parallel and each need less
+# memory.
+set(XA_SOAP_SPLIT 120 CACHE STRING "Types per generated serializer file")
+
 # xa_soap_client(<out-var> <namespace> <header>): serializers and call stubs
-# of one service in its own C++ namespace.
+# of one service in its own C++ namespace. soapcpp2 runs once at configure
+# time into a scratch folder, only to learn how many files the split gives
+# (CMake must know every output); the build runs it for real.
 function(xa_soap_client out ns header)
   set(dir ${XA_SOAP_GENERATED_DIR}/client)
-  set(sources ${dir}/${ns}C.cpp ${dir}/${ns}Client.cpp)
+  set(probe ${CMAKE_BINARY_DIR}/agent/soap/probe/${ns})
+  set(arguments -C -L -x -w -f${XA_SOAP_SPLIT} -q${ns} -p${ns} -I${XA_SOAP_SCHEMA_DIR} -I${XA_SOAP_IMPORT_DIR})
+  file(REMOVE_RECURSE ${probe})
+  file(MAKE_DIRECTORY ${probe})
+  execute_process(COMMAND ${XA_SOAPCPP2} ${arguments} -d${probe} ${XA_SOAP_SCHEMA_DIR}/${header}
+    RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(failed)
+    message(FATAL_ERROR "soapcpp2 failed on ${header}:\n${log}")
+  endif()
+  file(GLOB parts RELATIVE ${probe} ${probe}/${ns}C*.cpp)
+  list(REMOVE_ITEM parts ${ns}Client.cpp)
+  file(REMOVE_RECURSE ${probe})
+  list(TRANSFORM parts PREPEND ${dir}/)
+  set(sources ${parts} ${dir}/${ns}Client.cpp)
+
   get_property(schemas GLOBAL PROPERTY XA_SOAP_SCHEMA_FILES)
   add_custom_command(OUTPUT ${sources} ${dir}/${ns}H.h ${dir}/${ns}Stub.h
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${XA_SOAPCPP2} -C -L -x -w -q${ns} -p${ns} -d${dir} -I${XA_SOAP_SCHEMA_DIR} -I${XA_SOAP_IMPORT_DIR}
-            ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
+    COMMAND ${XA_SOAPCPP2} ${arguments} -d${dir} ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
     DEPENDS ${schemas}
     COMMENT "soapcpp2: ${ns} client" VERBATIM)
   xa_soap_generated_flags(${sources})
@@ -74,7 +94,7 @@ endfunction()
 # xa_soap_service(<out-var> <namespace> <header>): the service class of one
 # service (soapcpp2 -S -j) for fake servers in the tests. It uses the
 # serializers of the client run, which are the same code; only the service
-# class is compiled from this run.
+# class is compiled from this run; its serializer files are left unused.
 function(xa_soap_service out ns header)
   set(dir ${XA_SOAP_GENERATED_DIR}/server)
   set(class ${ns}${ns}Service)
@@ -83,10 +103,21 @@ function(xa_soap_service out ns header)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${XA_SOAPCPP2} -S -j -L -x -w -q${ns} -p${ns} -d${dir} -I${XA_SOAP_SCHEMA_DIR} -I${XA_SOAP_IMPORT_DIR}
             ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
-    COMMAND ${CMAKE_COMMAND} -E remove ${dir}/${ns}C.cpp
     DEPENDS ${schemas}
     COMMENT "soapcpp2: ${ns} service" VERBATIM)
   xa_soap_generated_flags(${dir}/${class}.cpp)
   set_source_files_properties(${dir}/${class}.cpp PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)
   set(${out} ${dir}/${class}.cpp PARENT_SCOPE)
+endfunction()
+
+# xa_soap_all(<out-var> client|service): the sources of that kind for every
+# service of XA_SOAP_SERVICES.
+function(xa_soap_all out kind)
+  set(all)
+  foreach(service IN LISTS XA_SOAP_SERVICES)
+    separate_arguments(service)
+    cmake_language(CALL xa_soap_${kind} sources ${service})
+    list(APPEND all ${sources})
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
 endfunction()

@@ -11,21 +11,6 @@ namespace {
 
 constexpr int kAnswerTimeoutMs = 10000;
 
-std::string HexOrDash(const std::string& bytes)
-{
-    return bytes.empty() ? "-" : Hex(bytes);
-}
-
-std::string FromHex(const std::string& text)
-{
-    std::string out;
-    if (text == "-")
-        return out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 } // namespace
 
 std::optional<std::string> RecordedHttpRequest::Header(const std::string& name) const
@@ -65,7 +50,7 @@ std::string PythonSoapPeer::Ask(const std::string& command)
 
 bool PythonSoapPeer::Reply(int status, const std::string& body, const std::string& contentType)
 {
-    return Ask("reply " + std::to_string(status) + " " + HexOrDash(contentType) + " " + HexOrDash(body)) == "ok";
+    return Ask("reply " + std::to_string(status) + " " + Hex(contentType) + " " + Hex(body)) == "ok";
 }
 
 int PythonSoapPeer::RequestCount()
