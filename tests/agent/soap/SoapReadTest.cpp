@@ -168,6 +168,45 @@ TEST(SoapRead, DoctypeEntitiesAreNotExpanded)
     EXPECT_EQ(list->item[0].find("EXPANDED"), std::string::npos) << list->item[0];
 }
 
+TEST(SoapLimits, EveryContextCarriesTheCaps)
+{
+    soap* plain = soap_new();
+    xasoap::ApplySoapLimits(plain);
+    for (soap* context : {plain, xasoap::NewSoapContext().release()}) {
+        EXPECT_EQ(context->recv_maxlength, 64ull * 1024 * 1024);
+        EXPECT_EQ(context->maxlevel, 500u);
+        EXPECT_EQ(context->maxoccurs, 100000u);
+        EXPECT_TRUE(context->imode & SOAP_C_UTFSTRING);
+        EXPECT_TRUE(context->omode & SOAP_C_UTFSTRING);
+        xasoap::SoapContextDeleter()(context);
+    }
+}
+
+// Strings are UTF-8 both ways: bytes above 0x7F pass unchanged.
+TEST(SoapLimits, Utf8TextPassesUnchanged)
+{
+    mg::stringList list;
+    list.item = {"Z\xc3\xbcrich \xe6\x9d\xb1\xe4\xba\xac"};
+    const std::string text = xatest::WriteToText([&](soap* s) { return soap_write_stringList(s, &list); });
+    EXPECT_NE(text.find(list.item[0]), std::string::npos) << text;
+    mg::stringList back;
+    ASSERT_EQ(xatest::ReadFromText(text, [&](soap* s) { return soap_read_stringList(s, &back); }), SOAP_OK);
+    EXPECT_EQ(back.item, list.item);
+}
+
+TEST(SoapLimits, ListsLongerThanTheCapAreRefused)
+{
+    // gSOAP checks the count before it appends, so the list that fails holds
+    // two items more than the cap.
+    std::string items;
+    for (size_t i = 0; i < xasoap::kSoapMaxOccurs + 2; ++i)
+        items += "<item>x</item>";
+    std::string text = xatest::SoapFixture("stringlist.xml");
+    const auto start = text.find("<stringList>") + std::string("<stringList>").size();
+    text.replace(start, text.find("</stringList>") - start, items);
+    EXPECT_EQ(ReadText("management", text)->rc, SOAP_OCCURS);
+}
+
 // A status tree nested far deeper than any server keeps is cut at the depth
 // cap on an ordinary 1 MiB agent thread, rather than overflowing its stack.
 TEST(SoapRead, DeepTreeStopsAtTheDepthCap)
