@@ -208,6 +208,15 @@ TEST(SoapFaults, EachKindOfFailureGivesItsCode)
              EXPECT_NE(std::strstr(s->fault->detail->__any, "one"), nullptr);
              EXPECT_EQ(std::strstr(s->fault->detail->__any, "three"), nullptr);
          }},
+        {"two errorData children", 500, "fault11-two-errordata.xml", SOAP_SVR_FAULT,
+         [](soap* s, const auto&) {
+             ASSERT_TRUE(s->fault && s->fault->detail);
+             const errorData* data = TypedDetail(s->fault->detail);
+             ASSERT_TRUE(data);
+             EXPECT_EQ(data->errorInfo, "first");
+             ASSERT_TRUE(s->fault->detail->__any);
+             EXPECT_NE(std::strstr(s->fault->detail->__any, "second"), nullptr);
+         }},
         {"header entry that must be understood", 200, "mustunderstand.xml", SOAP_MUSTUNDERSTAND, nullptr},
         {"HTTP 404", 404, nullptr, 404,
          [](soap*, const auto& response) {

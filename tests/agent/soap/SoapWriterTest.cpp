@@ -169,6 +169,33 @@ TYPED_TEST(CommonTypesTest, BasicStatusResponseWritesThirteenMembersInOrder)
     EXPECT_TRUE(std::isnan(back.systemTemperature));
 }
 
+// The id-name pairs are objects with their own writer; the two services that
+// declare them write and read them alike.
+template <class List>
+void CheckIdNamePairs()
+{
+    List list;
+    list.item.resize(2);
+    list.item[0].id = 7;
+    list.item[0].name = "seven";
+    list.item[1].id = 4000000000u;
+    const std::string text = WriteToText([&](soap* s) { return soap_write_BIT32_ID_Name_PairItemList(s, &list); });
+    EXPECT_NE(Element(text).find("<item><id>7</id><name>seven</name></item><item><id>4000000000</id><name/></item>"),
+              std::string::npos)
+        << text;
+    List back;
+    ASSERT_EQ(ReadFromText(text, [&](soap* s) { return soap_read_BIT32_ID_Name_PairItemList(s, &back); }), SOAP_OK);
+    ASSERT_EQ(back.item.size(), 2u);
+    EXPECT_EQ(back.item[0].name, "seven");
+    EXPECT_EQ(back.item[1].id, 4000000000u);
+}
+
+TEST(IdNamePairs, ManagementAndRecordingWriteTheSameForm)
+{
+    CheckIdNamePairs<XavoVorunManagementService::BIT32_ID_Name_PairItemList>();
+    CheckIdNamePairs<XavoVorunRecordingService::BIT32_ID_Name_PairItemList>();
+}
+
 // A status tree three levels deep (unit, child, grandchild) keeps its nested
 // child lists through a write and a read.
 TEST(BasicRecordingBinding, DeviceStatusTreeThreeLevelsDeep)
