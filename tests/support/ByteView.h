@@ -28,4 +28,15 @@ inline std::string Hex(const std::string& bytes)
     return hex.empty() ? "-" : hex;
 }
 
+// The inverse of Hex: "-" (or nothing) gives no bytes.
+inline std::string FromHex(const std::string& text)
+{
+    std::string bytes;
+    if (text == "-")
+        return bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 } // namespace xatest

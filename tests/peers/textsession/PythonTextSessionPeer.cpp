@@ -15,16 +15,6 @@ namespace {
 // Extra time the helper gets beyond a socket wait to answer its command.
 constexpr int kAnswerSlackMs = 5000;
 
-std::string FromHex(const std::string& text)
-{
-    if (text == "-")
-        return {};
-    std::string out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 std::string LengthWord(bool omit, const std::optional<long long>& value)
 {
     if (omit)

@@ -1,0 +1,31 @@
+#include "agent/soap/SoapLimits.h"
+
+#include <stdsoap2.h>
+
+namespace xasoap {
+
+void ApplySoapLimits(soap* context)
+{
+    context->recv_maxlength = kSoapMaxReplyBytes;
+    context->maxlevel = kSoapMaxLevel;
+    context->maxoccurs = kSoapMaxOccurs;
+    soap_set_imode(context, SOAP_C_UTFSTRING);
+    soap_set_omode(context, SOAP_C_UTFSTRING);
+}
+
+void SoapContextDeleter::operator()(soap* context) const
+{
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+}
+
+SoapContextPtr NewSoapContext()
+{
+    SoapContextPtr context(soap_new());
+    if (context)
+        ApplySoapLimits(context.get());
+    return context;
+}
+
+} // namespace xasoap

@@ -1,0 +1,123 @@
+# gSOAP bindings generated at build time from the schema headers in
+# agent/soap. Nothing soapcpp2 writes is kept in the source tree.
+#
+# The generated sources are compiled without optimisation and without the
+# project's warning flags: they are large, machine-written and only move
+# bytes, and CI builds them on two cores.
+
+include_guard(GLOBAL)
+
+set(XA_SOAP_NAMESPACE "urn:XavoVorun" CACHE STRING
+  "Namespace URI of the \"np\" prefix that the management, recording and basic recording services share")
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GSOAPXX REQUIRED IMPORTED_TARGET GLOBAL gsoap++)
+find_program(XA_SOAPCPP2 soapcpp2 REQUIRED)
+execute_process(COMMAND ${XA_SOAPCPP2} -V OUTPUT_VARIABLE xa_soapcpp2_version ERROR_VARIABLE xa_soapcpp2_version
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(STRIP "${xa_soapcpp2_version}" xa_soapcpp2_version)
+if(NOT xa_soapcpp2_version STREQUAL "2.8.124")
+  message(FATAL_ERROR "soapcpp2 2.8.124 is needed (Debian 12's gsoap), found '${xa_soapcpp2_version}'")
+endif()
+set(XA_SOAP_IMPORT_DIR /usr/share/gsoap/import CACHE INTERNAL "")
+
+# Schema headers with the namespace URI filled in; every soapcpp2 run reads
+# them from here.
+set(XA_SOAP_SCHEMA_DIR ${CMAKE_BINARY_DIR}/agent/soap/schema CACHE INTERNAL "")
+set(XA_SOAP_GENERATED_DIR ${CMAKE_BINARY_DIR}/agent/soap/generated CACHE INTERNAL "")
+
+# xa_soap_schemas(<headers...>): copies the headers into the schema folder.
+function(xa_soap_schemas)
+  foreach(header IN LISTS ARGN)
+    get_filename_component(name ${header} NAME)
+    configure_file(${header} ${XA_SOAP_SCHEMA_DIR}/${name} @ONLY)
+    set_property(GLOBAL APPEND PROPERTY XA_SOAP_SCHEMA_FILES ${XA_SOAP_SCHEMA_DIR}/${name})
+  endforeach()
+endfunction()
+
+# Flags every generated source gets: no optimisation, no warnings.
+function(xa_soap_generated_flags)
+  set_source_files_properties(${ARGN} PROPERTIES GENERATED TRUE COMPILE_OPTIONS "-O0;-g0;-w")
+endfunction()
+
+# xa_soap_env(<out-var>): the envelope binding (global namespace).
+function(xa_soap_env out)
+  set(dir ${XA_SOAP_GENERATED_DIR}/client)
+  set(outputs ${dir}/envC.cpp ${dir}/envH.h ${dir}/envStub.h)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${XA_SOAPCPP2} -C -L -x -w -penv -d${dir} -I${XA_SOAP_SCHEMA_DIR} -I${XA_SOAP_IMPORT_DIR}
+            ${XA_SOAP_SCHEMA_DIR}/env.h > ${dir}/env.log 2>&1
+    DEPENDS ${XA_SOAP_SCHEMA_DIR}/env.h
+    COMMENT "soapcpp2: envelope binding" VERBATIM)
+  xa_soap_generated_flags(${dir}/envC.cpp)
+  set(${out} ${dir}/envC.cpp PARENT_SCOPE)
+endfunction()
+
+# Serializers per generated file (soapcpp2 -f): a large schema comes out as
+# several translation units, which build in parallel and each need less
+# memory.
+set(XA_SOAP_SPLIT 120 CACHE STRING "Types per generated serializer file")
+
+# xa_soap_client(<out-var> <namespace> <header>): serializers and call stubs
+# of one service in its own C++ namespace. soapcpp2 runs once at configure
+# time into a scratch folder, only to learn how many files the split gives
+# (CMake must know every output); the build runs it for real.
+function(xa_soap_client out ns header)
+  set(dir ${XA_SOAP_GENERATED_DIR}/client)
+  set(probe ${CMAKE_BINARY_DIR}/agent/soap/probe/${ns})
+  set(arguments -C -L -x -w -f${XA_SOAP_SPLIT} -q${ns} -p${ns} -I${XA_SOAP_SCHEMA_DIR} -I${XA_SOAP_IMPORT_DIR})
+  file(REMOVE_RECURSE ${probe})
+  file(MAKE_DIRECTORY ${probe})
+  execute_process(COMMAND ${XA_SOAPCPP2} ${arguments} -d${probe} ${XA_SOAP_SCHEMA_DIR}/${header}
+    RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(failed)
+    message(FATAL_ERROR "soapcpp2 failed on ${header}:\n${log}")
+  endif()
+  file(GLOB parts RELATIVE ${probe} ${probe}/${ns}C*.cpp)
+  list(REMOVE_ITEM parts ${ns}Client.cpp)
+  file(REMOVE_RECURSE ${probe})
+  list(TRANSFORM parts PREPEND ${dir}/)
+  set(sources ${parts} ${dir}/${ns}Client.cpp)
+
+  get_property(schemas GLOBAL PROPERTY XA_SOAP_SCHEMA_FILES)
+  add_custom_command(OUTPUT ${sources} ${dir}/${ns}H.h ${dir}/${ns}Stub.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${XA_SOAPCPP2} ${arguments} -d${dir} ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
+    DEPENDS ${schemas}
+    COMMENT "soapcpp2: ${ns} client" VERBATIM)
+  xa_soap_generated_flags(${sources})
+  set_source_files_properties(${sources} PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# xa_soap_service(<out-var> <namespace> <header>): the service class of one
+# service (soapcpp2 -S -j) for fake servers in the tests. It uses the
+# serializers of the client run, which are the same code; only the service
+# class is compiled from this run; its serializer files are left unused.
+function(xa_soap_service out ns header)
+  set(dir ${XA_SOAP_GENERATED_DIR}/server)
+  set(class ${ns}${ns}Service)
+  get_property(schemas GLOBAL PROPERTY XA_SOAP_SCHEMA_FILES)
+  add_custom_command(OUTPUT ${dir}/${class}.cpp ${dir}/${class}.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${XA_SOAPCPP2} -S -j -L -x -w -q${ns} -p${ns} -d${dir} -I${XA_SOAP_SCHEMA_DIR} -I${XA_SOAP_IMPORT_DIR}
+            ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
+    DEPENDS ${schemas}
+    COMMENT "soapcpp2: ${ns} service" VERBATIM)
+  xa_soap_generated_flags(${dir}/${class}.cpp)
+  set_source_files_properties(${dir}/${class}.cpp PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)
+  set(${out} ${dir}/${class}.cpp PARENT_SCOPE)
+endfunction()
+
+# xa_soap_all(<out-var> client|service): the sources of that kind for every
+# service of XA_SOAP_SERVICES.
+function(xa_soap_all out kind)
+  set(all)
+  foreach(service IN LISTS XA_SOAP_SERVICES)
+    separate_arguments(service)
+    cmake_language(CALL xa_soap_${kind} sources ${service})
+    list(APPEND all ${sources})
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()

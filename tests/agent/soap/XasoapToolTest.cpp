@@ -1,0 +1,107 @@
+// The xasoap tool as a person runs it: reading envelopes, and calling the
+// basic-status operation against a fake server and the Python peer.
+#include <gtest/gtest.h>
+
+#include "tests/agent/soap/SoapTestSupport.h"
+#include "tests/peers/soap/FakeSoapServer.h"
+#include "tests/peers/soap/PythonSoapPeer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+class XasoapTool : public testing::Test {
+protected:
+    // Runs xasoap with the words given (already quoted where needed).
+    ToolRun Run(const std::string& arguments, const std::string& environment = {})
+    {
+        ToolRun run;
+        run.exitCode = xatest::RunCommand(environment + " " XA_SOAP_TOOL " " + arguments + " 2>&1", &run.output);
+        return run;
+    }
+
+    // A fixture with the build's np URI, as a file for the tool.
+    std::string Fixture(const std::string& name)
+    {
+        const std::string path = m_dir.File(name);
+        xatest::WriteFile(path, xatest::SoapFixture(name));
+        return path;
+    }
+
+    xatest::TempDir m_dir;
+};
+
+TEST_F(XasoapTool, PrintsTheNamespaceUri)
+{
+    const ToolRun run = Run("--np");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, std::string(XA_SOAP_NAMESPACE) + "\n");
+}
+
+TEST_F(XasoapTool, ReadPrintsTheCodeAndTheElementWrittenBack)
+{
+    const struct {
+        const char* arguments;
+        const char* fixture;
+        int exitCode;
+        const char* firstLine;
+        const char* written;  // a piece of the element written back, or null
+    } cases[] = {
+        {"read management", "derived-items.xml", 0, "rc 0", "<item xsi:type=\"SysConfigReadSwitchableSimpleItem\">"},
+        {"read recording", "href-items.xml", 0, "rc 0", "<name>n1</name><value>v1</value>"},
+        {"read basicrecording", "basic-status-string-type.xml", 1, "rc 4", nullptr},
+        {"read basicrecording", "basic-status-no-capacities.xml", 0, "rc 0", "<bitrateUnit>3</bitrateUnit>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const ToolRun run = Run(std::string(c.arguments) + " " + Fixture(c.fixture));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine) << run.output;
+        if (c.written)
+            EXPECT_NE(run.output.find(c.written), std::string::npos) << run.output;
+    }
+    const ToolRun strict = Run("read basicrecording " + Fixture("basic-status-no-capacities.xml") + " --strict");
+    EXPECT_EQ(strict.output, "rc 44\n");
+}
+
+TEST_F(XasoapTool, CallPrintsTheResponse)
+{
+    xatest::FakeBasicStatus status;
+    status.cpuFanSpeed = 65535;
+    status.volumeCapacities = {{1, 10}};
+    xatest::FakeSoapServer server("basicrecording", status);
+    const ToolRun run = Run("call basicrecording getPresentServerBasicStatus " + Fixture("request-basic-status.xml")
+                            + " --endpoint " + server.Endpoint());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("rc 0\n", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("<cpuFanSpeed>65535</cpuFanSpeed>"), std::string::npos) << run.output;
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].serverId, 12u);
+}
+
+TEST_F(XasoapTool, CallPrintsTheFaultAndKeepsThePasswordToItself)
+{
+    xatest::PythonSoapPeer peer;
+    ASSERT_TRUE(peer.Reply(500, xatest::SoapFixture("fault11-server-errordata.xml")));
+    const ToolRun run = Run("call basicrecording getPresentServerBasicStatus " + Fixture("request-basic-status.xml")
+                                + " --endpoint " + peer.Endpoint() + " --user op",
+                            "XA_SOAP_PASSWORD=s3cret");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "rc 2\nfault SOAP-ENV:Server operation failed\nerrorData 17 x\n");
+    const auto request = peer.Request(0);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Header("Authorization").value_or(""), "Basic b3A6czNjcmV0");
+}
+
+TEST_F(XasoapTool, RefusesARequestOfAnotherOperation)
+{
+    const ToolRun run = Run("call basicrecording getPresentServerBasicStatus " + Fixture("basic-status.xml")
+                            + " --endpoint http://127.0.0.1:1/api/RPC");
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+}
+
+} // namespace

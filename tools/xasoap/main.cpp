@@ -1,0 +1,150 @@
+// xasoap: the SOAP bindings from the command line.
+//   xasoap --np
+//   xasoap read SERVICE FILE [--strict]
+//   xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME]
+// SERVICE is management, recording or basicrecording. `read` reads the first
+// body element of a SOAP envelope (by xsi:type, else by tag) and the
+// independent elements after it, and prints "rc N" and the element written
+// back. `call` reads the request the same way, calls the operation's stub and
+// prints "rc N" and the response, or the fault ("fault CODE STRING", and
+// "errorData CODE INFO" when the server sent one). The password for --user
+// comes from XA_SOAP_PASSWORD and is never printed.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/soap/SoapBindings.h"
+#include "agent/soap/SoapFault.h"
+#include "agent/soap/SoapLimits.h"
+#include "agent/soap/SoapNamespaces.h"
+#include "agent/soap/SoapServices.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+int Usage()
+{
+    std::cerr << "usage: xasoap --np\n"
+                 "       xasoap read SERVICE FILE [--strict]\n"
+                 "       xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME]\n"
+                 "SERVICE: management, recording, basicrecording; the password for --user is read from "
+                 "XA_SOAP_PASSWORD\n";
+    return kExitUsage;
+}
+
+void PrintElement(soap* context, const xasoap::SoapService& service, const xasoap::SoapElement& element)
+{
+    if (!element.object)
+        return;
+    if (xasoap::WriteSoapElement(context, service, element, std::cout) == SOAP_OK)
+        std::cout << "\n";
+}
+
+// Reads FILE as an envelope; prints "rc N" and returns N.
+int ReadEnvelope(soap* context, const xasoap::SoapService& service, const std::string& path,
+                 xasoap::SoapElement& element)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "xasoap: cannot open " << path << "\n";
+        return SOAP_EOF;
+    }
+    return xasoap::ReadSoapBody(context, service, in, element);
+}
+
+int Read(const xasoap::SoapService& service, const std::string& path, bool strict)
+{
+    auto context = xasoap::NewSoapContext();
+    if (strict)
+        soap_set_imode(context.get(), SOAP_XML_STRICT);
+    xasoap::SoapElement element;
+    const int rc = ReadEnvelope(context.get(), service, path, element);
+    std::cout << "rc " << rc << "\n";
+    if (rc == SOAP_OK)
+        PrintElement(context.get(), service, element);
+    return rc == SOAP_OK ? 0 : 1;
+}
+
+int Call(const xasoap::SoapService& service, std::string_view operationName, const std::string& path,
+         const std::string& endpoint, const std::string& user)
+{
+    const xasoap::SoapOperation* operation = service.FindOperation(operationName);
+    if (!operation) {
+        std::cerr << "xasoap: " << service.name << " has no call stub for " << operationName << "\n";
+        return kExitUsage;
+    }
+    auto requestContext = xasoap::NewSoapContext();
+    xasoap::SoapElement request;
+    int rc = ReadEnvelope(requestContext.get(), service, path, request);
+    if (rc != SOAP_OK) {
+        std::cout << "rc " << rc << "\n";
+        return 1;
+    }
+    if (request.type != operation->requestType) {
+        std::cerr << "xasoap: " << path << " holds " << request.tag << ", not the request of " << operationName
+                  << "\n";
+        return kExitUsage;
+    }
+
+    auto context = xasoap::NewSoapContext();
+    std::string password;
+    if (!user.empty()) {
+        const char* fromEnvironment = std::getenv("XA_SOAP_PASSWORD");
+        password = fromEnvironment ? fromEnvironment : "";
+        context->userid = user.c_str();
+        context->passwd = password.c_str();
+    }
+    xasoap::SoapElement response;
+    rc = xasoap::SoapCallResult(context.get(), operation->call(context.get(), endpoint.c_str(), request, response));
+    std::cout << "rc " << rc << "\n";
+    if (rc == SOAP_OK) {
+        PrintElement(context.get(), service, response);
+        return 0;
+    }
+    if (context->fault) {
+        std::cout << "fault " << xasoap::SoapFaultCode(context.get()) << " " << xasoap::SoapFaultString(context.get())
+                  << "\n";
+        if (const errorData* data = xasoap::SoapFaultErrorData(context.get()))
+            std::cout << "errorData " << data->errorCode << " " << data->errorInfo << "\n";
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--np") {
+        std::cout << xasoap::NpNamespace() << "\n";
+        return 0;
+    }
+    if (args.size() < 3)
+        return Usage();
+    const xasoap::SoapService* service = xasoap::FindSoapService(args[1]);
+    if (!service) {
+        std::cerr << "xasoap: unknown service " << args[1] << "\n";
+        return Usage();
+    }
+    if (args[0] == "read" && (args.size() == 3 || (args.size() == 4 && args[3] == "--strict")))
+        return Read(*service, args[2], args.size() == 4);
+    if (args[0] != "call" || args.size() < 4)
+        return Usage();
+    std::string endpoint, user;
+    for (size_t i = 4; i < args.size(); ++i) {
+        if (args[i] == "--endpoint" && i + 1 < args.size())
+            endpoint = args[++i];
+        else if (args[i] == "--user" && i + 1 < args.size())
+            user = args[++i];
+        else
+            return Usage();
+    }
+    if (endpoint.empty())
+        return Usage();
+    return Call(*service, args[2], args[3], endpoint, user);
+}
