@@ -24,6 +24,9 @@ inline constexpr const char* kXaspUrlScheme = "xasp://";
 // (without its end) and a reply body announced by "Content-Length:".
 inline constexpr size_t kXaspMaxReplyHeadBytes = 64 * 1024;
 inline constexpr int64_t kXaspMaxReplyBodyBytes = 64 * 1024 * 1024;
+// Indexed reply keys carry four digits ("PrivacyMask%04d_", "IVSZoneID_%04d_
+// ..."); a count a server announces is read up to this many entries.
+inline constexpr int kXaspMaxIndexedCount = 10000;
 
 // The status after the token; false when the token or the number is missing.
 bool GetXaspStatus(std::string_view head, std::string_view token, int& status);
@@ -35,6 +38,8 @@ bool GetXaspStatus(std::string_view head, std::string_view token, int& status);
 bool GetXaspInt(std::string_view text, std::string_view key, int& value);
 bool GetXaspUInt(std::string_view text, std::string_view key, uint32_t& value);
 bool GetXaspUIntKeep(std::string_view text, std::string_view key, uint32_t& value);
+// Unsigned 64-bit decimal, in the manner of uint.
+bool GetXaspUInt64(std::string_view text, std::string_view key, uint64_t& value);
 bool GetXaspFloat(std::string_view text, std::string_view key, float& value);
 // Blanks skipped, then up to CR, LF or the end.
 bool GetXaspLine(std::string_view text, std::string_view key, std::string& value);
