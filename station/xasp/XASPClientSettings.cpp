@@ -287,11 +287,11 @@ bool CXASPClient::QueryPOSSettings(std::string url, uint32_t sessionNo, std::vec
 bool CXASPClient::ReadPosSources(CSocketHelper& socket, const std::string& head,
                                  std::vector<CPOSSourceSetting>& sources)
 {
+    sources.clear();
     const int count = IndexedCount(head, "Pos-Count:");
     int length = 0;
     if (!NextPartLength(head, length))
         return false;
-    sources.clear();
     int64_t received = 0;
     auto readPart = [&](std::string& part) {
         received += length;
