@@ -241,6 +241,7 @@ TEST(XASPClientSettings, IVSRepliesWithoutATree)
         {"a missing device count gives a server without devices", {200, "", {}, "IVSServerCount: 1\r\n"}, "", true,
          1},
         {"status 500", {500, "", {}, ""}, "", false, 3},
+        {"a count past four digits is cut", {200, "", {}, "IVSServerCount: 99999\r\n"}, "", true, 10000},
     };
     for (const Case& c : cases) {
         XaspFakeServer server;
@@ -319,6 +320,7 @@ TEST(XASPClientSettings, POSQueryEdgeCases)
         {"MetaSourceID not a number", "Pos-Count: 1\r\nContent-Length: 34\r\n",
          "PosId: 3\r\nMetaSourceID: none\r\nXX\r\n", true, {3}, {140000}},
         {"a negative Content-Length fails", "Pos-Count: 1\r\nContent-Length: -5\r\n", "", false, {}, {}},
+        {"a part above the body cap fails", "Pos-Count: 1\r\nContent-Length: 67108865\r\n", "", false, {}, {}},
         {"a negative part length fails, keeping nothing of the source",
          "Pos-Count: 2\r\nContent-Length: 52\r\n",
          "PosId: 4\r\nAssociation-Count: 1\r\nContent-Length: -2\r\n", false, {}, {}},
