@@ -65,17 +65,24 @@ bool ReadLocalFile(const std::string& path, std::string& bytes)
     return static_cast<bool>(in.read(bytes.data(), size));
 }
 
+// EMAPGETVERSION and LANGPACKGETVERSION: the version comes in the head.
+XaspCommand VersionQuery(const char* method, std::string url, uint32_t sessionNo)
+{
+    XaspCommand command;
+    command.method = method;
+    command.url = std::move(url);
+    command.readBody = false;
+    command.headers = {{"User-Session-No", SessionText(sessionNo)}};
+    return command;
+}
+
 } // namespace
 
 bool CXASPClient::GetEMapVersion(std::string url, uint32_t sessionNo, int& version)
 {
-    XaspCommand command;
-    command.method = "EMAPGETVERSION";
-    command.url = std::move(url);
-    command.readBody = false;
-    command.headers = {{"User-Session-No", SessionText(sessionNo)}};
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    const XaspTransport transport = Execute(VersionQuery("EMAPGETVERSION", std::move(url), sessionNo), reply);
+    if (transport != XaspTransport::Replied || !reply.IsOk())
         return false;
     GetXaspInt(reply.head, "EMap-Version:", version);
     return true;
@@ -83,13 +90,9 @@ bool CXASPClient::GetEMapVersion(std::string url, uint32_t sessionNo, int& versi
 
 bool CXASPClient::GetLangPackVersion(std::string url, uint32_t sessionNo, std::string& version)
 {
-    XaspCommand command;
-    command.method = "LANGPACKGETVERSION";
-    command.url = std::move(url);
-    command.readBody = false;
-    command.headers = {{"User-Session-No", SessionText(sessionNo)}};
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    const XaspTransport transport = Execute(VersionQuery("LANGPACKGETVERSION", std::move(url), sessionNo), reply);
+    if (transport != XaspTransport::Replied || !reply.IsOk())
         return false;
     GetXaspWord(reply.head, "LangPack-Version:", version);
     return true;

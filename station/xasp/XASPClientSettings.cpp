@@ -10,7 +10,6 @@
 // logged.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -30,13 +29,7 @@ constexpr uint32_t kDefaultMetaSourceId = 140000;
 // "Name_%04d_%04d...:" with one four-digit index per level.
 std::string IndexedKey(const char* name, std::initializer_list<int> indexes)
 {
-    std::string key = name;
-    for (int index : indexes) {
-        char digits[16];
-        std::snprintf(digits, sizeof(digits), "_%04d", index);
-        key += digits;
-    }
-    return key + ":";
+    return XaspIndexedKey(name, indexes) + ":";
 }
 
 // A count of a server reply, 0 when missing, cut at the four-digit limit.

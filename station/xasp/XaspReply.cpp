@@ -1,6 +1,7 @@
 #include "station/xasp/XaspReply.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "station/command/HeaderReaders.h"
@@ -134,4 +135,15 @@ XaspBodyLength GetXaspContentLength(std::string_view head, int& length, int64_t 
         return XaspBodyLength::Invalid;
     length = static_cast<int>(number);
     return XaspBodyLength::Valid;
+}
+
+std::string XaspIndexedKey(std::string_view name, std::initializer_list<int> indexes)
+{
+    std::string key(name);
+    for (int index : indexes) {
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "_%04d", index);
+        key += digits;
+    }
+    return key;
 }

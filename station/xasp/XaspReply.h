@@ -13,6 +13,7 @@
 // good reply. Values are read exactly as those readers read them. The text
 // ends at its first NUL byte.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ inline constexpr int64_t kXaspMaxReplyBodyBytes = 64 * 1024 * 1024;
 // Indexed reply keys carry four digits ("PrivacyMask%04d_", "IVSZoneID_%04d_
 // ..."); a count a server announces is read up to this many entries.
 inline constexpr int kXaspMaxIndexedCount = 10000;
+
+// "Name_%04d_%04d..." with one four-digit index per level, without the colon.
+std::string XaspIndexedKey(std::string_view name, std::initializer_list<int> indexes);
 
 // The status after the token; false when the token or the number is missing.
 bool GetXaspStatus(std::string_view head, std::string_view token, int& status);

@@ -28,13 +28,7 @@ std::string Hidden(const std::string& secret)
 
 std::string Indexed(const std::string& key, std::initializer_list<int> indexes)
 {
-    std::string name = key;
-    for (int index : indexes) {
-        char digits[16];
-        std::snprintf(digits, sizeof(digits), "_%04d", index);
-        name += digits;
-    }
-    return name;
+    return XaspIndexedKey(key, indexes);
 }
 
 std::string ReadWholeFile(const std::string& path)

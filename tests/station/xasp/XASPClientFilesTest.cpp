@@ -9,6 +9,7 @@
 #include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
+#include "tests/station/xasp/XaspSettingsRig.h"
 #include "tests/station/xasp/XaspTestClient.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/FfmpegOracle.h"
@@ -29,38 +30,13 @@ std::string MakeJpeg(const TempDir& dir)
     return ReadFile(path);
 }
 
-bool ProbesAsJpeg(const std::string& path)
-{
-    std::string codec;
-    return RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 "
-                          + ShellQuote(path),
-                      &codec)
-               == 0
-        && codec.rfind("mjpeg", 0) == 0;
-}
-
-struct FilesRig {
-    explicit FilesRig(XaspSettingsOptions options = {}) : service(server, std::move(options))
-    {
-        AimXaspClient(client, server.Port());
-    }
-    TempDir dir;
-    XaspFakeServer server;
-    XaspSettingsService service;
-    CXASPClient client;
-};
+using FilesRig = XaspSettingsRig;
 
 } // namespace
 
 TEST(XASPClientFiles, RequestsEqualTheirGoldenTexts)
 {
-    struct Case {
-        const char* what;
-        std::function<bool(CXASPClient&, const std::string& url, const TempDir&)> call;
-        std::string head;
-        std::string body;
-    };
-    const Case cases[] = {
+    const std::vector<XaspGoldenRequest> cases = {
         {"EMAPGETVERSION",
          [](CXASPClient& c, const std::string& url, const TempDir&) {
              int version = 0;
@@ -106,14 +82,7 @@ TEST(XASPClientFiles, RequestsEqualTheirGoldenTexts)
     XaspSettingsOptions options;
     options.emapFiles["floor1.jpg"] = "jpeg";
     options.langPackFiles["de.lng"] = "Hallo";
-    for (const Case& c : cases) {
-        FilesRig rig(options);
-        EXPECT_TRUE(c.call(rig.client, rig.server.Url(), rig.dir)) << c.what;
-        const auto requests = rig.server.Requests();
-        ASSERT_EQ(requests.size(), 1u) << c.what;
-        EXPECT_EQ(requests[0].head, c.head) << c.what;
-        EXPECT_EQ(requests[0].body, c.body) << c.what;
-    }
+    ExpectGoldenRequests(cases, options);
 }
 
 TEST(XASPClientFiles, DownloadsLandAtPrefixPlusNameAndInTheFolder)
@@ -134,7 +103,7 @@ TEST(XASPClientFiles, DownloadsLandAtPrefixPlusNameAndInTheFolder)
     // The e-map prefix is put right before the name, no separator between.
     ASSERT_TRUE(rig.client.GetEMapFile(url, kSession, rig.dir.File("maps"), "floor1.jpg"));
     EXPECT_EQ(ReadFile(rig.dir.File("mapsfloor1.jpg")), jpeg);
-    EXPECT_TRUE(ProbesAsJpeg(rig.dir.File("mapsfloor1.jpg")));
+    EXPECT_EQ(ProbeVideo(rig.dir.File("mapsfloor1.jpg")).width, 320) << "ffprobe reads the JPEG";
 
     // Deleted on the server, the file cannot be fetched again.
     ASSERT_TRUE(rig.client.SetEMapFile(url, kSession, "floor1.jpg", 0));

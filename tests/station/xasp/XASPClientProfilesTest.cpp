@@ -9,6 +9,7 @@
 #include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
+#include "tests/station/xasp/XaspSettingsRig.h"
 #include "tests/station/xasp/XaspTestClient.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/FfmpegOracle.h"
@@ -28,35 +29,21 @@ const char* kMaskText = "PrivacyMask_DeviceCount: 1\r\n"
                         "PrivacyMask0000_RgnRect0000_Top: 10\r\nPrivacyMask0000_RgnRect0000_Left: 20\r\n"
                         "PrivacyMask0000_RgnRect0000_Bottom: 30\r\nPrivacyMask0000_RgnRect0000_Right: 40\r\n";
 
-struct Rig {
-    explicit Rig(XaspSettingsOptions options = {}) : service(server, std::move(options))
-    {
-        AimXaspClient(client, server.Port());
-    }
-    XaspFakeServer server;
-    XaspSettingsService service;
-    CXASPClient client;
-};
+using Rig = XaspSettingsRig;
 
 } // namespace
 
 TEST(XASPClientProfiles, RequestsEqualTheirGoldenTexts)
 {
-    struct Case {
-        const char* what;
-        std::function<bool(CXASPClient&, const std::string& url)> call;
-        std::string head;
-        std::string body;
-    };
-    const Case cases[] = {
+    const std::vector<XaspGoldenRequest> cases = {
         {"GETPROFILES",
-         [](CXASPClient& c, const std::string& url) {
+         [](CXASPClient& c, const std::string& url, const TempDir&) {
              std::string body;
              return c.GetProfiles(url, kSession, body);
          },
          "GETPROFILES xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nSupport-Record2: 1\r\nUser-Session-No: 4242\r\n\r\n", ""},
         {"GETCAMERAPROFILES with a 64-bit id",
-         [](CXASPClient& c, const std::string& url) {
+         [](CXASPClient& c, const std::string& url, const TempDir&) {
              std::string body;
              return c.GetCameraProfiles(url, kSession, 5, 18446744073709551615ull, body);
          },
@@ -64,18 +51,18 @@ TEST(XASPClientProfiles, RequestsEqualTheirGoldenTexts)
          "User-Session-No: 4242\r\n\r\n",
          ""},
         {"GETPRIVACYMASKINFO",
-         [](CXASPClient& c, const std::string& url) {
+         [](CXASPClient& c, const std::string& url, const TempDir&) {
              std::string body;
              return c.GetPrivacyMaskInfo(url, kSession, body);
          },
          "GETPRIVACYMASKINFO xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nUser-Session-No: 4242\r\n\r\n", ""},
         {"SETPRIVACYMASKINFO",
-         [](CXASPClient& c, const std::string& url) { return c.SetPrivacyMaskInfo(url, kSession, "mask\r\ntext"); },
+         [](CXASPClient& c, const std::string& url, const TempDir&) { return c.SetPrivacyMaskInfo(url, kSession, "mask\r\ntext"); },
          "SETPRIVACYMASKINFO xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nUser-Session-No: 4242\r\n"
          "Content-Length: 10\r\n\r\n",
          "mask\r\ntext"},
         {"GETSNAPSHOT with the session as a signed number",
-         [](CXASPClient& c, const std::string& url) {
+         [](CXASPClient& c, const std::string& url, const TempDir&) {
              c.RememberUrl(url);
              std::vector<uint8_t> picture;
              uint32_t size = 0;
@@ -87,14 +74,7 @@ TEST(XASPClientProfiles, RequestsEqualTheirGoldenTexts)
     };
     XaspSettingsOptions options;
     options.snapshot = "jpeg";
-    for (const Case& c : cases) {
-        Rig rig(options);
-        EXPECT_TRUE(c.call(rig.client, rig.server.Url())) << c.what;
-        const auto requests = rig.server.Requests();
-        ASSERT_EQ(requests.size(), 1u) << c.what;
-        EXPECT_EQ(requests[0].head, c.head) << c.what;
-        EXPECT_EQ(requests[0].body, c.body) << c.what;
-    }
+    ExpectGoldenRequests(cases, options);
 }
 
 TEST(XASPClientProfiles, BodiesAreReturnedAsTexts)

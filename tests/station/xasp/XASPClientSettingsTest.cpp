@@ -11,6 +11,7 @@
 #include "station/xasp/XaspIVSServer.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
+#include "tests/station/xasp/XaspSettingsRig.h"
 #include "tests/station/xasp/XaspTestClient.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DebugCapture.h"
@@ -96,17 +97,7 @@ const std::vector<std::string> kTillParts = {kTillPart + "Content-Length: 96\r\n
                                              kCamera3Part + "Content-Length: 88\r\n\r\n",
                                              kCamera4Part + "Content-Length: 0\r\n\r\n"};
 
-struct Rig {
-    explicit Rig(XaspSettingsOptions options = {}) : service(server, std::move(options))
-    {
-        AimXaspClient(client, server.Port());
-        client.SetPartPause([this](int ms) { pauses.push_back(ms); });
-    }
-    XaspFakeServer server;
-    XaspSettingsService service;
-    CXASPClient client;
-    std::vector<int> pauses;
-};
+using Rig = XaspSettingsRig;
 
 // A QUERYPOSSETTING answer of raw bytes behind the head; the client's
 // acknowledgement arrives in `ack`.
@@ -123,25 +114,19 @@ XaspFakeServer::Handler RawPosReply(std::string headers, std::string bytes, std:
 
 TEST(XASPClientSettings, RequestsEqualTheirGoldenTexts)
 {
-    struct Case {
-        const char* what;
-        std::function<bool(CXASPClient&, const std::string& url)> call;
-        std::string head;
-        std::string body;
-    };
     const std::string firstPart = kTillParts[0];
-    const Case cases[] = {
+    const std::vector<XaspGoldenRequest> cases = {
         {"QUERYIVSSETTINGTEXTSESSION",
-         [](CXASPClient& c, const std::string& url) { return c.QueryIVSSettingTextSession(url, kSession); },
+         [](CXASPClient& c, const std::string& url, const TempDir&) { return c.QueryIVSSettingTextSession(url, kSession); },
          "QUERYIVSSETTINGTEXTSESSION xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nUser-Session-No: 4242\r\n\r\n", ""},
         {"QUERYIVSSETTING",
-         [](CXASPClient& c, const std::string& url) {
+         [](CXASPClient& c, const std::string& url, const TempDir&) {
              std::vector<XaspIVSServer> servers;
              return c.QueryIVSSettings(url, kSession, servers);
          },
          "QUERYIVSSETTING xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nUser-Session-No: 4242\r\n\r\n", ""},
         {"QUERYPOSSETTING with deleted sources",
-         [](CXASPClient& c, const std::string& url) {
+         [](CXASPClient& c, const std::string& url, const TempDir&) {
              std::vector<CPOSSourceSetting> sources;
              uint32_t next = 0;
              return c.QueryPOSSettings(url, kSession, sources, true, next);
@@ -149,7 +134,7 @@ TEST(XASPClientSettings, RequestsEqualTheirGoldenTexts)
          "QUERYPOSSETTING xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nUser-Session-No: 4242\r\nWant-DeletedPos: 1\r\n\r\n",
          ""},
         {"QUERYPOSSETTING without",
-         [](CXASPClient& c, const std::string& url) {
+         [](CXASPClient& c, const std::string& url, const TempDir&) {
              std::vector<CPOSSourceSetting> sources;
              uint32_t next = 0;
              return c.QueryPOSSettings(url, kSession, sources, false, next);
@@ -157,19 +142,12 @@ TEST(XASPClientSettings, RequestsEqualTheirGoldenTexts)
          "QUERYPOSSETTING xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nUser-Session-No: 4242\r\nWant-DeletedPos: 0\r\n\r\n",
          ""},
         {"SETPOSSETTING: no blank after Content-Length:",
-         [](CXASPClient& c, const std::string& url) { return c.SetPOSSettings(url, kSession, {TillSource()}); },
+         [](CXASPClient& c, const std::string& url, const TempDir&) { return c.SetPOSSettings(url, kSession, {TillSource()}); },
          "SETPOSSETTING xasp://127.0.0.1 XASP/2.0\r\nCSeq: 0\r\nUser-Session-No: 4242\r\nPos-Count: 1\r\n"
          "Content-Length:" + std::to_string(firstPart.size()) + "\r\n\r\n",
          firstPart},
     };
-    for (const Case& c : cases) {
-        Rig rig;
-        EXPECT_TRUE(c.call(rig.client, rig.server.Url())) << c.what;
-        const auto requests = rig.server.Requests();
-        ASSERT_EQ(requests.size(), 1u) << c.what;
-        EXPECT_EQ(requests[0].head, c.head) << c.what;
-        EXPECT_EQ(requests[0].body, c.body) << c.what;
-    }
+    ExpectGoldenRequests(cases);
 }
 
 TEST(XASPClientSettings, TheIVSTreeIsFilledWithBothOccurrenceTimeSpellings)
