@@ -1,7 +1,6 @@
 #include "tools/xaspclient/XaspClientOperations.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
