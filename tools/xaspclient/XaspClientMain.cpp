@@ -3,7 +3,9 @@
 //   xaspclient [-h host] [-p port] [-t ms] (--session N | --user U --password P)
 //              OPERATION [name=value]...
 //
-// With --user the tool logs in before the operation and out after it. It
+// With --user the tool logs in before the operation and out after it;
+// "--password -" reads the password from the first line of standard input,
+// so that it does not stand in the process list. It
 // prints the operation's outputs as "Key: value" lines, then "Result: n".
 // Exit status: 0 success, 1 failure, 2 no connection, 64 usage error.
 #include <cerrno>
@@ -42,6 +44,7 @@ void PrintUsage()
 {
     std::cerr << "usage: xaspclient [-h host] [-p port] [-t ms] (--session N | --user U --password P)\n"
                  "                  OPERATION [name=value]...\n"
+                 "       --password - reads the password from standard input\n"
                  "operations:\n";
     for (const XaspToolOperation& operation : XaspToolOperations()) {
         std::string arguments;
@@ -147,6 +150,8 @@ int main(int argc, char** argv)
         PrintUsage();
         return kExitUsage;
     }
+    if (options.hasPassword && options.password == "-")
+        std::getline(std::cin, options.password);
     CXASPClient client;
     Configure(client, options);
     const std::string url = kXaspUrlScheme + options.host;

@@ -144,6 +144,18 @@ TEST(XaspClientTool, AGivenSessionIsUsedWithoutALogin)
     EXPECT_EQ(rig.server.Requests("GETSNAPSHOT")[0].Header("User-Session-No"), "77");
 }
 
+TEST(XaspClientTool, ThePasswordCanComeFromStandardInput)
+{
+    ToolRig rig;
+    const std::string tool = std::string(XA_XASPCLIENT) + " -p " + std::to_string(rig.server.Port());
+    ToolRun run;
+    run.exitCode = RunCommand("printf 'admin\\n' | " + tool + " --user admin --password - emapversion 2>&1", &run.output);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has("EMap-Version: 3")) << run.output;
+    run.exitCode = RunCommand("printf 'wrong\\n' | " + tool + " --user admin --password - emapversion 2>&1", &run.output);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+}
+
 TEST(XaspClientTool, FailuresNoConnectionAndUsageHaveTheirOwnExitCodes)
 {
     ToolRig rig;
