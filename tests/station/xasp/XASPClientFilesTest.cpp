@@ -22,14 +22,6 @@ namespace {
 
 constexpr uint32_t kSession = 4242;
 
-std::string MakeJpeg(const TempDir& dir)
-{
-    const std::string path = dir.File("made.jpg");
-    if (!RunFfmpeg("-f lavfi -i testsrc2=size=320x240 -frames:v 1 " + ShellQuote(path)))
-        return {};
-    return ReadFile(path);
-}
-
 using FilesRig = XaspSettingsRig;
 
 } // namespace
@@ -88,7 +80,7 @@ TEST(XASPClientFiles, RequestsEqualTheirGoldenTexts)
 TEST(XASPClientFiles, DownloadsLandAtPrefixPlusNameAndInTheFolder)
 {
     FilesRig rig;
-    const std::string jpeg = MakeJpeg(rig.dir);
+    const std::string jpeg = MakeTestJpeg("320x240", rig.dir.File("made.jpg"));
     ASSERT_FALSE(jpeg.empty()) << "ffmpeg made no JPEG";
     const std::string url = rig.server.Url();
 

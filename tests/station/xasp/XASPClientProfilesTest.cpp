@@ -127,9 +127,9 @@ TEST(XASPClientProfiles, ABodyEndsAtItsFirstNulAndAMissingLengthIsEmpty)
 TEST(XASPClientProfiles, TheSnapshotReplacesTheCallersBufferWithAByteIdenticalPicture)
 {
     TempDir dir;
-    ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc2=size=320x240 -frames:v 1 " + ShellQuote(dir.File("in.jpg"))));
     XaspSettingsOptions options;
-    options.snapshot = ReadFile(dir.File("in.jpg"));
+    options.snapshot = MakeTestJpeg("320x240", dir.File("in.jpg"));
+    ASSERT_FALSE(options.snapshot.empty()) << "ffmpeg made no JPEG";
     Rig rig(options);
     std::string profiles;
     ASSERT_TRUE(rig.client.GetProfiles(rig.server.Url(), kSession, profiles)) << "names the server";

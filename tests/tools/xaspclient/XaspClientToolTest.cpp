@@ -36,8 +36,7 @@ struct ToolRig {
     XaspSettingsOptions SettingsOptions()
     {
         XaspSettingsOptions options;
-        RunFfmpeg("-f lavfi -i testsrc2=size=320x240 -frames:v 1 " + ShellQuote(dir.File("made.jpg")));
-        jpeg = ReadFile(dir.File("made.jpg"));
+        jpeg = MakeTestJpeg("320x240", dir.File("made.jpg"));
         options.snapshot = jpeg;
         options.emapFiles["floor1.jpg"] = jpeg;
         options.langPackFiles["de.lng"] = "Hallo";
