@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "station/xasp/XaspReply.h"
+
 struct PrivacyMaskRect {
     int32_t left = 0;
     int32_t top = 0;
@@ -57,7 +59,7 @@ using PrivacyMaskMap = std::map<uint32_t, CPrivacyMask>;
 
 // The four-digit keys of a privacy-mask reply name at most this many masks,
 // and at most this many rectangles per mask.
-inline constexpr int kMaxPrivacyMaskIndex = 10000;
+inline constexpr int kMaxPrivacyMaskIndex = kXaspMaxIndexedCount;
 
 // Reads a GETPRIVACYMASKINFO reply body (also what a text session sends) into
 // the map: "PrivacyMask_DeviceCount:", then per mask "PrivacyMask%04d_..."

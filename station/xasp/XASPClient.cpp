@@ -7,10 +7,20 @@
 #include "station/xasp/XASPLiveClient2.h"
 #include "station/xasp/XaspLog.h"
 
-bool CXASPClient::ConnectForRequest(const std::string& url, CSocketHelper& socket)
+void CXASPClient::RememberUrl(const std::string& url)
 {
     m_lastUrl = url;
     GetUrlHost(url, m_host);
+}
+
+bool CXASPClient::ConnectForRequest(const std::string& url, CSocketHelper& socket)
+{
+    RememberUrl(url);
+    return ConnectToLastHost(socket);
+}
+
+bool CXASPClient::ConnectToLastHost(CSocketHelper& socket)
+{
     if (m_cancel.Cancelled())
         return false;
     if (m_connectTimeoutMs != 0)
@@ -81,9 +91,14 @@ XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply,
         return XaspTransport::NoConnection;
     reply.cseq = TakeCSeq();
     try {
-        socket.SendText(ComposeRequestHead(command.method, command.url, command.version, reply.cseq,
-                                           command.headers));
-        socket.SendStdString(command.body);
+        const std::string head =
+            ComposeRequestHead(command.method, command.url, command.version, reply.cseq, command.headers);
+        if (command.bodyWithHead) {
+            socket.SendStdString(head + command.body);
+        } else {
+            socket.SendText(head);
+            socket.SendStdString(command.body);
+        }
         ReadReplyHead(socket, command.wait, reply.head);
         const std::string& token = command.expectedToken.empty() ? command.version : command.expectedToken;
         reply.hasStatus = GetXaspStatus(reply.head, token, reply.status);
@@ -133,20 +148,8 @@ bool CXASPClient::GetPatrolStatusV1(std::string, std::string, uint32_t, CPTZSett
     return false;
 }
 
-bool CXASPClient::GetEMapVersion(std::string, uint32_t, int&)
-{
-    return false;
-}
 
-bool CXASPClient::GetEMapFile(std::string, uint32_t, std::string, std::string)
-{
-    return false;
-}
 
-bool CXASPClient::SetEMapFile(std::string, uint32_t, std::string, int)
-{
-    return false;
-}
 
 bool CXASPClient::QueryIODevicesV1(std::string, uint32_t, int&, std::string&, std::string&, std::string&,
                                    std::string&, std::string&, std::string&)
@@ -175,25 +178,9 @@ bool CXASPClient::SetManualRecord(std::string, uint32_t, int, int)
     return false;
 }
 
-bool CXASPClient::GetProfiles(std::string, uint32_t, std::string&)
-{
-    return false;
-}
 
-bool CXASPClient::GetCameraProfiles(std::string, uint32_t, uint64_t, uint64_t, std::string&)
-{
-    return false;
-}
 
-bool CXASPClient::GetPrivacyMaskInfo(std::string, uint32_t, std::string&)
-{
-    return false;
-}
 
-bool CXASPClient::SetPrivacyMaskInfo(std::string, uint32_t, const std::string&)
-{
-    return false;
-}
 
 bool CXASPClient::SendPTZCommand(std::string, std::string, const XaspSessionRecord&)
 {
@@ -221,35 +208,15 @@ bool CXASPClient::QueryIODevices(std::string, uint32_t, std::string&, int&)
     return false;
 }
 
-bool CXASPClient::QueryPOSSettings(std::string, uint32_t, std::vector<CPOSSourceSetting>&, bool, uint32_t&)
-{
-    return false;
-}
 
-bool CXASPClient::SetPOSSettings(std::string, uint32_t, const std::vector<CPOSSourceSetting>&)
-{
-    return false;
-}
 
 bool CXASPClient::QueryMetadataState(std::string, uint32_t, std::map<uint32_t, uint32_t>&)
 {
     return false;
 }
 
-bool CXASPClient::QueryIVSSettings(std::string, uint32_t, std::vector<XaspIVSServer>&)
-{
-    return false;
-}
 
-bool CXASPClient::QueryIVSSettingTextSession(std::string, uint32_t)
-{
-    return false;
-}
 
-bool CXASPClient::GetSnapshot(uint32_t, int, uint32_t, std::vector<uint8_t>&, uint32_t&)
-{
-    return false;
-}
 
 bool CXASPClient::SetPatrolSettings(std::string, uint32_t, uint32_t, const XaspPatrolSetting&)
 {
@@ -332,15 +299,7 @@ bool CXASPClient::IsFisheyeCamera(std::string, uint32_t, int, int&)
     return false;
 }
 
-bool CXASPClient::GetLangPackVersion(std::string, uint32_t, std::string&)
-{
-    return false;
-}
 
-bool CXASPClient::GetLangPackFile(std::string, uint32_t, std::string, std::string)
-{
-    return false;
-}
 
 bool CXASPClient::CancelEvent(std::string, uint32_t, uint32_t)
 {

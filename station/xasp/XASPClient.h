@@ -8,6 +8,7 @@
 // One thread at a time: the counter and the last URL are plain members. Each
 // caller (matrix server slot, PTZ worker) owns a client of its own.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,8 @@ struct XaspCommand {
     XaspReplyWait wait = XaspReplyWait::Standard;
     // Read "Content-Length:" bytes behind a 200 reply head.
     bool readBody = true;
+    // Send head and body in one send (SETPRIVACYMASKINFO).
+    bool bodyWithHead = false;
 };
 
 struct XaspReply {
@@ -67,8 +70,15 @@ enum class XaspTransport {
     Replied,      // a reply head arrived; see XaspReply::hasStatus and status
 };
 
+// Waits between the parts of a SETPOSSETTING; tests replace it.
+using XaspPause = std::function<void(int milliseconds)>;
+
 class CXASPClient : public IXASPClient {
 public:
+    // SETPOSSETTING waits this long before each part: the server reads the
+    // parts one by one and expects them apart.
+    static constexpr int kPosPartPauseMs = 100;
+
     static constexpr int kDefaultCommandPort = 5150;
     static constexpr int kDefaultConnectTimeoutMs = 3000;
 
@@ -83,6 +93,10 @@ public:
     XaspTransport Execute(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket = nullptr);
 
     // The request procedure in steps, for methods that need more than Execute.
+    // The url becomes the last URL and its host the host, as every request
+    // does before it connects (GETSNAPSHOT takes them from the request
+    // before it).
+    void RememberUrl(const std::string& url);
     // Remembers the url as the last URL and its host, and connects to the
     // host at the command port (with the connect time-out unless it is 0).
     // False leaves the counter untouched.
@@ -102,6 +116,7 @@ public:
     bool ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body) const;
 
     void SetReplyWaits(const XaspReplyWaits& waits) { m_waits = waits; }
+    void SetPartPause(XaspPause pause) { m_partPause = std::move(pause); }
     // Given to every live session OpenLiveStream makes.
     void SetLiveClientSettings(const XaspLiveClientSettings& settings) { m_liveSettings = settings; }
     const XaspReplyWaits& ReplyWaits() const { return m_waits; }
@@ -205,6 +220,19 @@ public:
 
 private:
     int HeadWaitMs(XaspReplyWait wait) const;
+    // Connects to the last host without taking a url (GETSNAPSHOT).
+    bool ConnectToLastHost(CSocketHelper& socket);
+
+    // EMAPGETFILE and LANGPACKGETFILE (XASPClientFiles.cpp): the request,
+    // then the body written to `localPath`.
+    bool DownloadFile(const std::string& method, std::string url, uint32_t sessionNo, const char* nameKey,
+                      const std::string& fileName, const std::string& localPath);
+    // GETPROFILES, GETCAMERAPROFILES and GETPRIVACYMASKINFO
+    // (XASPClientProfiles.cpp).
+    bool GetBodyText(XaspCommand command, std::string& body);
+    // QUERYPOSSETTING's sources behind the reply head (XASPClientSettings.cpp);
+    // throws the socket's int codes.
+    bool ReadPosSources(CSocketHelper& socket, const std::string& head, std::vector<CPOSSourceSetting>& sources);
 
     // USERLOGIN's reply (XASPClientLogin.cpp). ReadLoginValues answers 0 or
     // 601 by "User-Valid:" after storing every value.
@@ -231,4 +259,5 @@ private:
     std::string m_clientGuid;
     XaspReplyWaits m_waits;
     XaspLiveClientSettings m_liveSettings;
+    XaspPause m_partPause;
 };

@@ -1,6 +1,7 @@
 #include "station/xasp/XaspReply.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "station/command/HeaderReaders.h"
@@ -84,6 +85,21 @@ bool GetXaspUIntKeep(std::string_view text, std::string_view key, uint32_t& valu
     return FromKeyLine(text, key, line) && GetHeaderUInt32(line, key, value);
 }
 
+bool GetXaspUInt64(std::string_view text, std::string_view key, uint64_t& value)
+{
+    std::string_view rest;
+    if (!FindXaspKey(text, key, rest))
+        return false;
+    value = 0;
+    size_t at = rest.find_first_not_of(" \t");
+    if (at == std::string_view::npos || rest[at] < '0' || rest[at] > '9')
+        return false;
+    // Wraps like the C library's unsigned conversion of an over-long number.
+    for (; at < rest.size() && rest[at] >= '0' && rest[at] <= '9'; ++at)
+        value = value * 10 + static_cast<uint64_t>(rest[at] - '0');
+    return true;
+}
+
 bool GetXaspFloat(std::string_view text, std::string_view key, float& value)
 {
     std::string_view line;
@@ -119,4 +135,15 @@ XaspBodyLength GetXaspContentLength(std::string_view head, int& length, int64_t 
         return XaspBodyLength::Invalid;
     length = static_cast<int>(number);
     return XaspBodyLength::Valid;
+}
+
+std::string XaspIndexedKey(std::string_view name, std::initializer_list<int> indexes)
+{
+    std::string key(name);
+    for (int index : indexes) {
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "_%04d", index);
+        key += digits;
+    }
+    return key;
 }

@@ -13,6 +13,7 @@
 // good reply. Values are read exactly as those readers read them. The text
 // ends at its first NUL byte.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ inline constexpr const char* kXaspUrlScheme = "xasp://";
 // (without its end) and a reply body announced by "Content-Length:".
 inline constexpr size_t kXaspMaxReplyHeadBytes = 64 * 1024;
 inline constexpr int64_t kXaspMaxReplyBodyBytes = 64 * 1024 * 1024;
+// Indexed reply keys carry four digits ("PrivacyMask%04d_", "IVSZoneID_%04d_
+// ..."); a count a server announces is read up to this many entries.
+inline constexpr int kXaspMaxIndexedCount = 10000;
+
+// "Name_%04d_%04d..." with one four-digit index per level, without the colon.
+std::string XaspIndexedKey(std::string_view name, std::initializer_list<int> indexes);
 
 // The status after the token; false when the token or the number is missing.
 bool GetXaspStatus(std::string_view head, std::string_view token, int& status);
@@ -35,6 +42,8 @@ bool GetXaspStatus(std::string_view head, std::string_view token, int& status);
 bool GetXaspInt(std::string_view text, std::string_view key, int& value);
 bool GetXaspUInt(std::string_view text, std::string_view key, uint32_t& value);
 bool GetXaspUIntKeep(std::string_view text, std::string_view key, uint32_t& value);
+// Unsigned 64-bit decimal, in the manner of uint.
+bool GetXaspUInt64(std::string_view text, std::string_view key, uint64_t& value);
 bool GetXaspFloat(std::string_view text, std::string_view key, float& value);
 // Blanks skipped, then up to CR, LF or the end.
 bool GetXaspLine(std::string_view text, std::string_view key, std::string& value);

@@ -19,6 +19,8 @@ void ReadAll(std::string_view text, std::string_view key)
     uint32_t unsignedNumber = 0;
     GetXaspUInt(text, key, unsignedNumber);
     GetXaspUIntKeep(text, key, unsignedNumber);
+    uint64_t wide = 0;
+    GetXaspUInt64(text, key, wide);
     float real = 0;
     GetXaspFloat(text, key, real);
     std::string value;

@@ -139,6 +139,13 @@ ProbedVideo ProbeVideo(const std::string& file)
     return video;
 }
 
+std::string MakeTestJpeg(const std::string& size, const std::string& file)
+{
+    if (!RunFfmpeg("-f lavfi -i testsrc2=size=" + size + " -frames:v 1 " + ShellQuote(file)))
+        return {};
+    return ReadFile(file);
+}
+
 int MakeTestVideo(const std::string& size, int frames, const std::string& outputOptions, const std::string& file)
 {
     // The file's extension chooses the container where the options do not.

@@ -64,6 +64,10 @@ std::vector<std::string> FileFrameMd5s(const std::string& file, const std::strin
 // ffmpeg's exit status.
 int MakeTestVideo(const std::string& size, int frames, const std::string& outputOptions, const std::string& file);
 
+// One picture of the lavfi testsrc2 source at `size` ("WxH") as a JPEG file;
+// its bytes, or empty when ffmpeg fails.
+std::string MakeTestJpeg(const std::string& size, const std::string& file);
+
 // One NAL unit of an Annex-B stream, from its start code (00 00 01, or
 // 00 00 00 01 when a zero byte precedes it) to the next one.
 struct AnnexBUnitBytes {

@@ -14,6 +14,7 @@
 
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/peers/xasp/XaspSettingsService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/TempDir.h"
 
@@ -147,6 +148,9 @@ int main(int argc, char** argv)
         login.cameras.push_back(camera);
     }
     xatest::XaspLoginService loginService(server, login);
+    // E-maps, language packs, profiles, masks, snapshots, IVS and POS
+    // settings, kept while the server runs (xaspclient talks to them).
+    xatest::XaspSettingsService settingsService(server, {});
 
     std::printf("port %d\n", server.Port());
     std::printf("serving %s %dx%d, %zu pictures, at %s\n", media.fourcc.c_str(), media.width, media.height,

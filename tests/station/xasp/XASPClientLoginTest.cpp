@@ -17,6 +17,7 @@
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/PasswordCipher.h"
 #include "station/xasp/XASPClient.h"
+#include "tests/station/xasp/XaspTestClient.h"
 #include "station/command/XaspLoginReply.h"
 #include "tests/station/bridge/ManualClock.h"
 #include "tests/station/xasp/ScopedLoginKey.h"
@@ -36,12 +37,7 @@ constexpr int kWaitMs = 5000;
 
 void Aim(CXASPClient& client, int port)
 {
-    client.SetCommandPort(port);
-    XaspReplyWaits waits;
-    waits.headMs = 2000;
-    waits.loginHeadMs = 2000;
-    waits.bodyMs = 2000;
-    client.SetReplyWaits(waits);
+    AimXaspClient(client, port);
 }
 
 std::vector<XaspFakeCamera> Cameras()

@@ -10,6 +10,7 @@
 #include "station/command/NetHelper.h"
 #include "station/xasp/ILiveClient.h"
 #include "station/xasp/XASPClient.h"
+#include "tests/station/xasp/XaspTestClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/support/LoopbackPeer.h"
 
@@ -33,14 +34,9 @@ XaspCommand Query(const std::string& url, std::string version = kXaspVersion1)
     return command;
 }
 
-// A client of the server with short waits.
 void Aim(CXASPClient& client, int port)
 {
-    client.SetCommandPort(port);
-    XaspReplyWaits waits;
-    waits.headMs = 2000;
-    waits.bodyMs = 2000;
-    client.SetReplyWaits(waits);
+    AimXaspClient(client, port);
 }
 
 // A server that answers every connection with `bytes` and closes.
@@ -242,7 +238,8 @@ TEST(CXASPClient, OperationsNotInThisBuildAnswerNoConnectionAndSendNothing)
     Aim(client, server.Port());
     const std::string url = server.Url();
     std::string a;
-    EXPECT_FALSE(client.GetProfiles(url, 1, a));
+    CFileDateTime time;
+    EXPECT_FALSE(client.QueryServerTime(url, 1, time));
     EXPECT_FALSE(client.SendPTZCommand(url, "UP", XaspSessionRecord{1, 0, 0}));
     int port = 0;
     EXPECT_EQ(client.QueryWebPort(url, 1, port), kXaspQueryNoConnection);
@@ -250,9 +247,6 @@ TEST(CXASPClient, OperationsNotInThisBuildAnswerNoConnectionAndSendNothing)
     CNetHelper talk;
     int n = 0;
     EXPECT_EQ(client.Talk(url, 1, 2, true, talk, n, n, n, n, n), kXaspQueryNoConnection);
-    std::vector<uint8_t> picture;
-    uint32_t size = 0;
-    EXPECT_FALSE(client.GetSnapshot(1, 0, 1, picture, size));
     EXPECT_EQ(client.RequestCounter(), 0);
     EXPECT_TRUE(server.Requests().empty());
 }

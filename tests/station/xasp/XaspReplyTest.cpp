@@ -89,6 +89,17 @@ TEST(XaspReply, ValueFormsSetTheirTargetsAsTheRequestProcedureSays)
     float ratio = 0;
     EXPECT_TRUE(GetXaspFloat(head, "Ratio:", ratio));
     EXPECT_FLOAT_EQ(ratio, 0.25f);
+
+    // 64-bit ids, read as uint is: found without a number clears the target.
+    const std::string ids = "Wide: 18446744073709551615\r\nEmpty:\r\n";
+    uint64_t wide = 5;
+    EXPECT_TRUE(GetXaspUInt64(ids, "Wide:", wide));
+    EXPECT_EQ(wide, 18446744073709551615ull);
+    EXPECT_FALSE(GetXaspUInt64(ids, "Empty:", wide));
+    EXPECT_EQ(wide, 0u);
+    wide = 5;
+    EXPECT_FALSE(GetXaspUInt64(ids, "None:", wide));
+    EXPECT_EQ(wide, 5u);
 }
 
 TEST(XaspReply, ContentLengthIsCappedAndNeverNegative)

@@ -1,0 +1,193 @@
+// The xaspclient tool against the fake XASP server: every operation, with a
+// login of its own or a given session, its "Key: value" output and its exit
+// status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/peers/xasp/XaspSettingsService.h"
+#include "tests/support/FfmpegOracle.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/TempDir.h"
+
+using namespace xatest;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+
+    bool Has(const std::string& line) const { return output.find(line + "\n") != std::string::npos; }
+};
+
+struct ToolRig {
+    ToolRig() : login(server, LoginOptions()), settings(server, SettingsOptions()) {}
+
+    static XaspLoginOptions LoginOptions()
+    {
+        XaspLoginOptions options;
+        options.sessionNo = 4242;
+        return options;
+    }
+
+    XaspSettingsOptions SettingsOptions()
+    {
+        XaspSettingsOptions options;
+        jpeg = MakeTestJpeg("320x240", dir.File("made.jpg"));
+        options.snapshot = jpeg;
+        options.emapFiles["floor1.jpg"] = jpeg;
+        options.langPackFiles["de.lng"] = "Hallo";
+        options.cameraProfiles["12"] = "Camera-Profile: 1080p\r\n";
+        options.privacyMasks = "PrivacyMask_DeviceCount: 1\r\nPrivacyMask0000_DeviceID: 7\r\n"
+                               "PrivacyMask0000_PassWord: mask-secret\r\n";
+        options.ivsSettings = "IVSServerCount: 1\r\nIVSServerName_0000: Analytics\r\n"
+                              "IVSServerPassword_0000: ivs-secret\r\nIVSServerDeviceCount_0000: 1\r\n"
+                              "IVSDeviceName_0000_0000: Door\r\nIVSDeviceZoneCount_0000_0000: 1\r\n"
+                              "IVSZoneName_0000_0000_0000: Entry\r\nIVSZoneEventCount_0000_0000_0000: 1\r\n"
+                              "IVSZoneEventOccurTime_0000_0000_0000_0000: 1800000000123\r\n";
+        options.nextPosId = 8;
+        options.posSources = {{"PosId: 5\r\nName: Till 1\r\nAssociation-Count: 1\r\n",
+                               {"CameraId: 3\r\nbUseDefault: 0\r\nTop: 100\r\n"}}};
+        return options;
+    }
+
+    ToolRun Run(const std::string& arguments, bool loggedIn = true) const
+    {
+        ToolRun run;
+        const std::string who = loggedIn ? " --user admin --password admin " : " ";
+        run.exitCode = RunCommand(std::string(XA_XASPCLIENT) + " -p " + std::to_string(server.Port()) + " -t 3000"
+                                      + who + arguments + " 2>&1",
+                                  &run.output);
+        return run;
+    }
+
+    TempDir dir;
+    std::string jpeg;
+    XaspFakeServer server;
+    XaspLoginService login;
+    XaspSettingsService settings;
+};
+
+} // namespace
+
+TEST(XaspClientTool, RunsEveryOperationAgainstTheFakeServer)
+{
+    ToolRig rig;
+    ASSERT_FALSE(rig.jpeg.empty()) << "ffmpeg made no JPEG";
+    WriteFile(rig.dir.File("mask.txt"), "PrivacyMask_DeviceCount: 0\r\n");
+    WriteFile(rig.dir.File("pos.txt"), "Pos-Count: 1\nPosId_0000: 9\nName_0000: Kiosk\nAssociation-Count_0000: 1\n"
+                                       "CameraId_0000_0000: 4\n");
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"emapversion", {"EMap-Version: 3"}},
+        {"emapget name=floor1.jpg prefix=" + rig.dir.File("got-"), {}},
+        {"emapset file=" + rig.dir.File("got-floor1.jpg"), {}},
+        {"emapdelete name=floor1.jpg", {}},
+        {"langpackversion", {"LangPack-Version: 5.2.1"}},
+        {"langpackget name=de.lng folder=" + rig.dir.Path().string(), {}},
+        {"profiles", {"Content-Length: 51", "Profile-Count: 2", "Profile_0: High"}},
+        {"cameraprofiles deviceid=12", {"Camera-Profile: 1080p"}},
+        {"privacymask", {"PrivacyMask0000_DeviceID: 7", "PrivacyMask0000_PassWord: ********"}},
+        {"setprivacymask file=" + rig.dir.File("mask.txt"), {}},
+        {"snapshot deviceid=7 resolution=1 file=" + rig.dir.File("snap.jpg"),
+         {"Content-Length: " + std::to_string(rig.jpeg.size())}},
+        {"ivssettings",
+         {"IVSServerCount: 1", "IVSServerName_0000: Analytics", "IVSServerPassword_0000: ********",
+          "IVSDeviceName_0000_0000: Door", "IVSZoneName_0000_0000_0000: Entry",
+          "IVSZoneEventOccurTime_0000_0000_0000_0000: 1800000000123"}},
+        {"ivstextsession", {}},
+        {"possettings deleted=1",
+         {"Next-PosID: 8", "Pos-Count: 1", "PosId_0000: 5", "Name_0000: Till 1", "Association-Count_0000: 1",
+          "CameraId_0000_0000: 3", "bUseDefault_0000_0000: 0", "MetaSourceID_0000: 140000"}},
+        {"setpossettings file=" + rig.dir.File("pos.txt"), {}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = rig.Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments << "\n" << run.output;
+        EXPECT_TRUE(run.Has("Result: 1")) << c.arguments << "\n" << run.output;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(run.Has(line)) << c.arguments << ": " << line << "\n" << run.output;
+        EXPECT_EQ(run.output.find("secret"), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+    EXPECT_EQ(ReadFile(rig.dir.File("got-floor1.jpg")), rig.jpeg);
+    EXPECT_EQ(ReadFile(rig.dir.File("snap.jpg")), rig.jpeg);
+    EXPECT_EQ(ProbeVideo(rig.dir.File("snap.jpg")).width, 320);
+    EXPECT_EQ(ReadFile(rig.dir.File("de.lng")), "Hallo");
+    EXPECT_EQ(rig.settings.EMapFiles().count("floor1.jpg"), 0u) << "uploaded, then deleted";
+    EXPECT_EQ(rig.settings.PrivacyMasks(), "PrivacyMask_DeviceCount: 0\r\n");
+    ASSERT_EQ(rig.settings.PosSets().size(), 1u);
+    EXPECT_EQ(rig.settings.PosSets()[0].parts.at(1).rfind("CameraId: 4\r\n", 0), 0u);
+    // Every run logged in and out again.
+    EXPECT_EQ(rig.server.Requests("USERLOGIN").size(), std::size(cases));
+    EXPECT_EQ(rig.server.Requests("USERLOGOUT").size(), std::size(cases));
+
+    // What possettings prints, setpossettings takes back.
+    WriteFile(rig.dir.File("round.txt"), rig.Run("possettings").output);
+    EXPECT_EQ(rig.Run("setpossettings file=" + rig.dir.File("round.txt")).exitCode, 0);
+    EXPECT_EQ(rig.Run("possettings").output, ReadFile(rig.dir.File("round.txt")));
+}
+
+TEST(XaspClientTool, AGivenSessionIsUsedWithoutALogin)
+{
+    ToolRig rig;
+    const ToolRun run = rig.Run("--session 77 snapshot deviceid=3 file=" + rig.dir.File("s.jpg"), false);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(rig.server.Requests("USERLOGIN").empty());
+    ASSERT_EQ(rig.server.Requests("GETSNAPSHOT").size(), 1u);
+    EXPECT_EQ(rig.server.Requests("GETSNAPSHOT")[0].Header("User-Session-No"), "77");
+}
+
+TEST(XaspClientTool, ThePasswordCanComeFromStandardInput)
+{
+    ToolRig rig;
+    const std::string tool = std::string(XA_XASPCLIENT) + " -p " + std::to_string(rig.server.Port());
+    ToolRun run;
+    run.exitCode = RunCommand("printf 'admin\\n' | " + tool + " --user admin --password - emapversion 2>&1", &run.output);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has("EMap-Version: 3")) << run.output;
+    run.exitCode = RunCommand("printf 'wrong\\n' | " + tool + " --user admin --password - emapversion 2>&1", &run.output);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+}
+
+TEST(XaspClientTool, FailuresNoConnectionAndUsageHaveTheirOwnExitCodes)
+{
+    ToolRig rig;
+    struct Case {
+        std::string arguments;
+        bool loggedIn;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"emapget name=missing.jpg prefix=" + rig.dir.File("x-"), true, 1},
+        {"emapget name=../escape.jpg", true, 1},
+        {"emapset file=" + rig.dir.File("none.jpg"), true, 1},
+        {"--session 1 emapversion", true, 64},
+        {"emapversion", false, 64},
+        {"nosuchoperation", true, 64},
+        {"cameraprofiles", true, 64},
+        {"cameraprofiles deviceid=twelve", true, 64},
+        {"emapversion unknown=1", true, 64},
+        {"setpossettings file=" + rig.dir.File("absent.txt"), true, 64},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = rig.Run(c.arguments, c.loggedIn);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+    }
+    ClosedPort closed;
+    ToolRun run;
+    run.exitCode = RunCommand(std::string(XA_XASPCLIENT) + " -p " + std::to_string(closed.Port())
+                                  + " -t 500 --session 1 emapversion 2>&1",
+                              &run.output);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(run.Has("Result: 0")) << run.output;
+    run.exitCode = RunCommand(std::string(XA_XASPCLIENT) + " -p " + std::to_string(closed.Port())
+                                  + " -t 500 --user admin --password admin profiles 2>&1",
+                              &run.output);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+}

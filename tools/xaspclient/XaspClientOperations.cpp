@@ -1,0 +1,384 @@
+#include "tools/xaspclient/XaspClientOperations.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <type_traits>
+#include <variant>
+
+#include "platform/UserFolders.h"
+#include "station/bridge/POSSourceSetting.h"
+#include "station/xasp/XASPClient.h"
+#include "station/xasp/XaspIVSServer.h"
+#include "station/xasp/XaspReply.h"
+
+namespace {
+
+// Secrets in a reply are shown as set or not, never in the clear.
+constexpr const char* kHiddenSecret = "********";
+
+std::string Hidden(const std::string& secret)
+{
+    return secret.empty() ? std::string() : kHiddenSecret;
+}
+
+std::string Indexed(const std::string& key, std::initializer_list<int> indexes)
+{
+    return XaspIndexedKey(key, indexes);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw XaspToolUsageError{"cannot read " + path};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A body text as the server sent it, with the values of "..._PassWord:"
+// lines hidden; ends with a line feed.
+void PrintBody(std::ostream& out, const std::string& body)
+{
+    std::istringstream lines(body);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t colon = line.find(':');
+        const std::string key = line.substr(0, colon);
+        if (colon != std::string::npos && key.size() >= 9 && key.compare(key.size() - 9, 9, "_PassWord") == 0) {
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            line = key + ": " + Hidden(value);
+        }
+        out << line << "\n";
+    }
+}
+
+// The fields of a POS source as QUERYPOSSETTING names them; the tool prints
+// them with the source's index and reads them back in that form.
+using PosMember = std::variant<uint32_t CPOSSourceSetting::*, int CPOSSourceSetting::*,
+                               std::string CPOSSourceSetting::*>;
+struct PosField {
+    const char* key;
+    PosMember member;
+};
+
+const PosField kPosFields[] = {
+    {"PosId", &CPOSSourceSetting::PosId},
+    {"Status", &CPOSSourceSetting::Status},
+    {"Name", &CPOSSourceSetting::Name},
+    {"IP", &CPOSSourceSetting::IP},
+    {"Port", &CPOSSourceSetting::Port},
+    {"bActive", &CPOSSourceSetting::bActive},
+    {"bShowOSD", &CPOSSourceSetting::bShowOSD},
+    {"DisplayTimeout", &CPOSSourceSetting::DisplayTimeout},
+    {"bDisplayTimeout", &CPOSSourceSetting::bDisplayTimeout},
+    {"bRecord", &CPOSSourceSetting::bRecord},
+    {"ScrollDelayTime", &CPOSSourceSetting::ScrollDelayTime},
+    {"TagFilterName", &CPOSSourceSetting::TagFilterName},
+    {"SerialBoxType", &CPOSSourceSetting::SerialBoxType},
+    {"Baudrate", &CPOSSourceSetting::Baudrate},
+    {"DataBits", &CPOSSourceSetting::DataBits},
+    {"Parity", &CPOSSourceSetting::Parity},
+    {"StopBits", &CPOSSourceSetting::StopBits},
+    {"DataSourceType", &CPOSSourceSetting::DataSourceType},
+    {"FlowControl", &CPOSSourceSetting::FlowControl},
+    {"FIFOStatus", &CPOSSourceSetting::FIFOStatus},
+    {"MetaSourceID", &CPOSSourceSetting::MetaSourceID},
+    {"MetaChannelID", &CPOSSourceSetting::MetaChannelID},
+    {"SourceName", &CPOSSourceSetting::SourceName},
+    {"MetaSourceType", &CPOSSourceSetting::MetaSourceType},
+};
+
+using AssociationMember = std::variant<uint32_t POSCameraAssociation::*, int POSCameraAssociation::*>;
+struct AssociationField {
+    const char* key;
+    AssociationMember member;
+};
+
+const AssociationField kAssociationFields[] = {
+    {"CameraId", &POSCameraAssociation::CameraId}, {"bUseDefault", &POSCameraAssociation::bUseDefault},
+    {"Top", &POSCameraAssociation::Top},           {"Bottom", &POSCameraAssociation::Bottom},
+    {"Left", &POSCameraAssociation::Left},         {"Right", &POSCameraAssociation::Right},
+};
+
+template <typename Record, typename Member>
+std::string FieldText(const Record& record, const Member& member)
+{
+    return std::visit(
+        [&](auto pointer) {
+            const auto& value = record.*pointer;
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>)
+                return value;
+            else
+                return std::to_string(value);
+        },
+        member);
+}
+
+template <typename Record, typename Member>
+void SetField(Record& record, const Member& member, const std::string& key, const std::string& text)
+{
+    std::visit(
+        [&](auto pointer) {
+            auto& value = record.*pointer;
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, std::string>) {
+                value = text;
+            } else {
+                errno = 0;
+                char* end = nullptr;
+                const long long number = std::strtoll(text.c_str(), &end, 10);
+                if (end == text.c_str() || *end != '\0' || errno == ERANGE || number < INT32_MIN
+                    || number > UINT32_MAX)
+                    throw XaspToolUsageError{key + ": \"" + text + "\" is not a number"};
+                value = static_cast<Value>(number);
+            }
+        },
+        member);
+}
+
+void PrintPosSources(std::ostream& out, const std::vector<CPOSSourceSetting>& sources)
+{
+    out << "Pos-Count: " << sources.size() << "\n";
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const int s = static_cast<int>(i);
+        for (const PosField& field : kPosFields)
+            out << Indexed(field.key, {s}) << ": " << FieldText(sources[i], field.member) << "\n";
+        out << Indexed("Association-Count", {s}) << ": " << sources[i].cameras.size() << "\n";
+        for (size_t j = 0; j < sources[i].cameras.size(); ++j)
+            for (const AssociationField& field : kAssociationFields)
+                out << Indexed(field.key, {s, static_cast<int>(j)}) << ": "
+                    << FieldText(sources[i].cameras[j], field.member) << "\n";
+    }
+}
+
+// The text possettings prints, back into sources: keys that are missing keep
+// a new source's values.
+std::vector<CPOSSourceSetting> ParsePosSources(const std::string& text)
+{
+    int count = 0;
+    if (!GetXaspInt(text, "Pos-Count:", count) || count < 0 || count > kXaspMaxIndexedCount)
+        throw XaspToolUsageError{"the POS file needs \"Pos-Count:\" (0 to " + std::to_string(kXaspMaxIndexedCount)
+                                 + ")"};
+    std::vector<CPOSSourceSetting> sources(static_cast<size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        CPOSSourceSetting& source = sources[static_cast<size_t>(s)];
+        source.Reset();
+        std::string value;
+        for (const PosField& field : kPosFields)
+            if (GetXaspLine(text, Indexed(field.key, {s}) + ":", value))
+                SetField(source, field.member, Indexed(field.key, {s}), value);
+        int associations = 0;
+        GetXaspInt(text, Indexed("Association-Count", {s}) + ":", associations);
+        for (int j = 0; j < associations && j < kXaspMaxIndexedCount; ++j) {
+            POSCameraAssociation association;
+            for (const AssociationField& field : kAssociationFields)
+                if (GetXaspLine(text, Indexed(field.key, {s, j}) + ":", value))
+                    SetField(association, field.member, Indexed(field.key, {s, j}), value);
+            source.cameras.push_back(association);
+        }
+    }
+    return sources;
+}
+
+void PrintIVSServers(std::ostream& out, const std::vector<XaspIVSServer>& servers)
+{
+    out << "IVSServerCount: " << servers.size() << "\n";
+    for (size_t si = 0; si < servers.size(); ++si) {
+        const int s = static_cast<int>(si);
+        const XaspIVSServer& server = servers[si];
+        out << Indexed("IVSServerName", {s}) << ": " << server.name << "\n"
+            << Indexed("IVSServerIP", {s}) << ": " << server.ipAddress << "\n"
+            << Indexed("IVSServerPort", {s}) << ": " << server.port << "\n"
+            << Indexed("IVSServerPassword", {s}) << ": " << Hidden(server.password) << "\n"
+            << Indexed("IVSServerDeviceCount", {s}) << ": " << server.devices.size() << "\n";
+        for (size_t di = 0; di < server.devices.size(); ++di) {
+            const int d = static_cast<int>(di);
+            const CIVSServerEntry& device = server.devices[di];
+            out << Indexed("IVSDeviceName", {s, d}) << ": " << device.name << "\n"
+                << Indexed("IVSDeviceID", {s, d}) << ": " << device.deviceId << "\n"
+                << Indexed("IVSDeviceAssociatedCameraID", {s, d}) << ": " << device.associatedCameraId << "\n"
+                << Indexed("IVSDeviceEngineID", {s, d}) << ": " << device.engineId << "\n"
+                << Indexed("IVSDeviceLogMinTimer", {s, d}) << ": " << device.logMinimumTimer << "\n"
+                << Indexed("IVSDeviceResetHourTimer", {s, d}) << ": " << device.resetHourTimer << "\n"
+                << Indexed("IVSDeviceEnableTamperEvent", {s, d}) << ": " << device.tamperEventEnabled << "\n"
+                << Indexed("IVSDeviceTamperEventID", {s, d}) << ": " << device.tamperEventId << "\n"
+                << Indexed("IVSDeviceTamperEventRuleName", {s, d}) << ": " << device.tamperEventRuleName << "\n"
+                << Indexed("IVSDeviceTamperEventRuleType", {s, d}) << ": " << device.tamperEventRuleType << "\n"
+                << Indexed("IVSDeviceTamperEventOccurrTime", {s, d}) << ": " << device.tamperEventOccurrenceTime
+                << "\n"
+                << Indexed("IVSDeviceZoneCount", {s, d}) << ": " << device.zones.size() << "\n";
+            for (size_t zi = 0; zi < device.zones.size(); ++zi) {
+                const int z = static_cast<int>(zi);
+                const XaspIVSZone& zone = device.zones[zi];
+                out << Indexed("IVSZoneID", {s, d, z}) << ": " << zone.zoneId << "\n"
+                    << Indexed("IVSZoneName", {s, d, z}) << ": " << zone.name << "\n"
+                    << Indexed("IVSZoneEventCount", {s, d, z}) << ": " << zone.events.size() << "\n";
+                for (size_t ei = 0; ei < zone.events.size(); ++ei) {
+                    const int e = static_cast<int>(ei);
+                    const XaspIVSZoneEvent& event = zone.events[ei];
+                    out << Indexed("IVSZoneEventID", {s, d, z, e}) << ": " << event.eventId << "\n"
+                        << Indexed("IVSZoneEventRuleName", {s, d, z, e}) << ": " << event.ruleName << "\n"
+                        << Indexed("IVSZoneEventRuleType", {s, d, z, e}) << ": " << event.ruleType << "\n"
+                        << Indexed("IVSZoneEventOccurTime", {s, d, z, e}) << ": " << event.occurrenceTime << "\n";
+                }
+            }
+        }
+    }
+}
+
+int BodyOperation(XaspToolContext& c, bool ok, const std::string& body)
+{
+    if (ok) {
+        c.out << "Content-Length: " << body.size() << "\n";
+        PrintBody(c.out, body);
+    }
+    return ok ? 1 : 0;
+}
+
+const std::vector<XaspToolOperation> kOperations = {
+    {"emapversion", {}, {}, "the server's e-map version",
+     [](XaspToolContext& c) {
+         int version = 0;
+         const bool ok = c.client.GetEMapVersion(c.url, c.sessionNo, version);
+         if (ok)
+             c.out << "EMap-Version: " << version << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"emapget", {"name", "prefix"}, {"name"}, "downloads e-map NAME to PREFIX followed by NAME (default ./)",
+     [](XaspToolContext& c) {
+         return c.client.GetEMapFile(c.url, c.sessionNo, c.TextOr("prefix", "./"), c.Text("name")) ? 1 : 0;
+     }},
+    {"emapset", {"file"}, {"file"}, "uploads the local FILE as an e-map named after its last path component",
+     [](XaspToolContext& c) { return c.client.SetEMapFile(c.url, c.sessionNo, c.Text("file"), 1) ? 1 : 0; }},
+    {"emapdelete", {"name"}, {"name"}, "deletes the server's e-map NAME",
+     [](XaspToolContext& c) { return c.client.SetEMapFile(c.url, c.sessionNo, c.Text("name"), 0) ? 1 : 0; }},
+    {"langpackversion", {}, {}, "the server's language-pack version",
+     [](XaspToolContext& c) {
+         std::string version;
+         const bool ok = c.client.GetLangPackVersion(c.url, c.sessionNo, version);
+         if (ok)
+             c.out << "LangPack-Version: " << version << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"langpackget", {"name", "folder"}, {"name"}, "downloads language pack NAME into FOLDER (default .)",
+     [](XaspToolContext& c) {
+         return c.client.GetLangPackFile(c.url, c.sessionNo, c.TextOr("folder", "."), c.Text("name")) ? 1 : 0;
+     }},
+    {"profiles", {}, {}, "the server's stream profiles (body text)",
+     [](XaspToolContext& c) {
+         std::string body;
+         return BodyOperation(c, c.client.GetProfiles(c.url, c.sessionNo, body), body);
+     }},
+    {"cameraprofiles", {"deviceid"}, {"deviceid"}, "the profiles of camera DEVICEID (body text)",
+     [](XaspToolContext& c) {
+         std::string body;
+         const bool ok =
+             c.client.GetCameraProfiles(c.url, c.sessionNo, 0, c.Number("deviceid", UINT64_MAX), body);
+         return BodyOperation(c, ok, body);
+     }},
+    {"privacymask", {}, {}, "the privacy masks (body text, passwords hidden)",
+     [](XaspToolContext& c) {
+         std::string body;
+         return BodyOperation(c, c.client.GetPrivacyMaskInfo(c.url, c.sessionNo, body), body);
+     }},
+    {"setprivacymask", {"file"}, {"file"}, "sends the mask text in FILE",
+     [](XaspToolContext& c) {
+         return c.client.SetPrivacyMaskInfo(c.url, c.sessionNo, ReadWholeFile(c.Text("file"))) ? 1 : 0;
+     }},
+    {"snapshot", {"deviceid", "resolution", "file"}, {"deviceid", "file"},
+     "writes a picture of camera DEVICEID to FILE (resolution default 0)",
+     [](XaspToolContext& c) {
+         // The snapshot goes to the server of the request before it, which
+         // with --session is none: name this one.
+         c.client.RememberUrl(c.url);
+         std::vector<uint8_t> picture;
+         uint32_t size = 0;
+         const auto deviceId = static_cast<uint32_t>(c.Number("deviceid", UINT32_MAX));
+         const auto resolution = static_cast<int>(c.NumberOr("resolution", 0, INT32_MAX));
+         if (!c.client.GetSnapshot(deviceId, resolution, c.sessionNo, picture, size))
+             return 0;
+         if (!platform::WriteFileReplacing(c.Text("file"), std::string(picture.begin(), picture.end()))) {
+             std::cerr << "xaspclient: cannot write " << c.Text("file") << "\n";
+             return 0;
+         }
+         c.out << "Content-Length: " << size << "\n";
+         return 1;
+     }},
+    {"ivssettings", {}, {}, "the analytics servers, devices, zones and events (passwords hidden)",
+     [](XaspToolContext& c) {
+         std::vector<XaspIVSServer> servers;
+         const bool ok = c.client.QueryIVSSettings(c.url, c.sessionNo, servers);
+         if (ok)
+             PrintIVSServers(c.out, servers);
+         return ok ? 1 : 0;
+     }},
+    {"ivstextsession", {}, {}, "asks the server to announce its analytics settings on the text session",
+     [](XaspToolContext& c) { return c.client.QueryIVSSettingTextSession(c.url, c.sessionNo) ? 1 : 0; }},
+    {"possettings", {"deleted"}, {}, "the POS and metadata sources (deleted=1: deleted ones too)",
+     [](XaspToolContext& c) {
+         std::vector<CPOSSourceSetting> sources;
+         uint32_t nextPosId = 0;
+         const bool ok =
+             c.client.QueryPOSSettings(c.url, c.sessionNo, sources, c.NumberOr("deleted", 0, 1) == 1, nextPosId);
+         if (ok) {
+             c.out << "Next-PosID: " << nextPosId << "\n";
+             PrintPosSources(c.out, sources);
+         }
+         return ok ? 1 : 0;
+     }},
+    {"setpossettings", {"file"}, {"file"}, "sends the sources in FILE (the form possettings prints)",
+     [](XaspToolContext& c) {
+         return c.client.SetPOSSettings(c.url, c.sessionNo, ParsePosSources(ReadWholeFile(c.Text("file")))) ? 1 : 0;
+     }},
+};
+
+} // namespace
+
+const std::string& XaspToolContext::Text(const std::string& name) const
+{
+    const auto found = arguments.find(name);
+    if (found == arguments.end())
+        throw XaspToolUsageError{"missing argument " + name + "="};
+    return found->second;
+}
+
+std::string XaspToolContext::TextOr(const std::string& name, const std::string& fallback) const
+{
+    const auto found = arguments.find(name);
+    return found == arguments.end() ? fallback : found->second;
+}
+
+uint64_t XaspToolContext::Number(const std::string& name, uint64_t max) const
+{
+    const std::string& text = Text(name);
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text[0] == '-' || *end != '\0' || errno == ERANGE || number > max)
+        throw XaspToolUsageError{name + "=" + text + " is not a number from 0 to " + std::to_string(max)};
+    return number;
+}
+
+uint64_t XaspToolContext::NumberOr(const std::string& name, uint64_t fallback, uint64_t max) const
+{
+    return arguments.count(name) == 0 ? fallback : Number(name, max);
+}
+
+const std::vector<XaspToolOperation>& XaspToolOperations()
+{
+    return kOperations;
+}
+
+const XaspToolOperation* FindXaspToolOperation(const std::string& name)
+{
+    for (const XaspToolOperation& operation : kOperations)
+        if (name == operation.name)
+            return &operation;
+    return nullptr;
+}
