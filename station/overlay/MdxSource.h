@@ -49,6 +49,8 @@ public:
     // tried again on the next call.
     bool GetEntry(uint64_t cameraId, CMdxRecord* out);
     size_t Size() const;
+    // The store's clock: what an entry's reception tick is read from.
+    uint64_t Now() const { return m_ticks(); }
 
 private:
     TickSource m_ticks;
