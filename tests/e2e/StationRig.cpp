@@ -256,9 +256,15 @@ void RecordingServer::Stop()
 XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName)
 {
+    return ShowHeaders(session, server.Address(), server.Port(), device, gridType, gridIndex, serverName);
+}
+
+XamxHeaders ShowHeaders(const std::string& session, const std::string& address, int port, int device, int gridType,
+                        int gridIndex, const std::string& serverName)
+{
     return {{"UserSessionNo", session},
-            {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
-            {"Port", std::to_string(server.Port())},
+            {"Url", "xasp://" + address + "/live/" + std::to_string(device)},
+            {"Port", std::to_string(port)},
             {"ServerName", serverName},
             {"CameraName", "Cam" + std::to_string(device)},
             {"CameraType", "Box"},

@@ -117,6 +117,10 @@ private:
 // pane of the grid type.
 XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName);
+// The same for a server at that loopback address and port (one run as a
+// program of its own).
+XamxHeaders ShowHeaders(const std::string& session, const std::string& address, int port, int device, int gridType,
+                        int gridIndex, const std::string& serverName);
 // The HIDE headers that take that camera out of the pane again.
 XamxHeaders HideHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName);
