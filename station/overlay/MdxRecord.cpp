@@ -42,7 +42,28 @@ bool ReadPacked(const Value& object, const char* name, uint64_t& out)
     return true;
 }
 
-// "xy" packed, or else "x" and "y" as given (cut to 16 bits).
+// An explicit coordinate, taken as given and cut to 16 bits.
+void ReadCoordinate(const Value& object, const char* name, uint16_t& out)
+{
+    uint32_t value = 0;
+    if (ReadUint(object, name, value))
+        out = static_cast<uint16_t>(value);
+}
+
+// An "rc" edge pair into its four coordinates.
+bool ReadEdges(const Value& object, uint16_t& x1, uint16_t& y1, uint16_t& x2, uint16_t& y2)
+{
+    uint64_t rc = 0;
+    if (!ReadPacked(object, "rc", rc))
+        return false;
+    x1 = Unpack(rc, 27);
+    y1 = Unpack(rc, 18);
+    x2 = Unpack(rc, 9);
+    y2 = Unpack(rc, 0);
+    return true;
+}
+
+// "xy" packed, or else "x" and "y" as given.
 void ReadPoint(const Value& object, uint16_t& x, uint16_t& y)
 {
     uint32_t packed = 0;
@@ -51,11 +72,8 @@ void ReadPoint(const Value& object, uint16_t& x, uint16_t& y)
         y = Unpack(packed, 0);
         return;
     }
-    uint32_t value = 0;
-    if (ReadUint(object, "x", value))
-        x = static_cast<uint16_t>(value);
-    if (ReadUint(object, "y", value))
-        y = static_cast<uint16_t>(value);
+    ReadCoordinate(object, "x", x);
+    ReadCoordinate(object, "y", y);
 }
 
 class Reader {
@@ -93,13 +111,7 @@ private:
     void ReadLine(const Value& element)
     {
         MdxLine line;
-        uint64_t rc = 0;
-        if (ReadPacked(element, "rc", rc)) {
-            line.x1 = Unpack(rc, 27);
-            line.y1 = Unpack(rc, 18);
-            line.x2 = Unpack(rc, 9);
-            line.y2 = Unpack(rc, 0);
-        }
+        ReadEdges(element, line.x1, line.y1, line.x2, line.y2);
         ReadUint(element, "c", line.colour);
         m_record.lines.push_back(line);
     }
@@ -128,23 +140,13 @@ private:
     void ReadRect(const Value& element)
     {
         MdxRect rect;
-        uint64_t rc = 0;
-        if (ReadPacked(element, "rc", rc)) {
-            rect.left = Unpack(rc, 27);
-            rect.top = Unpack(rc, 18);
-            rect.right = Unpack(rc, 9);
-            rect.bottom = Unpack(rc, 0);
+        if (ReadEdges(element, rect.left, rect.top, rect.right, rect.bottom)) {
             ReadUint(element, "ci", rect.colourCode);
         } else {
-            uint32_t value = 0;
-            if (ReadUint(element, "l", value))
-                rect.left = static_cast<uint16_t>(value);
-            if (ReadUint(element, "t", value))
-                rect.top = static_cast<uint16_t>(value);
-            if (ReadUint(element, "r", value))
-                rect.right = static_cast<uint16_t>(value);
-            if (ReadUint(element, "b", value))
-                rect.bottom = static_cast<uint16_t>(value);
+            ReadCoordinate(element, "l", rect.left);
+            ReadCoordinate(element, "t", rect.top);
+            ReadCoordinate(element, "r", rect.right);
+            ReadCoordinate(element, "b", rect.bottom);
         }
         m_record.rectangles.push_back(rect);
     }

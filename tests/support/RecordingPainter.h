@@ -23,6 +23,13 @@ public:
         RendererTextStyle style;
     };
 
+    static Call Named(std::string op)
+    {
+        Call call;
+        call.op = std::move(op);
+        return call;
+    }
+
     std::vector<Call> calls;
     // What SelectFillBitmap answers for a non-zero id.
     bool haveBitmaps = true;
@@ -36,11 +43,11 @@ public:
         return found;
     }
 
-    void BeginScene() override { calls.push_back({"BeginScene"}); }
-    void EndScene() override { calls.push_back({"EndScene"}); }
+    void BeginScene() override { calls.push_back(Named("BeginScene")); }
+    void EndScene() override { calls.push_back(Named("EndScene")); }
     bool SelectFillBitmap(unsigned resourceId) override
     {
-        Call call{"SelectFillBitmap"};
+        Call call = Named("SelectFillBitmap");
         call.bitmap = resourceId;
         calls.push_back(call);
         return resourceId == 0 || haveBitmaps;
@@ -77,7 +84,8 @@ public:
     void DrawText(const wchar_t* text, int length, const PainterPoint* position, const RendererFontDesc* font,
                   const RendererTextStyle* style) override
     {
-        Call call{"DrawText", {*position}};
+        Call call = Named("DrawText");
+        call.points = {*position};
         call.text = length < 1 ? std::wstring(text) : std::wstring(text, static_cast<size_t>(length));
         call.font = *font;
         call.style = *style;
@@ -87,7 +95,7 @@ public:
     void PrepareBitmap(unsigned, int[2]) override {}
     void DrawBitmap(unsigned resourceId, const PainterRect*) override
     {
-        Call call{"DrawBitmap"};
+        Call call = Named("DrawBitmap");
         call.bitmap = resourceId;
         calls.push_back(call);
     }
@@ -95,7 +103,7 @@ public:
     bool GetTextExtent(const wchar_t* text, int length, const RendererFontDesc* font, int size[2]) override
     {
         const size_t count = length < 1 ? std::wstring(text).size() : static_cast<size_t>(length);
-        Call call{"GetTextExtent"};
+        Call call = Named("GetTextExtent");
         call.text.assign(text, count);
         call.font = *font;
         calls.push_back(call);
@@ -107,7 +115,8 @@ public:
 private:
     void Record(const char* op, std::vector<PainterPoint> points, COLORREF colour, int alpha)
     {
-        Call call{op, std::move(points)};
+        Call call = Named(op);
+        call.points = std::move(points);
         call.colour = colour;
         call.alpha = alpha;
         calls.push_back(call);

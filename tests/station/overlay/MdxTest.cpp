@@ -119,31 +119,26 @@ TEST(ParseMdxJson, OnlyAnObjectIsADocument)
     }
 }
 
+// A JSON array of `count` copies of the element.
+std::string Repeated(const std::string& element, int count)
+{
+    std::string text = "[";
+    for (int i = 0; i < count; ++i)
+        text += (i ? "," : "") + element;
+    return text + "]";
+}
+
 TEST(ParseMdxJson, LargeDocumentsAreCut)
 {
-    std::string text = "{\"lds\":[";
-    for (int i = 0; i < 5000; ++i)
-        text += std::string(i ? "," : "") + "{\"rc\":1}";
-    text += "],\"ps\":[{\"ol\":[";
-    for (int i = 0; i < 2000; ++i)
-        text += std::string(i ? "," : "") + "{\"xy\":1}";
-    text += "],\"a\":1}],\"text\":[{\"ln\":[";
-    for (int i = 0; i < 100; ++i)
-        text += std::string(i ? "," : "") + "{\"s\":\"l\"}";
-    text += "]}]}";
+    const std::string polygonAndText = "\"ps\":[{\"ol\":" + Repeated("{\"xy\":1}", 2000) +
+                                       ",\"a\":1}],\"text\":[{\"ln\":" + Repeated("{\"s\":\"l\"}", 100) + "}]";
     CMdxRecord record;
-    ASSERT_TRUE(ParseMdxJson(text.c_str(), record));
+    ASSERT_TRUE(ParseMdxJson(("{\"lds\":" + Repeated("{\"rc\":1}", 5000) + "," + polygonAndText + "}").c_str(),
+                             record));
     EXPECT_EQ(record.lines.size(), CMdxRecord::kMaxShapes);
     EXPECT_TRUE(record.polygons.empty());
 
-    text = "{\"ps\":[{\"ol\":[";
-    for (int i = 0; i < 2000; ++i)
-        text += std::string(i ? "," : "") + "{\"xy\":1}";
-    text += "],\"a\":1}],\"text\":[{\"ln\":[";
-    for (int i = 0; i < 100; ++i)
-        text += std::string(i ? "," : "") + "{\"s\":\"l\"}";
-    text += "]}]}";
-    ASSERT_TRUE(ParseMdxJson(text.c_str(), record));
+    ASSERT_TRUE(ParseMdxJson(("{" + polygonAndText + "}").c_str(), record));
     ASSERT_EQ(record.polygons.size(), 1u);
     EXPECT_EQ(record.polygons[0].points.size(), CMdxRecord::kMaxPoints);
     ASSERT_EQ(record.texts.size(), 1u);
