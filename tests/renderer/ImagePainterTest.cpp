@@ -9,21 +9,13 @@
 #include "renderer/D3DRenderer.h"
 #include "renderer/ImagePainter.h"
 #include "tests/renderer/FakeRenderSystem.h"
+#include "tests/renderer/GuiApplication.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-// Fonts need the GUI application; the painter itself runs on any thread.
-void EnsureGuiApplication()
-{
-    if (QGuiApplication::instance())
-        return;
-    static int argc = 3;
-    static char name[] = "renderer_tests", platformSwitch[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platformSwitch, offscreen, nullptr};
-    new QGuiApplication(argc, argv);
-}
+using xatest::EnsureGuiApplication;
 
 RendererFontDesc Font(const char* face, int size, bool bold = false)
 {

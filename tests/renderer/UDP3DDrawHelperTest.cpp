@@ -13,21 +13,14 @@
 
 #include "renderer/UDP3DDrawHelper.h"
 #include "tests/renderer/FakeRenderSystem.h"
+#include "tests/renderer/GuiApplication.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-void EnsureGuiApplication()
-{
-    if (QGuiApplication::instance())
-        return;
-    static int argc = 3;
-    static char name[] = "renderer_tests", platformSwitch[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platformSwitch, offscreen, nullptr};
-    new QGuiApplication(argc, argv);
-}
+using xatest::EnsureGuiApplication;
 
 class UDP3DDrawHelperTest : public ::testing::Test {
 protected:
