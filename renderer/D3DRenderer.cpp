@@ -675,6 +675,13 @@ bool CD3DRenderer::HasChannelRecord(int channel)
     return FindRecord(channel) != nullptr;
 }
 
+void CD3DRenderer::BackBufferSize(int& width, int& height)
+{
+    std::lock_guard device(m_deviceLock);
+    width = static_cast<int>(m_backBufferWidth);
+    height = static_cast<int>(m_backBufferHeight);
+}
+
 bool CD3DRenderer::ReadBack(QImage* image)
 {
     std::lock_guard device(m_deviceLock);

@@ -72,6 +72,14 @@ public:
     // The last presented picture (empty before the first Present).
     bool ReadBack(QImage* image);
 
+protected:
+    // For a drawer built on the renderer, inside its draw callback: the
+    // painter and the back buffer being drawn (null outside a render).
+    IGraphicsPainter& Painter() { return m_painter; }
+    QImage* DrawingBackBuffer() { return m_device ? m_device->BackBufferImage() : nullptr; }
+    // Width and height of the back buffer (0 before a device exists).
+    void BackBufferSize(int& width, int& height);
+
 private:
     struct Rect4 {
         float left, right, top, bottom; // fractions

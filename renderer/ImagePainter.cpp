@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "renderer/EarClipTriangulate.h"
 #include "renderer/RenderDevice.h"
 #include "renderer/RendererLog.h"
 
@@ -38,6 +39,24 @@ QImage WithBlackTransparent(const QImage& source)
                 row[x] = 0;
     }
     return image;
+}
+
+// The fill bitmap as the device's first texture stage uses it: each texel
+// modulates the fill colour and its alpha, so the bitmap's transparent black
+// leaves what lies under the polygon.
+QImage ModulatedTexture(const QImage& texture, COLORREF colour, int alpha)
+{
+    const int red = int(colour & 0xFF), green = int((colour >> 8) & 0xFF), blue = int((colour >> 16) & 0xFF);
+    const int opacity = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+    QImage tinted(texture.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < texture.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(texture.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < texture.width(); ++x)
+            out[x] = qRgba(qRed(in[x]) * red / 255, qGreen(in[x]) * green / 255, qBlue(in[x]) * blue / 255,
+                           qAlpha(in[x]) * opacity / 255);
+    }
+    return tinted;
 }
 
 QRect ToQRect(const PainterRect& rect)
@@ -191,22 +210,39 @@ void CImagePainter::FillPolygon(const PainterPoint* points, int count, COLORREF 
                 texture = found->second;
         }
     }
+    const std::vector<PainterPoint> triangles = TriangleList(points, count);
     m_painter->setPen(Qt::NoPen);
     m_painter->setRenderHint(QPainter::Antialiasing, false);
-    const QPolygon polygon = ToPolygon(points, count);
-    m_painter->setBrush(ToQColor(colour, alpha));
-    m_painter->drawPolygon(polygon, Qt::WindingFill);
-    if (texture.isNull())
-        return;
-    // The bitmap modulates the fill as the textured polygon did: its
-    // transparent pixels leave the plain fill, the others show through.
-    QBrush brush(texture);
-    brush.setTransform(QTransform::fromScale(kFillTextureScale / texture.width(), kFillTextureScale / texture.height()));
-    m_painter->setOpacity(alpha / 255.0);
-    m_painter->setBrush(brush);
-    m_painter->drawPolygon(polygon, Qt::WindingFill);
-    m_painter->setOpacity(1.0);
-    DrawPolygon(points, count, colour);
+    if (texture.isNull()) {
+        m_painter->setBrush(ToQColor(colour, alpha));
+    } else {
+        QBrush brush(ModulatedTexture(texture, colour, alpha));
+        brush.setTransform(
+            QTransform::fromScale(kFillTextureScale / texture.width(), kFillTextureScale / texture.height()));
+        m_painter->setBrush(brush);
+    }
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+        m_painter->drawPolygon(ToPolygon(&triangles[i], 3));
+    if (!texture.isNull())
+        DrawPolygon(points, count, colour);
+}
+
+std::vector<PainterPoint> CImagePainter::TriangleList(const PainterPoint* points, int count)
+{
+    if (count == 3)
+        return std::vector<PainterPoint>(points, points + 3);
+    std::vector<PainterPoint> triangles;
+    if (EarClipTriangulate(points, count, triangles) && triangles.size() >= 4)
+        return triangles;
+    // Not a simple polygon: drawn as the device draws a fan from the first
+    // point, overlaps and all.
+    triangles.clear();
+    for (int i = 1; i + 1 < count; ++i) {
+        triangles.push_back(points[0]);
+        triangles.push_back(points[i]);
+        triangles.push_back(points[i + 1]);
+    }
+    return triangles;
 }
 
 void CImagePainter::DrawRect(const PainterRect* rect, COLORREF colour)

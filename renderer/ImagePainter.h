@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "renderer/IGraphicsPainter.h"
 
@@ -74,6 +75,10 @@ public:
     // A program bitmap as a texture: ARGB with pure black transparent; null
     // when the program has no such resource.
     static QImage LoadResourceBitmap(unsigned resourceId);
+    // The triangles a filled polygon is drawn as, three points each: the
+    // polygon itself for three points, its ear-clipped triangles, or a fan
+    // from its first point when it is not simple.
+    static std::vector<PainterPoint> TriangleList(const PainterPoint* points, int count);
 
 private:
     std::optional<QFont> CachedFont(const RendererFontDesc& font);

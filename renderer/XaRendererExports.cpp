@@ -4,6 +4,7 @@
 #include <new>
 
 #include "renderer/D3DRenderer.h"
+#include "renderer/UDP3DDrawHelper.h"
 
 extern "C" {
 
@@ -18,6 +19,19 @@ XA_RENDERER_EXPORT void ReleaseRenderer(IXaRenderer** renderer)
         return;
     delete *renderer;
     *renderer = nullptr;
+}
+
+XA_RENDERER_EXPORT IUDP3DDrawHelper* CreateUDP3DDrawHelper()
+{
+    return new (std::nothrow) CUDP3DDrawHelper();
+}
+
+XA_RENDERER_EXPORT void ReleaseUDP3DDrawHelper(IUDP3DDrawHelper** drawer)
+{
+    if (!drawer || !*drawer)
+        return;
+    delete static_cast<CUDP3DDrawHelper*>(*drawer);
+    *drawer = nullptr;
 }
 
 } // extern "C"

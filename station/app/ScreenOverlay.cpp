@@ -11,6 +11,8 @@
 #include "station/command/MatrixServer.h"
 #include "station/core/CodePage.h"
 #include "station/core/XaTrans.h"
+#include "station/overlay/MdxDraw.h"
+#include "station/overlay/MdxRecord.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
 #include "station/video/OsdFormat.h"
@@ -31,7 +33,6 @@ constexpr size_t kMaxZoomLabel = 16;
 constexpr size_t kMaxPosLineBytes = 255;
 constexpr size_t kMaxPosLineCharacters = 256;
 constexpr const char* kPosLineBreak = "\r\n";
-constexpr const char* kShapeMarker = "Mdx=";
 
 RendererFontDesc MakeFont(const std::string& face, int size, int bold, int italic)
 {
@@ -231,13 +232,10 @@ void CScreenOverlay::DrawCaption(IGraphicsPainter& painter, const RendererDrawIn
 
 std::string CScreenOverlay::PosDisplayText(const std::string& text)
 {
-    const size_t marker = text.find(kShapeMarker);
-    if (marker == std::string::npos)
+    MdxTextSpan before, after, shapes;
+    if (!SplitMdxText(text.c_str(), text.size(), before, after, shapes))
         return text;
-    const size_t lineEnd = text.find(kPosLineBreak, marker);
-    if (lineEnd == std::string::npos)
-        return text;
-    return text.substr(0, marker) + text.substr(lineEnd + std::strlen(kPosLineBreak));
+    return std::string(before.View()) + std::string(after.View());
 }
 
 std::wstring CScreenOverlay::PosLines(const std::string& text, int fixedLines, int firstShown, uint32_t codePage)
@@ -286,11 +284,13 @@ void CScreenOverlay::DrawPosText(IGraphicsPainter& painter, const RendererDrawIn
         return;
     if (!m_server.IsPosSourceListed(*camera, record.posId))
         return;
+    DrawCellShapes(painter, pane, *camera);
 
     // Below the caption's room (six caption font sizes), inside the pane.
     const int areaTop = pane.top + 6 * options.cameraFont.size;
     PosRect area{pane.left + 1, areaTop, pane.right - 2, pane.bottom - 2};
     PosPoint origin{pane.left + 2, areaTop};
+    DrawTextShapes(painter, record.text, area);
     const std::string text = PosDisplayText(record.text);
     if (text.empty())
         return;
@@ -315,6 +315,25 @@ void CScreenOverlay::DrawPosText(IGraphicsPainter& painter, const RendererDrawIn
         return;
     const PainterPoint at{origin.x, origin.y};
     painter.DrawText(lines.c_str(), static_cast<int>(lines.size()), &at, &font, &style);
+}
+
+void CScreenOverlay::DrawCellShapes(IGraphicsPainter& painter, const RendererDrawInfo& pane,
+                                    const MatrixCameraInfo& camera)
+{
+    CMdxRecord shapes;
+    if (!m_server.GetCellMdx(camera, shapes) || shapes.ShapeCount() == 0)
+        return;
+    DrawMdxShapes(painter, pane.left + 1, pane.top + 1, pane.right - 1, pane.bottom - 1, shapes);
+}
+
+void CScreenOverlay::DrawTextShapes(IGraphicsPainter& painter, const std::string& text, const PosRect& area)
+{
+    MdxTextSpan before, after, json;
+    if (!SplitMdxText(text.c_str(), text.size(), before, after, json) || json.length == 0)
+        return;
+    CMdxRecord shapes;
+    if (ParseMdxJson(std::string(json.View()).c_str(), shapes))
+        DrawMdxShapes(painter, area.left, area.top, area.right, area.bottom, shapes);
 }
 
 void CScreenOverlay::DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane,

@@ -3,7 +3,8 @@
 // per rendered frame: the connection state ("Connecting", "Disconnect",
 // "No Data"), the caption (date and time, server and camera names, camera
 // type and bit rate), the point-of-sale text the camera's server sent over
-// its text session, the digital-zoom indicator and the event text. The
+// its text session with the shapes (Mdx) the server sends for the camera,
+// the digital-zoom indicator and the event text. The
 // renderer calls DrawProc for every pane it has drawn, on its own thread,
 // with its painter; the overlay works on copies of the records it reads and
 // holds each lock only for a copy or one lookup.
@@ -21,6 +22,7 @@
 #include "platform/Ticks.h"
 #include "renderer/IGraphicsPainter.h"
 #include "renderer/IXaRenderer.h"
+#include "station/bridge/PosTransactionList.h"
 #include "station/command/MatrixCameraInfo.h"
 #include "station/core/MatrixConfig.h"
 
@@ -93,6 +95,10 @@ private:
     void DrawCaption(IGraphicsPainter& painter, const RendererDrawInfo& pane, const MatrixCameraInfo& camera,
                      const DisplayOptions& options);
     void DrawPosText(IGraphicsPainter& painter, const RendererDrawInfo& pane, const DisplayOptions& options);
+    // Shapes of the camera's METADATAEXTENSION entries over the pane, and
+    // those of an "Mdx=" line of its text in the text area.
+    void DrawCellShapes(IGraphicsPainter& painter, const RendererDrawInfo& pane, const MatrixCameraInfo& camera);
+    static void DrawTextShapes(IGraphicsPainter& painter, const std::string& text, const PosRect& area);
     void DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane, const FontSetting& labelFont);
     void DrawEventText(IGraphicsPainter& painter, const RendererDrawInfo& pane, const MatrixCameraInfo& camera);
     bool HasMedia(const MatrixCameraInfo& camera);

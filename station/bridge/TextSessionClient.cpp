@@ -459,10 +459,10 @@ bool CTextSessionClient::Dispatch(const Message& message)
         OnUpdateIVSInfo(message);
     else if (method == "UPDATESTREAMSTATUS")
         NotifyStreamStatus(BodyText(message.body));
-    else if (method == "EVENTACTIONINFO" || method == "METADATAEXTENSION")
-        // Methods of the protocol whose content this station does not use
-        // yet; they are read and skipped, never refused.
-        LogStream(Log()) << method << " from server " << ServerId() << " skipped";
+    else if (method == "EVENTACTIONINFO")
+        OnEventActionInfo(message);
+    else if (method == "METADATAEXTENSION")
+        OnMetadataExtension(message);
     else
         SendAck(false, "WRONGMETHOD");
     return true;

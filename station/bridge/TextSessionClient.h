@@ -14,20 +14,24 @@
 // observers, and sends ACK and KEEPALIVE; Logout and Disconnect run on the
 // caller's thread. Sends of both threads go through one send lock so their
 // messages never interleave on the wire.
-// Locks: the observer lock, the POS list's lock and the send lock are never
-// held together, and none is held while a message is posted to the owner.
+// Locks: the observer lock, the POS list's lock, the active-event lock, the
+// Mdx store's lock and the send lock are never held together, and none is held while a message is posted to the owner.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "station/bridge/LocalTimeSource.h"
 #include "station/bridge/PosTransactionList.h"
+#include "station/bridge/TextSessionEvent.h"
 #include "station/bridge/TextSessionMessage.h"
 #include "station/command/ISlotTextSession.h"
 #include "station/command/SocketHelper.h"
 #include "station/core/Logger.h"
 #include "station/core/XaThread.h"
+#include "station/overlay/MdxSource.h"
 #include "station/video/OsdFormat.h"
 
 class CTextSessionClient : public CSocketHelper, public ISlotTextSession {
@@ -58,6 +62,10 @@ public:
     static constexpr size_t kMaxWordLength = 31;
     // Four-digit analytics keys ("%04d") name at most this many entries.
     static constexpr int kMaxIVSChannels = 10000;
+    // Two-digit mark-region keys ("MarkRegion_%02d:") name at most this many.
+    static constexpr int kMaxMarkRegions = 100;
+    // The server type whose events get a second, device-less notice.
+    static constexpr const char* kPodlineServerType = "Podline";
 
     // Observers; each gets its user value last.
     using BodyObserver = ISlotTextSession::BodyObserver;
@@ -65,6 +73,11 @@ public:
     using StreamStatusObserver = void (*)(const std::string& body, const int* serverId, void* user);
     using ConnectDataObserver = void (*)(const char* body, int length, void* user);
     using TransactionObserver = void (*)(const PosTransactionInfo& record, void* user);
+    using EventActionObserver = void (*)(int eventType, uint32_t eventEnable, std::string message, int serverId,
+                                         int deviceId, int actionType, const std::vector<std::string>& regions,
+                                         uint32_t displayText, uint32_t displayColorEdge, uint32_t edgeColor,
+                                         void* user);
+    using EventEnableObserver = void (*)(int serverId, int deviceId, uint32_t eventEnable, void* user);
 
     CTextSessionClient();
     ~CTextSessionClient() override;
@@ -132,6 +145,18 @@ public:
     }
     void SetConnectDataObserver(ConnectDataObserver observer, void* user) { SetSlot(m_connectData, observer, user); }
     void SetTransactionObserver(TransactionObserver observer, void* user) { SetSlot(m_transaction, observer, user); }
+    void SetEventActionObserver(EventActionObserver observer, void* user) { SetSlot(m_eventAction, observer, user); }
+    void SetEventEnableObserver(EventEnableObserver observer, void* user) { SetSlot(m_eventEnable, observer, user); }
+
+    // Non-zero: event starts and ends are also posted (0x7F2).
+    void SetEventStateMessages(int flag) { m_eventStateMessages.store(flag); }
+    // A copy of the active-event table (event id to event).
+    std::map<uint32_t, CTextSessionEvent> ActiveEvents() const;
+
+    // The shapes the server sent for the camera in METADATAEXTENSION
+    // messages of the last 2000 ms; false unless the login offered the
+    // extension and shapes have arrived. Any thread.
+    bool GetMdx(uint64_t cameraId, CMdxRecord& record) override;
 
     // Outcomes of acknowledgements of TEXTTESTCONNECT and TEXTCONNECT.
     int TestConnect() const { return m_testConnect.load(); }
@@ -221,6 +246,11 @@ private:
     void OnKickByServer(const Message& message);
     void NotifyStreamStatus(const std::string& body);
     void OnConnectData(const Message& message);
+    void OnMetadataExtension(const Message& message);
+    void OnEventActionInfo(const Message& message);
+    void UpdateActiveEvents(int occurred, uint32_t eventId, const std::string& body);
+    std::string EventMessageText(int eventType, uint32_t eventEnable, std::string message,
+                                 const std::string& eventName) const;
     static PosTransactionInfo ReadTransactionHeaders(const std::string& head);
 
     static Logger* Log();
@@ -235,14 +265,22 @@ private:
     // Set by Disconnect before it wakes the reader: the failure that follows
     // is the station's own doing and is not reported.
     std::atomic<bool> m_stopping{false};
-    uint32_t m_metadataExtension = 0;
-    int m_mdxReceived = 0;
+    // Set by the login, read by the screen window's GetMdx.
+    std::atomic<uint32_t> m_metadataExtension{0};
+    std::atomic<int> m_mdxReceived{0};
+    std::atomic<int> m_eventStateMessages{0};
     std::atomic<int> m_testConnect{0};
     std::atomic<int> m_connectState{0};
     std::atomic<int> m_serverId{-1};
     int m_serverCodePage = 0;
 
     CPosTransactionList m_posList;
+    // Shapes of METADATAEXTENSION messages; its own lock.
+    CMdxSource m_mdx;
+
+    // Guards the active-event table only.
+    mutable std::mutex m_eventLock;
+    std::map<uint32_t, CTextSessionEvent> m_activeEvents;
 
     // Guards the server type, talk text, OSD format and the two times, which
     // the owner's thread may read or (SendKeepAlive) write.
@@ -281,6 +319,8 @@ private:
     ObserverSlot<StreamStatusObserver> m_streamStatus;
     ObserverSlot<ConnectDataObserver> m_connectData;
     ObserverSlot<TransactionObserver> m_transaction;
+    ObserverSlot<EventActionObserver> m_eventAction;
+    ObserverSlot<EventEnableObserver> m_eventEnable;
 };
 
 // POS callback of agent streams: stores the record in the given session's

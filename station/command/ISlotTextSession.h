@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+class CMdxRecord;
 class CTextSessionClient;
 struct PosTransactionInfo;
 struct PosRect;
@@ -41,4 +42,7 @@ public:
     // when the camera has no record.
     virtual bool GetPOSDisplayRect(uint64_t cameraId, int& firstLine, int& firstScrollingLine, PosRect& rect,
                                    PosPoint& origin, int lineHeight) = 0;
+    // The shapes the server keeps sending for the camera; false when there
+    // are none.
+    virtual bool GetMdx(uint64_t cameraId, CMdxRecord& record) = 0;
 };

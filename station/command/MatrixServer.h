@@ -55,6 +55,7 @@
 #include "station/command/ViewChannelInfo.h"
 #include "station/command/XASPConnector.h"
 
+class CMdxRecord;
 class CMatrixConfig;
 class ILiveView;
 class IViewMgr;
@@ -239,6 +240,9 @@ public:
     // camera's record) is on the white list: the text "<server key without
     // its seven-character scheme>_<source number>".
     bool IsPosSourceListed(const MatrixCameraInfo& camera, uint64_t sourceNumber);
+    // The shapes the camera's server keeps sending for it (its second device
+    // number); false when the slot is not logged in or there are none.
+    bool GetCellMdx(const MatrixCameraInfo& camera, CMdxRecord& record);
 
     // --- cells and slots (any thread) -----------------------------------------
     // Copy of the cell's camera, the failover redirection applied to its URL.

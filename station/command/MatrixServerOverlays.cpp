@@ -166,6 +166,12 @@ bool CMatrixServer::GetCellPosDisplayRect(const MatrixCameraInfo& camera, int& f
                                       lineHeight);
 }
 
+bool CMatrixServer::GetCellMdx(const MatrixCameraInfo& camera, CMdxRecord& record)
+{
+    const std::shared_ptr<ISlotTextSession> session = LoggedInTextSession(FindServerSlot(camera.url));
+    return session && session->GetMdx(camera.deviceId.deviceNumber, record);
+}
+
 bool CMatrixServer::IsPosSourceListed(const MatrixCameraInfo& camera, uint64_t sourceNumber)
 {
     static constexpr size_t kSchemeLength = 7;  // "xasp://"

@@ -40,6 +40,23 @@ constexpr StringRow kStrings[] = {
     {StationString::kDuplicatedAddress, "Duplicated address is not allowed. Please input again."},
     {StationString::kVirtualMemoryLow, "Virtual memory is not enough."},
     {StationString::kDuplicatedInstance, "Duplicated instance setting. Please input again."},
+    {StationString::kEventPairFormat, "Event %d, object %d"},
+    {StationString::kEventMotion, "Motion detected"},
+    {StationString::kEventDigitalInput, "Digital input triggered"},
+    {StationString::kEventVideoLoss, "Video loss"},
+    {StationString::kEventVideoRecovered, "Video recovered"},
+    {StationString::kEventDiskFull, "Disk full"},
+    {StationString::kEventSessionStart, "Server started"},
+    {StationString::kEventSessionEnd, "Server stopped"},
+    {StationString::kEventStorageError, "Storage error"},
+    {StationString::kEventFanFailure, "Fan failure"},
+    {StationString::kEventAudio, "Audio detected"},
+    {StationString::kEventNetworkLoss, "Network connection lost"},
+    {StationString::kEventRecordingError, "Recording error"},
+    {StationString::kEventCameraOffline, "Camera disconnected"},
+    {StationString::kEventAnalytics, "Video analytics event"},
+    {StationString::kEventAccess, "Access control event"},
+    {StationString::kEventSensorFormat, "Sensor %d triggered"},
 };
 
 } // namespace

@@ -27,6 +27,24 @@ enum : uint32_t {
     kDuplicatedAddress = 119,
     kVirtualMemoryLow = 120,
     kDuplicatedInstance = 121,
+    // Texts of server events whose message a text session leaves empty.
+    kEventPairFormat = 33996,
+    kEventMotion = 33998,
+    kEventDigitalInput = 33999,
+    kEventVideoLoss = 34000,
+    kEventVideoRecovered = 34001,
+    kEventDiskFull = 34002,
+    kEventSessionStart = 34010,
+    kEventSessionEnd = 34011,
+    kEventStorageError = 34012,
+    kEventFanFailure = 34013,
+    kEventAudio = 34610,
+    kEventNetworkLoss = 34611,
+    kEventRecordingError = 34612,
+    kEventCameraOffline = 34613,
+    kEventAnalytics = 34614,
+    kEventAccess = 34639,
+    kEventSensorFormat = 34640,
 };
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "station/bridge/TextSessionClient.h"
 
@@ -22,6 +23,11 @@ void IgnoreIVS(uint32_t, int, const std::string*, const int*, const uint32_t*, c
 }
 void IgnoreStatus(const std::string&, const int*, void*) {}
 void IgnoreData(const char*, int, void*) {}
+void IgnoreAction(int, uint32_t, std::string, int, int, int, const std::vector<std::string>&, uint32_t, uint32_t,
+                  uint32_t, void*)
+{
+}
+void IgnoreEnable(int, int, uint32_t, void*) {}
 
 // Writes the input, then ends the stream, while the other side reads.
 void Feed(int fd, const uint8_t* data, size_t size)
@@ -64,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session.SetIVSObserver(&IgnoreIVS, &marker);
         session.SetStreamStatusObserver(&IgnoreStatus, &marker);
         session.SetConnectDataObserver(&IgnoreData, &marker);
+        session.SetEventActionObserver(&IgnoreAction, &marker);
+        session.SetEventEnableObserver(&IgnoreEnable, &marker);
+        session.SetEventStateMessages(1);
+        session.SetMetadataExtension(1);
         CSocketHelper login;
         login.Attach(ends[0]);
         std::thread feeder(Feed, ends[1], data, size);
@@ -73,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The stream has ended: the session fails its next read and ends.
         while (session.State() != CTextSessionClient::kEnded)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CMdxRecord shapes;
+        session.GetMdx(1, shapes);
         session.Disconnect();
         drainer.join();
     }

@@ -3,7 +3,9 @@
 messages as a recording server sends them on a text session (plain and LZ4
 bodies, acknowledgements, observer methods, broken framing, a kick).
 Run from anywhere: python3 tests/fuzz/make-text-session-corpus.py"""
+import json
 import os
+import struct
 
 import lz4.block
 
@@ -41,6 +43,16 @@ SEEDS = {
         + msg(b"TEXTCONNECTDATA", [], b"bin\x00ary", packed=True) + msg(b"TALKBYSOMEONE", [], b"hi")
         + msg(b"IMVCAMERAPOSITION", [(b"CameraID", b"70000"), (b"CameraPosition", b"2")])
         + msg(b"UPDATEFAILOVERINFO", [], b"FailoverIP: " + b"9" * 300 + b"\r\nFailoverPort: 1\r\n"),
+    "events_and_shapes":
+        msg(b"EVENTACTIONINFO", [], b"EventOccured: 1\r\nEventID: 3\r\nDateTime: 2024-1-2-3-4-5\r\n"
+            b"EventType: 2\r\nEventName: A\r\nChannel: 1\r\nDescription: d\r\n")
+        + msg(b"EVENTACTIONINFO", [], b"EventType: 60\r\nEventEnable: 1\r\nEventMsg: 1_2\r\nActionType: 0\r\n"
+              b"MarkRegionCount: 500\r\nMarkRegion_00: r\r\n")
+        + msg(b"EVENTACTIONINFO", [], b"EventType: 105\r\nEventEnable: 1\r\nActionType: 1\r\n")
+        + msg(b"METADATAEXTENSION", [(b"Version", b"0"), (b"NumberOfMdx", b"9")],
+              struct.pack("<QI", 1, 5) + b"1_x_2" + struct.pack("<I", 40)
+              + json.dumps({"lds": [{"rc": 1}], "text": [{"ln": [{"s": "a"}]}]}).encode()[:40]
+              + struct.pack("<QI", 2, 99999)),
     "bad_framing":
         b"TEXTTRANSACTION XATEXTSESSION/1.0\r\nX: 1\r\nContent-Length: -4\r\n\r\n"
         + b"TEXTTRANSACTION XATEXTSESSION/1.0\r\nContent-Length: 5\r\nContent-Encoding: lz4\r\n"

@@ -9,21 +9,13 @@
 #include "renderer/D3DRenderer.h"
 #include "renderer/ImagePainter.h"
 #include "tests/renderer/FakeRenderSystem.h"
+#include "tests/renderer/GuiApplication.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-// Fonts need the GUI application; the painter itself runs on any thread.
-void EnsureGuiApplication()
-{
-    if (QGuiApplication::instance())
-        return;
-    static int argc = 3;
-    static char name[] = "renderer_tests", platformSwitch[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platformSwitch, offscreen, nullptr};
-    new QGuiApplication(argc, argv);
-}
+using xatest::EnsureGuiApplication;
 
 RendererFontDesc Font(const char* face, int size, bool bold = false)
 {
@@ -150,6 +142,73 @@ TEST_F(ImagePainterTest, BlackOfABitmapIsTransparent)
     EXPECT_EQ(image.pixel(2, 5) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(image.pixel(17, 5) & 0xFFFFFF, 0x010000u);
     EXPECT_FALSE(CImagePainter().SelectFillBitmap(4711)); // the program has no such bitmap
+}
+
+// A concave outline is filled through its triangles: the notch a fan from
+// the first point would cover stays empty, and no pixel is blended twice
+// where two triangles meet.
+TEST_F(ImagePainterTest, ConcaveOutlineFilledThroughItsTriangles)
+{
+    const PainterPoint dart[4] = {{10, 10}, {60, 30}, {10, 50}, {30, 30}};
+    painter.FillPolygon(dart, 4, 0x0000FF, 128);
+    painter.End();
+    const QRgb once = image.pixel(40, 30);
+    EXPECT_NEAR(qRed(once), 128, 1);
+    EXPECT_EQ(image.pixel(15, 30) & 0xFFFFFF, 0u); // the notch
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_TRUE((image.pixel(x, y) & 0xFFFFFF) == 0 || image.pixel(x, y) == once) << x << "," << y;
+    EXPECT_EQ(CImagePainter::TriangleList(dart, 4).size(), 6u);
+}
+
+// A self-crossing outline cannot be triangulated: it is drawn as a fan from
+// its first point, whose two triangles overlap above the crossing.
+TEST_F(ImagePainterTest, SelfCrossingOutlineFilledAsAFan)
+{
+    const PainterPoint bowtie[4] = {{10, 10}, {60, 50}, {60, 10}, {10, 50}};
+    const std::vector<PainterPoint> fan = CImagePainter::TriangleList(bowtie, 4);
+    ASSERT_EQ(fan.size(), 6u);
+    for (size_t i : {0u, 3u})
+        EXPECT_EQ(fan[i].x, 10) << "every triangle starts at the first point";
+    painter.FillPolygon(bowtie, 4, 0x0000FF, 128);
+    painter.End();
+    EXPECT_NEAR(qRed(image.pixel(58, 30)), 128, 1);           // one triangle
+    EXPECT_NEAR(qRed(image.pixel(35, 15)), 128 + 127 / 2, 2); // both triangles
+    EXPECT_EQ(image.pixel(35, 45) & 0xFFFFFF, 0u);            // neither
+}
+
+// Bitmap 146, the station's hatch: its white lines take the fill colour, its
+// black leaves what is under the polygon, and the polygon gets its outline.
+// Without a fill bitmap there is no outline.
+TEST_F(ImagePainterTest, HatchFillAddsTheOutline)
+{
+    ASSERT_TRUE(painter.SelectFillBitmap(146));
+    const PainterRect hatched{20, 20, 80, 80};
+    painter.FillRect(&hatched, 0x0000FF, 255);
+    ASSERT_TRUE(painter.SelectFillBitmap(0));
+    const PainterRect plain{120, 20, 180, 80};
+    painter.FillRect(&plain, 0x00FF00, 0);
+    ASSERT_TRUE(painter.SelectFillBitmap(146));
+    const PainterRect outlineOnly{100, 90, 150, 110};
+    painter.FillRect(&outlineOnly, 0xFF0000, 0);
+    painter.End();
+    const QRect inside(22, 22, 56, 56);
+    int red = 0, black = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+            red += pixel == 0xFF0000u;
+            black += pixel == 0u;
+            ASSERT_TRUE(pixel == 0xFF0000u || pixel == 0u) << x << "," << y;
+        }
+    EXPECT_GT(red, inside.width() * inside.height() / 8);
+    EXPECT_GT(black, inside.width() * inside.height() / 2);
+    for (int x = 20; x <= 80; ++x)
+        ASSERT_EQ(image.pixel(x, 20) & 0xFFFFFF, 0xFF0000u) << x; // the outline's top edge
+    for (int x = 118; x <= 182; ++x)
+        ASSERT_EQ(image.pixel(x, 20) & 0xFFFFFF, 0u) << x; // no outline without the bitmap
+    EXPECT_EQ(image.pixel(100, 100) & 0xFFFFFF, 0x0000FFu); // outline of an alpha-0 hatched fill
+    EXPECT_EQ(image.pixel(125, 100) & 0xFFFFFF, 0u);
 }
 
 // The renderer hands its painter to the draw callback: overlays land in the

@@ -99,4 +99,19 @@ TEST(XaRendererLibrary, ReleaseRendererClearsThePointerAndIgnoresNull)
     ReleaseRenderer(nullptr);
 }
 
+// The 3D drawer's exports; Init reports success even without a window.
+TEST(XaRendererLibrary, DrawerExportsCreateAndReleaseIt)
+{
+    IUDP3DDrawHelper* drawer = CreateUDP3DDrawHelper();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_TRUE(drawer->Init(0));
+    int size[2] = {-1, -1};
+    EXPECT_EQ(drawer->GetBackBufferSize(size), size);
+    EXPECT_EQ(size[0], 0);
+    ReleaseUDP3DDrawHelper(&drawer);
+    EXPECT_EQ(drawer, nullptr);
+    ReleaseUDP3DDrawHelper(&drawer);
+    ReleaseUDP3DDrawHelper(nullptr);
+}
+
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -34,7 +36,11 @@ const char* kUsage =
     "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
     "  --cameras N                     cameras the login reply lists (default 4)\n"
     "  --port N                        listen on this port (default 0: one the system picks)\n"
-    "  --address 127.X.Y.Z             listen on this loopback address (default 127.0.0.1)\n";
+    "  --address 127.X.Y.Z             listen on this loopback address (default 127.0.0.1)\n"
+    "  --text-messages FILE            push the whole XATEXTSESSION messages of FILE over every\n"
+    "                                  text session (logins then offer SupportMetadataExtension)\n"
+    "  --text-period MS                one pushed message per MS milliseconds (default 1000)\n"
+    "  --text-repeat N                 passes over the messages (default 0: without end)\n";
 
 struct Options {
     std::string codec = "h264";
@@ -51,6 +57,9 @@ struct Options {
     int cameras = 4;
     int port = 0;
     std::string address = "127.0.0.1";
+    std::string textMessages;
+    int textPeriodMs = 1000;
+    int textRepeat = 0;
 };
 
 bool Parse(int argc, char** argv, Options& options)
@@ -86,11 +95,38 @@ bool Parse(int argc, char** argv, Options& options)
             options.port = std::atoi(argv[++i]);
         else if (arg == "--address" && hasValue)
             options.address = argv[++i];
+        else if (arg == "--text-messages" && hasValue)
+            options.textMessages = argv[++i];
+        else if (arg == "--text-period" && hasValue)
+            options.textPeriodMs = std::atoi(argv[++i]);
+        else if (arg == "--text-repeat" && hasValue)
+            options.textRepeat = std::atoi(argv[++i]);
         else
             return false;
     }
     return options.frames > 0 && options.fps >= 0 && (options.header == 32 || options.header == 56)
-        && options.cameras >= 0 && options.cameras <= 256 && options.port >= 0 && options.port <= 65535;
+        && options.cameras >= 0 && options.cameras <= 256 && options.port >= 0 && options.port <= 65535
+        && options.textPeriodMs > 0 && options.textRepeat >= 0;
+}
+
+// The messages of --text-messages; false with the reason printed.
+bool LoadTextPush(const Options& options, xatest::XaspTextPush& push)
+{
+    push.periodMs = options.textPeriodMs;
+    push.repeat = options.textRepeat;
+    if (options.textMessages.empty())
+        return true;
+    std::string error;
+    std::ifstream file(options.textMessages, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof())
+        error = "cannot read it";
+    else if (xatest::SplitTextSessionMessages(bytes, push.messages, error) && push.messages.empty())
+        error = "it holds no message";
+    if (error.empty())
+        return true;
+    std::cerr << "fake_xasp_server: --text-messages " << options.textMessages << ": " << error << "\n";
+    return false;
 }
 
 } // namespace
@@ -102,6 +138,9 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return 2;
     }
+    xatest::XaspTextPush textPush;
+    if (!LoadTextPush(options, textPush))
+        return 2;
     xatest::XaspTestMedia media;
     std::string error;
     xatest::TempDir folder;
@@ -139,6 +178,10 @@ int main(int argc, char** argv)
     login.user = options.user;
     login.password = options.password;
     login.textSession = xatest::XaspTextSessionMode::AutoAnswer;
+    if (!textPush.messages.empty()) {
+        login.metadataExtension = 1;
+        login.textPush = std::move(textPush);
+    }
     for (int i = 0; i < options.cameras; ++i) {
         xatest::XaspFakeCamera camera;
         camera.channel = i + 1;

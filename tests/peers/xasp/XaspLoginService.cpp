@@ -1,6 +1,8 @@
 #include "tests/peers/xasp/XaspLoginService.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <numeric>
 #include <thread>
 
@@ -289,12 +291,76 @@ void XaspLoginService::OnLogout(const XaspRecordedRequest& request, LoopbackConn
 
 // The minimal server side of a text session for the demo: keep-alives are
 // acknowledged at once, USERLOGOUT or a closed connection ends it.
+struct XaspLoginService::PushState {
+    size_t next = 0;
+    int passes = 0;
+    std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
+};
+
+bool XaspLoginService::PushDueTextMessages(TextSessionPeer& peer, PushState& state, int idleMs, int& waitMs) const
+{
+    const XaspTextPush& push = m_options.textPush;
+    waitMs = idleMs;
+    if (push.messages.empty() || (push.repeat > 0 && state.passes >= push.repeat))
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= state.due) {
+        if (!peer.SendRaw(push.messages[state.next]))
+            return false;
+        state.due = now + std::chrono::milliseconds(push.periodMs);
+        if (++state.next == push.messages.size()) {
+            state.next = 0;
+            ++state.passes;
+        }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(state.due - now).count();
+    waitMs = static_cast<int>(std::clamp<long long>(left, 1, idleMs));
+    return true;
+}
+
+bool SplitTextSessionMessages(const std::string& bytes, std::vector<std::string>& messages, std::string& error)
+{
+    static const std::string kHeadEnd = "\r\n\r\n";
+    static const std::string kLengthKey = "Content-Length:";
+    messages.clear();
+    size_t at = 0;
+    while (at < bytes.size()) {
+        // Blank lines between messages are for the reader of the file.
+        if (bytes[at] == '\r' || bytes[at] == '\n') {
+            ++at;
+            continue;
+        }
+        const size_t headEnd = bytes.find(kHeadEnd, at);
+        if (headEnd == std::string::npos) {
+            error = "message " + std::to_string(messages.size() + 1) + " has no empty line after its headers";
+            return false;
+        }
+        const std::string head = bytes.substr(at, headEnd - at);
+        const size_t key = head.find(kLengthKey);
+        long long length = -1;
+        if (key != std::string::npos)
+            length = std::atoll(head.c_str() + key + kLengthKey.size());
+        const size_t bodyAt = headEnd + kHeadEnd.size();
+        if (key == std::string::npos || length < 0 || bytes.size() - bodyAt < static_cast<size_t>(length)) {
+            error = "message " + std::to_string(messages.size() + 1) + " lacks a Content-Length or its body";
+            return false;
+        }
+        messages.push_back(bytes.substr(at, bodyAt + static_cast<size_t>(length) - at));
+        at = bodyAt + static_cast<size_t>(length);
+    }
+    return true;
+}
+
 void XaspLoginService::AutoAnswer(LoopbackConnection connection)
 {
     TextSessionPeer peer(std::move(connection));
+    PushState push;
     for (;;) {
+        int waitMs = kTextSessionReadMs;
+        if (!PushDueTextMessages(peer, push, kTextSessionReadMs, waitMs))
+            return;
         TextSessionIncoming message;
-        if (!peer.Read(message, kTextSessionReadMs)) {
+        if (!peer.Read(message, waitMs)) {
             if (peer.SawClose() || m_stopping)
                 return;
             continue;

@@ -43,6 +43,20 @@ struct XaspFakeCamera {
     std::string lensDescription;
 };
 
+// Messages an auto-answered text session pushes to the station: whole
+// XATEXTSESSION/1.0 messages (request line, headers, empty line, body of
+// Content-Length bytes), one every period, passing over the list `repeat`
+// times (0: without end).
+struct XaspTextPush {
+    std::vector<std::string> messages;
+    int periodMs = 1000;
+    int repeat = 0;
+};
+
+// Cuts a file's bytes into whole text-session messages; false with the
+// reason when a message is cut short or lacks its Content-Length.
+bool SplitTextSessionMessages(const std::string& bytes, std::vector<std::string>& messages, std::string& error);
+
 enum class XaspTextSessionMode {
     None,        // "HasTextSession: 0"
     Manual,      // the test takes the peer and drives it
@@ -78,6 +92,8 @@ struct XaspLoginOptions {
     std::optional<int> timeZoneInfoSize;
     XaspTextSessionMode textSession = XaspTextSessionMode::None;
     uint32_t metadataExtension = 0;
+    // Auto-answer mode: what every text session is sent.
+    XaspTextPush textPush;
 };
 
 // What the service saw of one GETLOGINHANDSHAKINGKEY or USERLOGIN.
@@ -119,6 +135,10 @@ private:
     void OnLogout(const XaspRecordedRequest& request, LoopbackConnection& connection);
     std::string LoginReplyHead(const XaspRecordedRequest& request, bool valid) const;
     void AutoAnswer(LoopbackConnection connection);
+    // Sends the pushed messages that are due; the wait until the next one
+    // (at most `idleMs`) comes back in `waitMs`. False when sending failed.
+    struct PushState;
+    bool PushDueTextMessages(TextSessionPeer& peer, PushState& state, int idleMs, int& waitMs) const;
     void Record(XaspSeenLogin login);
 
     // Counts handlers running on the server's threads; the service waits for

@@ -450,6 +450,33 @@ TEST_F(ScreenOverlayPosTest, TextsOfListedSourcesBelowTheCaption)
     EXPECT_TRUE(Paint(0).Texts().empty());
 }
 
+// The shapes of a text's "Mdx=" line are drawn over the text area (101, 110)
+// to (578, 318), and the line itself is not shown.
+TEST_F(ScreenOverlayPosTest, ShapesOfAnMdxLineCoverTheTextArea)
+{
+    Show(1, 0);
+    scripted.media[CellOf(1)] = true;
+    ListSource();
+    Store("Total\r\nMdx={\"rect\":[{\"l\":0,\"t\":0,\"r\":65535,\"b\":32768}]}\r\nThanks");
+    const RecordingPainter painter = Paint(0);
+    std::vector<Drawn> frames;
+    for (const Drawn& d : painter.drawn)
+        if (d.kind == "frame")
+            frames.push_back(d);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].rect.left, 101);
+    EXPECT_EQ(frames[0].rect.top, 110);
+    EXPECT_EQ(frames[0].rect.right, 578);
+    EXPECT_EQ(frames[0].rect.bottom, 110 + 32768 * 208 / 65535);
+    EXPECT_EQ(frames[0].colour, 0x00FF00u);
+    ASSERT_EQ(painter.Texts().size(), 1u);
+    EXPECT_EQ(painter.Texts()[0].text, L"Total\nThanks");
+
+    Store("Total\r\nMdx=[1]\r\n"); // not an object: nothing drawn
+    for (const Drawn& d : Paint(0).drawn)
+        EXPECT_NE(d.kind, "frame");
+}
+
 // Ten lines in room for three: the first two stay, the rest scrolls one line
 // per five seconds of the session's clock.
 TEST_F(ScreenOverlayPosTest, LongTextsScrollOnTheSessionsClock)

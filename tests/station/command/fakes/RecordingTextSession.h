@@ -36,6 +36,7 @@ public:
     }
     bool GetPOSSetting(uint64_t, PosTransactionInfo&) override { return false; }
     bool GetPOSDisplayRect(uint64_t, int&, int&, PosRect&, PosPoint&, int) override { return false; }
+    bool GetMdx(uint64_t, CMdxRecord&) override { return false; }
 
     // The server sent its privacy masks or an analytics result; false when
     // no observer is installed.
