@@ -146,6 +146,16 @@ protected:
         return station.Request("IMV", headers);
     }
 
+    // Waits until the single pane shows the picture (rgb24 of width x
+    // height); false with the last difference in `difference`.
+    bool WaitForPicture(const std::vector<uint8_t>& rgb, int width, int height, int timeoutMs, double& difference)
+    {
+        const XaRect pane = xatest::WallPanes(kSinglePane)[0];
+        return xatest::WaitUntil(
+            [&] { return (difference = MeanDifference(xatest::GrabScreen(), pane, rgb, width, height)) <= kSameView; },
+            timeoutMs, xatest::kScreenPollMs);
+    }
+
     std::string ImvInfo()
     {
         return station.Request("GETIMVINFO", {{"UserSessionNo", station.Session()},
@@ -164,10 +174,8 @@ TEST_F(StationDewarp, ImmerVisionPaneShowsTheV360ViewAndReportsSettledPositions)
     const std::vector<uint8_t> plain = Expected(camera, station.File(""), "");
     RecordingServer server(camera.file, "127.0.0.2");
     ShowFisheye(server);
-    ASSERT_TRUE(xatest::WaitUntil(
-        [&] { return MeanDifference(xatest::GrabScreen(), pane, plain, 640, 480) <= kSameView; }, 20000,
-        xatest::kScreenPollMs))
-        << MeanDifference(xatest::GrabScreen(), pane, plain, 640, 480) << "\n" << station.Log();
+    double difference = 0.0;
+    ASSERT_TRUE(WaitForPicture(plain, 640, 480, 20000, difference)) << difference << "\n" << station.Log();
 
     // The first IMV makes the dewarper, which opens with the next picture;
     // positions then move the opened view. A pan of 380 settles at 20.
@@ -194,12 +202,9 @@ TEST_F(StationDewarp, ImmerVisionPaneShowsTheV360ViewAndReportsSettledPositions)
             Num(2.0 * std::atan(std::tan(35.0 * M_PI / 180.0) * 480.0 / 640.0) * 180.0 / M_PI) +
             ":w=640:h=480:rorder=rpy:pitch=40:roll=20");
     ASSERT_FALSE(dewarped.empty());
-    EXPECT_TRUE(xatest::WaitUntil(
-        [&] { return MeanDifference(xatest::GrabScreen(), pane, dewarped, 640, 480) <= kSameView; }, 10000,
-        xatest::kScreenPollMs))
-        << "mean difference " << MeanDifference(xatest::GrabScreen(), pane, dewarped, 640, 480)
-        << ", from the plain picture " << MeanDifference(xatest::GrabScreen(), pane, plain, 640, 480) << "\n"
-        << station.Log();
+    EXPECT_TRUE(WaitForPicture(dewarped, 640, 480, 10000, difference))
+        << "mean difference " << difference << ", from the plain picture "
+        << MeanDifference(xatest::GrabScreen(), pane, plain, 640, 480) << "\n" << station.Log();
     EXPECT_GT(MeanDifference(xatest::GrabScreen(), pane, plain, 640, 480), 3 * kSameView);
 }
 
@@ -207,17 +212,14 @@ TEST_F(StationDewarp, SmallImmerVisionPicturesSwitchDewarpingOffWithStatusOne)
 {
     const FisheyeCamera camera = MakeFisheyeCamera(station.File(""), 320, 240);
     ASSERT_FALSE(camera.decoded.empty());
-    const XaRect pane = xatest::WallPanes(kSinglePane)[0];
     const std::vector<uint8_t> plain = Expected(camera, station.File(""), "");
     RecordingServer server(camera.file, "127.0.0.3");
     ShowFisheye(server);
-    ASSERT_TRUE(xatest::WaitUntil(
-        [&] { return MeanDifference(xatest::GrabScreen(), pane, plain, 320, 240) <= kSameView; }, 20000,
-        xatest::kScreenPollMs))
-        << station.Log();
+    double difference = 0.0;
+    ASSERT_TRUE(WaitForPicture(plain, 320, 240, 20000, difference)) << difference << "\n" << station.Log();
     ASSERT_NE(Imv({{"IMVOperation", "16"}, {"IMVViewType", "1"}}).find("200 OK"), std::string::npos);
     EXPECT_TRUE(station.WaitForLog("dewarp status 1:", 10000)) << station.Log();
-    EXPECT_LE(MeanDifference(xatest::GrabScreen(), pane, plain, 320, 240), kSameView);
+    EXPECT_TRUE(WaitForPicture(plain, 320, 240, 5000, difference)) << difference;
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "station/video/I420Picture.h"
 #include "station/video/IMVPostProcess.h"
 #include "station/video/KorvelProcess.h"
+#include "station/video/LensDewarpers.h"
 #include "station/video/XavoPostProcess.h"
 
 namespace {
@@ -147,18 +148,6 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& problem)
     return true;
 }
 
-std::shared_ptr<FishEyeProcess> MakeDewarper(int lens)
-{
-    switch (lens) {
-    case kLensImmerVision:
-        return std::make_shared<CIMVPostProcess>();
-    case kLensKorvel:
-        return std::make_shared<CKorvelProcess>();
-    default:
-        return std::make_shared<CXavoPostProcess>();
-    }
-}
-
 // The parameter record a pane would hold: view type, mount, and every
 // sub-view at the positions given (sub-view 1's for those not given).
 FishEyeParameter ParameterOf(FishEyeProcess& dewarper, const Options& o)
@@ -225,7 +214,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o, problem))
         return Usage(problem.c_str());
 
-    std::shared_ptr<FishEyeProcess> dewarper = MakeDewarper(o.lens);
+    std::shared_ptr<FishEyeProcess> dewarper = MakeLensDewarper(o.lens);
     if (!dewarper->IsViewTypeSupported(o.viewType, o.mount) || o.viewType == 0) {
         std::fprintf(stderr, "dewarpfile: view type %d is not offered on mount %d by this lens\n", o.viewType,
                      o.mount);
