@@ -256,30 +256,44 @@ void Engine::SetBilinear(bool bilinear)
     m_bilinear = bilinear;
 }
 
-bool Engine::Direction(double x, double y, int planeWidth, int planeHeight, int pictureWidth, int pictureHeight,
+Engine::Frames Engine::PrepareFrames(int pictureWidth, int pictureHeight) const
+{
+    Frames frames{};
+    frames.pictureWidth = pictureWidth;
+    frames.pictureHeight = pictureHeight;
+    Matrix lensTurn;
+    RotationZ(m_lens.rotation / kDegree, lensTurn);
+    const bool panorama = m_mode == ViewMode::Panorama || m_mode == ViewMode::DualPanorama;
+    for (int v = 0; v < kViews; ++v) {
+        ViewFrame& frame = frames.views[v];
+        const ViewPosition& position = m_views[v];
+        MatrixOf(panorama ? PanoramaTurn(m_mount, m_views[0].pan) : PtzTurn(m_mount, position), frame.turn);
+        Multiply(lensTurn, frame.turn, frame.turn);
+        frame.tanX = std::tan(position.fov * kDegree / 2.0);
+        frame.tanY = std::tan(VerticalFov(position.fov, pictureWidth, pictureHeight) * kDegree / 2.0);
+    }
+    return frames;
+}
+
+void Engine::Direction(double x, double y, int planeWidth, int planeHeight, const Frames& frames,
                        double dir[3]) const
 {
-    Matrix turn;
     double camera[3];
+    const ViewFrame* frame = &frames.views[0];
     if (m_mode == ViewMode::Ptz || m_mode == ViewMode::Quad) {
-        int view = 0;
         double left = 0.0, top = 0.0, width = planeWidth, height = planeHeight;
         if (m_mode == ViewMode::Quad) {
             const int splitX = planeWidth / 2, splitY = planeHeight / 2;
             const bool right = x >= splitX, bottom = y >= splitY;
-            view = (bottom ? 2 : 0) + (right ? 1 : 0);
+            frame = &frames.views[(bottom ? 2 : 0) + (right ? 1 : 0)];
             left = right ? splitX : 0;
             top = bottom ? splitY : 0;
             width = right ? planeWidth - splitX : splitX;
             height = bottom ? planeHeight - splitY : splitY;
         }
-        const ViewPosition& position = m_views[view];
-        const double tanX = std::tan(position.fov * kDegree / 2.0);
-        const double tanY = std::tan(VerticalFov(position.fov, pictureWidth, pictureHeight) * kDegree / 2.0);
-        camera[0] = (2.0 * (x - left) / width - 1.0) * tanX;
-        camera[1] = (2.0 * (y - top) / height - 1.0) * tanY;
+        camera[0] = (2.0 * (x - left) / width - 1.0) * frame->tanX;
+        camera[1] = (2.0 * (y - top) / height - 1.0) * frame->tanY;
         camera[2] = 1.0;
-        MatrixOf(PtzTurn(m_mount, position), turn);
     } else {
         const PanoramaSpan span = SpanOf(m_mount);
         double azimuth, elevation;
@@ -296,14 +310,9 @@ bool Engine::Direction(double x, double y, int planeWidth, int planeHeight, int 
         camera[0] = std::cos(theta) * std::sin(phi);
         camera[1] = std::sin(theta);
         camera[2] = std::cos(theta) * std::cos(phi);
-        MatrixOf(PanoramaTurn(m_mount, m_views[0].pan), turn);
     }
-    Matrix lensTurn;
-    RotationZ(m_lens.rotation / kDegree, lensTurn);
-    Multiply(lensTurn, turn, turn);
     for (int i = 0; i < 3; ++i)
-        dir[i] = turn[i][0] * camera[0] + turn[i][1] * camera[1] + turn[i][2] * camera[2];
-    return true;
+        dir[i] = frame->turn[i][0] * camera[0] + frame->turn[i][1] * camera[1] + frame->turn[i][2] * camera[2];
 }
 
 bool Engine::Project(const double dir[3], int planeWidth, int planeHeight, double& px, double& py) const
@@ -321,7 +330,7 @@ bool Engine::Project(const double dir[3], int planeWidth, int planeHeight, doubl
     return std::isfinite(px) && std::isfinite(py);
 }
 
-void Engine::BuildPlane(PlaneMap& map, int planeWidth, int planeHeight, int pictureWidth, int pictureHeight) const
+void Engine::BuildPlane(PlaneMap& map, int planeWidth, int planeHeight, const Frames& frames) const
 {
     map.width = planeWidth;
     map.height = planeHeight;
@@ -329,9 +338,8 @@ void Engine::BuildPlane(PlaneMap& map, int planeWidth, int planeHeight, int pict
     for (int y = 0; y < planeHeight; ++y) {
         for (int x = 0; x < planeWidth; ++x) {
             double dir[3], px, py;
-            if (!Direction(x + kPixelCentre, y + kPixelCentre, planeWidth, planeHeight, pictureWidth, pictureHeight,
-                           dir) ||
-                !Project(dir, planeWidth, planeHeight, px, py))
+            Direction(x + kPixelCentre, y + kPixelCentre, planeWidth, planeHeight, frames, dir);
+            if (!Project(dir, planeWidth, planeHeight, px, py))
                 continue;
             const double sx = std::clamp(px - kPixelCentre, 0.0, planeWidth - 1.0);
             const double sy = std::clamp(py - kPixelCentre, 0.0, planeHeight - 1.0);
@@ -355,9 +363,10 @@ void Engine::BuildMaps(int width, int height, PixelFormat format)
 {
     if (m_mapsValid && width == m_mapWidth && height == m_mapHeight && format == m_mapFormat)
         return;
-    BuildPlane(m_luma, width, height, width, height);
+    const Frames frames = PrepareFrames(width, height);
+    BuildPlane(m_luma, width, height, frames);
     if (format == PixelFormat::I420)
-        BuildPlane(m_chroma, (width + 1) / 2, (height + 1) / 2, width, height);
+        BuildPlane(m_chroma, (width + 1) / 2, (height + 1) / 2, frames);
     else
         m_chroma = PlaneMap{};
     m_mapWidth = width;
@@ -422,8 +431,8 @@ bool Engine::MapPoint(double x, double y, int width, int height, double& sourceX
     if (!IsSideAllowed(width) || !IsSideAllowed(height))
         return false;
     double dir[3], px, py;
-    if (!Direction(x + kPixelCentre, y + kPixelCentre, width, height, width, height, dir) ||
-        !Project(dir, width, height, px, py))
+    Direction(x + kPixelCentre, y + kPixelCentre, width, height, PrepareFrames(width, height), dir);
+    if (!Project(dir, width, height, px, py))
         return false;
     sourceX = px - kPixelCentre;
     sourceY = py - kPixelCentre;

@@ -134,11 +134,24 @@ private:
 
     void Invalidate() { m_mapsValid = false; }
     void BuildMaps(int width, int height, PixelFormat format);
-    void BuildPlane(PlaneMap& map, int planeWidth, int planeHeight, int pictureWidth, int pictureHeight) const;
+    // What every pixel of a view needs, worked out once per map: the turn
+    // from the view's frame to the lens's (the lens's own turn included) and
+    // the tangents of half the fields of view.
+    struct ViewFrame {
+        double turn[3][3];
+        double tanX;
+        double tanY;
+    };
+    struct Frames {
+        ViewFrame views[kViews];
+        int pictureWidth;
+        int pictureHeight;
+    };
+    Frames PrepareFrames(int pictureWidth, int pictureHeight) const;
+    void BuildPlane(PlaneMap& map, int planeWidth, int planeHeight, const Frames& frames) const;
     // The lens-frame direction output pixel (x, y) of a plane looks at
-    // (pixel centres at +0.5); false outside every view.
-    bool Direction(double x, double y, int planeWidth, int planeHeight, int pictureWidth, int pictureHeight,
-                   double dir[3]) const;
+    // (pixel centres at +0.5).
+    void Direction(double x, double y, int planeWidth, int planeHeight, const Frames& frames, double dir[3]) const;
     // The continuous plane position a direction falls on; false outside the
     // circle.
     bool Project(const double dir[3], int planeWidth, int planeHeight, double& px, double& py) const;
