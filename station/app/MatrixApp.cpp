@@ -23,6 +23,7 @@
 #include "station/core/XaTrans.h"
 #include "station/core/ui/MatrixInstanceDlg.h"
 #include "station/core/ui/XaTransWidgets.h"
+#include "station/video/LensDewarpers.h"
 #include "station/video/LiveView.h"
 #include "station/xasp/XASPClientFactory.h"
 
@@ -208,6 +209,8 @@ int CMatrixApp::InitInstance(const StationSwitches& switches)
                            << " of " << m_monitors.size() << ", language " << m_langId << " ("
                            << m_languageAbbreviation << ")";
 
+    // Fisheye panes are dewarped by the lens libraries' dewarpers.
+    RegisterLensDewarpers();
     StartLiveView();
     WireMatrixServer();
     WatchResume();

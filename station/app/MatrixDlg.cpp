@@ -155,6 +155,16 @@ void CMatrixDlg::CreateSurface()
     m_screenWindow->show();
 }
 
+void CMatrixDlg::DewarpStatus(int status, void*)
+{
+    if (status == CViewMgr::kDewarpNeedsLargerPicture)
+        LogStream(DlgLogger()) << "dewarp status 1: the ImmerVision lens needs pictures of at least 640 x 480; "
+                                  "dewarping of the pane was switched off";
+    else
+        LogStream(DlgLogger()) << "dewarp status " << status
+                               << ": the dewarper could not be opened or failed on a picture and was released";
+}
+
 void CMatrixDlg::WireLiveView()
 {
     const platform::NativeWindow screenId = m_screenWindow->NativeId();
@@ -163,8 +173,10 @@ void CMatrixDlg::WireLiveView()
     m_router.Register(ownerId, this);
     m_liveView.SetMessageSink(m_router.Sink());
 
-    if (CViewMgr* viewMgr = m_liveView.GetViewMgr(0))
+    if (CViewMgr* viewMgr = m_liveView.GetViewMgr(0)) {
         viewMgr->SetLayout(0);
+        viewMgr->SetDewarpStatusCallback(&CMatrixDlg::DewarpStatus, this);
+    }
     LiveViewAttachWindow(screenId, ownerId, 0, m_monitorIndex);
     // Overlays need the renderer library's painter; the OpenGL output draws
     // the video only.

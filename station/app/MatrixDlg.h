@@ -98,6 +98,9 @@ public:
     // The preview's picture hook (the window is the context), on a decoder
     // thread: the cell's privacy mask, scaled from its reference frame, is
     // blacked out of every stored I420 picture of the cell.
+    // The first screen's view manager reports here when it had to stop
+    // dewarping a pane (render thread): a log line.
+    static void DewarpStatus(int status, void* context);
     static void MaskPictureHook(int cell, int flag, uint8_t* picture, unsigned width, unsigned height,
                                 void* context);
     // The exit request: non-zero ends at once, 0 runs the power button.

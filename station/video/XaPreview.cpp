@@ -122,6 +122,10 @@ CXaPreview::CXaPreview(int screens, Outputs outputs)
         m_screens.push_back(std::move(screen));
     }
     m_sound = m_outputs.getSoundDevice();
+    m_tvOut = std::make_unique<TVOutOutput[]>(kTVOutOutputs);
+    for (int output = 0; output < kTVOutOutputs; ++output)
+        for (auto& record : m_tvOut[output].records)
+            record = DefaultTVOutParam();
 }
 
 CXaPreview::~CXaPreview()
@@ -433,6 +437,7 @@ void CXaPreview::RenderTick()
         RenderAllGL();
     else
         RenderAllRenderers();
+    RenderTVOut();
 }
 
 bool CXaPreview::WindowClientSize(platform::NativeWindow window, int* width, int* height)

@@ -29,6 +29,10 @@
 #include "station/video/PreviewScaler.h"
 #include "station/video/PreviewTypes.h"
 #include "station/video/RenderTimer.h"
+#include "station/video/TVOutParam.h"
+
+// The members an outside TV-out manager calls are exported by the program.
+#define XA_PREVIEW_EXPORT __attribute__((visibility("default")))
 
 class CXaPreview : public CXaThread {
 public:
@@ -66,6 +70,13 @@ public:
     void RegisterViewMgr(void* layoutProc, void* paneProc, void* context, int screen);
     void StartPreviewThread(); // command 2: run
     void PausePreviewThread(); // command 1: pause
+    // TV-out: an outside manager registers, per output 0-3, a picture and an
+    // end callback (TVOutPictureProc, TVOutEndProc) and sets up to four
+    // records; every tick each enabled record is composed from the stored
+    // pictures and delivered. Outputs and records outside 0-3 are ignored.
+    XA_PREVIEW_EXPORT void RegisterTVOutMgrCallback(void* pictureProc, void* context, int output);
+    XA_PREVIEW_EXPORT void RegisterTVOutMgrCallbackEnd(void* endProc, void* context, int output);
+    XA_PREVIEW_EXPORT void SetTVOutParam(unsigned long output, unsigned long record, _TVOUT_PARAM* param);
 
     // ---- used inside the station
     // Set by the live view before the first attach ("UseOpenGL",
@@ -99,8 +110,9 @@ public:
     CGLSystem* GLOutput(int screen);
     IPlaySound* SoundDevice() { return m_sound; }
 
-    // One tick of the render thread (both paths); the thread calls it every
-    // 33 ms. Exposed so that tests and the benchmark can drive ticks.
+    // One tick of the render thread (both paths, then the TV-out pass); the
+    // thread calls it every 33 ms. Exposed so that tests and the benchmark
+    // can drive ticks.
     void RenderTick();
     // Ticks drawn so far by the render thread (not counting paused ticks).
     uint64_t DrawnTicks() const { return m_drawnTicks; }
@@ -118,6 +130,7 @@ private:
         uint32_t height = 0;
         std::vector<uint8_t> buffer; // empty: no picture
         std::unique_ptr<IPreviewScaler> scaler;
+        std::vector<uint8_t> scaleBuffer; // TV-out cells; grows, never shrinks
     };
     struct Screen;
 
@@ -144,6 +157,11 @@ private:
     template <typename PerPane>
     void ForEachShownPane(Screen& screen, PerPane&& perPane);
     bool WindowClientSize(platform::NativeWindow window, int* width, int* height);
+    // TV-out pass of one tick, under the output lock.
+    void RenderTVOut();
+    // Composes one record of a layout with cells into its buffer.
+    void ComposeTVOut(int output, int record, const _TVOUT_PARAM& param, int panes);
+    void ComposeTVOutCell(int channel, const _TVOUT_PARAM& param, const XaRect& cell, std::vector<uint8_t>& picture);
 
     Outputs m_outputs;
     std::vector<std::unique_ptr<Screen>> m_screens;
@@ -162,6 +180,21 @@ private:
 
     IPlaySound* m_sound = nullptr;
     std::mutex m_soundLock;
+
+    // TV-out. The TV-out lock guards the callbacks and records and is held
+    // with no other lock; the buffers and the tick counter belong to the
+    // render thread.
+    struct TVOutOutput {
+        TVOutPictureProc picture = nullptr;
+        void* pictureContext = nullptr;
+        TVOutEndProc end = nullptr;
+        void* endContext = nullptr;
+        _TVOUT_PARAM records[kTVOutRecords];
+        std::vector<uint8_t> buffers[kTVOutRecords];
+    };
+    std::mutex m_tvOutLock;
+    std::unique_ptr<TVOutOutput[]> m_tvOut;
+    int m_tvOutTick = 0;
 
     CRenderTimer m_timer;
     std::atomic<uint64_t> m_drawnTicks{0};

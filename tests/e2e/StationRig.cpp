@@ -236,6 +236,10 @@ bool RecordingServer::Start(int port)
         camera.id = static_cast<uint32_t>(i);
         camera.name = "Camera " + std::to_string(i);
         camera.model = m_media.fourcc;
+        if (const auto fisheye = m_fisheyes.find(i); fisheye != m_fisheyes.end()) {
+            camera.lensPosition = fisheye->second.first;
+            camera.lensType = fisheye->second.second;
+        }
         login.cameras.push_back(camera);
     }
     m_login = std::make_unique<XaspLoginService>(*m_server, login);

@@ -94,6 +94,13 @@ public:
     // Every live session's media connection is closed by the server at
     // that frame (-1, the default: never); for the next Start.
     void SetCloseMediaAt(int frame) { m_closeMediaAt = frame; }
+    // Camera `device` is listed as a fisheye camera with that mount
+    // ("Ceiling") and lens type ("ImmerVision", "Korvel", "Generic"); for the
+    // next Start.
+    void SetFisheye(int device, std::string mount, std::string lensType)
+    {
+        m_fisheyes[device] = {std::move(mount), std::move(lensType)};
+    }
     bool Start(int port = 0);
     void Stop();
     int Port() const { return m_port; }
@@ -108,6 +115,7 @@ private:
     std::string m_address;
     int m_fps;
     int m_closeMediaAt = -1;
+    std::map<int, std::pair<std::string, std::string>> m_fisheyes;
     int m_port = 0;
     std::unique_ptr<XaspFakeServer> m_server;
     std::unique_ptr<XaspLoginService> m_login;

@@ -15,7 +15,11 @@
 // --grid N shows the stream in N x N panes (each its own channel); --opengl
 // draws with OpenGL; --frames K stops after K pictures; --screenshot FILE.ppm
 // writes what the window shows once the last picture is drawn and then quits
-// (for tests); without it the window stays until it is closed.
+// (for tests); without it the window stays until it is closed. --tvout TYPE
+// WxH OUT.yuv registers a TV-out consumer on output 0 with record 0 of layout
+// TYPE, WxH, showing the grid's channels pane by pane, and writes its latest
+// composed I420 picture to OUT.yuv once the last picture is drawn; then it
+// quits.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,13 +58,17 @@ struct Options {
     int grid = 1;
     long frames = 0; // 0: until the input ends
     std::string screenshot;
+    int tvoutLayout = -1;
+    int tvoutWidth = 0;
+    int tvoutHeight = 0;
+    std::string tvoutFile;
 };
 
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: preview_demo [--size WxH] [--fps N] [--grid N] [--opengl] [--frames K]\n"
-                 "                    [--screenshot FILE.ppm] FILE|-\n"
+                 "                    [--screenshot FILE.ppm] [--tvout TYPE WxH OUT.yuv] FILE|-\n"
                  "  FILE is an encoded stream (H.264, H.265, MPEG-4, Motion JPEG) decoded by the station;\n"
                  "  with --size it holds raw I420 pictures (ffmpeg -f rawvideo -pix_fmt yuv420p), - reads stdin\n");
 }
@@ -86,6 +95,13 @@ bool ParseOptions(int argc, char** argv, Options* options)
             options->frames = std::atol(argv[++i]);
         } else if (arg == "--screenshot" && hasValue) {
             options->screenshot = argv[++i];
+        } else if (arg == "--tvout" && i + 3 < argc) {
+            options->tvoutLayout = std::atoi(argv[++i]);
+            if (!ParseSize(argv[++i], &options->tvoutWidth, &options->tvoutHeight))
+                return false;
+            options->tvoutFile = argv[++i];
+            if (options->tvoutLayout < 0 || options->tvoutLayout >= kLayoutTypeCount)
+                return false;
         } else if (arg == "--opengl") {
             options->openGL = true;
         } else if (options->input.empty() && (arg == "-" || arg[0] != '-')) {
@@ -97,6 +113,46 @@ bool ParseOptions(int argc, char** argv, Options* options)
     const bool raw = options->width > 0;
     return !options->input.empty() && (raw || options->input != "-") && options->fps > 0 && options->fps <= 240 &&
            options->grid >= 1 && options->grid <= 16 && options->frames >= 0;
+}
+
+// The latest picture of TV-out output 0, record 0.
+struct TVOutCapture {
+    std::mutex mutex;
+    std::vector<uint8_t> picture;
+
+    static void Picture(int output, int record, uint8_t* picture, int length, int, int, void* context)
+    {
+        if (output != 0 || record != 0 || length <= 0)
+            return;
+        auto* capture = static_cast<TVOutCapture*>(context);
+        std::lock_guard lock(capture->mutex);
+        capture->picture.assign(picture, picture + length);
+    }
+    static void End(int, void*) {}
+
+    bool Write(const std::string& path)
+    {
+        std::lock_guard lock(mutex);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+        return !picture.empty() && static_cast<bool>(out);
+    }
+};
+
+// Registers the capture on output 0 with record 0 showing the grid's
+// channels.
+void StartTVOut(CXaPreview& preview, const Options& options, TVOutCapture& capture)
+{
+    _TVOUT_PARAM param = DefaultTVOutParam();
+    param.layoutType = options.tvoutLayout;
+    param.width = options.tvoutWidth;
+    param.height = options.tvoutHeight;
+    param.enabled = 1;
+    for (int pane = 0; pane < options.grid * options.grid; ++pane)
+        param.paneChannel[pane] = pane;
+    preview.SetTVOutParam(0, 0, &param);
+    preview.RegisterTVOutMgrCallback(reinterpret_cast<void*>(&TVOutCapture::Picture), &capture, 0);
+    preview.RegisterTVOutMgrCallbackEnd(reinterpret_cast<void*>(&TVOutCapture::End), &capture, 0);
 }
 
 // Writes what the window shows as a binary PPM.
@@ -353,6 +409,10 @@ int main(int argc, char** argv)
     const int height = options.height * options.grid;
     xatools::GridView view(width, height, options.grid, options.grid);
     view.RegisterWith(*preview);
+    TVOutCapture tvout;
+    if (!options.tvoutFile.empty())
+        StartTVOut(*preview, options, tvout);
+    const bool quitAfterLast = !options.screenshot.empty() || !options.tvoutFile.empty();
 
     VideoWindow window;
     window.setWindowTitle(QStringLiteral("preview_demo: %1").arg(options.openGL ? "OpenGL" : "XaRenderer"));
@@ -365,7 +425,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "preview_demo: %ld picture(s) played\n", frames);
                 if (frames == 0)
                     status = 1;
-                if (options.screenshot.empty())
+                if (!quitAfterLast)
                     return;
                 // Two more ticks after the last picture: it is on the window.
                 const uint64_t drawn = preview->DrawnTicks();
@@ -374,8 +434,12 @@ int main(int argc, char** argv)
                     if (preview->DrawnTicks() < drawn + 2)
                         return;
                     poll->stop();
-                    if (!Screenshot(window.winId(), options.screenshot)) {
+                    if (!options.screenshot.empty() && !Screenshot(window.winId(), options.screenshot)) {
                         std::fprintf(stderr, "preview_demo: cannot write %s\n", options.screenshot.c_str());
+                        status = 1;
+                    }
+                    if (!options.tvoutFile.empty() && !tvout.Write(options.tvoutFile)) {
+                        std::fprintf(stderr, "preview_demo: cannot write %s\n", options.tvoutFile.c_str());
                         status = 1;
                     }
                     app.quit();

@@ -5,7 +5,8 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 set(rendering_tests
   ${CMAKE_CURRENT_LIST_DIR}/GLSystemTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/XaPreviewTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RenderTimerTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/RenderTimerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/XaPreviewTVOutTest.cpp)
 list(APPEND XA_VIDEO_CLAIMED_TESTS ${rendering_tests})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/run-with-own-xvfb.sh)
 xa_add_test(station_video_rendering_tests

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,6 +110,52 @@ TEST(PreviewDemo, BadUseGivesClearErrors)
     output.clear();
     EXPECT_EQ(xatest::RunCommand("DISPLAY=:1999 " + demo + " --size 320x240 - </dev/null 2>&1", &output), 1);
     EXPECT_NE(output.find("cannot open X display :1999"), std::string::npos) << output;
+}
+
+} // namespace
+
+namespace {
+
+// --tvout: output 0 record 0 of a 2 x 2 TV-out layout over the demo's 2 x 2
+// grid: each quarter is ffmpeg's scale of the last picture.
+TEST(PreviewDemoTVOut, WritesOutputZeroRecordZero)
+{
+    xatest::TempDir dir;
+    std::string stream;
+    std::vector<uint8_t> last;
+    for (int frame = 0; frame < 4; ++frame) {
+        last = xatest::MakeSmoothI420(kWidth, kHeight, 5 + frame);
+        stream.append(last.begin(), last.end());
+    }
+    const std::string raw = dir.File("stream.yuv");
+    xatest::WriteFile(raw, stream);
+    xatest::WriteFile(dir.File("last.yuv"), std::string(last.begin(), last.end()));
+    ASSERT_EQ(xatest::RunCommand(std::string(XA_PREVIEW_DEMO) + " --size 320x240 --fps 60 --grid 2 --frames 4" +
+                                 " --tvout 1 400x300 '" + dir.File("tvout.yuv") + "' '" + raw + "' 2>/dev/null"),
+              0);
+    const std::string tvout = xatest::ReadFile(dir.File("tvout.yuv"));
+    ASSERT_EQ(tvout.size(), 400u * 300u * 3u / 2u);
+    std::string cell;
+    ASSERT_EQ(xatest::RunCommand("ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s 320x240 -i '" + dir.File("last.yuv") +
+                                     "' -vf scale=200:150:flags=fast_bilinear -f rawvideo -pix_fmt yuv420p -",
+                                 &cell),
+              0);
+    ASSERT_EQ(cell.size(), 200u * 150u + 2u * 100u * 75u);
+    int worst = 0;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const int x = (quarter % 2) * 200, y = (quarter / 2) * 150;
+        for (int row = 0; row < 150; ++row)
+            for (int col = 0; col < 200; ++col)
+                worst = std::max(worst, std::abs(int(uint8_t(cell[size_t(row) * 200 + col])) -
+                                                 int(uint8_t(tvout[size_t(y + row) * 400 + x + col]))));
+        // V plane: after U, (W + 1) / 2 a row.
+        for (int row = 0; row < 75; ++row)
+            for (int col = 0; col < 100; ++col)
+                worst = std::max(worst,
+                                 std::abs(int(uint8_t(cell[30000 + 7500 + size_t(row) * 100 + col])) -
+                                          int(uint8_t(tvout[120000 + 30000 + size_t(y / 2 + row) * 200 + x / 2 + col]))));
+    }
+    EXPECT_LE(worst, 1);
 }
 
 } // namespace
