@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "agent/core/Progress.h"
+#include "platform/AsciiText.h"
 #include "platform/ModulePath.h"
 
 bool ParseCipherKeyHex(const std::string& text, uint64_t& key)
@@ -12,13 +13,7 @@ bool ParseCipherKeyHex(const std::string& text, uint64_t& key)
         return false;
     uint64_t value = 0;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = platform::HexDigitValue(c);
         if (digit < 0)
             return false;
         value = value << 4 | static_cast<uint64_t>(digit);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 constexpr int kValueOffset = 17;
@@ -39,25 +41,14 @@ bool ReadOctet(const std::string& text, size_t& pos, uint8_t& octet)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The byte of the two digits at `pos`; 0 when the text ends first or a digit
 // is not hexadecimal.
 uint8_t HexPair(const std::string& text, size_t pos)
 {
     if (pos + 1 >= text.size())
         return 0;
-    const int high = HexDigit(text[pos]);
-    const int low = HexDigit(text[pos + 1]);
+    const int high = platform::HexDigitValue(text[pos]);
+    const int low = platform::HexDigitValue(text[pos + 1]);
     if (high < 0 || low < 0)
         return 0;
     return static_cast<uint8_t>(high * 16 + low);
