@@ -1,7 +1,8 @@
 #pragma once
 // Case-blind comparison of ASCII letters only, the way Windows compares
 // registry keys, profile names and file endings: other bytes (UTF-8
-// sequences included) compare as they are, whatever the C locale.
+// sequences included) compare as they are, whatever the C locale. And the
+// value of a hexadecimal digit, also independent of the locale.
 #include <string_view>
 
 namespace platform {
@@ -20,6 +21,18 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// 0 to 15 for '0'-'9', 'a'-'f' and 'A'-'F'; -1 for any other byte.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace platform

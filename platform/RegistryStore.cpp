@@ -144,14 +144,7 @@ bool RegistryStore::ParseDwordData(const std::string& data, uint32_t& value)
         return false;
     uint32_t parsed = 0;
     for (size_t i = prefix.size(); i < data.size(); ++i) {
-        const char c = data[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = HexDigitValue(data[i]);
         if (digit < 0)
             return false;
         parsed = parsed << 4 | static_cast<uint32_t>(digit);

@@ -111,7 +111,8 @@ CMatrixConfig::CMatrixConfig() : CMatrixConfig(Options{})
 CMatrixConfig::CMatrixConfig(Options options)
     : m_folder(options.folder.empty() ? platform::DataFolder() : std::move(options.folder)),
       m_fileLock(m_folder + "/" + kLockFileName),
-      m_cipher(m_folder + "/" + kKeyFileName),
+      m_cipher(m_folder + "/" + kKeyFileName,
+               [](const std::string& text) { Log(text); }),
       m_archivePassword(options.archivePassword.empty() ? ProductConfig::Instance().GetArchivePassword()
                                                         : std::move(options.archivePassword)),
       m_facadeCache(options.facadeCache),
@@ -176,7 +177,7 @@ void CMatrixConfig::LoadFacadeEntries(const CInitialFile& ini)
         entry.port = ReadInt(ini, Numbered("Port", i), kFacadeCache, 5250);
         entry.userName = ini.GetValue(Numbered("Username", i), kFacadeCache);
         const std::string stored = ini.GetValue(Numbered("Password", i), kFacadeCache);
-        if (!CredentialCipher::IsEncrypted(stored)) {
+        if (!platform::CredentialCipher::IsEncrypted(stored)) {
             entry.password = stored;
             m_legacySecretsFound = m_legacySecretsFound || !stored.empty();
         } else if (!m_cipher.Decrypt(stored, entry.password)) {

@@ -28,6 +28,7 @@
 
 #include "platform/FileLock.h"
 #include "station/core/FacadeCacheEntries.h"
+#include "platform/CredentialCipher.h"
 #include "station/core/StoreSecrets.h"
 #include "station/core/XaThread.h"
 
@@ -206,7 +207,7 @@ private:
     mutable CCriticalSectionObject m_lock;
     std::string m_folder;  // before the lock file and the key, named after it
     platform::FileLock m_fileLock;
-    CredentialCipher m_cipher;
+    platform::CredentialCipher m_cipher;
     std::string m_archivePassword;
     IFacadeCacheEntries* m_facadeCache;
     PasswordHashCost m_hashCost;

@@ -46,8 +46,13 @@ std::vector<std::string> AskPython(const std::string& script, const std::string&
     TempDir dir;
     const std::string path = dir.File("input");
     WriteFile(path, input);
+    return RunPythonLines(script, {path});
+}
+
+std::vector<std::string> RunPythonLines(const std::string& script, const std::vector<std::string>& args)
+{
     std::string output;
-    const int status = RunPython(script, {path}, output);
+    const int status = RunPython(script, args, output);
     EXPECT_EQ(status, 0) << "python3 failed:\n" << script;
     std::vector<std::string> lines;
     if (status != 0)

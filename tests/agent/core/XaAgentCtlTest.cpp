@@ -1,0 +1,151 @@
+// xaagentctl as a person runs it: ids against a Python implementation over
+// random identities, time values, versions and the cipher, JSON on standard
+// output and the documented exit statuses.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/agent/support/OracleScript.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct CtlRun {
+    int status = -1;
+    QJsonObject json;
+    std::string output;
+};
+
+std::string Quote(const std::string& word)
+{
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+CtlRun Ctl(const std::vector<std::string>& args)
+{
+    std::string command = XA_AGENTCTL;
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += Quote(arg);
+    }
+    CtlRun run;
+    const int raw = xatest::RunCommand(command + " 2>/dev/null", &run.output);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : raw;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.output));
+    run.json = document.object();
+    return run;
+}
+
+std::string Text(const QJsonObject& json, const char* key)
+{
+    return json.value(QLatin1String(key)).toString().toStdString();
+}
+
+TEST(XaAgentCtl, IdsAgreeWithPythonOverRandomIdentities)
+{
+    const std::vector<std::string> cases = xatest::RunAgentOracle(XA_AGENT_ORACLES, "server_id.py", {"33", "40"});
+    ASSERT_EQ(cases.size(), 80u);
+    int nonZero = 0;
+    for (const std::string& line : cases) {
+        std::istringstream fields(line);
+        std::string form, kind, first, expected;
+        fields >> form >> kind >> first;
+        CtlRun run;
+        if (form == "address") {
+            std::string port;
+            fields >> port >> expected;
+            run = Ctl({"id", "--kind", kind, "--address", first, "--port", port});
+        } else {
+            fields >> expected;
+            run = Ctl({"id", "--kind", kind, "--mac", first});
+        }
+        ASSERT_EQ(Text(run.json, "id"), expected) << line;
+        EXPECT_EQ(run.status, expected == "0" ? 1 : 0) << line;
+        nonZero += expected != "0" ? 1 : 0;
+        // One object on one line.
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+    }
+    EXPECT_GT(nonZero, 25);
+}
+
+TEST(XaAgentCtl, Commands)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::pair<const char*, std::string>> fields;
+    };
+    const Case cases[] = {
+        {{"id", "--kind", "4", "--address", "192.168.1.10", "--port", "5150"}, 0, {{"id", "2919670027719528467"}}},
+        {{"id", "--kind", "1", "--address", "192.168.1.10", "--port", "5150"}, 0, {{"id", "13799125293987297744"}}},
+        {{"id", "--kind", "4", "--address", "my-host", "--port", "5150"}, 1, {{"id", "0"}}},
+        {{"id", "--kind", "1", "--mac", "00:00:00:00:00:00"}, 1, {{"id", "0"}}},
+        {{"time", "--from-iso", "2000-02-29T13:05:07.123Z"}, 0, {{"ticks", "125963031071230000"}}},
+        {{"time", "--from-iso", "1970-01-01T00:00:00Z"}, 0, {{"ticks", "116444736000000000"}}},
+        {{"time", "--to-iso", "125963031071234567"}, 0, {{"iso", "2000-02-29T13:05:07.123Z"}}},
+        {{"time", "--to-iso", "0"}, 0, {{"iso", "1601-01-01T00:00:00.000Z"}}},
+        {{"time", "--from-iso", "yesterday"}, 1, {}},
+        {{"version", "3.10.0.0", "3.9.9.9"}, 0, {{"a", "3.10.0.0"}, {"b", "3.9.9.9"}}},
+        {{"cipher", "--decrypt", "AAA="}, 1, {}},
+        {{"cipher", "--decrypt", "not base64!"}, 1, {}},
+        {{}, 64, {}},
+        {{"fly"}, 64, {}},
+        {{"id", "--kind", "4"}, 64, {}},
+        {{"id", "--kind", "4", "--address", "1.2.3.4"}, 64, {}},
+        {{"id", "--kind", "4", "--address", "1.2.3.4", "--port", "70000"}, 64, {}},
+        {{"time", "--from-iso", "2000-01-01T00:00:00Z", "--to-iso", "0"}, 64, {}},
+        {{"time", "--to-iso", "-5"}, 64, {}},
+        {{"version", "1.0"}, 64, {}},
+        {{"cipher", "--encrypt", "x", "--key", "123"}, 64, {}},
+        {{"cipher", "--encrypt"}, 64, {}},
+    };
+    for (const auto& c : cases) {
+        const CtlRun run = Ctl(c.args);
+        std::string shown;
+        for (const auto& arg : c.args)
+            shown += arg + " ";
+        EXPECT_EQ(run.status, c.status) << shown << "\n" << run.output;
+        for (const auto& [key, value] : c.fields)
+            EXPECT_EQ(Text(run.json, key), value) << shown << key;
+        if (c.status == 64) {
+            EXPECT_TRUE(run.output.empty()) << shown;
+        }
+    }
+    const CtlRun version = Ctl({"version", "3.10.0.0", "3.9.9.9"});
+    EXPECT_FALSE(version.json.value("aLessThanB").toBool());
+    EXPECT_TRUE(version.json.value("bLessThanA").toBool());
+}
+
+TEST(XaAgentCtl, CipherRoundTripsWithAndWithoutAKey)
+{
+    const std::string text = "pässwörd 密码 😀 \"quoted\"\n";
+    for (const std::vector<std::string>& key : {std::vector<std::string>{},
+                                               std::vector<std::string>{"--key", "0123456789ABCDEF"}}) {
+        std::vector<std::string> encrypt = {"cipher", "--encrypt", text};
+        encrypt.insert(encrypt.end(), key.begin(), key.end());
+        const CtlRun sealed = Ctl(encrypt);
+        ASSERT_EQ(sealed.status, 0) << sealed.output;
+        std::vector<std::string> decrypt = {"cipher", "--decrypt", Text(sealed.json, "cipher")};
+        decrypt.insert(decrypt.end(), key.begin(), key.end());
+        const CtlRun opened = Ctl(decrypt);
+        EXPECT_EQ(opened.status, 0) << opened.output;
+        EXPECT_EQ(Text(opened.json, "text"), text);
+        EXPECT_EQ(opened.json.value("lastError").toInt(), 0);
+    }
+    // The other key does not open it.
+    const CtlRun sealed = Ctl({"cipher", "--encrypt", text});
+    const CtlRun wrongKey = Ctl({"cipher", "--decrypt", Text(sealed.json, "cipher"), "--key", "0123456789abcdef"});
+    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_EQ(wrongKey.json.value("lastError").toInt(), 3);
+}
+
+} // namespace

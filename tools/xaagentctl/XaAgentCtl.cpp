@@ -1,0 +1,264 @@
+// xaagentctl: runs operations of the agent library from a shell.
+//   xaagentctl id --kind K (--address A --port P | --mac M)
+//   xaagentctl time (--from-iso T | --to-iso TICKS)
+//   xaagentctl version A B
+//   xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]
+// Each result is one JSON object on one line of standard output (64-bit ids
+// and ticks as decimal strings); the library's progress texts and warnings go
+// to standard error. Exit status: 0 success, 1 the operation failed, 2 no
+// answer, 64 usage.
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "agent/core/CipherKeySetting.h"
+#include "agent/core/Progress.h"
+#include "agent/core/ServerId.h"
+#include "agent/core/StringCipher.h"
+#include "agent/core/Time64.h"
+#include "agent/core/Version.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 64;
+
+const char* const kUsage =
+    "usage: xaagentctl id --kind K (--address A --port P | --mac M)\n"
+    "       xaagentctl time (--from-iso T | --to-iso TICKS)\n"
+    "       xaagentctl version A B\n"
+    "       xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]\n";
+
+int Usage(const std::string& problem)
+{
+    if (!problem.empty())
+        std::cerr << "xaagentctl: " << problem << "\n";
+    std::cerr << kUsage;
+    return kExitUsage;
+}
+
+void Print(const QJsonObject& object)
+{
+    std::cout << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
+    std::cout.flush();
+}
+
+QString Decimal(uint64_t value)
+{
+    return QString::number(static_cast<qulonglong>(value));
+}
+
+QString Decimal(int64_t value)
+{
+    return QString::number(static_cast<qlonglong>(value));
+}
+
+// "--name value" pairs; false when an option lacks its value, is not
+// allowed, or comes twice.
+bool ReadOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
+                 std::map<std::string, std::string>& options, std::string& problem)
+{
+    for (size_t i = 0; i < args.size(); i += 2) {
+        const std::string& name = args[i];
+        bool known = false;
+        for (const std::string& option : allowed)
+            known = known || option == name;
+        if (!known) {
+            problem = "unknown option " + name;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            problem = name + " needs a value";
+            return false;
+        }
+        if (!options.emplace(name, args[i + 1]).second) {
+            problem = name + " given twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadInt64(const std::string& text, int64_t& value)
+{
+    if (text.empty())
+        return false;
+    size_t used = 0;
+    try {
+        value = std::stoll(text, &used, 10);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return used == text.size();
+}
+
+int RunId(const std::vector<std::string>& args)
+{
+    std::map<std::string, std::string> options;
+    std::string problem;
+    if (!ReadOptions(args, {"--kind", "--address", "--port", "--mac"}, options, problem))
+        return Usage(problem);
+    int64_t kind = 0;
+    if (!options.count("--kind") || !ReadInt64(options["--kind"], kind))
+        return Usage("id needs --kind with a number");
+    const bool byAddress = options.count("--address") > 0;
+    const bool byMac = options.count("--mac") > 0;
+    if (byAddress == byMac || byAddress != (options.count("--port") > 0))
+        return Usage("id needs either --address and --port or --mac");
+
+    uint64_t id = 0;
+    QJsonObject result;
+    result["kind"] = static_cast<int>(kind);
+    if (byAddress) {
+        int64_t port = 0;
+        if (!ReadInt64(options["--port"], port) || port < 0 || port > 65535)
+            return Usage("--port needs a number 0 to 65535");
+        id = MakeServerIdFromAddress(static_cast<int>(kind), options["--address"], static_cast<int>(port));
+        result["address"] = QString::fromStdString(options["--address"]);
+        result["port"] = static_cast<int>(port);
+    } else {
+        const std::string& mac = options["--mac"];
+        uint8_t bytes[kServerIdValueLength];
+        // "001a2b3c4d5e" or with a separator after each pair.
+        const bool separated = mac.size() > 2 && !std::isxdigit(static_cast<unsigned char>(mac[2]));
+        if (separated)
+            ParseMacTextWithSeparators(mac, bytes, sizeof bytes);
+        else
+            ParseMacText(mac, bytes, sizeof bytes);
+        id = MakeServerIdFromBytes(static_cast<int>(kind), bytes, sizeof bytes);
+        result["mac"] = QString::fromStdString(mac);
+    }
+    result["id"] = Decimal(id);
+    Print(result);
+    return id != 0 ? kExitOk : kExitFailed;
+}
+
+int RunTime(const std::vector<std::string>& args)
+{
+    std::map<std::string, std::string> options;
+    std::string problem;
+    if (!ReadOptions(args, {"--from-iso", "--to-iso"}, options, problem))
+        return Usage(problem);
+    if (options.size() != 1)
+        return Usage("time needs one of --from-iso and --to-iso");
+
+    QJsonObject result;
+    if (options.count("--from-iso")) {
+        const QString text = QString::fromStdString(options["--from-iso"]);
+        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
+        const time64_t ticks = QDateTimeToTime64(dateTime);
+        result["iso"] = text;
+        if (!dateTime.isValid()) {
+            result["error"] = QStringLiteral("not an ISO 8601 date and time");
+            Print(result);
+            return kExitFailed;
+        }
+        result["ticks"] = Decimal(ticks);
+        Print(result);
+        return kExitOk;
+    }
+    int64_t ticks = 0;
+    if (!ReadInt64(options["--to-iso"], ticks) || ticks < 0)
+        return Usage("--to-iso needs a count of ticks, 0 or more");
+    const QDateTime dateTime = Time64ToQDateTime(ticks);
+    result["ticks"] = Decimal(ticks);
+    if (!dateTime.isValid() || dateTime.date().year() > 9999) {
+        result["error"] = QStringLiteral("no ISO 8601 form for that instant");
+        Print(result);
+        return kExitFailed;
+    }
+    result["iso"] = dateTime.toString(Qt::ISODateWithMs);
+    Print(result);
+    return kExitOk;
+}
+
+int RunVersion(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return Usage("version needs two version texts");
+    const CVersion a(args[0], 4);
+    const CVersion b(args[1], 4);
+    QJsonObject result;
+    result["a"] = QString::fromStdString(a.ToString());
+    result["aValid"] = a.IsValid();
+    result["b"] = QString::fromStdString(b.ToString());
+    result["bValid"] = b.IsValid();
+    result["aLessThanB"] = a.IsLessThan(b);
+    result["bLessThanA"] = b.IsLessThan(a);
+    Print(result);
+    return kExitOk;
+}
+
+int RunCipher(const std::vector<std::string>& args)
+{
+    std::map<std::string, std::string> options;
+    std::string problem;
+    if (!ReadOptions(args, {"--encrypt", "--decrypt", "--key"}, options, problem))
+        return Usage(problem);
+    if (options.count("--encrypt") + options.count("--decrypt") != 1)
+        return Usage("cipher needs one of --encrypt and --decrypt");
+    uint64_t key = AgentStringCipherKey();
+    if (options.count("--key") && !ParseCipherKeyHex(options["--key"], key))
+        return Usage("--key needs 16 hexadecimal digits");
+    CStringCipher cipher(static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32));
+
+    QJsonObject result;
+    if (options.count("--encrypt")) {
+        const QString text = cipher.EncryptToString(QString::fromStdString(options["--encrypt"]));
+        result["lastError"] = cipher.lastError();
+        result["cipher"] = text;
+        Print(result);
+        return cipher.lastError() == 0 ? kExitOk : kExitFailed;
+    }
+    // Decoded here too, to tell a text that is no cipher text at all (bad
+    // Base64, too short) from a decrypted empty text.
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(options["--decrypt"]),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < 3) {
+        result["error"] = QStringLiteral("not a cipher text");
+        Print(result);
+        return kExitFailed;
+    }
+    const QString text = QString::fromUtf8(cipher.DecryptToByteArray(decoded.decoded));
+    result["lastError"] = cipher.lastError();
+    if (cipher.lastError() != 0) {
+        Print(result);
+        return kExitFailed;
+    }
+    result["text"] = text;
+    Print(result);
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    xaagent::SetProgressSink([](std::string_view text) {
+        std::cerr << text;
+        std::cerr.flush();
+    });
+    if (argc < 2)
+        return Usage("");
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "id")
+        return RunId(args);
+    if (command == "time")
+        return RunTime(args);
+    if (command == "version")
+        return RunVersion(args);
+    if (command == "cipher")
+        return RunCipher(args);
+    return Usage("unknown command " + command);
+}
