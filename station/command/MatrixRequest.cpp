@@ -523,17 +523,26 @@ bool ReadPosWhiteListRequest(std::string_view head, std::vector<std::string>& li
     return true;
 }
 
-std::string MaskPasswordsInHead(std::string_view head)
+std::string MaskSecretsInHead(std::string_view head)
 {
-    static constexpr std::string_view kKey = "ServerPass:";
+    static constexpr std::string_view kSecretKeys[] = {"ServerPass:", "UserSessionNo:"};
     std::string masked;
     masked.reserve(head.size());
     size_t pos = 0;
     for (;;) {
-        const size_t key = head.find(kKey, pos);
+        // The earliest secret key from here on; its value ends at the line end.
+        size_t key = std::string_view::npos;
+        size_t keyLength = 0;
+        for (const std::string_view secret : kSecretKeys) {
+            const size_t at = head.find(secret, pos);
+            if (at < key) {
+                key = at;
+                keyLength = secret.size();
+            }
+        }
         if (key == std::string_view::npos)
             break;
-        const size_t valueStart = key + kKey.size();
+        const size_t valueStart = key + keyLength;
         size_t valueEnd = head.find_first_of("\r\n", valueStart);
         if (valueEnd == std::string_view::npos)
             valueEnd = head.size();

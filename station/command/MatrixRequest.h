@@ -123,6 +123,8 @@ inline constexpr int kMaxPosWhiteListEntries = 10000;
 bool ReadPosWhiteListRequest(std::string_view head, std::vector<std::string>& list);
 
 // The head as the protocol-error dump writes it: the value of every key that
-// carries a server password ("ServerPass:" and its "Grid%d-Cam%d-" forms)
-// replaced by "***", everything else as received.
-std::string MaskPasswordsInHead(std::string_view head);
+// carries a secret replaced by "***", everything else as received. The
+// secrets are the server passwords ("ServerPass:" and its "Grid%d-Cam%d-"
+// forms) and the user session number ("UserSessionNo:"), with which anyone
+// who reads the dump could drive the wall as the logged-in client.
+std::string MaskSecretsInHead(std::string_view head);

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadPosWhiteListRequest(head, whiteList) && whiteList.size() > static_cast<size_t>(kMaxPosWhiteListEntries))
         std::abort();
 
-    const std::string masked = MaskPasswordsInHead(head);
-    if (MaskPasswordsInHead(masked) != masked)
+    const std::string masked = MaskSecretsInHead(head);
+    if (MaskSecretsInHead(masked) != masked)
         std::abort();
     return 0;
 }

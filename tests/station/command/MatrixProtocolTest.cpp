@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "station/command/MatrixResponder.h"
@@ -71,6 +72,31 @@ TEST(MatrixProtocol, WrongTokenOrUnknownMethodIs401AndLeavesADump)
         EXPECT_EQ(dump.find("hunter2"), std::string::npos) << dump;
     }
     EXPECT_NE(ReadFile(ProtocolErrorDumpPath()).find("ServerPass: ***"), std::string::npos);
+}
+
+bool IsPrivate(const std::string& path)
+{
+    return std::filesystem::status(path).permissions()
+        == (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Whoever reads the dump must not be able to drive the wall with the session
+// number it held; the dump and the slow-request log are the station user's
+// own, also when an older station left the dump readable by others.
+TEST(MatrixProtocol, DumpOfAnUnknownMethodHidesTheSessionAndIsPrivate)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    { std::ofstream(ProtocolErrorDumpPath()) << "old"; }
+    std::filesystem::permissions(ProtocolErrorDumpPath(), std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(host.Request("SHOWALL", {{"UserSessionNo", session}, {"Url", "xasp://10.0.0.1/live/1"}}),
+              Status(401));
+    const std::string dump = ReadFile(ProtocolErrorDumpPath());
+    EXPECT_EQ(dump.find(session), std::string::npos) << dump;
+    EXPECT_NE(dump.find("UserSessionNo: ***\r\nUrl: xasp://10.0.0.1/live/1\r\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Method: SHOWALL\n"), std::string::npos) << dump;
+    EXPECT_TRUE(IsPrivate(ProtocolErrorDumpPath()));
 }
 
 TEST(MatrixProtocol, LoginHandsOutOneSessionAndChecksTheVersion)
@@ -205,6 +231,7 @@ TEST(MatrixProtocol, RequestSlowerThanASecondIsLoggedUnlessRefused)
     EXPECT_NE(log.find("] Long response time = 1500 ms. (Method = PING, Threshold = 1000 ms)\n"), std::string::npos)
         << log;
     EXPECT_EQ(log[0], '[');
+    EXPECT_TRUE(IsPrivate(SlowRequestLogPath()));
 }
 
 TEST(MatrixProtocol, HeadThatNeverEndsGetsNoReply)

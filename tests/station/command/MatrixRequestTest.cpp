@@ -127,12 +127,14 @@ TEST(MatrixRequest, FailoverAndSwitchDefaults)
     EXPECT_EQ(second, 4);
 }
 
-TEST(MatrixRequest, MaskHidesEveryServerPasswordAndKeepsTheRest)
+TEST(MatrixRequest, MaskHidesEveryPasswordAndTheSessionAndKeepsTheRest)
 {
     const std::string head = "VIEWSETTING XAMX/1.0\r\nServerPass: secret\r\nGrid0-Cam1-ServerPass:top secret\r\n"
-                             "ServerUName: admin\r\nServerPass:";
-    EXPECT_EQ(MaskPasswordsInHead(head), "VIEWSETTING XAMX/1.0\r\nServerPass: ***\r\nGrid0-Cam1-ServerPass: ***\r\n"
-                                         "ServerUName: admin\r\nServerPass: ***");
+                             "UserSessionNo: 0123456789abcdefABCDEF0123456789\r\nServerUName: admin\r\n"
+                             "X-UserSessionNo:ServerPass: both\r\nServerPass:";
+    EXPECT_EQ(MaskSecretsInHead(head), "VIEWSETTING XAMX/1.0\r\nServerPass: ***\r\nGrid0-Cam1-ServerPass: ***\r\n"
+                                       "UserSessionNo: ***\r\nServerUName: admin\r\n"
+                                       "X-UserSessionNo: ***\r\nServerPass: ***");
 }
 
 } // namespace
