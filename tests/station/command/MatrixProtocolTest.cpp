@@ -173,6 +173,77 @@ TEST(MatrixProtocol, SessionChecksAreStrictOrLenientByMethod)
     EXPECT_EQ(host.Request("VIEWSETTING", {{"ViewType", "6"}}), kOk);
 }
 
+// A number that does not fit the field it is read into is refused, not
+// wrapped: "GridType: 4294967296" would otherwise be layout 0.
+TEST(MatrixProtocol, NumbersThatDoNotFitTheirFieldAre406AndChangeNothing)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    const Headers camera = {{"UserSessionNo", session}, {"Url", "xasp://10.0.0.1/live/1"}};
+    auto with = [](Headers headers, const std::string& key, const std::string& value) {
+        headers.push_back({key, value});
+        return headers;
+    };
+    const int layout = host.liveView.ViewMgr().GetLayoutType();
+    CMatrixConfig& config = host.config;
+    const DisplayOptions optionsBefore = config.GetDisplayOptions();
+
+    struct Case {
+        const char* method;
+        Headers headers;
+    };
+    const Case refused[] = {
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "4294967296"}}},
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "-2147483649"}}},
+        {"SHOW", with(camera, "Port", "99999999999")},
+        {"SHOW", with(camera, "SerialNum", "4294967296")},
+        {"SHOW", with(camera, "XASPVersion", "1e39")},
+        {"HIDE", with(camera, "GridIndex", "2147483648")},
+        {"ALARMHAPPEN", with(camera, "Port", "4294972446")},
+        {"ALARMDISAPEAR", with(camera, "GridType", "4294967302")},
+        {"FOCUSCAM", with(camera, "GridIndex", "18446744073709551617")},
+        {"ModifyStreamProfile", with(camera, "ViewIndex", "4294967296")},
+        {"SWITCHCHANNEL", {{"UserSessionNo", session}, {"GridIndex1", "4294967296"}}},
+        {"STARTFAILOVER", {{"FailoverPort", "4294972516"}}},
+        {"GOTOVIEW", {{"ViewIndex", "4294967296"}}},
+        {"TOUR", {{"TourIndex", "-9999999999"}}},
+        {"IMV", {{"IMVViewType", "4294967297"}}},
+        {"IMV", {{"IMV-PositionPanView1", "-3.5e38"}}},
+        {"DPTZOp", {{"DPTZSpeed", "1e40"}}},
+        {"IVSOp", {{"DisplayFlags", "8589934592"}}},
+        {"GETIMVINFO", {{"GridType", "4294967296"}}},
+        {"GETRECORDMODE", {{"RecordIndex", "4294967296"}}},
+        {"VIEWSETTING", {{"ViewType", "6"}, {"ViewIndex", "0"}, {"GridCount", "4294967297"}}},
+        {"VIEWSETTING", {{"ViewType", "6"}, {"ViewIndex", "0"}, {"GridCount", "1"}, {"Grid0-CamCount", "1"},
+                         {"Grid0-Cam0-Url", "xasp://10.0.0.1/live/1"}, {"Grid0-Cam0-TimeZoneBias", "4294967296"}}},
+        {"SETOPTION", {{"FixScreenRatio", "1"}, {"Cam-FontSize", "4294967305"}}},
+        {"POSWHITELIST", {{"POSNum", "4294967297"}, {"POS0000", "a"}}},
+        {"AUTOSCAN", {{"Enable", "4294967297"}}},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(host.Request(c.method, c.headers), Status(406)) << c.method << " " << c.headers.back().first;
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.ViewMgr().GetLayoutType(), layout);
+    EXPECT_EQ(host.server.UsedCellCount(), 0);
+    EXPECT_EQ(config.GetDisplayOptions().fixedScreenRatio, optionsBefore.fixedScreenRatio);
+    EXPECT_EQ(config.GetDisplayOptions().cameraFont.size, optionsBefore.cameraFont.size);
+
+    // The largest values that fit are taken.
+    const Case taken[] = {
+        {"SHOW", with(with(camera, "Port", "2147483647"), "SerialNum", "4294967295")},
+        {"IMV", {{"IMVViewType", "4294967295"}, {"IMV-PositionPanView1", "3.4e38"}}},
+        {"IVSOp", {{"DisplayFlags", "-1"}}},
+        {"SETOPTION", {{"Cam-FontColor", "4278190080"}, {"Cam-BkColor", "-16777216"}}},
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "+17"}}},
+    };
+    for (const Case& c : taken)
+        EXPECT_EQ(host.Request(c.method, c.headers), kOk) << c.method;
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.ViewMgr().GetLayoutType(), 17);
+    EXPECT_EQ(config.GetDisplayOptions().cameraFont.textColor, 0xFF000000u);
+    EXPECT_EQ(config.GetDisplayOptions().cameraFont.backgroundColor, 0xFF000000u);
+}
+
 TEST(MatrixProtocol, LogoutEndsTheSessionWithoutResettingTheWall)
 {
     MatrixTestServer host;
