@@ -2,10 +2,13 @@
 // connection, its session rules, status lines and log files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "station/command/MatrixResponder.h"
 #include "station/command/MatrixResponderLog.h"
@@ -316,6 +319,47 @@ TEST(MatrixProtocol, HeadThatNeverEndsGetsNoReply)
         EXPECT_TRUE(result.closed);
         EXPECT_TRUE(result.bytes.empty());
     }
+}
+
+// A peer that trickles heads on many connections, and holds a thousand more
+// open, from one address: the logged-in management client on another address
+// is still answered, so its session does not time out and the wall stays.
+TEST(MatrixProtocol, SlowClientsOfOneAddressCannotLockTheManagementClientOut)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+
+    std::vector<LoopbackConnection> trickling(64);
+    for (auto& connection : trickling)
+        ASSERT_TRUE(connection.Connect(host.port, "127.0.0.2"));
+    std::atomic<bool> stop{false};
+    std::thread trickler([&] {
+        const std::string head = "PING XAMX/1.0\r\nPad: " + std::string(1000, 'p');
+        for (size_t at = 0; at < head.size() && !stop.load(); ++at) {
+            for (auto& connection : trickling)
+                connection.Send(head.substr(at, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<LoopbackConnection> held(1000);
+    for (auto& connection : held)
+        ASSERT_TRUE(connection.Connect(host.port, "127.0.0.2"));
+    // Every connection of the flood has been taken from the accept queue once
+    // the last one is closed for want of a place.
+    EXPECT_TRUE(held.back().ReadUntilClose(20000).closed);
+
+    const auto start = std::chrono::steady_clock::now();
+    LoopbackConnection client;
+    ASSERT_TRUE(client.Connect(host.port, "127.0.0.3"));
+    client.Send(XamxRequest("PING", {{"UserSessionNo", session}}));
+    EXPECT_EQ(client.ReadUntilClose(10000).bytes, kOk);
+    std::printf("PING answered %lld ms into the flood\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
+    EXPECT_EQ(host.server.GetSessionNumber(), session);
+    stop = true;
+    trickler.join();
 }
 
 TEST(MatrixProtocol, HeadOverTheSizeCapClosesTheConnectionWithALogLine)
