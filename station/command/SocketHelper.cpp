@@ -334,20 +334,25 @@ void CSocketHelper::SendText(const std::string& text)
     SendAll(text.c_str(), static_cast<int>(std::strlen(text.c_str())));
 }
 
+void CSocketHelper::WaitForData(int timeoutMs)
+{
+    short revents = 0;
+    const int ready = PollOne(m_socket, POLLIN, timeoutMs, &revents);
+    if (ready < 0)
+        throw xanet::LastSocketError();
+    if (ready == 0)
+        throw xanet::kTimedOutThrow;
+    if ((revents & POLLNVAL) != 0)
+        throw xanet::kWsaNotSocket;
+}
+
 void CSocketHelper::RecvExact(void* buffer, int length, int timeoutMs)
 {
     const int wait = NormalizeTimeout(timeoutMs);
     auto* next = static_cast<char*>(buffer);
     int left = length;
     while (left > 0) {
-        short revents = 0;
-        const int ready = PollOne(m_socket, POLLIN, wait, &revents);
-        if (ready < 0)
-            throw xanet::LastSocketError();
-        if (ready == 0)
-            throw xanet::kTimedOutThrow;
-        if ((revents & POLLNVAL) != 0)
-            throw xanet::kWsaNotSocket;
+        WaitForData(wait);
         const ssize_t got = ::recv(m_socket, next, static_cast<size_t>(left), 0);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)
@@ -383,14 +388,7 @@ void CSocketHelper::RecvUntilBy(std::string& out, const std::string& terminator,
                 throw xanet::kTimedOutThrow;
             thisWait = static_cast<int>(std::min<long long>(left, wait));
         }
-        short revents = 0;
-        const int ready = PollOne(m_socket, POLLIN, thisWait, &revents);
-        if (ready < 0)
-            throw xanet::LastSocketError();
-        if (ready == 0)
-            throw xanet::kTimedOutThrow;
-        if ((revents & POLLNVAL) != 0)
-            throw xanet::kWsaNotSocket;
+        WaitForData(thisWait);
         // Look at what is waiting without taking it; only the bytes up to
         // the terminator are taken afterwards.
         const ssize_t seen = ::recv(m_socket, block, sizeof block, MSG_PEEK);

@@ -107,6 +107,9 @@ public:
 
 private:
     void Store(int socket);
+    // Waits until the socket has data (or the peer's end); throws 0 when the
+    // wait runs out and the Winsock number when it fails.
+    void WaitForData(int timeoutMs);
     // RecvUntil, ending at `deadline` unless it is the clock's epoch (none).
     void RecvUntilBy(std::string& out, const std::string& terminator, int timeoutMs, Clock::time_point deadline);
 
