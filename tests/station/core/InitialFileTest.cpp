@@ -64,6 +64,20 @@ const std::string kWrittenBack =
     "#[AlsoBroken\r\n"
     " c=3\r\n";
 
+// Python's configparser reading a file (its one argument) strictly and
+// printing every section and key in its order.
+const char* const kConfigparserDump = R"(
+import sys, configparser
+cp = configparser.RawConfigParser(strict=True)
+cp.optionxform = str
+with open(sys.argv[1], encoding='utf-8') as f:
+    cp.read_file(f)
+for section in cp.sections():
+    print('[%s]' % section)
+    for key, value in cp.items(section):
+        print('%s=%s' % (key, value))
+)";
+
 } // namespace
 
 TEST(CInitialFile, ReadsAndWritesBackByteExact)
@@ -207,19 +221,8 @@ TEST(CInitialFile, InterchangesWithPythonConfigparser)
         file.SetValue("Host", "10.0.0.1", "Server");
         ASSERT_TRUE(file.Save());
     }
-    const char* reader = R"(
-import sys, configparser
-cp = configparser.RawConfigParser(strict=True)
-cp.optionxform = str
-with open(sys.argv[1], encoding='utf-8') as f:
-    cp.read_file(f)
-for section in cp.sections():
-    print('[%s]' % section)
-    for key, value in cp.items(section):
-        print('%s=%s' % (key, value))
-)";
     std::string output;
-    ASSERT_EQ(xatest::RunPython(reader, {ours}, output), 0);
+    ASSERT_EQ(xatest::RunPython(kConfigparserDump, {ours}, output), 0);
     EXPECT_EQ(output,
               "[Server]\nPort=5210\nCaption=Hall 3 \xe2\x80\x93 North\nHost=10.0.0.1\n"
               "[Display]\nRatio=50%\nOffset=-7\nEmpty=\n");
@@ -269,17 +272,6 @@ TEST(CInitialFile, ThousandKeysKeepTheirPlacesThroughSaveAndLoad)
             ASSERT_TRUE(file.SetInt(key(i), -i, section(i)));
         ASSERT_TRUE(file.Save());
     }
-    const char* reader = R"(
-import sys, configparser
-cp = configparser.RawConfigParser(strict=True)
-cp.optionxform = str
-with open(sys.argv[1], encoding='utf-8') as f:
-    cp.read_file(f)
-for section in cp.sections():
-    print('[%s]' % section)
-    for key, value in cp.items(section):
-        print('%s=%s' % (key, value))
-)";
     auto expected = [&](int changedBy) {
         std::string text;
         for (int s = 0; s < 4; ++s) {
@@ -292,7 +284,7 @@ for section in cp.sections():
         return text;
     };
     std::string output;
-    ASSERT_EQ(xatest::RunPython(reader, {path}, output), 0);
+    ASSERT_EQ(xatest::RunPython(kConfigparserDump, {path}, output), 0);
     EXPECT_EQ(output, expected(0));
 
     {
@@ -306,7 +298,7 @@ for section in cp.sections():
         EXPECT_EQ(file.GetValue(key(0), section(1)), "") << "a key belongs to its own section";
         ASSERT_TRUE(file.Save());
     }
-    ASSERT_EQ(xatest::RunPython(reader, {path}, output), 0);
+    ASSERT_EQ(xatest::RunPython(kConfigparserDump, {path}, output), 0);
     EXPECT_EQ(output, expected(1));
 }
 
