@@ -24,8 +24,11 @@ void SkipScalingList(BitReader& reader, int size)
 {
     int nextScale = 8;
     for (int j = 0; j < size && nextScale != 0; ++j) {
-        const int delta = BitReaderReadSE(reader);
-        nextScale = ((nextScale + delta) % 256 + 256) % 256;
+        // delta_scale should lie in -128..127, but a damaged or hostile
+        // stream may carry any se(v) value: the sum is taken modulo 256 in 64
+        // bits, where it cannot overflow.
+        const int64_t delta = BitReaderReadSE(reader);
+        nextScale = static_cast<int>(((nextScale + delta) % 256 + 256) % 256);
     }
 }
 

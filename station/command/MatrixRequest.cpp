@@ -27,48 +27,56 @@ std::string NextWord(std::string_view text, size_t& pos)
     return word.size() > kMaxRequestWord ? std::string() : word;
 }
 
-void ReadText(std::string_view head, std::string_view key, std::string& target)
-{
-    GetHeaderString(head, key, target);
-}
+// One request head with its keys indexed once. Every number is read into
+// its field only when it fits it; one that does not is remembered, and the
+// method answers 406 instead of acting on a wrapped value.
+class RequestHead {
+public:
+    explicit RequestHead(std::string_view head) : m_keys(head) {}
 
-// Server and camera names come as UTF-8; a name that is not valid UTF-8 is
-// kept as received.
-void ReadName(std::string_view head, std::string_view key, std::string& target)
-{
-    if (GetHeaderString(head, key, target))
-        Utf8ToAnsiInPlace(target);
-}
+    bool NumbersFit() const { return m_numbersFit; }
 
-void ReadInt(std::string_view head, std::string_view key, int& target)
-{
-    GetHeaderInt(head, key, target);
-}
+    bool Text(std::string_view key, std::string& target) const { return GetHeaderString(m_keys, key, target); }
+    bool Word(std::string_view key, std::string& target) const { return GetHeaderWordString(m_keys, key, target); }
+    // Server and camera names come as UTF-8; a name that is not valid UTF-8
+    // is kept as received.
+    void Name(std::string_view key, std::string& target) const
+    {
+        if (Text(key, target))
+            Utf8ToAnsiInPlace(target);
+    }
+    DeviceUniqueId Identity(std::string_view key = "DeviceUniqueID:") const
+    {
+        std::string form;
+        GetHeaderValue(m_keys, key, form);
+        return DeviceUniqueId::Parse(form);
+    }
 
-void ReadUnsigned(std::string_view head, std::string_view key, uint32_t& target)
-{
-    int value = static_cast<int>(target);
-    GetHeaderUInt(head, key, value);
-    target = static_cast<uint32_t>(value);
-}
+    // "%d"; a key without a number sets 0. True when a number was read.
+    bool Int(std::string_view key, int& target) { return Note(ReadHeaderInt(m_keys, key, target)); }
+    // "%u": 32 bits, a negative value counted from the top.
+    bool Unsigned(std::string_view key, uint32_t& target) { return Note(ReadHeaderUInt32(m_keys, key, target)); }
+    // "%u" into an int field: "4294967295" gives -1.
+    bool Unsigned(std::string_view key, int& target)
+    {
+        uint32_t value = static_cast<uint32_t>(target);
+        const bool read = Unsigned(key, value);
+        target = static_cast<int>(value);
+        return read;
+    }
+    bool Float(std::string_view key, float& target) { return Note(ReadHeaderFloat(m_keys, key, target)); }
 
-// "%u" into an int target ("4294967295" gives -1).
-void ReadUnsigned(std::string_view head, std::string_view key, int& target)
-{
-    GetHeaderUInt(head, key, target);
-}
+private:
+    bool Note(HeaderNumber outcome)
+    {
+        if (outcome == HeaderNumber::OutOfRange)
+            m_numbersFit = false;
+        return outcome == HeaderNumber::Read;
+    }
 
-void ReadFloat(std::string_view head, std::string_view key, float& target)
-{
-    GetHeaderFloat(head, key, target);
-}
-
-DeviceUniqueId ReadIdentity(std::string_view head, const char* key = "DeviceUniqueID:")
-{
-    std::string form;
-    GetHeaderValue(head, key, form);
-    return DeviceUniqueId::Parse(form);
-}
+    CHeaderKeyIndex m_keys;
+    bool m_numbersFit = true;
+};
 
 // A key with numbers in it ("Grid%d-Cam%d-Url:").
 std::string Key(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -82,24 +90,24 @@ std::string Key(const char* format, ...)
     return key;
 }
 
-bool ReadUrl(std::string_view head, PaneCameraInfo& request)
+bool ReadUrl(const RequestHead& head, PaneCameraInfo& request)
 {
-    return GetHeaderString(head, "Url:", request.camera.url);
+    return head.Text("Url:", request.camera.url);
 }
 
-void ReadAlarmText(std::string_view head, MatrixCameraInfo& camera)
+void ReadAlarmText(const RequestHead& head, MatrixCameraInfo& camera)
 {
-    ReadText(head, "AlarmDesc:", camera.alarmText);
+    head.Text("AlarmDesc:", camera.alarmText);
     if (!camera.alarmText.empty())
         camera.alarmFlag = 1;
 }
 
-void ReadServerTexts(std::string_view head, PaneCameraInfo& request)
+void ReadServerTexts(const RequestHead& head, PaneCameraInfo& request)
 {
-    ReadText(head, "ServerType:", request.serverType);
-    ReadText(head, "ServerVersion:", request.serverVersion);
-    ReadText(head, "ServerUName:", request.userName);
-    ReadText(head, "ServerPass:", request.password);
+    head.Text("ServerType:", request.serverType);
+    head.Text("ServerVersion:", request.serverVersion);
+    head.Text("ServerUName:", request.userName);
+    head.Text("ServerPass:", request.password);
 }
 
 } // namespace
@@ -124,197 +132,236 @@ std::string ReadUserSessionNumber(std::string_view head)
 namespace {
 
 // The camera keys SHOW and FOCUSCAM share.
-void ReadCameraKeys(std::string_view head, PaneCameraInfo& request)
+void ReadCameraKeys(RequestHead& head, PaneCameraInfo& request)
 {
     MatrixCameraInfo& camera = request.camera;
-    ReadInt(head, "Port:", camera.port);
-    ReadName(head, "ServerName:", camera.serverName);
-    ReadName(head, "CameraName:", camera.cameraName);
-    ReadText(head, "CameraType:", camera.cameraType);
-    ReadText(head, "CurrProfile:", camera.currentProfile);
-    camera.deviceId = ReadIdentity(head);
-    ReadInt(head, "GridType:", request.gridType);
-    ReadInt(head, "GridIndex:", request.gridIndex);
+    head.Int("Port:", camera.port);
+    head.Name("ServerName:", camera.serverName);
+    head.Name("CameraName:", camera.cameraName);
+    head.Text("CameraType:", camera.cameraType);
+    head.Text("CurrProfile:", camera.currentProfile);
+    camera.deviceId = head.Identity();
+    head.Int("GridType:", request.gridType);
+    head.Int("GridIndex:", request.gridIndex);
     ReadServerTexts(head, request);
-    ReadUnsigned(head, "SerialNum:", camera.serialNumber);
-    ReadFloat(head, "XASPVersion:", camera.streamProtocolVersion);
+    head.Unsigned("SerialNum:", camera.serialNumber);
+    head.Float("XASPVersion:", camera.streamProtocolVersion);
 }
 
 // The pane keys HIDE and ALARMDISAPEAR share; their server name is kept as
 // received.
-void ReadPaneKeys(std::string_view head, PaneCameraInfo& request)
+void ReadPaneKeys(RequestHead& head, PaneCameraInfo& request)
 {
     MatrixCameraInfo& camera = request.camera;
-    ReadInt(head, "Port:", camera.port);
-    camera.deviceId = ReadIdentity(head);
-    ReadText(head, "ServerName:", camera.serverName);
-    ReadInt(head, "GridType:", request.gridType);
-    ReadInt(head, "GridIndex:", request.gridIndex);
-    ReadUnsigned(head, "SerialNum:", camera.serialNumber);
+    head.Int("Port:", camera.port);
+    camera.deviceId = head.Identity();
+    head.Text("ServerName:", camera.serverName);
+    head.Int("GridType:", request.gridType);
+    head.Int("GridIndex:", request.gridIndex);
+    head.Unsigned("SerialNum:", camera.serialNumber);
 }
 
 } // namespace
 
-bool ReadShowRequest(std::string_view head, PaneCameraInfo& request)
+bool ReadShowRequest(std::string_view text, PaneCameraInfo& request)
 {
+    RequestHead head(text);
     request = PaneCameraInfo{};
     request.viewIndex = 0;
     if (!ReadUrl(head, request))
         return false;
     ReadCameraKeys(head, request);
     ReadAlarmText(head, request.camera);
-    ReadInt(head, "ViewIndex:", request.viewIndex);
-    ReadInt(head, "ModifyURL:", request.camera.modifyUrlFlag);
-    ReadInt(head, "ForceReconnect:", request.camera.forceReconnectFlag);
-    return true;
+    head.Int("ViewIndex:", request.viewIndex);
+    head.Int("ModifyURL:", request.camera.modifyUrlFlag);
+    head.Int("ForceReconnect:", request.camera.forceReconnectFlag);
+    return head.NumbersFit();
 }
 
-bool ReadHideRequest(std::string_view head, PaneCameraInfo& request)
+bool ReadHideRequest(std::string_view text, PaneCameraInfo& request)
 {
+    RequestHead head(text);
     request = PaneCameraInfo{};
     request.viewIndex = -1;
     if (!ReadUrl(head, request))
         return false;
     ReadPaneKeys(head, request);
-    ReadInt(head, "ViewIndex:", request.viewIndex);
+    head.Int("ViewIndex:", request.viewIndex);
     ReadAlarmText(head, request.camera);
-    return true;
+    return head.NumbersFit();
 }
 
-bool ReadAlarmHappenRequest(std::string_view head, PaneCameraInfo& request, std::string& alarmText)
+bool ReadAlarmHappenRequest(std::string_view text, PaneCameraInfo& request, std::string& alarmText)
 {
+    RequestHead head(text);
     request = PaneCameraInfo{};
     alarmText.clear();
     if (!ReadUrl(head, request))
         return false;
-    ReadInt(head, "Port:", request.camera.port);
-    ReadText(head, "AlarmDesc:", alarmText);
-    request.camera.deviceId = ReadIdentity(head);
-    return true;
+    head.Int("Port:", request.camera.port);
+    head.Text("AlarmDesc:", alarmText);
+    request.camera.deviceId = head.Identity();
+    return head.NumbersFit();
 }
 
-bool ReadAlarmDisappearRequest(std::string_view head, PaneCameraInfo& request)
+bool ReadAlarmDisappearRequest(std::string_view text, PaneCameraInfo& request)
 {
+    RequestHead head(text);
     request = PaneCameraInfo{};
     if (!ReadUrl(head, request))
         return false;
     ReadPaneKeys(head, request);
-    return true;
+    return head.NumbersFit();
 }
 
-bool ReadFocusCamRequest(std::string_view head, PaneCameraInfo& request)
+bool ReadFocusCamRequest(std::string_view text, PaneCameraInfo& request)
 {
+    RequestHead head(text);
     request = PaneCameraInfo{};
     if (!ReadUrl(head, request))
         return false;
     ReadCameraKeys(head, request);
-    return true;
+    return head.NumbersFit();
 }
 
-bool ReadModifyStreamProfileRequest(std::string_view head, PaneCameraInfo& request)
+bool ReadModifyStreamProfileRequest(std::string_view text, PaneCameraInfo& request)
 {
+    RequestHead head(text);
     request = PaneCameraInfo{};
     request.viewIndex = 0;
     if (!ReadUrl(head, request))
         return false;
-    ReadName(head, "ServerName:", request.camera.serverName);
-    request.camera.deviceId = ReadIdentity(head);
-    ReadInt(head, "ViewIndex:", request.viewIndex);
-    ReadInt(head, "GridType:", request.gridType);
-    ReadInt(head, "GridIndex:", request.gridIndex);
-    return true;
+    head.Name("ServerName:", request.camera.serverName);
+    request.camera.deviceId = head.Identity();
+    head.Int("ViewIndex:", request.viewIndex);
+    head.Int("GridType:", request.gridType);
+    head.Int("GridIndex:", request.gridIndex);
+    return head.NumbersFit();
 }
 
-void ReadSwitchChannelRequest(std::string_view head, int& gridIndex1, int& gridIndex2)
+bool ReadSwitchChannelRequest(std::string_view text, int& gridIndex1, int& gridIndex2)
 {
+    RequestHead head(text);
     gridIndex1 = -1;
     gridIndex2 = -1;
-    ReadInt(head, "GridIndex1:", gridIndex1);
-    ReadInt(head, "GridIndex2:", gridIndex2);
+    head.Int("GridIndex1:", gridIndex1);
+    head.Int("GridIndex2:", gridIndex2);
+    return head.NumbersFit();
 }
 
-bool ReadChangeGridRequest(std::string_view head, int& gridType)
+bool ReadChangeGridRequest(std::string_view text, int& gridType)
 {
+    RequestHead head(text);
     gridType = 6;
-    ReadInt(head, "GridType:", gridType);
-    return gridType >= 0 && gridType <= 17;
+    head.Int("GridType:", gridType);
+    return head.NumbersFit() && gridType >= 0 && gridType <= 17;
 }
 
-FailoverRequest ReadStartFailoverRequest(std::string_view head)
+bool ReadStartFailoverRequest(std::string_view text, FailoverRequest& request)
 {
-    FailoverRequest request;
-    ReadInt(head, "Start:", request.start);
-    ReadText(head, "SourceServerName:", request.serverName);
-    ReadText(head, "OriginalServerIP:", request.originalAddress);
-    ReadText(head, "FailoverIP:", request.failoverAddress);
-    GetHeaderUInt(head, "FailoverPort:", request.failoverPort);
-    return request;
+    RequestHead head(text);
+    request = FailoverRequest{};
+    head.Int("Start:", request.start);
+    head.Text("SourceServerName:", request.serverName);
+    head.Text("OriginalServerIP:", request.originalAddress);
+    head.Text("FailoverIP:", request.failoverAddress);
+    head.Unsigned("FailoverPort:", request.failoverPort);
+    return head.NumbersFit();
 }
 
 // --- views, tours and auto-scan ---------------------------------------------
 
 namespace {
 
+// The keys of one camera block: "Grid%d-Cam%d-" and a name, built in one
+// buffer (a VIEWSETTING may name a thousand cameras of thirty keys each).
+class CameraKeys {
+public:
+    CameraKeys(int d, int c) : m_key(Key("Grid%d-Cam%d-", d, c)), m_prefix(m_key.size()) {}
+    const std::string& operator()(const char* name)
+    {
+        m_key.resize(m_prefix);
+        m_key += name;
+        return m_key;
+    }
+    const std::string& operator()(const char* name, int view)
+    {
+        operator()(name);
+        m_key.insert(m_key.size() - 1, std::to_string(view));
+        return m_key;
+    }
+
+private:
+    std::string m_key;
+    size_t m_prefix;
+};
+
 // Camera c of position block d of a VIEWSETTING; false without its URL.
-bool ReadViewCamera(std::string_view head, int d, int c, PaneCameraInfo& entry)
+bool ReadViewCamera(RequestHead& head, int d, int c, PaneCameraInfo& entry)
 {
+    CameraKeys key(d, c);
     MatrixCameraInfo& camera = entry.camera;
-    if (!GetHeaderString(head, Key("Grid%d-Cam%d-Url:", d, c), camera.url))
+    if (!head.Text(key("Url:"), camera.url))
         return false;
-    ReadInt(head, Key("Grid%d-Cam%d-Port:", d, c), camera.port);
-    ReadName(head, Key("Grid%d-Cam%d-ServerName:", d, c), camera.serverName);
-    ReadName(head, Key("Grid%d-Cam%d-CameraName:", d, c), camera.cameraName);
-    ReadText(head, Key("Grid%d-Cam%d-CameraType:", d, c), camera.cameraType);
-    ReadText(head, Key("Grid%d-Cam%d-ServerType:", d, c), entry.serverType);
-    ReadText(head, Key("Grid%d-Cam%d-ServerVersion:", d, c), entry.serverVersion);
-    camera.deviceId = ReadIdentity(head, Key("Grid%d-Cam%d-DeviceUniqueID:", d, c).c_str());
-    ReadText(head, Key("Grid%d-Cam%d-ServerUName:", d, c), entry.userName);
-    ReadText(head, Key("Grid%d-Cam%d-ServerPass:", d, c), entry.password);
-    ReadInt(head, Key("Grid%d-Cam%d-TimeZoneBias:", d, c), camera.timeZoneBias);
-    ReadFloat(head, Key("Grid%d-Cam%d-XASPVersion:", d, c), camera.streamProtocolVersion);
-    ReadInt(head, Key("Grid%d-Cam%d-DrawZone:", d, c), entry.drawZone);
-    ReadInt(head, Key("Grid%d-Cam%d-DrawLine:", d, c), entry.drawLine);
-    ReadInt(head, Key("Grid%d-Cam%d-DrawCounter:", d, c), entry.drawCounter);
-    ReadUnsigned(head, Key("Grid%d-Cam%d-DisplayFlags:", d, c), entry.displayFlags);
+    head.Int(key("Port:"), camera.port);
+    head.Name(key("ServerName:"), camera.serverName);
+    head.Name(key("CameraName:"), camera.cameraName);
+    head.Text(key("CameraType:"), camera.cameraType);
+    head.Text(key("ServerType:"), entry.serverType);
+    head.Text(key("ServerVersion:"), entry.serverVersion);
+    camera.deviceId = head.Identity(key("DeviceUniqueID:"));
+    head.Text(key("ServerUName:"), entry.userName);
+    head.Text(key("ServerPass:"), entry.password);
+    head.Int(key("TimeZoneBias:"), camera.timeZoneBias);
+    head.Float(key("XASPVersion:"), camera.streamProtocolVersion);
+    head.Int(key("DrawZone:"), entry.drawZone);
+    head.Int(key("DrawLine:"), entry.drawLine);
+    head.Int(key("DrawCounter:"), entry.drawCounter);
+    head.Unsigned(key("DisplayFlags:"), entry.displayFlags);
     PaneFisheyeBlock& fisheye = entry.fisheye;
-    ReadInt(head, Key("Grid%d-Cam%d-IMVOperation:", d, c), fisheye.operation);
-    ReadUnsigned(head, Key("Grid%d-Cam%d-IMVPosition:", d, c), fisheye.position);
-    ReadUnsigned(head, Key("Grid%d-Cam%d-IMVViewType:", d, c), fisheye.viewType);
-    ReadUnsigned(head, Key("Grid%d-Cam%d-IMVViewIndex:", d, c), fisheye.viewIndex);
-    ReadFloat(head, Key("Grid%d-Cam%d-IMVSpeed:", d, c), fisheye.speed);
+    head.Int(key("IMVOperation:"), fisheye.operation);
+    head.Unsigned(key("IMVPosition:"), fisheye.position);
+    head.Unsigned(key("IMVViewType:"), fisheye.viewType);
+    head.Unsigned(key("IMVViewIndex:"), fisheye.viewIndex);
+    head.Float(key("IMVSpeed:"), fisheye.speed);
     for (int view = 0; view < 4; ++view) {
-        ReadFloat(head, Key("Grid%d-Cam%d-IMVPan%d:", d, c, view), fisheye.pan[view]);
-        ReadFloat(head, Key("Grid%d-Cam%d-IMVTilt%d:", d, c, view), fisheye.tilt[view]);
-        ReadFloat(head, Key("Grid%d-Cam%d-IMVZoom%d:", d, c, view), fisheye.zoom[view]);
+        head.Float(key("IMVPan:", view), fisheye.pan[view]);
+        head.Float(key("IMVTilt:", view), fisheye.tilt[view]);
+        head.Float(key("IMVZoom:", view), fisheye.zoom[view]);
     }
     return true;
 }
 
-void ReadPane(std::string_view head, PaneCameraInfo& request)
+void ReadPane(RequestHead& head, PaneCameraInfo& request)
 {
-    ReadInt(head, "GridType:", request.gridType);
-    ReadInt(head, "GridIndex:", request.gridIndex);
+    head.Int("GridType:", request.gridType);
+    head.Int("GridIndex:", request.gridIndex);
 }
 
 } // namespace
 
-ViewSettingRead ReadViewSettingRequest(std::string_view head, ViewSettingRequest& request)
+ViewSettingRead ReadViewSettingRequest(std::string_view text, ViewSettingRequest& request)
 {
+    RequestHead head(text);
     request = ViewSettingRequest{};
-    ReadInt(head, "ViewType:", request.layoutType);
-    ReadInt(head, "ViewIndex:", request.viewIndex);
+    head.Int("ViewType:", request.layoutType);
+    head.Int("ViewIndex:", request.viewIndex);
     int positions = 0;
-    ReadInt(head, "GridCount:", positions);
+    head.Int("GridCount:", positions);
     // "IsUpdate:", "SettingSerialNum:" and "RefResetSerialNum:" come along;
     // the station has no use for them.
+    if (!head.NumbersFit())
+        return ViewSettingRead::OutOfRange;
     if (positions > kMaxViewPositions)
         return ViewSettingRead::TooLarge;
     int cameras = 0;
     for (int d = 0; d < positions; ++d) {
         int position = 0;
         int count = 0;
-        ReadInt(head, Key("Grid%d-Index:", d), position);
-        ReadInt(head, Key("Grid%d-CamCount:", d), count);
+        head.Int(Key("Grid%d-Index:", d), position);
+        head.Int(Key("Grid%d-CamCount:", d), count);
+        if (!head.NumbersFit())
+            return ViewSettingRead::OutOfRange;
         if (count > kMaxViewCameras - cameras)
             return ViewSettingRead::TooLarge;
         std::vector<PaneCameraInfo> list;
@@ -329,102 +376,115 @@ ViewSettingRead ReadViewSettingRequest(std::string_view head, ViewSettingRequest
         // A later block of the same position replaces the earlier one.
         request.panes[position] = std::move(list);
     }
-    return ViewSettingRead::Ok;
+    return head.NumbersFit() ? ViewSettingRead::Ok : ViewSettingRead::OutOfRange;
 }
 
-PaneCameraInfo ReadGotoViewRequest(std::string_view head)
+bool ReadGotoViewRequest(std::string_view text, PaneCameraInfo& request)
 {
-    PaneCameraInfo request;
+    RequestHead head(text);
+    request = PaneCameraInfo{};
     request.viewIndex = 0;
     request.autoScanIndex = 0;
     request.viewCarouselFlag = 0;
-    ReadInt(head, "ViewIndex:", request.viewIndex);
-    ReadInt(head, "AutoscanIndex:", request.autoScanIndex);
-    ReadInt(head, "IsViewCarousel:", request.viewCarouselFlag);
-    return request;
+    head.Int("ViewIndex:", request.viewIndex);
+    head.Int("AutoscanIndex:", request.autoScanIndex);
+    head.Int("IsViewCarousel:", request.viewCarouselFlag);
+    return head.NumbersFit();
 }
 
-PaneCameraInfo ReadTourRequest(std::string_view head)
+bool ReadTourRequest(std::string_view text, PaneCameraInfo& request)
 {
-    PaneCameraInfo request;
+    RequestHead head(text);
+    request = PaneCameraInfo{};
     request.viewIndex = 0;
     request.gridIndex = 0;
     request.tourIndex = 0;
-    ReadInt(head, "ViewIndex:", request.viewIndex);
-    ReadInt(head, "GridIndex:", request.gridIndex);
-    ReadInt(head, "TourIndex:", request.tourIndex);
-    return request;
+    head.Int("ViewIndex:", request.viewIndex);
+    head.Int("GridIndex:", request.gridIndex);
+    head.Int("TourIndex:", request.tourIndex);
+    return head.NumbersFit();
 }
 
-int ReadAutoScanRequest(std::string_view head)
+bool ReadAutoScanRequest(std::string_view text, int& enable)
 {
-    int enable = 0;
-    ReadInt(head, "Enable:", enable);
-    return enable;
+    RequestHead head(text);
+    enable = 0;
+    head.Int("Enable:", enable);
+    return head.NumbersFit();
 }
 
 // --- camera control ------------------------------------------------------------
 
-PaneCameraInfo ReadImvRequest(std::string_view head)
+bool ReadImvRequest(std::string_view text, PaneCameraInfo& request)
 {
-    PaneCameraInfo request;
+    RequestHead head(text);
+    request = PaneCameraInfo{};
     request.tourIndex = -1;
     ReadPane(head, request);
     PaneFisheyeBlock& fisheye = request.fisheye;
-    ReadInt(head, "IMVOperation:", fisheye.operation);
-    ReadUnsigned(head, "IMVPosition:", fisheye.position);
-    ReadUnsigned(head, "IMVViewType:", fisheye.viewType);
-    ReadUnsigned(head, "IMVViewIndex:", fisheye.viewIndex);
-    ReadFloat(head, "IMVSpeed:", fisheye.speed);
-    ReadInt(head, "TourIndex:", request.tourIndex);
+    head.Int("IMVOperation:", fisheye.operation);
+    head.Unsigned("IMVPosition:", fisheye.position);
+    head.Unsigned("IMVViewType:", fisheye.viewType);
+    head.Unsigned("IMVViewIndex:", fisheye.viewIndex);
+    head.Float("IMVSpeed:", fisheye.speed);
+    head.Int("TourIndex:", request.tourIndex);
     for (int view = 0; view < 4; ++view) {
-        ReadFloat(head, Key("IMV-PositionPanView%d:", view), fisheye.pan[view]);
-        ReadFloat(head, Key("IMV-PositionTiltView%d:", view), fisheye.tilt[view]);
-        ReadFloat(head, Key("IMV-PositionZoomView%d:", view), fisheye.zoom[view]);
+        head.Float(Key("IMV-PositionPanView%d:", view), fisheye.pan[view]);
+        head.Float(Key("IMV-PositionTiltView%d:", view), fisheye.tilt[view]);
+        head.Float(Key("IMV-PositionZoomView%d:", view), fisheye.zoom[view]);
     }
-    return request;
+    return head.NumbersFit();
 }
 
-PaneCameraInfo ReadDigitalPtzRequest(std::string_view head)
+bool ReadDigitalPtzRequest(std::string_view text, PaneCameraInfo& request)
 {
-    PaneCameraInfo request;
+    RequestHead head(text);
+    request = PaneCameraInfo{};
     ReadPane(head, request);
-    ReadInt(head, "DPTZOperation:", request.digitalPtz.operation);
-    ReadInt(head, "DPTZEnable:", request.digitalPtz.enable);
+    head.Int("DPTZOperation:", request.digitalPtz.operation);
+    head.Int("DPTZEnable:", request.digitalPtz.enable);
     // Not 1.0: management clients tell a speed they sent from the default.
     request.digitalPtzSpeed = 1.001f;
-    ReadFloat(head, "DPTZSpeed:", request.digitalPtzSpeed);
-    return request;
+    head.Float("DPTZSpeed:", request.digitalPtzSpeed);
+    return head.NumbersFit();
 }
 
-PaneCameraInfo ReadIvsRequest(std::string_view head)
+bool ReadIvsRequest(std::string_view text, PaneCameraInfo& request)
 {
-    PaneCameraInfo request;
+    RequestHead head(text);
+    request = PaneCameraInfo{};
     ReadPane(head, request);
     request.drawZone = 0;
     request.drawLine = 0;
     request.drawCounter = 0;
     request.displayFlags = 0;
-    ReadUnsigned(head, "DrawZone:", request.drawZone);
-    ReadUnsigned(head, "DrawLine:", request.drawLine);
-    ReadUnsigned(head, "DrawCounter:", request.drawCounter);
-    ReadUnsigned(head, "DisplayFlags:", request.displayFlags);
-    return request;
+    head.Unsigned("DrawZone:", request.drawZone);
+    head.Unsigned("DrawLine:", request.drawLine);
+    head.Unsigned("DrawCounter:", request.drawCounter);
+    head.Unsigned("DisplayFlags:", request.displayFlags);
+    return head.NumbersFit();
 }
 
-void ReadPaneQuery(std::string_view head, int& gridType, int& gridIndex)
+bool ReadPaneQuery(std::string_view text, int& gridType, int& gridIndex)
 {
+    RequestHead head(text);
     gridType = -1;
     gridIndex = -1;
-    ReadInt(head, "GridType:", gridType);
-    ReadInt(head, "GridIndex:", gridIndex);
+    head.Int("GridType:", gridType);
+    head.Int("GridIndex:", gridIndex);
+    return head.NumbersFit();
 }
 
-void ReadRecordModeRequest(std::string_view head, int& gridType, int& gridIndex, int& recordIndex)
+bool ReadRecordModeRequest(std::string_view text, int& gridType, int& gridIndex, int& recordIndex)
 {
-    ReadPaneQuery(head, gridType, gridIndex);
+    RequestHead head(text);
+    gridType = -1;
+    gridIndex = -1;
     recordIndex = 0;
-    ReadInt(head, "RecordIndex:", recordIndex);
+    head.Int("GridType:", gridType);
+    head.Int("GridIndex:", gridIndex);
+    head.Int("RecordIndex:", recordIndex);
+    return head.NumbersFit();
 }
 
 // --- options -------------------------------------------------------------------
@@ -432,108 +492,132 @@ void ReadRecordModeRequest(std::string_view head, int& gridType, int& gridIndex,
 namespace {
 
 // An option is stored only when its key carries a readable number.
-bool StoreInt(std::string_view head, const char* key, int& option)
+bool StoreInt(RequestHead& head, const std::string& key, int& option)
 {
     int value = 0;
-    if (!GetHeaderInt(head, key, value))
+    if (!head.Int(key, value))
         return false;
     option = value;
     return true;
 }
 
-bool StoreFlag(std::string_view head, const char* key, bool& option)
+bool StoreFlag(RequestHead& head, const char* key, bool& option)
 {
     int value = 0;
-    if (!GetHeaderInt(head, key, value))
+    if (!head.Int(key, value))
         return false;
     option = value > 0;
     return true;
 }
 
-bool StoreColor(std::string_view head, const char* key, uint32_t& option)
+// Colours are read as "%d", but their field holds all 32 bits: a colour
+// written unsigned ("4278190080") fits as well as its signed form.
+bool StoreColor(RequestHead& head, const std::string& key, uint32_t& option)
 {
-    int value = 0;
-    if (!GetHeaderInt(head, key, value))
+    uint32_t value = 0;
+    if (!head.Unsigned(key, value))
         return false;
-    option = static_cast<uint32_t>(value);
+    option = value;
     return true;
 }
 
 // The six keys of a caption font ("Cam-" or "POS-"); true when one was stored.
-bool StoreFont(std::string_view head, const std::string& prefix, FontSetting& font)
+bool StoreFont(RequestHead& head, const std::string& prefix, FontSetting& font)
 {
     bool stored = false;
-    stored |= GetHeaderString(head, prefix + "Font:", font.face);
-    stored |= StoreInt(head, (prefix + "FontSize:").c_str(), font.size);
-    stored |= StoreInt(head, (prefix + "Bold:").c_str(), font.bold);
-    stored |= StoreInt(head, (prefix + "Edge:").c_str(), font.edge);
+    stored |= head.Text(prefix + "Font:", font.face);
+    stored |= StoreInt(head, prefix + "FontSize:", font.size);
+    stored |= StoreInt(head, prefix + "Bold:", font.bold);
+    stored |= StoreInt(head, prefix + "Edge:", font.edge);
     uint32_t color = 0;
-    if (StoreColor(head, (prefix + "FontColor:").c_str(), color)) {
+    if (StoreColor(head, prefix + "FontColor:", color)) {
         font.SetTextColor(color);
         stored = true;
     }
-    stored |= StoreColor(head, (prefix + "BkColor:").c_str(), font.backgroundColor);
-    stored |= StoreInt(head, (prefix + "BkOpacity:").c_str(), font.backgroundOpacity);
+    stored |= StoreColor(head, prefix + "BkColor:", font.backgroundColor);
+    stored |= StoreInt(head, prefix + "BkOpacity:", font.backgroundOpacity);
     return stored;
 }
 
 } // namespace
 
-SetOptionChanges ReadSetOptionRequest(std::string_view head, DisplayOptions& options, uint32_t& autoScanInterval)
+bool ReadSetOptionRequest(std::string_view text, DisplayOptions& options, uint32_t& autoScanInterval,
+                          SetOptionChanges& changes)
 {
-    SetOptionChanges changes;
-    const int oldRatio = options.fixedScreenRatio;
-    if (StoreInt(head, "FixScreenRatio:", options.fixedScreenRatio))
-        changes.fixedScreenRatio = options.fixedScreenRatio != oldRatio;
-    StoreInt(head, "ShowEventText:", options.showEventText);
+    RequestHead head(text);
+    changes = SetOptionChanges{};
+    // Read into copies: a request with a number that does not fit changes
+    // nothing.
+    DisplayOptions read = options;
+    uint32_t interval = autoScanInterval;
+    const int oldRatio = read.fixedScreenRatio;
+    if (StoreInt(head, "FixScreenRatio:", read.fixedScreenRatio))
+        changes.fixedScreenRatio = read.fixedScreenRatio != oldRatio;
+    StoreInt(head, "ShowEventText:", read.showEventText);
     // Spelled without the v of interval, as management clients send it.
-    int interval = 0;
-    if (GetHeaderInt(head, "AutoScanInteral:", interval))
-        autoScanInterval = static_cast<uint32_t>(interval);
-    StoreInt(head, "DisplayServerName:", options.displayServerName);
-    StoreInt(head, "DisplayCameraName:", options.displayCameraName);
-    StoreInt(head, "DisplayCameraType:", options.displayCameraType);
-    StoreInt(head, "DisplayCameraBitrate:", options.displayCameraBitrate);
-    StoreInt(head, "DisplayCameraFPS:", options.displayCameraFrameRate);
-    StoreInt(head, "DisplayPOS:", options.displayPos);
-    StoreInt(head, "DisplayCam:", options.displayCameraCaption);
-    StoreFlag(head, "OSDShowDate:", options.showDate);
-    StoreFlag(head, "OSDShowTime:", options.showTime);
-    StoreInt(head, "OSDDateFormat:", options.dateFormat);
-    StoreInt(head, "OSDTimeFormat:", options.timeFormat);
-    StoreInt(head, "OSDTimeZoneOption:", options.timeZoneOption);
-    StoreInt(head, "OSDClientTimeZoneBias:", options.clientTimeZoneBias);
-    changes.font |= StoreFont(head, "Cam-", options.cameraFont);
-    changes.font |= StoreFont(head, "POS-", options.posFont);
-    return changes;
+    int scanInterval = 0;
+    if (head.Int("AutoScanInteral:", scanInterval))
+        interval = static_cast<uint32_t>(scanInterval);
+    StoreInt(head, "DisplayServerName:", read.displayServerName);
+    StoreInt(head, "DisplayCameraName:", read.displayCameraName);
+    StoreInt(head, "DisplayCameraType:", read.displayCameraType);
+    StoreInt(head, "DisplayCameraBitrate:", read.displayCameraBitrate);
+    StoreInt(head, "DisplayCameraFPS:", read.displayCameraFrameRate);
+    StoreInt(head, "DisplayPOS:", read.displayPos);
+    StoreInt(head, "DisplayCam:", read.displayCameraCaption);
+    StoreFlag(head, "OSDShowDate:", read.showDate);
+    StoreFlag(head, "OSDShowTime:", read.showTime);
+    StoreInt(head, "OSDDateFormat:", read.dateFormat);
+    StoreInt(head, "OSDTimeFormat:", read.timeFormat);
+    StoreInt(head, "OSDTimeZoneOption:", read.timeZoneOption);
+    StoreInt(head, "OSDClientTimeZoneBias:", read.clientTimeZoneBias);
+    changes.font |= StoreFont(head, "Cam-", read.cameraFont);
+    changes.font |= StoreFont(head, "POS-", read.posFont);
+    if (!head.NumbersFit()) {
+        changes = SetOptionChanges{};
+        return false;
+    }
+    options = read;
+    autoScanInterval = interval;
+    return true;
 }
 
-bool ReadPosWhiteListRequest(std::string_view head, std::vector<std::string>& list)
+bool ReadPosWhiteListRequest(std::string_view text, std::vector<std::string>& list)
 {
+    RequestHead head(text);
     int count = 0;
-    ReadInt(head, "POSNum:", count);
-    if (count > kMaxPosWhiteListEntries)
+    head.Int("POSNum:", count);
+    if (!head.NumbersFit() || count > kMaxPosWhiteListEntries)
         return false;
     list.clear();
     for (int i = 0; i < count; ++i) {
         std::string entry;
-        GetHeaderWordString(head, Key("POS%04d:", i), entry);
+        head.Word(Key("POS%04d:", i), entry);
         list.push_back(std::move(entry));
     }
     return true;
 }
 
-std::string MaskPasswordsInHead(std::string_view head)
+std::string MaskSecretsInHead(std::string_view head)
 {
-    static constexpr std::string_view kKey = "ServerPass:";
+    static constexpr std::string_view kSecretKeys[] = {"ServerPass:", "UserSessionNo:"};
     std::string masked;
     masked.reserve(head.size());
     size_t pos = 0;
     for (;;) {
-        const size_t key = head.find(kKey, pos);
+        // The earliest secret key from here on; its value ends at the line end.
+        size_t key = std::string_view::npos;
+        size_t keyLength = 0;
+        for (const std::string_view secret : kSecretKeys) {
+            const size_t at = head.find(secret, pos);
+            if (at < key) {
+                key = at;
+                keyLength = secret.size();
+            }
+        }
         if (key == std::string_view::npos)
             break;
-        const size_t valueStart = key + kKey.size();
+        const size_t valueStart = key + keyLength;
         size_t valueEnd = head.find_first_of("\r\n", valueStart);
         if (valueEnd == std::string_view::npos)
             valueEnd = head.size();

@@ -249,7 +249,10 @@ bool CMatrixResponder::OnSwitchChannel(std::string_view head)
 {
     int gridIndex1 = -1;
     int gridIndex2 = -1;
-    ReadSwitchChannelRequest(head, gridIndex1, gridIndex2);
+    if (!ReadSwitchChannelRequest(head, gridIndex1, gridIndex2)) {
+        SendStatus(406);
+        return true;
+    }
     m_server.EnqueueSwitch(gridIndex1, gridIndex2);
     SendStatus(200);
     return true;
@@ -281,7 +284,12 @@ bool CMatrixResponder::OnFocusCam(std::string_view head)
 
 bool CMatrixResponder::OnStartFailover(std::string_view head)
 {
-    m_server.EnqueueFailover(ReadStartFailoverRequest(head));
+    FailoverRequest request;
+    if (!ReadStartFailoverRequest(head, request)) {
+        SendStatus(406);
+        return true;
+    }
+    m_server.EnqueueFailover(request);
     SendStatus(200);
     return true;
 }
@@ -312,7 +320,11 @@ bool CMatrixResponder::OnSetOption(std::string_view head)
     CScopedLock lock(config->ConfigLock());
     DisplayOptions options = config->GetDisplayOptions();
     uint32_t interval = config->GetAutoScanInterval();
-    const SetOptionChanges changes = ReadSetOptionRequest(head, options, interval);
+    SetOptionChanges changes;
+    if (!ReadSetOptionRequest(head, options, interval, changes)) {
+        SendStatus(406);
+        return true;
+    }
     config->SetDisplayOptions(options);
     config->SetAutoScanInterval(interval);
     SendStatus(200);
@@ -350,7 +362,11 @@ bool CMatrixResponder::OnPosWhiteList(std::string_view head)
 
 bool CMatrixResponder::OnAutoScan(std::string_view head)
 {
-    const int enable = ReadAutoScanRequest(head);
+    int enable = 0;
+    if (!ReadAutoScanRequest(head, enable)) {
+        SendStatus(406);
+        return true;
+    }
     SendStatus(200);
     m_server.SetAutoScan(enable);
     return true;
@@ -376,14 +392,24 @@ bool CMatrixResponder::OnViewSetting(std::string_view head)
 
 bool CMatrixResponder::OnGotoView(std::string_view head)
 {
-    m_server.EnqueueGoToView(ReadGotoViewRequest(head));
+    PaneCameraInfo request;
+    if (!ReadGotoViewRequest(head, request)) {
+        SendStatus(406);
+        return true;
+    }
+    m_server.EnqueueGoToView(request);
     SendStatus(200);
     return true;
 }
 
 bool CMatrixResponder::OnTour(std::string_view head)
 {
-    m_server.EnqueueTour(ReadTourRequest(head));
+    PaneCameraInfo request;
+    if (!ReadTourRequest(head, request)) {
+        SendStatus(406);
+        return true;
+    }
+    m_server.EnqueueTour(request);
     SendStatus(200);
     return true;
 }
@@ -392,21 +418,36 @@ bool CMatrixResponder::OnTour(std::string_view head)
 
 bool CMatrixResponder::OnImv(std::string_view head)
 {
-    m_server.EnqueueImv(ReadImvRequest(head));
+    PaneCameraInfo request;
+    if (!ReadImvRequest(head, request)) {
+        SendStatus(406);
+        return true;
+    }
+    m_server.EnqueueImv(request);
     SendStatus(200);
     return true;
 }
 
 bool CMatrixResponder::OnDptzOp(std::string_view head)
 {
-    m_server.EnqueueDigitalPtz(ReadDigitalPtzRequest(head));
+    PaneCameraInfo request;
+    if (!ReadDigitalPtzRequest(head, request)) {
+        SendStatus(406);
+        return true;
+    }
+    m_server.EnqueueDigitalPtz(request);
     SendStatus(200);
     return true;
 }
 
 bool CMatrixResponder::OnIvsOp(std::string_view head)
 {
-    m_server.EnqueueIvs(ReadIvsRequest(head));
+    PaneCameraInfo request;
+    if (!ReadIvsRequest(head, request)) {
+        SendStatus(406);
+        return true;
+    }
+    m_server.EnqueueIvs(request);
     SendStatus(200);
     return true;
 }
@@ -415,7 +456,10 @@ bool CMatrixResponder::OnGetImvInfo(std::string_view head)
 {
     int gridType = -1;
     int gridIndex = -1;
-    ReadPaneQuery(head, gridType, gridIndex);
+    if (!ReadPaneQuery(head, gridType, gridIndex)) {
+        SendStatus(406);
+        return true;
+    }
     int lensType = -1;
     PaneFisheyeBlock fisheye;
     int digitalZoom = 0;
@@ -462,7 +506,10 @@ bool CMatrixResponder::OnGetRecordMode(std::string_view head)
     int gridType = -1;
     int gridIndex = -1;
     int recordIndex = 0;
-    ReadRecordModeRequest(head, gridType, gridIndex, recordIndex);
+    if (!ReadRecordModeRequest(head, gridType, gridIndex, recordIndex)) {
+        SendStatus(406);
+        return true;
+    }
     int recordType = 0;
     // Management clients take a closed connection without a reply as "no
     // such pane".

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/DataFolder.h"
+#include "platform/PrivateFile.h"
 #include "station/command/MatrixRequest.h"
 #include "station/core/FileDateTime.h"
 #include "station/core/FormatStdString.h"
@@ -37,10 +38,10 @@ std::string SlowRequestLogPath()
 
 void WriteProtocolErrorDump(std::string_view head, const std::string& method, const std::string& protocol)
 {
-    FileHandle file(std::fopen(ProtocolErrorDumpPath().c_str(), "w"));
+    FileHandle file(platform::OpenPrivateFile(ProtocolErrorDumpPath(), "w"));
     if (!file)
         return;
-    const std::string masked = MaskPasswordsInHead(head);
+    const std::string masked = MaskSecretsInHead(head);
     std::fprintf(file.get(), "\n========================================\n%s\n======\nMethod: %s\nProtocol: %s\n\n",
                  masked.c_str(), method.c_str(), protocol.c_str());
 }
@@ -49,7 +50,7 @@ void LogSlowRequest(uint32_t elapsedMs, const std::string& method, uint32_t thre
 {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(platform::DataFolder()) / "Log", ignored);
-    FileHandle file(std::fopen(SlowRequestLogPath().c_str(), "a"));
+    FileHandle file(platform::OpenPrivateFile(SlowRequestLogPath(), "a"));
     if (!file)
         return;
     std::string message;

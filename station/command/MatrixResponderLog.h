@@ -8,8 +8,8 @@
 
 inline constexpr const char* kProtocolErrorFile = "MatrixProtocolError.log";
 
-// Overwrites "MatrixProtocolError.log" with the head (server passwords
-// masked) and the method and protocol words. Nothing when it cannot be
+// Overwrites "MatrixProtocolError.log" (readable by the station's user only)
+// with the head (server passwords and the session number masked) and the method and protocol words. Nothing when it cannot be
 // written.
 void WriteProtocolErrorDump(std::string_view head, const std::string& method, const std::string& protocol);
 

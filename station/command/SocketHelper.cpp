@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -333,20 +334,25 @@ void CSocketHelper::SendText(const std::string& text)
     SendAll(text.c_str(), static_cast<int>(std::strlen(text.c_str())));
 }
 
+void CSocketHelper::WaitForData(int timeoutMs)
+{
+    short revents = 0;
+    const int ready = PollOne(m_socket, POLLIN, timeoutMs, &revents);
+    if (ready < 0)
+        throw xanet::LastSocketError();
+    if (ready == 0)
+        throw xanet::kTimedOutThrow;
+    if ((revents & POLLNVAL) != 0)
+        throw xanet::kWsaNotSocket;
+}
+
 void CSocketHelper::RecvExact(void* buffer, int length, int timeoutMs)
 {
     const int wait = NormalizeTimeout(timeoutMs);
     auto* next = static_cast<char*>(buffer);
     int left = length;
     while (left > 0) {
-        short revents = 0;
-        const int ready = PollOne(m_socket, POLLIN, wait, &revents);
-        if (ready < 0)
-            throw xanet::LastSocketError();
-        if (ready == 0)
-            throw xanet::kTimedOutThrow;
-        if ((revents & POLLNVAL) != 0)
-            throw xanet::kWsaNotSocket;
+        WaitForData(wait);
         const ssize_t got = ::recv(m_socket, next, static_cast<size_t>(left), 0);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)
@@ -362,19 +368,60 @@ void CSocketHelper::RecvExact(void* buffer, int length, int timeoutMs)
 
 void CSocketHelper::RecvUntil(std::string& out, const std::string& terminator, int timeoutMs)
 {
+    RecvUntilBy(out, terminator, timeoutMs, Clock::time_point{});
+}
+
+void CSocketHelper::RecvUntilBy(std::string& out, const std::string& terminator, int timeoutMs,
+                                Clock::time_point deadline)
+{
+    const int wait = NormalizeTimeout(timeoutMs);
+    const bool hasDeadline = deadline != Clock::time_point{};
     // Counts every byte taken from the socket, dropped NULs included, so a
     // peer cannot stretch a head past the limit with NULs.
     size_t taken = out.size();
+    char block[4096];
     for (;;) {
-        char byte = 0;
-        RecvExact(&byte, 1, timeoutMs);
-        ++taken;
-        if (byte != '\0')
-            out.push_back(byte);
-        if (out.size() >= terminator.size()
-            && out.compare(out.size() - terminator.size(), terminator.size(), terminator) == 0)
+        int thisWait = wait;
+        if (hasDeadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                throw xanet::kTimedOutThrow;
+            thisWait = static_cast<int>(std::min<long long>(left, wait));
+        }
+        WaitForData(thisWait);
+        // Look at what is waiting without taking it; only the bytes up to
+        // the terminator are taken afterwards.
+        const ssize_t seen = ::recv(m_socket, block, sizeof block, MSG_PEEK);
+        if (seen < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            throw xanet::LastSocketError();
+        }
+        if (seen == 0)
+            throw xanet::kWsaConnReset;
+        size_t used = 0;
+        bool complete = false;
+        bool overlong = false;
+        while (used < static_cast<size_t>(seen)) {
+            const char byte = block[used++];
+            ++taken;
+            if (byte != '\0')
+                out.push_back(byte);
+            if (out.size() >= terminator.size()
+                && out.compare(out.size() - terminator.size(), terminator.size(), terminator) == 0) {
+                complete = true;
+                break;
+            }
+            if (m_maxHeadBytes != 0 && taken >= m_maxHeadBytes) {
+                overlong = true;
+                break;
+            }
+        }
+        // The peeked bytes are in the socket's buffer, so this takes them all.
+        RecvExact(block, static_cast<int>(used), wait);
+        if (complete)
             return;
-        if (m_maxHeadBytes != 0 && taken >= m_maxHeadBytes) {
+        if (overlong) {
             LogStream(SocketLogger()) << "head from " << PeerText(m_socket) << " longer than " << m_maxHeadBytes
                                       << " bytes without its end; connection ended";
             throw xanet::kWsaMsgSize;
@@ -392,6 +439,6 @@ void CSocketHelper::RecvHeadTimeout(std::string& head, int timeoutMs)
     // A partial head is not stored back: the caller's text is only replaced
     // by a complete one.
     std::string received = head;
-    RecvUntil(received, kHeadTerminator, timeoutMs);
+    RecvUntilBy(received, kHeadTerminator, timeoutMs, m_headDeadline);
     head = std::move(received);
 }

@@ -11,6 +11,7 @@
 // Sockets are close-on-exec, sends never raise SIGPIPE (MSG_NOSIGNAL), waits
 // use poll. A holder belongs to one thread at a time; the one exception is
 // Shutdown, which another thread may call to wake a blocked reader.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -56,14 +57,17 @@ public:
     // Receive exactly `length` bytes; each wait for data may last timeoutMs
     // (-1: 5000), the time-out does not cover the whole call.
     void RecvExact(void* buffer, int length, int timeoutMs = -1);
-    // Appends bytes one recv at a time until `out` ends with the terminator,
-    // so nothing after the terminator is consumed. NUL bytes are dropped.
-    // With a head limit set (SetMaxHeadBytes), a head that grows past it
-    // without the terminator throws 10040 and logs a line.
+    // Appends bytes until `out` ends with the terminator, and consumes
+    // nothing after it: whatever follows a head (a body, media) stays in the
+    // socket. The bytes waiting are looked at in blocks and only the head's
+    // own are taken, so a long head costs a few calls, not one per byte. NUL
+    // bytes are dropped. With a head limit set (SetMaxHeadBytes), a head that
+    // grows past it without the terminator throws 10040 and logs a line.
     void RecvUntil(std::string& out, const std::string& terminator, int timeoutMs = -1);
     // Receives a head up to and including "\r\n\r\n", starting from what
     // `head` already holds, waiting at most HeadTimeout() (5000 ms unless set)
-    // for each byte. `head` is only written when the whole head arrived.
+    // for each block of bytes, and ending at the head deadline when one is
+    // set. `head` is only written when the whole head arrived.
     void RecvHead(std::string& head);
     void RecvHeadTimeout(std::string& head, int timeoutMs);
 
@@ -95,13 +99,24 @@ public:
     // that never sends the terminator would otherwise grow it without end.
     void SetMaxHeadBytes(size_t bytes) { m_maxHeadBytes = bytes; }
     size_t MaxHeadBytes() const { return m_maxHeadBytes; }
+    // The time by which RecvHead must have the whole head, however the peer
+    // spaces its bytes; it throws 0 then. A server sets it from the accept,
+    // so a peer that trickles a byte now and then cannot hold a connection.
+    using Clock = std::chrono::steady_clock;
+    void SetHeadDeadline(Clock::time_point deadline) { m_headDeadline = deadline; }
 
 private:
     void Store(int socket);
+    // Waits until the socket has data (or the peer's end); throws 0 when the
+    // wait runs out and the Winsock number when it fails.
+    void WaitForData(int timeoutMs);
+    // RecvUntil, ending at `deadline` unless it is the clock's epoch (none).
+    void RecvUntilBy(std::string& out, const std::string& terminator, int timeoutMs, Clock::time_point deadline);
 
     bool m_ownsSocket = false;
     int m_lastError = 0;
     int m_socket = kNoSocket;
     int m_headTimeoutMs = kDefaultTimeoutMs;
     size_t m_maxHeadBytes = 0;
+    Clock::time_point m_headDeadline{};
 };

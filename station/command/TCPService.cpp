@@ -113,6 +113,7 @@ CTCPService::Pass CTCPService::AcceptOne()
         }
         return Pass::Idle;
     }
+    const auto acceptedAt = Clock::now();
     const uint32_t address = ntohl(peer.sin_addr.s_addr);
     if (!IsAddressAllowed(address)) {
         // Refused clients get no reply and no responder.
@@ -120,13 +121,46 @@ CTCPService::Pass CTCPService::AcceptOne()
         return Pass::Refused;
     }
     if (!HasRoomForResponder()) {
-        LogStream(ServiceLogger()) << "client " << AddressText(address) << " closed: " << m_maxResponders
-                                   << " connections are open already";
+        LogClosed(address, m_maxResponders, "connections are open already");
         ::close(socket);
         return Pass::Served;
     }
-    StartResponder(socket, address);
+    if (!HasRoomForAddress(address)) {
+        LogClosed(address, m_maxPerAddress, "connections of that address are open already");
+        ::close(socket);
+        return Pass::Served;
+    }
+    StartResponder(socket, address, acceptedAt);
     return Pass::Served;
+}
+
+void CTCPService::LogClosed(uint32_t address, size_t limit, const char* why)
+{
+    ++m_closedSinceLog;
+    const auto now = Clock::now();
+    if (m_lastClosedLog != Clock::time_point{} && now - m_lastClosedLog < std::chrono::seconds(1))
+        return;
+    LogStream(ServiceLogger()) << "client " << AddressText(address) << " closed: " << limit << " " << why
+                               << (m_closedSinceLog > 1 ? " (" + std::to_string(m_closedSinceLog)
+                                                              + " clients closed since the last line)"
+                                                        : std::string());
+    m_lastClosedLog = now;
+    m_closedSinceLog = 0;
+}
+
+size_t CTCPService::RespondersOf(uint32_t address) const
+{
+    size_t count = 0;
+    for (const auto& responder : m_responders) {
+        if (responder->PeerAddress() == address && !responder->HasFinished())
+            ++count;
+    }
+    return count;
+}
+
+bool CTCPService::HasRoomForAddress(uint32_t address)
+{
+    return RespondersOf(address) < m_maxPerAddress;
 }
 
 bool CTCPService::HasRoomForResponder()
@@ -137,7 +171,7 @@ bool CTCPService::HasRoomForResponder()
     return m_responders.size() < m_maxResponders;
 }
 
-void CTCPService::StartResponder(int socket, uint32_t address)
+void CTCPService::StartResponder(int socket, uint32_t address, Clock::time_point acceptedAt)
 {
     std::unique_ptr<CTCPResponder> responder = CreateResponder();
     if (!responder) {
@@ -148,6 +182,7 @@ void CTCPService::StartResponder(int socket, uint32_t address)
     responder->SetPeerAddress(address);
     responder->SetMsgSink(MsgSink());
     responder->SetHeadTimeout(m_receiveTimeoutMs);
+    responder->SetHeadDeadline(acceptedAt + std::chrono::milliseconds(m_receiveTimeoutMs));
     responder->SetMaxHeadBytes(kMaxRequestHeadBytes);
     if (!responder->Start()) {
         // No thread will ever serve it: drop it now (closing the connection)

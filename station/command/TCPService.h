@@ -10,12 +10,18 @@
 //
 // Linux form: the accept loop waits with poll (500 ms), so stop commands,
 // OnIdle and the reaping of finished responders run at least that often. At
-// most MaxResponders() connections are served at once; a client beyond that is
-// closed at once with a log line. Stop gives open connections a grace period
-// (StopDeadline()) to finish, then shuts their sockets down so a blocked
-// receive ends at once; the listening socket is closed first, so the port is
-// free as soon as Stop has ended the accept thread.
+// most MaxResponders() connections are served at once, and at most
+// MaxRespondersPerAddress() of them for one client address, so that one peer
+// (a slow or hostile one) cannot take every place from the management
+// client; a client beyond either is closed at once with a log line. A
+// connection must deliver its whole request head within
+// ResponderReceiveTimeout() of its accept, however it spaces its bytes. Stop
+// gives open connections a grace period (StopDeadline()) to finish, then
+// shuts their sockets down so a blocked receive ends at once; the listening
+// socket is closed first, so the port is free as soon as Stop has ended the
+// accept thread.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,11 +37,12 @@ class CTCPService : public CXaThread, public CMsgOut, public CIPFilter {
 public:
     // The accept loop's wait for a client.
     static constexpr int kAcceptWaitMs = 500;
-    // Per-byte wait of a responder's head receive.
+    // Time from the accept by which a responder must have the whole head.
     static constexpr int kDefaultReceiveTimeoutMs = 5000;
     // A request head longer than this ends its connection.
     static constexpr size_t kMaxRequestHeadBytes = 64 * 1024;
     static constexpr size_t kDefaultMaxResponders = 64;
+    static constexpr size_t kDefaultMaxRespondersPerAddress = kDefaultMaxResponders / 2;
     // Grace period of open connections when the service stops.
     static constexpr uint32_t kDefaultStopDeadlineMs = 1000;
 
@@ -68,6 +75,8 @@ public:
     int ResponderReceiveTimeout() const { return m_receiveTimeoutMs; }
     void SetMaxResponders(size_t count) { m_maxResponders = count == 0 ? 1 : count; }
     size_t MaxResponders() const { return m_maxResponders; }
+    void SetMaxRespondersPerAddress(size_t count) { m_maxPerAddress = count == 0 ? 1 : count; }
+    size_t MaxRespondersPerAddress() const { return m_maxPerAddress; }
     void SetStopDeadline(uint32_t milliseconds) { m_stopDeadlineMs = milliseconds; }
     uint32_t StopDeadline() const { return m_stopDeadlineMs; }
 
@@ -99,7 +108,10 @@ private:
 
     Pass AcceptOne();
     bool HasRoomForResponder();
-    void StartResponder(int socket, uint32_t address);
+    bool HasRoomForAddress(uint32_t address);
+    size_t RespondersOf(uint32_t address) const;
+    void StartResponder(int socket, uint32_t address, std::chrono::steady_clock::time_point acceptedAt);
+    void LogClosed(uint32_t address, size_t limit, const char* why);
     void UpdateCount() { m_responderCount.store(m_responders.size()); }
 
     // Touched only by the accept thread while it runs and by Stop after it
@@ -108,5 +120,9 @@ private:
     std::atomic<size_t> m_responderCount{0};
     int m_receiveTimeoutMs = kDefaultReceiveTimeoutMs;
     size_t m_maxResponders = kDefaultMaxResponders;
+    size_t m_maxPerAddress = kDefaultMaxRespondersPerAddress;
     uint32_t m_stopDeadlineMs = kDefaultStopDeadlineMs;
+    // A flood of refused clients writes one log line a second, not one each.
+    std::chrono::steady_clock::time_point m_lastClosedLog{};
+    size_t m_closedSinceLog = 0;
 };

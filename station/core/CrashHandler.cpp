@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/DataFolder.h"
+#include "platform/PrivateFile.h"
 #include "platform/DebugOutput.h"
 #include "platform/FdIo.h"
 #include "platform/ModulePath.h"
@@ -145,7 +146,7 @@ int CreateDumpFile(const char* path)
         std::memcpy(copy, folder.c_str(), folder.size() + 1);
         MakeFolders(copy);
     }
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return platform::OpenPrivateFd(path, O_WRONLY | O_TRUNC);
 }
 
 bool CopyFile(const char* from, int to)

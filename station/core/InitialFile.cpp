@@ -1,6 +1,7 @@
 #include "station/core/InitialFile.h"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -45,6 +46,31 @@ bool HasLineBreak(const std::string& text)
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
+template <typename Entries>
+std::string FormatEntries(const Entries& entries)
+{
+    std::string bytes;
+    for (const IniEntry& entry : entries) {
+        AppendWithCrLf(bytes, entry.comment);
+        bytes += entry.marker;
+        if (!entry.key.empty())
+            bytes += entry.key + '=' + entry.value;
+        else
+            bytes += '[' + entry.section + ']';
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    FileHandle file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return std::fclose(file.release()) == 0 && written;
+}
+
 } // namespace
 
 void TrimText(std::string& text, std::string_view set)
@@ -60,7 +86,38 @@ void TrimText(std::string& text, std::string_view set)
 
 CInitialFile::CInitialFile(const std::string& path) : m_path(path)
 {
-    m_loaded = Read(m_path, m_entries, m_index);
+    IniEntryList entries;
+    IniSectionIndex index;
+    m_loaded = Read(m_path, entries, index);
+    Adopt(std::move(entries));
+}
+
+void CInitialFile::Adopt(IniEntryList entries)
+{
+    m_entries.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    m_runs.clear();
+    // The runs as BuildIndex cuts them: a later run of a name replaces the
+    // earlier one.
+    const std::string* runSection = nullptr;
+    SectionRun* run = nullptr;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (runSection == nullptr || it->section != *runSection) {
+            run = &m_runs.insert_or_assign(it->section, SectionRun{it, {}}).first->second;
+            runSection = &it->section;
+        }
+        run->last = it;
+        run->keys.try_emplace(it->key, &*it);
+    }
+}
+
+IniEntryList CInitialFile::Entries() const
+{
+    return IniEntryList(m_entries.begin(), m_entries.end());
+}
+
+std::string CInitialFile::Text() const
+{
+    return FormatEntries(m_entries);
 }
 
 bool CInitialFile::Read(const std::string& path, IniEntryList& entries, IniSectionIndex& index)
@@ -74,7 +131,10 @@ bool CInitialFile::Read(const std::string& path, IniEntryList& entries, IniSecti
 
 void CInitialFile::LoadText(std::string_view bytes)
 {
-    Parse(bytes, m_entries, m_index);
+    IniEntryList entries;
+    IniSectionIndex index;
+    Parse(bytes, entries, index);
+    Adopt(std::move(entries));
     m_loaded = true;
     m_open = true;
 }
@@ -143,27 +203,12 @@ void CInitialFile::Parse(std::string_view bytes, IniEntryList& entries, IniSecti
 
 std::string CInitialFile::Format(const IniEntryList& entries)
 {
-    std::string bytes;
-    for (const IniEntry& entry : entries) {
-        AppendWithCrLf(bytes, entry.comment);
-        bytes += entry.marker;
-        if (!entry.key.empty())
-            bytes += entry.key + '=' + entry.value;
-        else
-            bytes += '[' + entry.section + ']';
-        bytes += "\r\n";
-    }
-    return bytes;
+    return FormatEntries(entries);
 }
 
 bool CInitialFile::Write(const std::string& path, const IniEntryList& entries)
 {
-    const std::string bytes = Format(entries);
-    FileHandle file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    return std::fclose(file.release()) == 0 && written;
+    return WriteWholeFile(path, Format(entries));
 }
 
 void CInitialFile::BuildIndex(const IniEntryList& entries, IniSectionIndex& index)
@@ -187,15 +232,11 @@ const IniEntry* CInitialFile::FindEntry(const std::string& key, const std::strin
 {
     if (!m_open)
         return nullptr;
-    const auto run = m_index.find(section);
-    if (run == m_index.end())
+    const auto run = m_runs.find(section);
+    if (run == m_runs.end())
         return nullptr;
-    for (size_t i = run->second.first; i < run->second.second; ++i) {
-        const IniEntry& entry = m_entries[i];
-        if (entry.section == section && entry.key == key)
-            return &entry;
-    }
-    return nullptr;
+    const auto entry = run->second.keys.find(key);
+    return entry != run->second.keys.end() ? entry->second : nullptr;
 }
 
 IniEntry* CInitialFile::FindEntry(const std::string& key, const std::string& section)
@@ -219,13 +260,18 @@ bool CInitialFile::SetValue(const std::string& key, const std::string& value, co
     keyEntry.key = key;
     keyEntry.value = value;
 
-    const auto run = m_index.find(section);
-    if (run == m_index.end()) {
+    const auto run = m_runs.find(section);
+    if (run == m_runs.end()) {
         IniEntry sectionEntry;
         sectionEntry.section = section;
         m_entries.push_back(std::move(sectionEntry));
+        const auto sectionLine = std::prev(m_entries.end());
         m_entries.push_back(std::move(keyEntry));
-        m_index[section] = {m_entries.size() - 2, m_entries.size()};
+        const auto keyLine = std::prev(m_entries.end());
+        SectionRun added{keyLine, {}};
+        added.keys.emplace(std::string(), &*sectionLine);
+        added.keys.try_emplace(key, &*keyLine);
+        m_runs.emplace(section, std::move(added));
         return true;
     }
     if (IniEntry* existing = FindEntry(key, section)) {
@@ -234,18 +280,9 @@ bool CInitialFile::SetValue(const std::string& key, const std::string& value, co
     }
 
     // New key at the end of the section's run, before the next section.
-    const size_t first = run->second.first;
-    const size_t at = run->second.second;
-    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(keyEntry));
-    ++run->second.second;
-    if (at + 1 < m_entries.size()) {
-        for (auto& [name, range] : m_index) {
-            if (range.first > first) {
-                ++range.first;
-                ++range.second;
-            }
-        }
-    }
+    SectionRun& target = run->second;
+    target.last = m_entries.insert(std::next(target.last), std::move(keyEntry));
+    target.keys.emplace(key, &*target.last);
     return true;
 }
 
@@ -259,5 +296,5 @@ bool CInitialFile::Save()
     if (!m_open)
         return false;
     m_open = false;
-    return Write(m_path, m_entries);
+    return WriteWholeFile(m_path, Text());
 }

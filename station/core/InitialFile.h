@@ -8,9 +8,11 @@
 // again. Names are compared byte for byte, case-sensitive. Not thread-safe:
 // the configuration store serialises its users with its own lock.
 #include <cstddef>
+#include <list>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,7 +45,8 @@ public:
     bool IsLoaded() const { return m_loaded; }
     bool IsOpen() const { return m_open; }
     const std::string& Path() const { return m_path; }
-    const IniEntryList& Entries() const { return m_entries; }
+    // A copy of every entry in file order.
+    IniEntryList Entries() const;
 
     // The value of the first matching entry of the section's (last) run, ""
     // when there is none or after Save.
@@ -60,7 +63,7 @@ public:
     // Reads the bytes of a file as Read does; the object is loaded and open.
     void LoadText(std::string_view bytes);
     // The bytes Save would write.
-    std::string Text() const { return Format(m_entries); }
+    std::string Text() const;
 
     // The first entry of the section's (last) run with that key, whether
     // commented out or not; nullptr when there is none or after Save.
@@ -75,12 +78,23 @@ public:
     static void Clear(IniEntryList& entries);
 
 private:
+    // Entries live in a list so that a key added inside a section moves
+    // nothing; each section's last run keeps where it ends and the first
+    // entry of each of its keys, so a lookup or an addition costs the same
+    // for the first key as for the thousandth.
+    using EntryChain = std::list<IniEntry>;
+    struct SectionRun {
+        EntryChain::iterator last;
+        std::unordered_map<std::string, IniEntry*> keys;
+    };
+
+    void Adopt(IniEntryList entries);
 
     bool m_open = true;
     bool m_loaded = false;
     std::string m_path;
-    IniEntryList m_entries;
-    IniSectionIndex m_index;
+    EntryChain m_entries;
+    std::unordered_map<std::string, SectionRun> m_runs;
 };
 
 // Removes the characters of `set` from both ends of `text`; empties it when it

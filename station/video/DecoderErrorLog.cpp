@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/DataFolder.h"
+#include "platform/PrivateFile.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void WriteDecoderErrorLog(const void* bytes, int length, const char* format, ...
 
     const std::string path = platform::DataFolder() + "/" + kDecoderErrorLogName;
     RotateWhenFull(path);
-    std::FILE* file = std::fopen(path.c_str(), "a+");
+    std::FILE* file = platform::OpenPrivateFile(path, "a+");
     if (file == nullptr)
         return;
     std::fprintf(file, "[%s] %s", CurrentTimeText().c_str(), message);

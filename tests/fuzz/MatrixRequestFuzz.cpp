@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int gridType = 0;
     if (ReadChangeGridRequest(head, gridType) && (gridType < 0 || gridType > 17))
         std::abort();
-    ReadStartFailoverRequest(head);
+    FailoverRequest failover;
+    ReadStartFailoverRequest(head, failover);
     ReadUserSessionNumber(head);
 
     ViewSettingRequest view;
@@ -49,23 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (cameras > static_cast<size_t>(kMaxViewCameras))
             std::abort();
     }
-    ReadGotoViewRequest(head);
-    ReadTourRequest(head);
-    ReadAutoScanRequest(head);
-    ReadImvRequest(head);
-    ReadDigitalPtzRequest(head);
-    ReadIvsRequest(head);
+    ReadGotoViewRequest(head, request);
+    ReadTourRequest(head, request);
+    int enable = 0;
+    ReadAutoScanRequest(head, enable);
+    ReadImvRequest(head, request);
+    ReadDigitalPtzRequest(head, request);
+    ReadIvsRequest(head, request);
     int recordIndex = 0;
     ReadRecordModeRequest(head, first, second, recordIndex);
     DisplayOptions options;
     uint32_t interval = 0;
-    ReadSetOptionRequest(head, options, interval);
+    SetOptionChanges changes;
+    ReadSetOptionRequest(head, options, interval, changes);
     std::vector<std::string> whiteList;
     if (ReadPosWhiteListRequest(head, whiteList) && whiteList.size() > static_cast<size_t>(kMaxPosWhiteListEntries))
         std::abort();
 
-    const std::string masked = MaskPasswordsInHead(head);
-    if (MaskPasswordsInHead(masked) != masked)
+    const std::string masked = MaskSecretsInHead(head);
+    if (MaskSecretsInHead(masked) != masked)
         std::abort();
     return 0;
 }

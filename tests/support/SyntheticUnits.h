@@ -14,6 +14,9 @@ struct H264SpsParams {
     int profileIdc = 100;
     int chromaFormatIdc = 1;
     bool scalingMatrix = false; // every list present, ending early through a zero scale
+    // delta_scale values of each list: scales 16, 13, then 0, so the list
+    // ends after three deltas.
+    std::vector<int64_t> scalingDeltas{8, -3, -13};
     int pocType = 0;
     int pocCycle = 2; // num_ref_frames_in_pic_order_cnt_cycle for pocType 1
     int maxRefFrames = 4;
@@ -42,8 +45,8 @@ inline std::string H264SpsRbsp(const H264SpsParams& p)
             const int lists = p.chromaFormatIdc == 3 ? 12 : 8;
             for (int i = 0; i < lists; ++i) {
                 w.Bits(1, 1);
-                // Scales 16, 13, then 0: the list ends after three deltas.
-                w.SE(8).SE(-3).SE(-13);
+                for (const int64_t delta : p.scalingDeltas)
+                    w.SE(delta);
             }
         }
     }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "station/command/HeaderReaders.h"
 
@@ -169,4 +173,135 @@ TEST(HeaderReaders, UrlHostKeepsPortAndStopsAtThePath)
         EXPECT_EQ(GetUrlHost(c.url, host), c.found) << c.url;
         EXPECT_EQ(host, c.host) << c.url;
     }
+}
+
+TEST(HeaderReaders, CheckedNumbersReportWhatDoesNotFitTheirField)
+{
+    using N = HeaderNumber;
+    struct Case {
+        const char* value;  // after "K:"; nullptr: no key at all
+        N asInt;
+        int intValue;        // after the read, from 77
+        N asUnsigned;
+        uint32_t unsignedValue;  // from 77
+    };
+    const Case cases[] = {
+        {" 0", N::Read, 0, N::Read, 0},
+        {" 2147483647", N::Read, 2147483647, N::Read, 2147483647u},
+        {" 2147483648", N::OutOfRange, 77, N::Read, 2147483648u},
+        {" -2147483648", N::Read, INT32_MIN, N::Read, 2147483648u},
+        {" -2147483649", N::OutOfRange, 77, N::OutOfRange, 77},
+        {" 4294967295", N::OutOfRange, 77, N::Read, 4294967295u},
+        {" 4294967296", N::OutOfRange, 77, N::OutOfRange, 77},
+        {" -1", N::Read, -1, N::Read, 4294967295u},
+        {" 99999999999999999999999999", N::OutOfRange, 77, N::OutOfRange, 77},
+        {"\r\n +12abc", N::Read, 12, N::Read, 12},
+        {" 000000000000000000000042", N::Read, 42, N::Read, 42},
+        {" x", N::NotANumber, 0, N::NotANumber, 0},
+        {" -", N::NotANumber, 0, N::NotANumber, 0},
+        {nullptr, N::Missing, 77, N::Missing, 77},
+    };
+    for (const Case& c : cases) {
+        const std::string head = c.value != nullptr ? std::string("GET X\r\nK:") + c.value + "\r\n" : "GET X\r\n";
+        const CHeaderKeyIndex keys(head);
+        int i = 77;
+        uint32_t u = 77;
+        EXPECT_EQ(ReadHeaderInt(keys, "K:", i), c.asInt) << head;
+        EXPECT_EQ(i, c.intValue) << head;
+        EXPECT_EQ(ReadHeaderUInt32(keys, "K:", u), c.asUnsigned) << head;
+        EXPECT_EQ(u, c.unsignedValue) << head;
+    }
+
+    struct FloatCase {
+        const char* value;
+        N outcome;
+        float result;  // from 7
+    };
+    const FloatCase floats[] = {
+        {" 1.5", N::Read, 1.5f},
+        {" 3.4e38", N::Read, 3.4e38f},
+        {" 1e39", N::OutOfRange, 7},
+        {" -1e39", N::OutOfRange, 7},
+        {" 1e-50", N::Read, 0},
+        {" inf", N::Read, std::numeric_limits<float>::infinity()},
+        {" z", N::NotANumber, 0},
+    };
+    for (const FloatCase& c : floats) {
+        const std::string head = std::string("GET X\r\nK:") + c.value + "\r\n";
+        const CHeaderKeyIndex keys(head);
+        float f = 7;
+        EXPECT_EQ(ReadHeaderFloat(keys, "K:", f), c.outcome) << head;
+        EXPECT_EQ(f, c.result) << head;
+    }
+}
+
+namespace {
+
+// What the plain readers find: the text after the key's first occurrence.
+std::string PlainFind(std::string_view head, std::string_view key)
+{
+    std::string value;
+    return GetHeaderValueN(head, key, value, 1 << 20) ? "found:" + value : "missing";
+}
+
+std::string IndexedFind(const CHeaderKeyIndex& keys, std::string_view key)
+{
+    std::string_view rest;
+    if (!keys.FindAfterKey(key, rest))
+        return "missing";
+    // The same form as GetHeaderValueN: blanks skipped.
+    const size_t first = rest.find_first_not_of(' ');
+    return "found:" + std::string(first == std::string_view::npos ? std::string_view{} : rest.substr(first));
+}
+
+} // namespace
+
+TEST(HeaderReaders, KeyIndexFindsWhatTheSearchOfTheWholeHeadFinds)
+{
+    const std::string longKey = std::string(60, 'L') + ":";
+    const std::string heads[] = {
+        "SHOW XAMX/1.0\r\nFailoverPort: 7\r\nPort: 9\r\nUrl: xasp://h:80/p\r\n\r\n",
+        "Note: see Url: inner\r\nUrl: outer\r\nGrid1-Cam2-Url: g\r\nGrid11-Cam2-Url: h\r\n",
+        ":lead\r\nA:B: two\r\n::\r\nX: " + longKey + " v\r\n" + longKey + " w\r\n",
+        std::string("Url: ab\0Port: 1\r\n", 17),
+        "no colon at all",
+        "",
+    };
+    const std::string keys[] = {"Port:", "FailoverPort:", "Url:", "rl:", ":", "::", "B:", "A:B:", "Grid1-Cam2-Url:",
+                                "Grid11-Cam2-Url:", "1-Cam2-Url:", longKey, "L:", "Missing:", "", "Url",
+                                std::string("Port:\0x", 7), "lead", "X: "};
+    for (const std::string& head : heads) {
+        const CHeaderKeyIndex index(head);
+        for (const std::string& key : keys)
+            EXPECT_EQ(IndexedFind(index, key), PlainFind(head, key)) << "head " << head << " key " << key;
+    }
+}
+
+// Every key of up to three characters ending with ':' over an alphabet of
+// colons, letters and line ends, in every head of up to seven characters:
+// the index and the plain search always agree.
+TEST(HeaderReaders, KeyIndexAgreesWithTheSearchOnEveryShortHead)
+{
+    const std::string alphabet = "ab:\n";
+    std::vector<std::string> heads{""};
+    for (size_t length = 1, begin = 0; length <= 7; ++length) {
+        const size_t end = heads.size();
+        for (size_t i = begin; i < end; ++i)
+            for (const char c : alphabet)
+                heads.push_back(heads[i] + c);
+        begin = end;
+    }
+    std::vector<std::string> keys;
+    for (const std::string& head : heads)
+        if (head.size() <= 3 && !head.empty() && head.back() == ':')
+            keys.push_back(head);
+    int compared = 0;
+    for (const std::string& head : heads) {
+        const CHeaderKeyIndex index(head);
+        for (const std::string& key : keys) {
+            ASSERT_EQ(IndexedFind(index, key), PlainFind(head, key)) << "head " << head << " key " << key;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 100000);
 }

@@ -2,9 +2,13 @@
 // connection, its session rules, status lines and log files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "station/command/MatrixResponder.h"
 #include "station/command/MatrixResponderLog.h"
@@ -71,6 +75,31 @@ TEST(MatrixProtocol, WrongTokenOrUnknownMethodIs401AndLeavesADump)
         EXPECT_EQ(dump.find("hunter2"), std::string::npos) << dump;
     }
     EXPECT_NE(ReadFile(ProtocolErrorDumpPath()).find("ServerPass: ***"), std::string::npos);
+}
+
+bool IsPrivate(const std::string& path)
+{
+    return std::filesystem::status(path).permissions()
+        == (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Whoever reads the dump must not be able to drive the wall with the session
+// number it held; the dump and the slow-request log are the station user's
+// own, also when an older station left the dump readable by others.
+TEST(MatrixProtocol, DumpOfAnUnknownMethodHidesTheSessionAndIsPrivate)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    { std::ofstream(ProtocolErrorDumpPath()) << "old"; }
+    std::filesystem::permissions(ProtocolErrorDumpPath(), std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(host.Request("SHOWALL", {{"UserSessionNo", session}, {"Url", "xasp://10.0.0.1/live/1"}}),
+              Status(401));
+    const std::string dump = ReadFile(ProtocolErrorDumpPath());
+    EXPECT_EQ(dump.find(session), std::string::npos) << dump;
+    EXPECT_NE(dump.find("UserSessionNo: ***\r\nUrl: xasp://10.0.0.1/live/1\r\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Method: SHOWALL\n"), std::string::npos) << dump;
+    EXPECT_TRUE(IsPrivate(ProtocolErrorDumpPath()));
 }
 
 TEST(MatrixProtocol, LoginHandsOutOneSessionAndChecksTheVersion)
@@ -145,6 +174,77 @@ TEST(MatrixProtocol, SessionChecksAreStrictOrLenientByMethod)
     for (const char* method : {"IMV", "DPTZOp", "IVSOp", "GOTOVIEW", "TOUR"})
         EXPECT_EQ(host.Request(method), kOk) << method;
     EXPECT_EQ(host.Request("VIEWSETTING", {{"ViewType", "6"}}), kOk);
+}
+
+// A number that does not fit the field it is read into is refused, not
+// wrapped: "GridType: 4294967296" would otherwise be layout 0.
+TEST(MatrixProtocol, NumbersThatDoNotFitTheirFieldAre406AndChangeNothing)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    const Headers camera = {{"UserSessionNo", session}, {"Url", "xasp://10.0.0.1/live/1"}};
+    auto with = [](Headers headers, const std::string& key, const std::string& value) {
+        headers.push_back({key, value});
+        return headers;
+    };
+    const int layout = host.liveView.ViewMgr().GetLayoutType();
+    CMatrixConfig& config = host.config;
+    const DisplayOptions optionsBefore = config.GetDisplayOptions();
+
+    struct Case {
+        const char* method;
+        Headers headers;
+    };
+    const Case refused[] = {
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "4294967296"}}},
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "-2147483649"}}},
+        {"SHOW", with(camera, "Port", "99999999999")},
+        {"SHOW", with(camera, "SerialNum", "4294967296")},
+        {"SHOW", with(camera, "XASPVersion", "1e39")},
+        {"HIDE", with(camera, "GridIndex", "2147483648")},
+        {"ALARMHAPPEN", with(camera, "Port", "4294972446")},
+        {"ALARMDISAPEAR", with(camera, "GridType", "4294967302")},
+        {"FOCUSCAM", with(camera, "GridIndex", "18446744073709551617")},
+        {"ModifyStreamProfile", with(camera, "ViewIndex", "4294967296")},
+        {"SWITCHCHANNEL", {{"UserSessionNo", session}, {"GridIndex1", "4294967296"}}},
+        {"STARTFAILOVER", {{"FailoverPort", "4294972516"}}},
+        {"GOTOVIEW", {{"ViewIndex", "4294967296"}}},
+        {"TOUR", {{"TourIndex", "-9999999999"}}},
+        {"IMV", {{"IMVViewType", "4294967297"}}},
+        {"IMV", {{"IMV-PositionPanView1", "-3.5e38"}}},
+        {"DPTZOp", {{"DPTZSpeed", "1e40"}}},
+        {"IVSOp", {{"DisplayFlags", "8589934592"}}},
+        {"GETIMVINFO", {{"GridType", "4294967296"}}},
+        {"GETRECORDMODE", {{"RecordIndex", "4294967296"}}},
+        {"VIEWSETTING", {{"ViewType", "6"}, {"ViewIndex", "0"}, {"GridCount", "4294967297"}}},
+        {"VIEWSETTING", {{"ViewType", "6"}, {"ViewIndex", "0"}, {"GridCount", "1"}, {"Grid0-CamCount", "1"},
+                         {"Grid0-Cam0-Url", "xasp://10.0.0.1/live/1"}, {"Grid0-Cam0-TimeZoneBias", "4294967296"}}},
+        {"SETOPTION", {{"FixScreenRatio", "1"}, {"Cam-FontSize", "4294967305"}}},
+        {"POSWHITELIST", {{"POSNum", "4294967297"}, {"POS0000", "a"}}},
+        {"AUTOSCAN", {{"Enable", "4294967297"}}},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(host.Request(c.method, c.headers), Status(406)) << c.method << " " << c.headers.back().first;
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.ViewMgr().GetLayoutType(), layout);
+    EXPECT_EQ(host.server.UsedCellCount(), 0);
+    EXPECT_EQ(config.GetDisplayOptions().fixedScreenRatio, optionsBefore.fixedScreenRatio);
+    EXPECT_EQ(config.GetDisplayOptions().cameraFont.size, optionsBefore.cameraFont.size);
+
+    // The largest values that fit are taken.
+    const Case taken[] = {
+        {"SHOW", with(with(camera, "Port", "2147483647"), "SerialNum", "4294967295")},
+        {"IMV", {{"IMVViewType", "4294967295"}, {"IMV-PositionPanView1", "3.4e38"}}},
+        {"IVSOp", {{"DisplayFlags", "-1"}}},
+        {"SETOPTION", {{"Cam-FontColor", "4278190080"}, {"Cam-BkColor", "-16777216"}}},
+        {"CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "+17"}}},
+    };
+    for (const Case& c : taken)
+        EXPECT_EQ(host.Request(c.method, c.headers), kOk) << c.method;
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.liveView.ViewMgr().GetLayoutType(), 17);
+    EXPECT_EQ(config.GetDisplayOptions().cameraFont.textColor, 0xFF000000u);
+    EXPECT_EQ(config.GetDisplayOptions().cameraFont.backgroundColor, 0xFF000000u);
 }
 
 TEST(MatrixProtocol, LogoutEndsTheSessionWithoutResettingTheWall)
@@ -238,6 +338,7 @@ TEST(MatrixProtocol, RequestSlowerThanASecondIsLoggedUnlessRefused)
     EXPECT_NE(log.find("] Long response time = 1500 ms. (Method = PING, Threshold = 1000 ms)\n"), std::string::npos)
         << log;
     EXPECT_EQ(log[0], '[');
+    EXPECT_TRUE(IsPrivate(SlowRequestLogPath()));
 }
 
 TEST(MatrixProtocol, HeadThatNeverEndsGetsNoReply)
@@ -251,6 +352,47 @@ TEST(MatrixProtocol, HeadThatNeverEndsGetsNoReply)
         EXPECT_TRUE(result.closed);
         EXPECT_TRUE(result.bytes.empty());
     }
+}
+
+// A peer that trickles heads on many connections, and holds a thousand more
+// open, from one address: the logged-in management client on another address
+// is still answered, so its session does not time out and the wall stays.
+TEST(MatrixProtocol, SlowClientsOfOneAddressCannotLockTheManagementClientOut)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+
+    std::vector<LoopbackConnection> trickling(64);
+    for (auto& connection : trickling)
+        ASSERT_TRUE(connection.Connect(host.port, "127.0.0.2"));
+    std::atomic<bool> stop{false};
+    std::thread trickler([&] {
+        const std::string head = "PING XAMX/1.0\r\nPad: " + std::string(1000, 'p');
+        for (size_t at = 0; at < head.size() && !stop.load(); ++at) {
+            for (auto& connection : trickling)
+                connection.Send(head.substr(at, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<LoopbackConnection> held(1000);
+    for (auto& connection : held)
+        ASSERT_TRUE(connection.Connect(host.port, "127.0.0.2"));
+    // Every connection of the flood has been taken from the accept queue once
+    // the last one is closed for want of a place.
+    EXPECT_TRUE(held.back().ReadUntilClose(20000).closed);
+
+    const auto start = std::chrono::steady_clock::now();
+    LoopbackConnection client;
+    ASSERT_TRUE(client.Connect(host.port, "127.0.0.3"));
+    client.Send(XamxRequest("PING", {{"UserSessionNo", session}}));
+    EXPECT_EQ(client.ReadUntilClose(10000).bytes, kOk);
+    std::printf("PING answered %lld ms into the flood\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
+    EXPECT_EQ(host.server.GetSessionNumber(), session);
+    stop = true;
+    trickler.join();
 }
 
 TEST(MatrixProtocol, HeadOverTheSizeCapClosesTheConnectionWithALogLine)

@@ -114,25 +114,28 @@ TEST(MatrixRequest, ChangeGridAcceptsLayoutTypesOnly)
 
 TEST(MatrixRequest, FailoverAndSwitchDefaults)
 {
-    const FailoverRequest failover = ReadStartFailoverRequest("STARTFAILOVER XAMX/1.0\r\nStart: 1\r\n"
-                                                              "SourceServerName: NVR 1\r\n\r\n");
+    FailoverRequest failover;
+    ASSERT_TRUE(ReadStartFailoverRequest("STARTFAILOVER XAMX/1.0\r\nStart: 1\r\nSourceServerName: NVR 1\r\n\r\n",
+                                         failover));
     EXPECT_EQ(failover.start, 1);
     EXPECT_EQ(failover.serverName, "NVR 1");
     EXPECT_EQ(failover.failoverPort, 5220);
 
     int first = 0;
     int second = 0;
-    ReadSwitchChannelRequest("SWITCHCHANNEL XAMX/1.0\r\nGridIndex2: 4\r\n\r\n", first, second);
+    ASSERT_TRUE(ReadSwitchChannelRequest("SWITCHCHANNEL XAMX/1.0\r\nGridIndex2: 4\r\n\r\n", first, second));
     EXPECT_EQ(first, -1);
     EXPECT_EQ(second, 4);
 }
 
-TEST(MatrixRequest, MaskHidesEveryServerPasswordAndKeepsTheRest)
+TEST(MatrixRequest, MaskHidesEveryPasswordAndTheSessionAndKeepsTheRest)
 {
     const std::string head = "VIEWSETTING XAMX/1.0\r\nServerPass: secret\r\nGrid0-Cam1-ServerPass:top secret\r\n"
-                             "ServerUName: admin\r\nServerPass:";
-    EXPECT_EQ(MaskPasswordsInHead(head), "VIEWSETTING XAMX/1.0\r\nServerPass: ***\r\nGrid0-Cam1-ServerPass: ***\r\n"
-                                         "ServerUName: admin\r\nServerPass: ***");
+                             "UserSessionNo: 0123456789abcdefABCDEF0123456789\r\nServerUName: admin\r\n"
+                             "X-UserSessionNo:ServerPass: both\r\nServerPass:";
+    EXPECT_EQ(MaskSecretsInHead(head), "VIEWSETTING XAMX/1.0\r\nServerPass: ***\r\nGrid0-Cam1-ServerPass: ***\r\n"
+                                       "UserSessionNo: ***\r\nServerUName: admin\r\n"
+                                       "X-UserSessionNo: ***\r\nServerPass: ***");
 }
 
 } // namespace

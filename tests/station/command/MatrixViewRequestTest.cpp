@@ -6,6 +6,7 @@
 
 #include "station/command/MatrixRequest.h"
 #include "station/core/MatrixConfig.h"
+#include "tests/support/ViewSettingHead.h"
 
 namespace {
 
@@ -130,20 +131,51 @@ TEST(ViewSettingRequest, ViewKeysAfterACameraBlockAreFoundInItsFisheyeKeys)
     EXPECT_EQ(request.viewIndex, 3);
 }
 
+// A view of 66 cameras fills a head of about 63 KB, near the head limit;
+// every camera's keys are read from their own block.
+TEST(ViewSettingRequest, LargestViewReadsEveryCamerasOwnKeys)
+{
+    const int cameras = 66;
+    const std::string head = xatest::ViewSettingHead(cameras);
+    ASSERT_GT(head.size(), 62000u);
+    ASSERT_LT(head.size(), 64u * 1024u);
+    ViewSettingRequest request;
+    ASSERT_EQ(ReadViewSettingRequest(head, request), ViewSettingRead::Ok);
+    int read = 0;
+    for (const auto& [position, list] : request.panes) {
+        for (size_t c = 0; c < list.size(); ++c) {
+            const PaneCameraInfo& entry = list[c];
+            const int camera = static_cast<int>(c);
+            EXPECT_EQ(entry.gridIndex, position);
+            EXPECT_EQ(entry.camera.url, xatest::ViewCameraUrl(position, camera));
+            EXPECT_EQ(entry.camera.timeZoneBias, xatest::ViewCameraBias(position, camera));
+            EXPECT_EQ(entry.camera.serverName, "NVR " + std::to_string(position));
+            EXPECT_EQ(entry.camera.deviceId.deviceNumber, static_cast<uint64_t>(camera));
+            EXPECT_FLOAT_EQ(entry.fisheye.zoom[3], 1.0f);
+            ++read;
+        }
+    }
+    EXPECT_EQ(read, cameras);
+}
+
 TEST(CameraControlRequests, DefaultsAndValues)
 {
-    const PaneCameraInfo goTo = ReadGotoViewRequest(Head("GOTOVIEW", "ViewIndex: 2\r\nAutoscanIndex: 1\r\n"));
+    PaneCameraInfo goTo;
+    ASSERT_TRUE(ReadGotoViewRequest(Head("GOTOVIEW", "ViewIndex: 2\r\nAutoscanIndex: 1\r\n"), goTo));
     EXPECT_EQ(goTo.viewIndex, 2);
     EXPECT_EQ(goTo.autoScanIndex, 1);
     EXPECT_EQ(goTo.viewCarouselFlag, 0);
 
-    const PaneCameraInfo tour = ReadTourRequest(Head("TOUR", "TourIndex: 2\r\n"));
+    PaneCameraInfo tour;
+    ASSERT_TRUE(ReadTourRequest(Head("TOUR", "TourIndex: 2\r\n"), tour));
     EXPECT_EQ(tour.viewIndex, 0);
     EXPECT_EQ(tour.gridIndex, 0);
     EXPECT_EQ(tour.tourIndex, 2);
 
-    const PaneCameraInfo imv = ReadImvRequest(Head("IMV", "GridType: 1\r\nIMVOperation: 16\r\nIMVViewType: 4294967295\r\n"
-                                                          "IMV-PositionPanView2: 45.5\r\nIMV-PositionZoomView0: 2\r\n"));
+    PaneCameraInfo imv;
+    ASSERT_TRUE(ReadImvRequest(Head("IMV", "GridType: 1\r\nIMVOperation: 16\r\nIMVViewType: 4294967295\r\n"
+                                           "IMV-PositionPanView2: 45.5\r\nIMV-PositionZoomView0: 2\r\n"),
+                               imv));
     EXPECT_EQ(imv.gridType, 1);
     EXPECT_EQ(imv.gridIndex, -1);
     EXPECT_EQ(imv.tourIndex, -1);
@@ -154,14 +186,16 @@ TEST(CameraControlRequests, DefaultsAndValues)
     EXPECT_FLOAT_EQ(imv.fisheye.zoom[0], 2.0f);
 
     // Without a speed the digital PTZ keeps 1.001, not 1.0.
-    const PaneCameraInfo dptz = ReadDigitalPtzRequest(Head("DPTZOp", "GridIndex: 3\r\nDPTZEnable: 1\r\n"));
+    PaneCameraInfo dptz;
+    ASSERT_TRUE(ReadDigitalPtzRequest(Head("DPTZOp", "GridIndex: 3\r\nDPTZEnable: 1\r\n"), dptz));
     EXPECT_EQ(dptz.gridType, -1);
     EXPECT_EQ(dptz.gridIndex, 3);
     EXPECT_EQ(dptz.digitalPtz.enable, 1);
     EXPECT_EQ(dptz.digitalPtz.operation, 0);
     EXPECT_FLOAT_EQ(dptz.digitalPtzSpeed, 1.001f);
 
-    const PaneCameraInfo ivs = ReadIvsRequest(Head("IVSOp", "DrawZone: 1\r\nDrawLine: x\r\nDisplayFlags: 6\r\n"));
+    PaneCameraInfo ivs;
+    ASSERT_TRUE(ReadIvsRequest(Head("IVSOp", "DrawZone: 1\r\nDrawLine: x\r\nDisplayFlags: 6\r\n"), ivs));
     EXPECT_EQ(ivs.drawZone, 1);
     EXPECT_EQ(ivs.drawLine, 0);
     EXPECT_EQ(ivs.drawCounter, 0);
@@ -170,23 +204,27 @@ TEST(CameraControlRequests, DefaultsAndValues)
     int gridType = 0;
     int gridIndex = 0;
     int recordIndex = 5;
-    ReadRecordModeRequest(Head("GETRECORDMODE", "GridIndex: 2\r\n"), gridType, gridIndex, recordIndex);
+    ASSERT_TRUE(ReadRecordModeRequest(Head("GETRECORDMODE", "GridIndex: 2\r\n"), gridType, gridIndex, recordIndex));
     EXPECT_EQ(gridType, -1);
     EXPECT_EQ(gridIndex, 2);
     EXPECT_EQ(recordIndex, 0);
-    EXPECT_EQ(ReadAutoScanRequest(Head("AUTOSCAN", "")), 0);
-    EXPECT_EQ(ReadAutoScanRequest(Head("AUTOSCAN", "Enable: 1\r\n")), 1);
+    int enable = 5;
+    EXPECT_TRUE(ReadAutoScanRequest(Head("AUTOSCAN", ""), enable));
+    EXPECT_EQ(enable, 0);
+    EXPECT_TRUE(ReadAutoScanRequest(Head("AUTOSCAN", "Enable: 1\r\n"), enable));
+    EXPECT_EQ(enable, 1);
 }
 
 TEST(SetOptionRequest, StoresReadableKeysOnlyAndReportsWhatChanged)
 {
     DisplayOptions options;
     uint32_t interval = 3;
-    SetOptionChanges changes = ReadSetOptionRequest(
+    SetOptionChanges changes;
+    ASSERT_TRUE(ReadSetOptionRequest(
         Head("SETOPTION", "FixScreenRatio: 1\r\nAutoScanInteral: 7\r\nDisplayCam: 0\r\nOSDShowDate: 5\r\n"
                           "OSDShowTime: -1\r\nDisplayServerName: x\r\nCam-FontColor: 16777215\r\n"
                           "POS-FontColor: 0\r\nPOS-Font: \r\nOSDClientTimeZoneBias: -120\r\n"),
-        options, interval);
+        options, interval, changes));
     EXPECT_TRUE(changes.fixedScreenRatio);
     EXPECT_TRUE(changes.font);
     EXPECT_EQ(options.fixedScreenRatio, 1);
@@ -203,10 +241,11 @@ TEST(SetOptionRequest, StoresReadableKeysOnlyAndReportsWhatChanged)
     EXPECT_EQ(options.clientTimeZoneBias, -120);
 
     // The same ratio again is no change; a bold flag alone is a font change.
-    changes = ReadSetOptionRequest(Head("SETOPTION", "FixScreenRatio: 1\r\n"), options, interval);
+    ASSERT_TRUE(ReadSetOptionRequest(Head("SETOPTION", "FixScreenRatio: 1\r\n"), options, interval, changes));
     EXPECT_FALSE(changes.fixedScreenRatio);
     EXPECT_FALSE(changes.font);
-    changes = ReadSetOptionRequest(Head("SETOPTION", "Cam-Bold: 0\r\nOSDShowDate: z\r\n"), options, interval);
+    ASSERT_TRUE(
+        ReadSetOptionRequest(Head("SETOPTION", "Cam-Bold: 0\r\nOSDShowDate: z\r\n"), options, interval, changes));
     EXPECT_TRUE(changes.font);
     EXPECT_EQ(options.cameraFont.bold, 0);
     EXPECT_TRUE(options.showDate);

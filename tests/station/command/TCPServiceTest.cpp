@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "station/command/SocketError.h"
 #include "station/command/TCPService.h"
@@ -97,7 +98,7 @@ TEST(CTCPService, FilterDecidesWhichSourceAddressesAreServed)
     }
 }
 
-TEST(CTCPService, StalledClientIsClosedAfterThePerByteTimeOut)
+TEST(CTCPService, StalledClientIsClosedAfterTheHeadTimeOut)
 {
     TestService service;
     service.SetResponderReceiveTimeout(200);
@@ -115,6 +116,60 @@ TEST(CTCPService, StalledClientIsClosedAfterThePerByteTimeOut)
 
     // The service goes on serving.
     EXPECT_EQ(Request(service.BoundPort(), "127.0.0.1").bytes, kPingReply);
+}
+
+// The head time-out is a deadline from the accept, not a wait per byte: a
+// client that sends a byte now and then, each well within the time-out, is
+// closed all the same.
+TEST(CTCPService, TricklingClientIsClosedAtTheHeadDeadline)
+{
+    TestService service;
+    service.SetResponderReceiveTimeout(300);
+    ASSERT_TRUE(service.StartOn());
+
+    LoopbackConnection client;
+    ASSERT_TRUE(client.Connect(service.BoundPort()));
+    xatest::ReadResult seen;
+    // Forty times the deadline: only a per-byte wait would keep it open.
+    for (int byte = 0; byte < 240 && !seen.closed; ++byte) {
+        client.Send("x");
+        seen = client.ReadUntilClose(50);
+    }
+    EXPECT_TRUE(seen.closed);
+    EXPECT_EQ(seen.bytes, "");
+    EXPECT_TRUE(WaitUntil([&] { return service.ResponderCount() == 0; }));
+    EXPECT_EQ(Request(service.BoundPort(), "127.0.0.1").bytes, kPingReply);
+}
+
+// Connections from one address hold at most half of the places: another
+// address is served while they are all open, and the flooding address gets
+// its places back as its connections end.
+TEST(CTCPService, OneAddressCannotTakeEveryPlace)
+{
+    xatest::DebugCapture capture;
+    TestService service;
+    service.SetResponderReceiveTimeout(120000);
+    ASSERT_TRUE(service.StartOn());
+    const int port = service.BoundPort();
+    const size_t perAddress = service.MaxRespondersPerAddress();
+    ASSERT_LT(perAddress, service.MaxResponders());
+
+    std::vector<LoopbackConnection> flood(service.MaxResponders() + 8);
+    for (auto& connection : flood)
+        ASSERT_TRUE(connection.Connect(port, "127.0.0.2"));
+    // Those beyond the address's share are closed at once.
+    EXPECT_TRUE(flood.back().ReadUntilClose(10000).closed);
+    EXPECT_TRUE(WaitUntil([&] { return service.ResponderCount() == perAddress; }));
+    EXPECT_TRUE(WaitUntil([&] { return capture.Contains("connections of that address are open already"); }));
+
+    EXPECT_EQ(Request(port, "127.0.0.3").bytes, kPingReply);
+
+    // The first ones still hold their places and are served.
+    flood.front().Send(kPing);
+    EXPECT_EQ(flood.front().ReadUntilClose(10000).bytes, kPingReply);
+    flood.front().Close();
+    EXPECT_TRUE(WaitUntil([&] { return service.ResponderCount() == perAddress - 1; }));
+    EXPECT_EQ(Request(port, "127.0.0.2").bytes, kPingReply);
 }
 
 TEST(CTCPService, StopEndsOpenConnectionsPromptlyAndFreesThePort)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "station/core/InitialFile.h"
 #include "tests/support/Python.h"
@@ -62,6 +63,20 @@ const std::string kWrittenBack =
     "[Broken\r\n"
     "#[AlsoBroken\r\n"
     " c=3\r\n";
+
+// Python's configparser reading a file (its one argument) strictly and
+// printing every section and key in its order.
+const char* const kConfigparserDump = R"(
+import sys, configparser
+cp = configparser.RawConfigParser(strict=True)
+cp.optionxform = str
+with open(sys.argv[1], encoding='utf-8') as f:
+    cp.read_file(f)
+for section in cp.sections():
+    print('[%s]' % section)
+    for key, value in cp.items(section):
+        print('%s=%s' % (key, value))
+)";
 
 } // namespace
 
@@ -206,19 +221,8 @@ TEST(CInitialFile, InterchangesWithPythonConfigparser)
         file.SetValue("Host", "10.0.0.1", "Server");
         ASSERT_TRUE(file.Save());
     }
-    const char* reader = R"(
-import sys, configparser
-cp = configparser.RawConfigParser(strict=True)
-cp.optionxform = str
-with open(sys.argv[1], encoding='utf-8') as f:
-    cp.read_file(f)
-for section in cp.sections():
-    print('[%s]' % section)
-    for key, value in cp.items(section):
-        print('%s=%s' % (key, value))
-)";
     std::string output;
-    ASSERT_EQ(xatest::RunPython(reader, {ours}, output), 0);
+    ASSERT_EQ(xatest::RunPython(kConfigparserDump, {ours}, output), 0);
     EXPECT_EQ(output,
               "[Server]\nPort=5210\nCaption=Hall 3 \xe2\x80\x93 North\nHost=10.0.0.1\n"
               "[Display]\nRatio=50%\nOffset=-7\nEmpty=\n");
@@ -245,6 +249,57 @@ with open(sys.argv[1], 'w', encoding='utf-8') as f:
     CInitialFile spaced(theirs);
     EXPECT_EQ(spaced.GetValue("Port", "Server"), "");
     EXPECT_EQ(spaced.GetValue("Port ", "Server"), " 5210");
+}
+
+// A store of a thousand keys spread over sections that are filled in turns,
+// so that every new key lands inside the file rather than at its end; read
+// back by configparser, then reloaded, changed and saved again.
+TEST(CInitialFile, ThousandKeysKeepTheirPlacesThroughSaveAndLoad)
+{
+    constexpr int kKeys = 1024;
+    const char* sections[] = {"Cell", "Server", "View", "Facade"};
+    auto key = [](int i) { return "Key" + std::to_string(i); };
+    auto section = [&](int i) { return std::string(sections[i % 4]); };
+
+    xatest::TempDir dir;
+    const std::string path = dir.File("store.ini");
+    {
+        CInitialFile file(path);
+        for (int i = 0; i < kKeys; ++i)
+            ASSERT_TRUE(file.SetInt(key(i), i, section(i)));
+        // Changing a key keeps its place.
+        for (int i = 0; i < kKeys; i += 7)
+            ASSERT_TRUE(file.SetInt(key(i), -i, section(i)));
+        ASSERT_TRUE(file.Save());
+    }
+    auto expected = [&](int changedBy) {
+        std::string text;
+        for (int s = 0; s < 4; ++s) {
+            text += "[" + section(s) + "]\n";
+            for (int i = s; i < kKeys; i += 4) {
+                const int value = i % 7 == 0 ? -i : i;
+                text += key(i) + "=" + std::to_string(value + changedBy) + "\n";
+            }
+        }
+        return text;
+    };
+    std::string output;
+    ASSERT_EQ(xatest::RunPython(kConfigparserDump, {path}, output), 0);
+    EXPECT_EQ(output, expected(0));
+
+    {
+        CInitialFile file(path);
+        ASSERT_TRUE(file.IsLoaded());
+        for (int i = kKeys - 1; i >= 0; --i) {
+            const int value = std::stoi(file.GetValue(key(i), section(i)));
+            EXPECT_EQ(value, i % 7 == 0 ? -i : i) << key(i);
+            ASSERT_TRUE(file.SetInt(key(i), value + 1, section(i)));
+        }
+        EXPECT_EQ(file.GetValue(key(0), section(1)), "") << "a key belongs to its own section";
+        ASSERT_TRUE(file.Save());
+    }
+    ASSERT_EQ(xatest::RunPython(kConfigparserDump, {path}, output), 0);
+    EXPECT_EQ(output, expected(1));
 }
 
 TEST(TrimText, BothEnds)

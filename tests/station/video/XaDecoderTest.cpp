@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -422,6 +423,11 @@ TEST_F(ErrorLogFixture, FullLogMovesAside)
     const std::string current = Log();
     const std::string old = xatest::ReadFile(dir.File("decerr.log.1"));
     EXPECT_FALSE(old.empty());
+    // The log quotes stream bytes: only the station's user may read it.
+    for (const char* name : {"decerr.log", "decerr.log.1"})
+        EXPECT_EQ(std::filesystem::status(dir.File(name)).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
     EXPECT_LT(current.size(), 200u + 80u);
     EXPECT_NE(current.find("entry 5 %s%n\n01 02 \n"), std::string::npos) << current;
 }

@@ -277,6 +277,7 @@ TEST(CrashRecoveryEndToEnd, CrashWritesTheDumpAndRestartsTheSameInstance)
             << name;
         EXPECT_LE(before, match[1].str());
         EXPECT_LE(match[1].str(), after);
+        EXPECT_EQ(fs::status(result.dumps[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         const std::string report = xatest::ReadFile(result.dumps[0]);
         EXPECT_NE(report.find("Signal: 11 SIGSEGV, code 1"), std::string::npos) << report;
         EXPECT_NE(report.find("Program version: 2.0.0.35\n"), std::string::npos);
