@@ -23,7 +23,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([a-z0-9_]*\)_fuzzer: .*/\1/p' | sort -u)
+  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^bin\/\([a-z0-9_]*\)_fuzzer: .*/\1/p' | sort -u)
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build" >&2; exit 1; }
 cmake --build "$build" -j "$jobs" --target "${targets[@]/%/_fuzzer}"
