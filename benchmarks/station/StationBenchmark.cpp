@@ -198,6 +198,15 @@ Display* SharedDisplay()
     return display;
 }
 
+// The shared display; null, and the state told so, when there is none.
+Display* DisplayOrSkip(benchmark::State& state)
+{
+    Display* display = SharedDisplay();
+    if (display == nullptr)
+        state.SkipWithError("no X display");
+    return display;
+}
+
 void Report(benchmark::State& state, std::vector<double> times)
 {
     if (times.empty())
@@ -257,11 +266,9 @@ struct OneCameraWall {
 
 void ShowToFirstPicture(benchmark::State& state)
 {
-    Display* display = SharedDisplay();
-    if (display == nullptr) {
-        state.SkipWithError("no X display");
+    Display* display = DisplayOrSkip(state);
+    if (display == nullptr)
         return;
-    }
     xatest::TempDir folder;
     Wall wall;
     wall.servers.push_back(std::make_unique<RecordingServer>(MakeClip(folder.Path().string(), "clip", "960x540", 10),
@@ -373,11 +380,9 @@ void ReconnectMemory(benchmark::State& state)
     constexpr int kCameras = 4;
     constexpr int kTwoByTwo = 1;
     constexpr int kFramesBack = 25; // each stream runs a second before the next stop
-    Display* display = SharedDisplay();
-    if (display == nullptr) {
-        state.SkipWithError("no X display");
+    Display* display = DisplayOrSkip(state);
+    if (display == nullptr)
         return;
-    }
     xatest::TempDir folder;
     Wall wall;
     wall.servers.push_back(
