@@ -6,7 +6,7 @@
 # as a quick smoke test (label "fuzz").
 #
 # With -DXA_FUZZ=ON (clang only) the whole tree is instrumented with
-# address/undefined sanitizers and coverage, and a libFuzzer binary
+# address/undefined sanitizers (cmake/XaSanitize.cmake) and coverage, and a libFuzzer binary
 # <name>_fuzzer is built besides the replay:
 #   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DXA_FUZZ=ON
 #   cmake --build build-fuzz --target <name>_fuzzer
@@ -15,8 +15,7 @@ if(XA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "XA_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
   endif()
-  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # xa_add_fuzz_target(<name> SOURCE <file> CORPUS <folder> [LIBS <libs...>])

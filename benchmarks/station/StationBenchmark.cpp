@@ -19,6 +19,12 @@
 //                        against `ffmpeg -threads 1` decoding the same
 //                        pictures (vs_ffmpeg: ffmpeg's time / the station's;
 //                        above 1 the station needs less)
+//   ReconnectMemory/C    the station's resident size over C cycles of a
+//                        recording server with four cameras on a 2 x 2 wall
+//                        stopped and started again (each cycle ends when all
+//                        four streams run again); rss_first_mb after the
+//                        first cycle, rss_last_mb after the last, growth_pct
+//                        between them (the goal: under 10)
 #include <benchmark/benchmark.h>
 
 // Before Xlib, whose macros (None, Status) would break the rig's names.
@@ -192,6 +198,15 @@ Display* SharedDisplay()
     return display;
 }
 
+// The shared display; null, and the state told so, when there is none.
+Display* DisplayOrSkip(benchmark::State& state)
+{
+    Display* display = SharedDisplay();
+    if (display == nullptr)
+        state.SkipWithError("no X display");
+    return display;
+}
+
 void Report(benchmark::State& state, std::vector<double> times)
 {
     if (times.empty())
@@ -251,11 +266,9 @@ struct OneCameraWall {
 
 void ShowToFirstPicture(benchmark::State& state)
 {
-    Display* display = SharedDisplay();
-    if (display == nullptr) {
-        state.SkipWithError("no X display");
+    Display* display = DisplayOrSkip(state);
+    if (display == nullptr)
         return;
-    }
     xatest::TempDir folder;
     Wall wall;
     wall.servers.push_back(std::make_unique<RecordingServer>(MakeClip(folder.Path().string(), "clip", "960x540", 10),
@@ -361,6 +374,75 @@ void CpuPerStream(benchmark::State& state)
     }
 }
 
+void ReconnectMemory(benchmark::State& state)
+{
+    const int cycles = static_cast<int>(state.range(0));
+    constexpr int kCameras = 4;
+    constexpr int kTwoByTwo = 1;
+    constexpr int kFramesBack = 25; // each stream runs a second before the next stop
+    Display* display = DisplayOrSkip(state);
+    if (display == nullptr)
+        return;
+    xatest::TempDir folder;
+    Wall wall;
+    wall.servers.push_back(
+        std::make_unique<RecordingServer>(MakeClip(folder.Path().string(), "clip", "640x360", 4), "127.0.0.2"));
+    RecordingServer& server = *wall.servers[0];
+    server.Start();
+    wall.Start({"XA_RECONNECT_SCAN_MS=200", "XA_LOGIN_RETRY_MS=300"});
+    wall.Grid(kTwoByTwo);
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    for (int camera = 0; camera < kCameras; ++camera)
+        wall.Show(server, 1 + camera, kTwoByTwo, camera);
+    auto allStreaming = [&] { return server.StreamingSessions(kFramesBack) >= kCameras; };
+    auto wallDark = [&] {
+        for (const XaRect& pane : panes)
+            if (PaneHasPicture(display, pane))
+                return false;
+        return true;
+    };
+    if (!xatest::WaitUntil(allStreaming, 30000)) {
+        state.SkipWithError("the four streams did not start");
+        return;
+    }
+    std::vector<double> residentMb;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            const int port = server.Port();
+            server.Stop();
+            if (!xatest::WaitUntil(wallDark, 20000)) {
+                state.SkipWithError("the pictures stayed after the server stopped");
+                return;
+            }
+            if (!server.Start(port)) {
+                state.SkipWithError("the server could not listen on its port again");
+                return;
+            }
+            if (!xatest::WaitUntil(allStreaming, 60000)) {
+                state.SkipWithError("the streams did not come back");
+                std::fprintf(stderr, "%s\n", wall.station.Log().c_str());
+                return;
+            }
+            // The least of a few looks: pictures in flight come and go.
+            long resident = xatest::ProcessStatusField(wall.station.Pid(), "VmRSS");
+            for (int look = 0; look < 4; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                resident = std::min(resident, xatest::ProcessStatusField(wall.station.Pid(), "VmRSS"));
+            }
+            residentMb.push_back(static_cast<double>(resident) / 1024);
+        }
+        state.SetIterationTime(SecondsSince(start));
+    }
+    if (std::getenv("XA_RSS_TRACE") != nullptr)
+        for (size_t i = 0; i < residentMb.size(); ++i)
+            std::fprintf(stderr, "cycle %zu: %.1f MB\n", i + 1, residentMb[i]);
+    state.counters["rss_first_mb"] = residentMb.front();
+    state.counters["rss_last_mb"] = residentMb.back();
+    state.counters["rss_max_mb"] = *std::max_element(residentMb.begin(), residentMb.end());
+    state.counters["growth_pct"] = 100.0 * (residentMb.back() - residentMb.front()) / residentMb.front();
+}
+
 BENCHMARK(ShowToFirstPicture)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamReturn)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ServerReturn)
@@ -370,6 +452,7 @@ BENCHMARK(ServerReturn)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(CpuPerStream)->Arg(4)->Arg(16)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(ReconnectMemory)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

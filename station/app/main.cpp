@@ -14,6 +14,7 @@
 #include "station/app/MatrixApp.h"
 #include "station/core/CrashHandler.h"
 #include "station/core/CrtLocale.h"
+#include "station/core/ProcessHeap.h"
 #include "station/core/ProductConfig.h"
 #include "station/core/StationSettings.h"
 #include "station/core/ui/CrashRecovery.h"
@@ -43,6 +44,7 @@ void InstallRegistryReaders(const platform::RegistryStore& registry)
 
 int main(int argc, char** argv)
 {
+    ConfigureProcessHeap();
     const StationSwitches switches = ParseStationSwitches(argc, argv);
     // An instance name becomes part of a file name in the data folder:
     // one that could leave the folder or break the name is refused before

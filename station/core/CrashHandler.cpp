@@ -466,7 +466,11 @@ void PublishInstanceSwitches(std::vector<std::string> switches)
     std::vector<std::string> arguments{state->programPath};
     for (std::string& argument : RestartArguments({kSwitchRestartAfterDump}, g_instanceSwitches))
         arguments.push_back(std::move(argument));
-    g_restartCommand.store(MakeLaunchCommand(std::move(arguments)));
+    // A replaced command stays where a crashing thread may still read it:
+    // every published one is kept for the life of the process.
+    static auto* published = new std::vector<std::unique_ptr<const LaunchCommand>>;
+    published->emplace_back(MakeLaunchCommand(std::move(arguments)));
+    g_restartCommand.store(published->back().get());
 }
 
 } // namespace

@@ -475,12 +475,13 @@ bool CGLSystem::ClearChannelTextures(int channel)
     });
 }
 
-void CGLSystem::UploadPicture(int channel, const uint8_t* data, int width, int height)
+void CGLSystem::UploadPicture(int channel, const uint8_t* data, size_t length, int width, int height)
 {
     if (!m_lock || !data)
         return;
     CScopedLock guard(m_lock);
-    if (!m_ready || !ValidChannel(channel) || width <= 0 || height <= 0)
+    if (!m_ready || !ValidChannel(channel) || !IsPictureSizeAllowed(width, height) ||
+        length < GetI420BufferSize(width, height))
         return;
     {
         CurrentScope current(*this);

@@ -39,7 +39,9 @@ public:
     bool ReleaseChannelTextures(int channel);
     // Overwrites the channel's textures with black (Y 0, U and V 127).
     bool ClearChannelTextures(int channel);
-    void UploadPicture(int channel, const uint8_t* data, int width, int height);
+    // Uploads a width x height I420 picture; nothing happens when `length`
+    // bytes do not hold the whole picture.
+    void UploadPicture(int channel, const uint8_t* data, size_t length, int width, int height);
 
     // Draws `count` panes and swaps. paneChannels holds kMaxPanes entries,
     // vertices 8 ints and texCoords 8 floats per pane (corners top-left,

@@ -617,7 +617,7 @@ void CXaPreview::UpdateGLPanes(int index)
         CallPaneProc(screen, index, pane, channel, store);
         if (screen.dirty[channel] && !store.buffer.empty()) {
             SyncChannelTextures(channel);
-            screen.gl->UploadPicture(channel, store.buffer.data(), store.width, store.height);
+            screen.gl->UploadPicture(channel, store.buffer.data(), store.buffer.size(), store.width, store.height);
             screen.dirty[channel] = 0;
         }
         float left = 0, top = 0, right = 1, bottom = 1;

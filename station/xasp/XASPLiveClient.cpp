@@ -11,6 +11,7 @@
 #include "station/command/HeaderReaders.h"
 #include "station/command/NetHelper.h"
 #include "station/core/FormatStdString.h"
+#include "station/core/ProcessHeap.h"
 #include "station/video/AVDecoder.h"
 #include "station/video/CodecType.h"
 #include "station/video/XaDecoder.h"
@@ -390,6 +391,7 @@ void CXASPLiveClient::ReleaseDecoderLocked()
     m_decoder->StopDecoding();
     m_decoder->Close();
     m_decoder.reset();
+    ReturnFreeHeapMemory();
 }
 
 void CXASPLiveClient::StreamCallback(const XaspMediaMessage& message, void* context)

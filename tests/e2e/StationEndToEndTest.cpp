@@ -417,4 +417,53 @@ TEST_F(StationEndToEnd, ResumeFromSuspendEndsTheSessionAndResetsTheWall)
     EXPECT_FALSE(station.Login().empty());
 }
 
+// A recording server with four cameras on a 2 x 2 wall stops and returns a
+// few times: each time all four streams run again, and the station keeps no
+// thread of the streams it closed (in the sanitizer build the station's exit
+// also shows that their memory went with them).
+TEST_F(StationEndToEnd, ServerReturnsLeaveNoStreamThreadsBehind)
+{
+    constexpr int kCameras = 4;
+    constexpr int kFramesBack = 10;
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera camera = MakeCamera(station.File(""), 320, 180, 7, 25);
+    ASSERT_FALSE(camera.rgb.empty());
+    RecordingServer server(camera.file, "127.0.0.2");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    StartStation();
+    ASSERT_FALSE(station.Login().empty());
+    const std::string session = station.Session();
+    station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}});
+    for (int pane = 0; pane < kCameras; ++pane)
+        EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, server, 1 + pane, kTwoByTwo, pane, "North"))
+                      .find("200 OK"),
+                  std::string::npos);
+    auto streaming = [&] { return server.StreamingSessions(kFramesBack) >= kCameras; };
+    auto threads = [&] { return xatest::ProcessStatusField(station.Pid(), "Threads"); };
+    ASSERT_TRUE(xatest::WaitUntil(streaming, 30000)) << station.Log();
+
+    long threadsStreaming = -1;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const int port = server.Port();
+        server.Stop();
+        ASSERT_TRUE(xatest::WaitUntil(
+            [&] {
+                for (const XaRect& pane : panes)
+                    if (!PaneShowsState(pane, L"Disconnect"))
+                        return false;
+                return true;
+            },
+            15000, xatest::kScreenPollMs))
+            << KeepWall("server-away", station);
+        ASSERT_TRUE(server.Start(port));
+        ASSERT_TRUE(xatest::WaitUntil(streaming, 30000)) << station.Log();
+        if (threadsStreaming < 0)
+            threadsStreaming = threads();
+        else
+            EXPECT_TRUE(xatest::WaitUntil([&] { return threads() <= threadsStreaming; }, 10000))
+                << threads() << " threads, " << threadsStreaming << " after the first return";
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -257,6 +258,16 @@ void RecordingServer::Stop()
     m_server.reset();
 }
 
+int RecordingServer::StreamingSessions(int frames) const
+{
+    if (!m_server)
+        return 0;
+    int running = 0;
+    for (const XaspSessionStats& session : m_server->Sessions())
+        running += session.framesSent >= frames && !session.ended;
+    return running;
+}
+
 XamxHeaders ShowHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName)
 {
@@ -289,6 +300,17 @@ XamxHeaders HideHeaders(const std::string& session, const RecordingServer& serve
             {"ViewIndex", "0"},
             {"GridType", std::to_string(gridType)},
             {"GridIndex", std::to_string(gridIndex)}};
+}
+
+long ProcessStatusField(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = field + ":";
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    return -1;
 }
 
 ScreenWindow FindWindow(const std::string& title)

@@ -106,6 +106,9 @@ public:
     int Port() const { return m_port; }
     const std::string& Address() const { return m_address; }
     XaspFakeServer* Server() { return m_server.get(); }
+    // Live sessions of the present start that sent at least `frames` media
+    // frames and still run.
+    int StreamingSessions(int frames) const;
     const XaspTestMedia& Media() const { return m_media; }
     const std::string& Error() const { return m_error; }
 
@@ -131,6 +134,10 @@ XamxHeaders ShowHeaders(const std::string& session, const std::string& address, 
 // The HIDE headers that take that camera out of the pane again.
 XamxHeaders HideHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName);
+
+// A number field of a process's /proc/<pid>/status ("VmRSS", in kB;
+// "Threads"); -1 when the process or the field is not there.
+long ProcessStatusField(pid_t pid, const std::string& field);
 
 // A visible top-level window of that exact title: its place on the screen.
 struct ScreenWindow {

@@ -72,6 +72,13 @@ ChildResult RunCrashingChild(const std::function<void()>& body)
 
 volatile int g_zero = 0;
 
+// The processor's own SIGFPE: the undefined-behaviour checks of a sanitizer
+// build would stop the division before it runs.
+__attribute__((no_sanitize("undefined"))) void DivideByZero()
+{
+    g_zero = 10 / g_zero;
+}
+
 TEST(CrashSignals, EachFatalSignalReachesTheCallbackAndEndsTheProcess)
 {
     struct Case {
@@ -83,7 +90,7 @@ TEST(CrashSignals, EachFatalSignalReachesTheCallbackAndEndsTheProcess)
         {SIGABRT, [] { std::abort(); }},
         {SIGBUS, [] { ::raise(SIGBUS); }},
         {SIGILL, [] { __builtin_trap(); }},
-        {SIGFPE, [] { g_zero = 10 / g_zero; }},
+        {SIGFPE, &DivideByZero},
     };
     for (const Case& c : cases) {
         g_handled = true;

@@ -3,7 +3,6 @@
 // anything else the INI text, packed into a proper archive first (the key
 // reader). Loading, saving and loading again must never crash, and what was
 // saved must read back the same.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,24 +18,12 @@ namespace {
 
 constexpr const char* kPassword = "HVQLD3862?";
 
-const std::string& ScratchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/store-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
-        return pattern;
-    }();
-    return folder;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::SetDebugSink([](std::string_view) {});
-    const std::string& folder = ScratchFolder();
+    const std::string& folder = xatest::FuzzScratchFolder();
     for (const auto& file : std::filesystem::directory_iterator(folder))
         std::filesystem::remove_all(file.path());
 

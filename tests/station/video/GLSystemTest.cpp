@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "station/video/GLSystem.h"
+#include "station/video/I420Picture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11TestWindow.h"
 #include "tests/support/YuvOracle.h"
@@ -92,7 +93,7 @@ TEST_F(GLSystemTest, DrawsPicturesAsFfmpegConvertsThem)
         const auto picture = xatest::MakeSmoothI420(c.width, c.height);
         const auto expected = xatest::FfmpegRgb24(picture, c.width, c.height);
         ASSERT_FALSE(expected.empty());
-        gl.UploadPicture(3, picture.data(), c.width, c.height);
+        gl.UploadPicture(3, picture.data(), picture.size(), c.width, c.height);
         Panes panes;
         panes.Add(3, 17, 9, c.width, c.height);
         ASSERT_EQ(panes.Draw(gl), 1);
@@ -106,7 +107,7 @@ TEST_F(GLSystemTest, ChannelInSeveralPanesUsesEachPanesGeometry)
     const int w = 320, h = 240;
     const auto picture = xatest::MakeSmoothI420(w, h, 5);
     const auto expected = xatest::FfmpegRgb24(picture, w, h);
-    gl.UploadPicture(0, picture.data(), w, h);
+    gl.UploadPicture(0, picture.data(), picture.size(), w, h);
     Panes panes;
     panes.Add(0, 0, 0, w, h);
     // The bottom-right quarter at its own size: a zoomed pane.
@@ -120,7 +121,7 @@ TEST_F(GLSystemTest, ChannelInSeveralPanesUsesEachPanesGeometry)
 TEST_F(GLSystemTest, NewSizeAndClearShowBlackUntilTheNextUpload)
 {
     const auto first = xatest::MakeSmoothI420(320, 240);
-    gl.UploadPicture(1, first.data(), 320, 240);
+    gl.UploadPicture(1, first.data(), first.size(), 320, 240);
     ASSERT_EQ(gl.RecreateChannelTextures(1, 200, 100), 1);
     int width = 0, height = 0;
     ASSERT_TRUE(gl.GetChannelTextureSize(1, &width, &height));
@@ -132,7 +133,7 @@ TEST_F(GLSystemTest, NewSizeAndClearShowBlackUntilTheNextUpload)
     EXPECT_LE(MaxChannel(window.Capture(), 0, 0, 200, 100), 2) << "Y 0, U and V 127 draw black";
 
     const auto second = xatest::MakeSmoothI420(200, 100, 3);
-    gl.UploadPicture(1, second.data(), 200, 100);
+    gl.UploadPicture(1, second.data(), second.size(), 200, 100);
     ASSERT_EQ(panes.Draw(gl), 1);
     EXPECT_LE(Difference(window.Capture(), xatest::FfmpegRgb24(second, 200, 100), 200, 0, 0, 200, 100, 0, 0), 2);
 
@@ -186,7 +187,7 @@ TEST_F(GLSystemTest, PostProcessedChannelsGoThroughTheHook)
     ASSERT_EQ(panes.Draw(gl), 1);
     EXPECT_EQ(state.calls, 0);
 
-    gl.UploadPicture(2, picture.data(), w, h);
+    gl.UploadPicture(2, picture.data(), picture.size(), w, h);
     ASSERT_EQ(panes.Draw(gl), 1);
     EXPECT_EQ(state.calls, 1);
     EXPECT_EQ(state.lastId, 7);
@@ -202,8 +203,8 @@ TEST_F(GLSystemTest, PostProcessedChannelsGoThroughTheHook)
     EXPECT_LE(Difference(window.Capture(), xatest::FfmpegRgb24(picture, w, h), w, 0, 0, w, h, 0, 0), 2);
 
     // A 4 x 3 placeholder is uploaded but not saved: its pane stays undrawn.
-    const std::vector<uint8_t> tiny(4 * 3 * 3 / 2, 200);
-    gl.UploadPicture(4, tiny.data(), 4, 3);
+    const std::vector<uint8_t> tiny(GetI420BufferSize(4, 3), 200);
+    gl.UploadPicture(4, tiny.data(), tiny.size(), 4, 3);
     Panes tinyPane;
     tinyPane.Add(4, 300, 0, 40, 30, 0, 0, 1, 1, 8);
     const int before = state.calls;
@@ -234,7 +235,7 @@ TEST_F(GLSystemTest, MarkDrawsARedCrossOverTheWindow)
 TEST_F(GLSystemTest, NoContextStaysCurrentAndAnotherThreadCanDraw)
 {
     const auto picture = xatest::MakeSmoothI420(64, 48);
-    gl.UploadPicture(0, picture.data(), 64, 48);
+    gl.UploadPicture(0, picture.data(), picture.size(), 64, 48);
     EXPECT_EQ(glXGetCurrentContext(), nullptr);
     int drawn = 0;
     std::thread renderThread([&] {
@@ -257,9 +258,10 @@ TEST_F(GLSystemTest, BadArgumentsChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channel);
         EXPECT_EQ(gl.RecreateChannelTextures(c.channel, c.width, c.height), 0);
-        gl.UploadPicture(c.channel, picture.data(), c.width, c.height);
+        gl.UploadPicture(c.channel, picture.data(), picture.size(), c.width, c.height);
     }
-    gl.UploadPicture(0, nullptr, 64, 48);
+    gl.UploadPicture(0, nullptr, picture.size(), 64, 48);
+    gl.UploadPicture(0, picture.data(), picture.size() - 1, 64, 48); // one byte short of the picture
     int width = -1, height = -1;
     ASSERT_TRUE(gl.GetChannelTextureSize(0, &width, &height));
     EXPECT_EQ(width, 0);
@@ -272,13 +274,13 @@ TEST_F(GLSystemTest, BadArgumentsChangeNothing)
 TEST_F(GLSystemTest, AVanishedWindowIsNotDrawnAndDoesNotCrash)
 {
     const auto picture = xatest::MakeSmoothI420(64, 48);
-    gl.UploadPicture(0, picture.data(), 64, 48);
+    gl.UploadPicture(0, picture.data(), picture.size(), 64, 48);
     window.Destroy();
     Panes panes;
     panes.Add(0, 0, 0, 64, 48);
     EXPECT_EQ(panes.Draw(gl), 1) << "nothing drawn, but no failed draw to re-create for";
     EXPECT_NE(gl.LastError().find("the window went away"), std::string::npos) << gl.LastError();
-    gl.UploadPicture(0, picture.data(), 64, 48);
+    gl.UploadPicture(0, picture.data(), picture.size(), 64, 48);
     gl.Shutdown();
     EXPECT_FALSE(gl.IsReady());
 }
