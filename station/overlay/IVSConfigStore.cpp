@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "station/core/Logger.h"
+#include "station/video/SubFrame.h" // ReadLe16, ReadLe32
 
 namespace {
 
@@ -20,23 +21,12 @@ constexpr size_t kClassTableOffset = 399008;
 constexpr size_t kClassSize = 272;
 constexpr size_t kClassNameOffset = 10;
 
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 uint32_t ReadPoints(const uint8_t* p, uint32_t count, VCAPoint (&points)[kVCAMaxPoints])
 {
     count = std::min(count, kVCAMaxPoints);
     for (uint32_t i = 0; i < kVCAMaxPoints; ++i) {
-        points[i].x = Le16(p + 4 * i);
-        points[i].y = Le16(p + 4 * i + 2);
+        points[i].x = ReadLe16(p + 4 * i);
+        points[i].y = ReadLe16(p + 4 * i + 2);
     }
     return count;
 }
@@ -51,24 +41,24 @@ void ReadName(const uint8_t* p, char (&name)[N])
 VCAZone ReadZone(const uint8_t* p)
 {
     VCAZone zone;
-    zone.id = Le16(p);
-    zone.style = Le16(p + 2);
-    zone.type = Le16(p + 4);
-    zone.pointCount = ReadPoints(p + 12, Le32(p + 8), zone.points);
-    zone.flags = Le32(p + 428);
-    zone.colour = Le32(p + 432);
+    zone.id = ReadLe16(p);
+    zone.style = ReadLe16(p + 2);
+    zone.type = ReadLe16(p + 4);
+    zone.pointCount = ReadPoints(p + 12, ReadLe32(p + 8), zone.points);
+    zone.flags = ReadLe32(p + 428);
+    zone.colour = ReadLe32(p + 432);
     return zone;
 }
 
 VCACounter ReadCounter(const uint8_t* p)
 {
     VCACounter counter;
-    counter.id = Le16(p);
+    counter.id = ReadLe16(p);
     ReadName(p + 84, counter.name);
-    counter.flags = Le32(p + 340);
-    counter.value = static_cast<int32_t>(Le32(p + 344));
-    counter.pointCount = ReadPoints(p + 432, Le32(p + 428), counter.points);
-    counter.colour = Le32(p + 592);
+    counter.flags = ReadLe32(p + 340);
+    counter.value = static_cast<int32_t>(ReadLe32(p + 344));
+    counter.pointCount = ReadPoints(p + 432, ReadLe32(p + 428), counter.points);
+    counter.colour = ReadLe32(p + 592);
     return counter;
 }
 
@@ -93,23 +83,23 @@ bool CIVSConfigStore::Load(const uint8_t* block, size_t size)
     }
     std::lock_guard lock(m_drawLock);
 
-    m_zoneCount = std::min(Le32(block + kZoneCountOffset), kVCAMaxZones);
+    m_zoneCount = std::min(ReadLe32(block + kZoneCountOffset), kVCAMaxZones);
     for (uint32_t i = 0; i < kVCAMaxZones; ++i)
         m_zones[i] = ReadZone(block + kZoneTableOffset + i * kZoneSize);
 
-    m_counterCount = std::min(Le32(block + kCounterCountOffset), kVCAMaxCounters);
+    m_counterCount = std::min(ReadLe32(block + kCounterCountOffset), kVCAMaxCounters);
     for (uint32_t i = 0; i < kVCAMaxCounters; ++i)
         m_counters[i] = ReadCounter(block + kCounterTableOffset + i * kCounterSize);
 
     const uint8_t* calibration = block + kCalibrationOffset;
-    m_calibration.status = static_cast<int32_t>(Le32(calibration + 16));
-    m_calibration.lengthUnit = Le32(calibration + 20);
-    m_calibration.speedUnit = Le32(calibration + 24);
+    m_calibration.status = static_cast<int32_t>(ReadLe32(calibration + 16));
+    m_calibration.lengthUnit = ReadLe32(calibration + 20);
+    m_calibration.speedUnit = ReadLe32(calibration + 24);
     // An uncalibrated camera's lengths are metres whatever unit it names.
     if (m_calibration.status == 0)
         m_calibration.lengthUnit = 0;
 
-    m_classCount = std::min(Le32(block + kClassCountOffset), kVCAMaxClasses);
+    m_classCount = std::min(ReadLe32(block + kClassCountOffset), kVCAMaxClasses);
     for (uint32_t i = 0; i < kVCAMaxClasses; ++i)
         ReadName(block + kClassTableOffset + i * kClassSize + kClassNameOffset, m_classes[i].name);
     return true;

@@ -4,6 +4,7 @@
 
 #include "station/core/Logger.h"
 #include "station/overlay/Base64Decode.h"
+#include "station/video/SubFrame.h" // ReadLe32
 
 namespace {
 
@@ -18,13 +19,6 @@ Logger* ManagerLogger()
 bool IsChannel(int channel)
 {
     return channel >= 0 && channel < CMatrixIVSDataManager::kChannelCount;
-}
-
-uint32_t Le32(const char* p)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
 }
 
 } // namespace
@@ -216,8 +210,9 @@ void CMatrixIVSDataManager::ApplyUpdate(const IVSDataRequest& request)
 
     entry.scrambleRecords.clear();
     const std::string& scramble = values.scrambleRecords;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(scramble.data());
     for (size_t at = 0; at + kScrambleRecordSize <= scramble.size(); at += kScrambleRecordSize)
-        entry.scrambleRecords.push_back({Le32(scramble.data() + at), Le32(scramble.data() + at + 4)});
+        entry.scrambleRecords.push_back({ReadLe32(bytes + at), ReadLe32(bytes + at + 4)});
 
     if (!entry.store || !entry.parser)
         return;
