@@ -79,6 +79,14 @@ bool OwnedBuffer::ReadUInt64(uint64_t& value)
     return ReadLittleEndian(value);
 }
 
+bool OwnedBuffer::Skip(uint32_t count)
+{
+    if (m_remaining < count)
+        return false;
+    Consume(count);
+    return true;
+}
+
 bool OwnedBuffer::ReadStdString(std::string& text)
 {
     uint32_t length = 0;

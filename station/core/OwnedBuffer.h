@@ -31,6 +31,8 @@ public:
     bool ReadUInt8(uint8_t& value);
     bool ReadUInt32(uint32_t& value);
     bool ReadUInt64(uint64_t& value);
+    // Steps over `count` bytes; false, consuming nothing, when fewer remain.
+    bool Skip(uint32_t count);
 
     // A length-prefixed string. Fewer than 4 bytes left: false, nothing
     // consumed. A length beyond what remains: false with the length consumed

@@ -1,5 +1,8 @@
 #include "station/xasp/XASPClient.h"
 
+#include <chrono>
+#include <thread>
+
 #include "station/command/HeaderReaders.h"
 #include "station/command/NetHelper.h"
 #include "station/core/CodePage.h"
@@ -61,15 +64,16 @@ void CXASPClient::ReadReplyHead(CSocketHelper& socket, XaspReplyWait wait, std::
     socket.RecvHeadTimeout(head, HeadWaitMs(wait));
 }
 
-bool CXASPClient::ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body) const
+bool CXASPClient::ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body,
+                                int64_t cap) const
 {
     body.clear();
     int length = 0;
-    switch (GetXaspContentLength(head, length)) {
+    switch (GetXaspContentLength(head, length, cap)) {
     case XaspBodyLength::Missing:
         return true;
     case XaspBodyLength::Invalid:
-        LogStream(XaspLogger()) << "reply body length out of range (0 to " << kXaspMaxReplyBodyBytes
+        LogStream(XaspLogger()) << "reply body length out of range (0 to " << cap
                                   << " bytes); reply dropped";
         return false;
     case XaspBodyLength::Valid:
@@ -114,6 +118,42 @@ XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply,
     return XaspTransport::Replied;
 }
 
+void CXASPClient::Pause(int milliseconds) const
+{
+    if (m_partPause)
+        m_partPause(milliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool CXASPClient::SendPausedParts(const char* method, const std::string& url, const std::string& headLines,
+                                  const std::vector<std::string>& parts, int pauseMs)
+{
+    CNetHelper socket;
+    if (!ConnectForRequest(url, socket))
+        return false;
+    const RequestCancel::Scope request(m_cancel, socket);
+    if (!request.Kept())
+        return false;
+    const std::string head = std::string(method) + " " + url + " " + kXaspVersion2 + "\r\nCSeq: "
+                           + std::to_string(TakeCSeq()) + "\r\n" + headLines;
+    try {
+        socket.SendText(head);
+        for (const std::string& part : parts) {
+            Pause(pauseMs);
+            socket.SendStdString(part);
+        }
+        std::string replyHead;
+        ReadReplyHead(socket, XaspReplyWait::Standard, replyHead);
+        int status = 0;
+        return GetXaspStatus(replyHead, kXaspVersion2, status) && status == 200;
+    } catch (int code) {
+        LogStream(XaspLogger()) << method << " to " << m_host << ":" << m_commandPort << " failed with socket error "
+                                << code;
+        return false;
+    }
+}
+
 ILiveClient* CXASPClient::OpenLiveStream(std::string, uint64_t, uint64_t)
 {
     // The session speaks the protocol version the server answered the login in.
@@ -132,21 +172,6 @@ void CXASPClient::CloseLiveStream(ILiveClient** client)
 
 // The method requests below are not part of this build yet: each answers the
 // result the interface defines for "no connection" and sends nothing.
-
-bool CXASPClient::SendPTZCommandV1(std::string, std::string, uint32_t)
-{
-    return false;
-}
-
-bool CXASPClient::SendJoystickPTZV1(std::string, uint32_t, int, int, int)
-{
-    return false;
-}
-
-bool CXASPClient::GetPatrolStatusV1(std::string, std::string, uint32_t, CPTZSettings&, CPTZSettingsExt&)
-{
-    return false;
-}
 
 
 
@@ -182,27 +207,6 @@ bool CXASPClient::SetManualRecord(std::string, uint32_t, int, int)
 
 
 
-bool CXASPClient::SendPTZCommand(std::string, std::string, const XaspSessionRecord&)
-{
-    return false;
-}
-
-bool CXASPClient::SendJoystickPTZ(std::string, const XaspSessionRecord&, int, int, int)
-{
-    return false;
-}
-
-bool CXASPClient::GetPatrolStatus(std::string, std::string, const XaspSessionRecord&, CPTZSettings&,
-                                  CPTZSettingsExt&)
-{
-    return false;
-}
-
-bool CXASPClient::GetUserDefinePresets(std::string, uint32_t, CPTZSettings&)
-{
-    return false;
-}
-
 bool CXASPClient::QueryIODevices(std::string, uint32_t, std::string&, int&)
 {
     return false;
@@ -217,11 +221,6 @@ bool CXASPClient::QueryMetadataState(std::string, uint32_t, std::map<uint32_t, u
 
 
 
-
-bool CXASPClient::SetPatrolSettings(std::string, uint32_t, uint32_t, const XaspPatrolSetting&)
-{
-    return false;
-}
 
 bool CXASPClient::QueryPlaybackServerPort(std::string, uint32_t, int&)
 {
@@ -241,11 +240,6 @@ bool CXASPClient::QuerySupportAudio(std::string, int, uint32_t, int&)
 int CXASPClient::Talk(std::string, uint32_t, uint32_t, bool, CSocketHelper&, int&, int&, int&, int&, int&)
 {
     return kXaspQueryNoConnection;
-}
-
-bool CXASPClient::GetPTZInfo(std::string, std::string, const XaspSessionRecord&, CPTZSettings&, CPTZSettingsExt&)
-{
-    return false;
 }
 
 bool CXASPClient::ConvertServerText(int codePage, std::string& text)

@@ -78,6 +78,11 @@ public:
     // SETPOSSETTING waits this long before each part: the server reads the
     // parts one by one and expects them apart.
     static constexpr int kPosPartPauseMs = 100;
+    // SETPATROLSETTING sends its body this long after the head, for the same
+    // reader.
+    static constexpr int kPatrolBodyPauseMs = 100;
+    // The largest PTZGETPRESET body read.
+    static constexpr int64_t kMaxPresetBodyBytes = 1024 * 1024;
 
     static constexpr int kDefaultCommandPort = 5150;
     static constexpr int kDefaultConnectTimeoutMs = 3000;
@@ -113,7 +118,8 @@ public:
     // Reads the "Content-Length:" body of a head (none when the key is
     // missing). False when the length is negative or above the cap; throws
     // the socket's int codes.
-    bool ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body) const;
+    bool ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body,
+                       int64_t cap = kXaspMaxReplyBodyBytes) const;
 
     void SetReplyWaits(const XaspReplyWaits& waits) { m_waits = waits; }
     void SetPartPause(XaspPause pause) { m_partPause = std::move(pause); }
@@ -233,6 +239,22 @@ private:
     // QUERYPOSSETTING's sources behind the reply head (XASPClientSettings.cpp);
     // throws the socket's int codes.
     bool ReadPosSources(CSocketHelper& socket, const std::string& head, std::vector<CPOSSourceSetting>& sources);
+
+    // The PTZ requests (XASPClientPTZ.cpp).
+    bool SendPTZControl(const char* version, std::string url, std::string control, uint32_t sessionNo);
+    bool SendJoystick(const char* version, std::string url, uint32_t sessionNo, int x, int y, int z);
+    bool GetPresets(const char* version, std::string url, uint32_t sessionNo, CPTZSettings& settings,
+                    CPTZSettingsExt& capabilities);
+    // The PTZ information keys of a PTZGETPTZINFO reply head.
+    void ParsePTZInfoBody(const std::string& head, CPTZSettings& settings);
+    // Waits between the parts of a multi-part request (the part pause hook
+    // when set).
+    void Pause(int milliseconds) const;
+    // SETPOSSETTING and SETPATROLSETTING: the request line, "CSeq", the
+    // caller's head lines (ending with the empty line), then each part after
+    // a pause; true on status 200 after "XASP/2.0".
+    bool SendPausedParts(const char* method, const std::string& url, const std::string& headLines,
+                         const std::vector<std::string>& parts, int pauseMs);
 
     // USERLOGIN's reply (XASPClientLogin.cpp). ReadLoginValues answers 0 or
     // 601 by "User-Valid:" after storing every value.

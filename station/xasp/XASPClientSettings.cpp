@@ -9,10 +9,8 @@
 // together stay within the body cap. The "IVSServerPassword" values are never
 // logged.
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
 #include <string>
-#include <thread>
 
 #include "station/bridge/POSSourceSetting.h"
 #include "station/command/NetHelper.h"
@@ -360,34 +358,11 @@ bool CXASPClient::SetPOSSettings(std::string url, uint32_t sessionNo, const std:
         return false;
     }
 
-    CNetHelper socket;
-    if (!ConnectForRequest(url, socket))
-        return false;
-    const RequestCancel::Scope request(m_cancel, socket);
-    if (!request.Kept())
-        return false;
     // "Content-Length:" without a blank: the server's reader of this head
     // expects it so.
-    const std::string head = "SETPOSSETTING " + url + " " + kXaspVersion2 + "\r\nCSeq: " + std::to_string(TakeCSeq())
-                           + "\r\nUser-Session-No: " + std::to_string(sessionNo)
-                           + "\r\nPos-Count: " + std::to_string(sources.size())
-                           + "\r\nContent-Length:" + std::to_string(parts.front().size()) + "\r\n\r\n";
-    try {
-        socket.SendText(head);
-        for (const std::string& part : parts) {
-            if (m_partPause)
-                m_partPause(kPosPartPauseMs);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(kPosPartPauseMs));
-            socket.SendStdString(part);
-        }
-        std::string replyHead;
-        ReadReplyHead(socket, XaspReplyWait::Standard, replyHead);
-        int status = 0;
-        return GetXaspStatus(replyHead, kXaspVersion2, status) && status == 200;
-    } catch (int code) {
-        LogStream(XaspLogger()) << "SETPOSSETTING to " << m_host << ":" << m_commandPort
-                                << " failed with socket error " << code;
-        return false;
-    }
+    return SendPausedParts("SETPOSSETTING", url,
+                           "User-Session-No: " + std::to_string(sessionNo) + "\r\nPos-Count: "
+                               + std::to_string(sources.size()) + "\r\nContent-Length:"
+                               + std::to_string(parts.front().size()) + "\r\n\r\n",
+                           parts, kPosPartPauseMs);
 }

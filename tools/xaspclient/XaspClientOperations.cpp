@@ -11,9 +11,11 @@
 
 #include "platform/UserFolders.h"
 #include "station/bridge/POSSourceSetting.h"
+#include "station/bridge/PTZSettings.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspIVSServer.h"
 #include "station/xasp/XaspReply.h"
+#include "tools/xaspclient/PtzSettingsText.h"
 
 namespace {
 
@@ -336,6 +338,64 @@ const std::vector<XaspToolOperation> kOperations = {
      [](XaspToolContext& c) {
          return c.client.SetPOSSettings(c.url, c.sessionNo, ParsePosSources(ReadWholeFile(c.Text("file")))) ? 1 : 0;
      }},
+    {"ptz", {"control", "version"}, {"control"},
+     "sends the PTZ control word CONTROL (\"Home\", \"PresetGo 3\"; version=1: the XASP/1.0 form)",
+     [](XaspToolContext& c) {
+         const XaspSessionRecord session{c.sessionNo, 0, 0};
+         const bool ok = c.Version1() ? c.client.SendPTZCommandV1(c.url, c.Text("control"), c.sessionNo)
+                                      : c.client.SendPTZCommand(c.url, c.Text("control"), session);
+         return ok ? 1 : 0;
+     }},
+    {"joystick", {"x", "y", "z", "version"}, {"x", "y", "z"}, "moves the camera by joystick values X, Y and Z",
+     [](XaspToolContext& c) {
+         const auto x = static_cast<int>(c.Signed("x", INT32_MIN, INT32_MAX));
+         const auto y = static_cast<int>(c.Signed("y", INT32_MIN, INT32_MAX));
+         const auto z = static_cast<int>(c.Signed("z", INT32_MIN, INT32_MAX));
+         const XaspSessionRecord session{c.sessionNo, 0, 0};
+         const bool ok = c.Version1() ? c.client.SendJoystickPTZV1(c.url, c.sessionNo, x, y, z)
+                                      : c.client.SendJoystickPTZ(c.url, session, x, y, z);
+         return ok ? 1 : 0;
+     }},
+    {"ptzpresets", {"version"}, {}, "the presets, patrol and capabilities of PTZGETPRESET",
+     [](XaspToolContext& c) {
+         CPTZSettings settings;
+         CPTZSettingsExt capabilities;
+         const XaspSessionRecord session{c.sessionNo, 0, 0};
+         const bool ok = c.Version1()
+                           ? c.client.GetPatrolStatusV1(c.url, "", c.sessionNo, settings, capabilities)
+                           : c.client.GetPatrolStatus(c.url, "", session, settings, capabilities);
+         if (ok) {
+             PrintPTZCapabilities(c.out, capabilities);
+             PrintPTZSettings(c.out, settings);
+         }
+         return ok ? 1 : 0;
+     }},
+    {"ptzinfo", {}, {}, "the presets, patrol, capabilities and user presets of PTZGETPTZINFO",
+     [](XaspToolContext& c) {
+         CPTZSettings settings;
+         CPTZSettingsExt capabilities;
+         const bool ok = c.client.GetPTZInfo(c.url, "", XaspSessionRecord{c.sessionNo, 0, 0}, settings, capabilities);
+         if (ok) {
+             PrintPTZCapabilities(c.out, capabilities);
+             PrintPTZSettings(c.out, settings);
+         }
+         return ok ? 1 : 0;
+     }},
+    {"userpresets", {}, {}, "the user-defined presets",
+     [](XaspToolContext& c) {
+         CPTZSettings settings;
+         const bool ok = c.client.GetUserDefinePresets(c.url, c.sessionNo, settings);
+         if (ok)
+             PrintPTZUserPresets(c.out, settings);
+         return ok ? 1 : 0;
+     }},
+    {"setpatrol", {"cameraid", "file"}, {"cameraid", "file"},
+     "sends the patrol setting in FILE (the Patrol... lines ptzinfo prints) for camera CAMERAID",
+     [](XaspToolContext& c) {
+         const XaspPatrolSetting setting = ParsePatrolSettingText(ReadWholeFile(c.Text("file")));
+         const auto cameraId = static_cast<uint32_t>(c.Number("cameraid", UINT32_MAX));
+         return c.client.SetPatrolSettings(c.url, c.sessionNo, cameraId, setting) ? 1 : 0;
+     }},
 };
 
 } // namespace
@@ -362,6 +422,18 @@ uint64_t XaspToolContext::Number(const std::string& name, uint64_t max) const
     const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
     if (text.empty() || text[0] == '-' || *end != '\0' || errno == ERANGE || number > max)
         throw XaspToolUsageError{name + "=" + text + " is not a number from 0 to " + std::to_string(max)};
+    return number;
+}
+
+int64_t XaspToolContext::Signed(const std::string& name, int64_t min, int64_t max) const
+{
+    const std::string& text = Text(name);
+    errno = 0;
+    char* end = nullptr;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || number < min || number > max)
+        throw XaspToolUsageError{name + "=" + text + " is not a number from " + std::to_string(min) + " to "
+                                 + std::to_string(max)};
     return number;
 }
 

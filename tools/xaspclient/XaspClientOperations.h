@@ -28,6 +28,10 @@ struct XaspToolContext {
     std::string TextOr(const std::string& name, const std::string& fallback) const;
     uint64_t Number(const std::string& name, uint64_t max) const;
     uint64_t NumberOr(const std::string& name, uint64_t fallback, uint64_t max) const;
+    // A decimal that may be negative, within min and max.
+    int64_t Signed(const std::string& name, int64_t min, int64_t max) const;
+    // version=1 selects the XASP/1.0 form of an operation that has both.
+    bool Version1() const { return NumberOr("version", 2, 2) == 1; }
 };
 
 struct XaspToolOperation {

@@ -240,7 +240,6 @@ TEST(CXASPClient, OperationsNotInThisBuildAnswerNoConnectionAndSendNothing)
     std::string a;
     CFileDateTime time;
     EXPECT_FALSE(client.QueryServerTime(url, 1, time));
-    EXPECT_FALSE(client.SendPTZCommand(url, "UP", XaspSessionRecord{1, 0, 0}));
     int port = 0;
     EXPECT_EQ(client.QueryWebPort(url, 1, port), kXaspQueryNoConnection);
     EXPECT_EQ(client.QuerySupportFunctions(url, 1, a), kXaspQueryNoConnection);

@@ -7,7 +7,9 @@
 
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/peers/xasp/XaspPtzService.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
+#include "tests/station/bridge/PtzPresetBodies.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
@@ -71,6 +73,44 @@ struct ToolRig {
     XaspSettingsService settings;
 };
 
+// The tool's PTZ operations against the fake server's PTZ service.
+struct PtzToolRig : ToolRig {
+    PtzToolRig() : ptz(server, PtzOptions()) {}
+
+    static XaspPtzOptions PtzOptions()
+    {
+        XaspPtzOptions options;
+        options.presetBody = PythonPresetBody("full");
+        options.ptzInfoLines = "MaxPresetNumber: 1\r\nPresetSet_0: true\r\nPresetName_0: Gate\r\n"
+                               "PresetDwells_0: 5\r\nMaxPatrolGroupNum: 1\r\nMaxPatrolPointNum: 2\r\n"
+                               "PatrolPresetPoint_0_0: 4\r\nPatrolPresetPoint_0_1: 6\r\nPatrolPointCount_0: 2\r\n"
+                               "PatrolName_0: Night\r\nLockPTZ: 1\r\nHasLockPTZPrivilege: 1\r\n";
+        options.userPresetLines = "UDPCount: 1\r\nUDP0000_IsPresetSet: 1\r\nUDP0000_PresetNumber: 40\r\n"
+                                  "UDP0000_PresetName: Lobby\r\n";
+        return options;
+    }
+
+    XaspPtzService ptz;
+};
+
+struct ToolCase {
+    std::string arguments;
+    std::vector<std::string> lines;
+};
+
+// Each run succeeds, prints its lines and no secret.
+void ExpectToolCases(const ToolRig& rig, const std::vector<ToolCase>& cases)
+{
+    for (const ToolCase& c : cases) {
+        const ToolRun run = rig.Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments << "\n" << run.output;
+        EXPECT_TRUE(run.Has("Result: 1")) << c.arguments << "\n" << run.output;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(run.Has(line)) << c.arguments << ": " << line << "\n" << run.output;
+        EXPECT_EQ(run.output.find("secret"), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+}
+
 } // namespace
 
 TEST(XaspClientTool, RunsEveryOperationAgainstTheFakeServer)
@@ -80,11 +120,7 @@ TEST(XaspClientTool, RunsEveryOperationAgainstTheFakeServer)
     WriteFile(rig.dir.File("mask.txt"), "PrivacyMask_DeviceCount: 0\r\n");
     WriteFile(rig.dir.File("pos.txt"), "Pos-Count: 1\nPosId_0000: 9\nName_0000: Kiosk\nAssociation-Count_0000: 1\n"
                                        "CameraId_0000_0000: 4\n");
-    struct Case {
-        std::string arguments;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const std::vector<ToolCase> cases = {
         {"emapversion", {"EMap-Version: 3"}},
         {"emapget name=floor1.jpg prefix=" + rig.dir.File("got-"), {}},
         {"emapset file=" + rig.dir.File("got-floor1.jpg"), {}},
@@ -107,14 +143,7 @@ TEST(XaspClientTool, RunsEveryOperationAgainstTheFakeServer)
           "CameraId_0000_0000: 3", "bUseDefault_0000_0000: 0", "MetaSourceID_0000: 140000"}},
         {"setpossettings file=" + rig.dir.File("pos.txt"), {}},
     };
-    for (const Case& c : cases) {
-        const ToolRun run = rig.Run(c.arguments);
-        EXPECT_EQ(run.exitCode, 0) << c.arguments << "\n" << run.output;
-        EXPECT_TRUE(run.Has("Result: 1")) << c.arguments << "\n" << run.output;
-        for (const std::string& line : c.lines)
-            EXPECT_TRUE(run.Has(line)) << c.arguments << ": " << line << "\n" << run.output;
-        EXPECT_EQ(run.output.find("secret"), std::string::npos) << c.arguments << "\n" << run.output;
-    }
+    ExpectToolCases(rig, cases);
     EXPECT_EQ(ReadFile(rig.dir.File("got-floor1.jpg")), rig.jpeg);
     EXPECT_EQ(ReadFile(rig.dir.File("snap.jpg")), rig.jpeg);
     EXPECT_EQ(ProbeVideo(rig.dir.File("snap.jpg")).width, 320);
@@ -131,6 +160,44 @@ TEST(XaspClientTool, RunsEveryOperationAgainstTheFakeServer)
     WriteFile(rig.dir.File("round.txt"), rig.Run("possettings").output);
     EXPECT_EQ(rig.Run("setpossettings file=" + rig.dir.File("round.txt")).exitCode, 0);
     EXPECT_EQ(rig.Run("possettings").output, ReadFile(rig.dir.File("round.txt")));
+}
+
+TEST(XaspClientTool, RunsThePTZOperations)
+{
+    PtzToolRig rig;
+    WriteFile(rig.dir.File("patrol.txt"), "PatrolEnabled: 1\nPatrolPresetPoint_1_0: 8\nPatrolPointCount_1: 1\n"
+                                          "PatrolName_1: Tour B\n");
+    const std::vector<ToolCase> cases = {
+        {"ptz control=Home", {}},
+        {"ptz control=PresetGo\\ 3 version=1", {}},
+        {"joystick x=-5 y=7 z=0", {}},
+        {"ptzpresets",
+         {"Camera-ContinusPatrol: disable", "PTZCapability: 256", "MaxPresetNumber: 40", "PresetName_31: Preset 31",
+          "PatrolName_3: Tour 3", "PatrolPresetPoint_3_12: 312", "UserPresetNumber_8: 508"}},
+        {"ptzpresets version=1", {"MaxPresetNumber: 40"}},
+        {"ptzinfo",
+         {"PresetSet_0: true", "PresetName_0: Gate", "PresetDwells_0: 53", "PatrolPresetPoint_0_1: 6",
+          "PatrolName_0: Night", "LockPTZ: 1"}},
+        {"userpresets", {"UserPresetName_0: Lobby", "UserPresetNumber_0: 40", "UserPresetSet_0: true"}},
+        {"setpatrol cameraid=9 file=" + rig.dir.File("patrol.txt"), {}},
+    };
+    ExpectToolCases(rig, cases);
+    const auto controls = rig.server.Requests("PTZCONTROL");
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(controls[0].token, "XASP/2.0");
+    EXPECT_EQ(controls[1].Header("Control"), "PresetGo 3");
+    EXPECT_EQ(controls[1].token, "XASP/1.0");
+    ASSERT_EQ(rig.server.Requests("JOYSTICKPTZCONTROL").size(), 1u);
+    EXPECT_EQ(rig.server.Requests("JOYSTICKPTZCONTROL")[0].Header("x"), "-5");
+    const auto patrols = rig.server.Requests("SETPATROLSETTING");
+    ASSERT_EQ(patrols.size(), 1u);
+    EXPECT_EQ(patrols[0].Header("Camera-ID"), "9");
+    EXPECT_NE(patrols[0].body.find("bEnable: 1\r\n"), std::string::npos);
+    EXPECT_NE(patrols[0].body.find("Group001_PstPt000: 8\r\nGroup001_PstPt001: 0\r\n"), std::string::npos);
+    EXPECT_NE(patrols[0].body.find("Group001_Name: Tour B\r\n"), std::string::npos);
+
+    for (const std::string bad : {"joystick x=a y=1 z=1", "joystick x=1 y=1", "ptz control=Home version=3"})
+        EXPECT_EQ(rig.Run(bad).exitCode, 64) << bad;
 }
 
 TEST(XaspClientTool, AGivenSessionIsUsedWithoutALogin)
