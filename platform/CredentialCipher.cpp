@@ -126,6 +126,8 @@ bool CredentialCipher::Decrypt(const std::string& stored, std::string& plain)
     if (!LoadKey(false))
         return false;
     const std::string text = stored.substr(std::strlen(kPrefix));
+    if (text.empty())
+        return false;
     std::vector<unsigned char> box(text.size());
     size_t length = 0;
     if (sodium_base642bin(box.data(), box.size(), text.data(), text.size(), nullptr, &length, nullptr,

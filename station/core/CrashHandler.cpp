@@ -559,7 +559,8 @@ bool IsDumpTestEnabled()
     return g_dumpTestEnabled.load() != 0;
 }
 
-void RaiseDumpTestFault()
+// The null write is the point: the sanitizers must let the signal through.
+__attribute__((no_sanitize("undefined"))) void RaiseDumpTestFault()
 {
     *g_dumpTestAddress = 0;
     std::abort();

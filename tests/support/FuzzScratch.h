@@ -59,7 +59,8 @@ inline const std::string& WriteFuzzScratch(const uint8_t* data, size_t size)
 {
     const std::string& path = FuzzScratchPath();
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
+        if (size != 0)
+            std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
     return path;
