@@ -304,8 +304,10 @@ TEST(XASPClientSettings, POSQueryEdgeCases)
          "PosId: 4\r\nAssociation-Count: 1\r\nContent-Length: -2\r\n", false, {}, {}},
     };
     for (const Case& c : cases) {
-        XaspFakeServer server;
+        // Before the server: its handler thread may still set it while the
+        // server stops.
         std::promise<std::string> ack;
+        XaspFakeServer server;
         server.SetHandler("QUERYPOSSETTING", RawPosReply(c.headers, c.bytes, ack));
         CXASPClient client;
         AimXaspClient(client, server.Port(), 500);
