@@ -19,7 +19,13 @@ void AnswerLines(LoopbackConnection& connection, const XaspRecordedRequest& requ
 
 } // namespace
 
-XaspPtzService::XaspPtzService(XaspFakeServer& server, XaspPtzOptions options) : m_options(std::move(options))
+XaspPtzService::~XaspPtzService()
+{
+    m_server.Stop();
+}
+
+XaspPtzService::XaspPtzService(XaspFakeServer& server, XaspPtzOptions options)
+    : m_server(server), m_options(std::move(options))
 {
     auto acknowledge = [](const XaspRecordedRequest& request, LoopbackConnection& connection) {
         AnswerLines(connection, request, {});

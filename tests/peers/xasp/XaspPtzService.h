@@ -25,10 +25,14 @@ struct XaspPtzOptions {
 class XaspPtzService {
 public:
     XaspPtzService(XaspFakeServer& server, XaspPtzOptions options);
+    // Its handlers run on the server's threads and use this object: the
+    // server stops before the object goes.
+    ~XaspPtzService();
     XaspPtzService(const XaspPtzService&) = delete;
     XaspPtzService& operator=(const XaspPtzService&) = delete;
 
 private:
+    XaspFakeServer& m_server;
     XaspPtzOptions m_options;
 };
 

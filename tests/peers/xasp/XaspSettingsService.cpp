@@ -43,9 +43,14 @@ std::string WithoutLength(const std::string& part)
 } // namespace
 
 XaspSettingsService::XaspSettingsService(XaspFakeServer& server, XaspSettingsOptions options)
-    : m_options(std::move(options))
+    : m_server(server), m_options(std::move(options))
 {
     Install(server);
+}
+
+XaspSettingsService::~XaspSettingsService()
+{
+    m_server.Stop();
 }
 
 std::vector<std::string> XaspSettingsService::ChainParts(const std::vector<XaspFakePosSource>& sources)

@@ -52,6 +52,9 @@ struct XaspSeenPosSet {
 class XaspSettingsService {
 public:
     XaspSettingsService(XaspFakeServer& server, XaspSettingsOptions options);
+    // Its handlers run on the server's threads and use this object: the
+    // server stops before the object goes.
+    ~XaspSettingsService();
     XaspSettingsService(const XaspSettingsService&) = delete;
     XaspSettingsService& operator=(const XaspSettingsService&) = delete;
 
@@ -74,6 +77,7 @@ private:
     void OnSetPos(const XaspRecordedRequest& request, LoopbackConnection& connection);
 
     mutable std::mutex m_lock;
+    XaspFakeServer& m_server;
     XaspSettingsOptions m_options;
     std::vector<XaspSeenPosSet> m_posSets;
     std::vector<std::string> m_posAcknowledgements;
