@@ -4,9 +4,7 @@
 # starts inherit the options. Options already in the environment come first,
 # so ASAN_OPTIONS=... ctest ... can add to them.
 dir="$(cd "$(dirname "$0")" && pwd)"
-# allocator_may_return_null: tests that provoke an allocation failure on
-# purpose must see std::bad_alloc, as a normal build does.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:allocator_may_return_null=1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$dir/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
 exec "$@"
