@@ -136,18 +136,21 @@ CMatrixIVSDataManager::VCALease CMatrixIVSDataManager::GetVCAParser(int channel,
 uint32_t CMatrixIVSDataManager::Run()
 {
     for (;;) {
-        if (IsCommandPending(0) && CommandCode() == 0) {
-            Acknowledge(0);
-            return 0;
-        }
+        // One look at the command: a stop posted between two looks would
+        // otherwise be acknowledged as some other command and lost.
         if (IsCommandPending(0)) {
+            const bool stop = CommandCode() == 0;
             Acknowledge(0);
+            if (stop)
+                return 0;
             continue;
         }
         // Passes take one request per channel, so one busy camera does not
         // hold up the other channels.
+        // The wait is bounded, so a stop is seen within one period even if
+        // its wake-up came between the check above and the wait.
         if (!HandleOnePass())
-            m_wake.Wait();
+            m_wake.Wait(kIdleWaitMs);
     }
 }
 
