@@ -147,10 +147,8 @@ uint32_t CMatrixIVSDataManager::Run()
         }
         // Passes take one request per channel, so one busy camera does not
         // hold up the other channels.
-        // The wait is bounded, so a stop is seen within one period even if
-        // its wake-up came between the check above and the wait.
         if (!HandleOnePass())
-            m_wake.Wait(kIdleWaitMs);
+            m_wake.Wait();
     }
 }
 

@@ -105,6 +105,5 @@ private:
 
     platform::TickSource m_clock;
     std::unique_ptr<Channel[]> m_channels;
-    static constexpr uint32_t kIdleWaitMs = 100;
     platform::Event m_wake{platform::Event::Reset::Auto};
 };
