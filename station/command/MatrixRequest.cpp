@@ -284,10 +284,14 @@ public:
         m_key += name;
         return m_key;
     }
+    // The view number goes before the name's last letter ("Url" -> "Ur1l").
     const std::string& operator()(const char* name, int view)
     {
-        operator()(name);
-        m_key.insert(m_key.size() - 1, std::to_string(view));
+        const std::string_view text(name);
+        m_key.resize(m_prefix);
+        m_key.append(text.substr(0, text.size() - 1));
+        m_key += std::to_string(view);
+        m_key += text.back();
         return m_key;
     }
 

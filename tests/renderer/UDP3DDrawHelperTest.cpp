@@ -80,8 +80,9 @@ TEST_F(UDP3DDrawHelperTest, HighlightGlowsUpToAThirdInSixDrawsAndFadesBack)
     models[1].highlight = 1;
     for (int draw = 1; draw <= 6; ++draw) {
         drawer->Draw3DScene(8, 80, 45, 0, 0, 2, models);
-        if (draw < 6)
+        if (draw < 6) {
             EXPECT_LT(drawer->Emissive(1), 0.3f) << draw;
+        }
     }
     EXPECT_FLOAT_EQ(drawer->Emissive(1), 0.3f);
     EXPECT_FLOAT_EQ(drawer->Emissive(0), 0.0f);
@@ -90,8 +91,9 @@ TEST_F(UDP3DDrawHelperTest, HighlightGlowsUpToAThirdInSixDrawsAndFadesBack)
     models[1].highlight = 0;
     for (int draw = 1; draw <= 6; ++draw) {
         drawer->Draw3DScene(8, 80, 45, 0, 0, 2, models);
-        if (draw < 6)
+        if (draw < 6) {
             EXPECT_GT(drawer->Emissive(1), 0.0f) << draw;
+        }
     }
     EXPECT_FLOAT_EQ(drawer->Emissive(1), 0.0f);
 }

@@ -61,8 +61,9 @@ TEST_F(XasoapTool, ReadPrintsTheCodeAndTheElementWrittenBack)
         const ToolRun run = Run(std::string(c.arguments) + " " + Fixture(c.fixture));
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine) << run.output;
-        if (c.written)
+        if (c.written) {
             EXPECT_NE(run.output.find(c.written), std::string::npos) << run.output;
+        }
     }
     const ToolRun strict = Run("read basicrecording " + Fixture("basic-status-no-capacities.xml") + " --strict");
     EXPECT_EQ(strict.output, "rc 44\n");

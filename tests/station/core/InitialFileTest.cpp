@@ -275,7 +275,9 @@ TEST(CInitialFile, ThousandKeysKeepTheirPlacesThroughSaveAndLoad)
     auto expected = [&](int changedBy) {
         std::string text;
         for (int s = 0; s < 4; ++s) {
-            text += "[" + section(s) + "]\n";
+            text += '[';
+            text += section(s);
+            text += "]\n";
             for (int i = s; i < kKeys; i += 4) {
                 const int value = i % 7 == 0 ? -i : i;
                 text += key(i) + "=" + std::to_string(value + changedBy) + "\n";

@@ -279,10 +279,12 @@ TEST(KorvelProcess, WordsClampAndShiftByMountAndMode)
         dewarper.SaveParameter(p);
         EXPECT_EQ(p.pan[0], static_cast<float>(c.panWord)) << c.what;
         EXPECT_EQ(p.zoom[0], static_cast<float>(c.zoomWord)) << c.what;
-        if (c.viewType == 1 && c.mount != 0)
+        if (c.viewType == 1 && c.mount != 0) {
             EXPECT_EQ(p.pan[1], static_cast<float>(c.rotationWord)) << c.what;
-        if (c.viewType >= 3)
+        }
+        if (c.viewType >= 3) {
             EXPECT_EQ(p.tilt[1], static_cast<float>(c.panoramaWord)) << c.what;
+        }
     }
     CKorvelProcess dewarper;
     EXPECT_FALSE(dewarper.SetSubViewPosition(0, 0, 100, 2));

@@ -125,8 +125,9 @@ TEST_F(TVOut, EmptyRecordsGoOutOncePerCycleAndRecordTwoHalvesTheRate)
     EXPECT_EQ(log.Count(1, 1), 5);
     EXPECT_EQ(log.Count(1, 2), 5);
     for (const Delivery& d : log.pictures)
-        if (d.output == 1)
+        if (d.output == 1) {
             EXPECT_EQ(d.tick % 2, 0) << d.tick;
+        }
 
     // Unregistered outputs and disabled records: nothing.
     log.pictures.clear();
