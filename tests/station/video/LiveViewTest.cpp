@@ -337,7 +337,9 @@ TEST(LiveView, ALostStreamIsReportedOnce)
     // The loss shows as "connected" on its scan; the slot stays connected
     // until the matrix server reconnects or disconnects the cell.
     EXPECT_EQ(rig.messages.States(3), (std::vector<intptr_t>{0, 1, 2, 1, 2}));
-    EXPECT_EQ(rig.StoredMd5(3), Media().md5s[3]) << "the last picture stays";
+    // The decoder may still be finishing the last picture the server sent
+    // when the loss is seen; it arrives and stays.
+    EXPECT_TRUE(WaitUntil([&] { return rig.StoredMd5(3) == Media().md5s[3]; })) << "the last picture stays";
     for (const Message& m : rig.messages.All())
         EXPECT_EQ(m.window, kStatusWindow);
 }
