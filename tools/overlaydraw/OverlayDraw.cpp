@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "renderer/ImagePainter.h"
-#include "station/overlay/Base64Decode.h"
+#include "station/core/Base64Decode.h"
 #include "station/overlay/D3DIVSDrawHelper.h"
 #include "station/overlay/IVSConfigStore.h"
 #include "station/overlay/MdxDraw.h"
