@@ -122,43 +122,90 @@ std::string MissingProbes(const std::vector<Probe>& probes)
     return missing;
 }
 
+// The wall and a fake server, run as a program, that pushes a messages file
+// to its camera's text session. The camera is dark grey: no overlay colour
+// occurs in its pictures.
+struct PushedWall {
+    StationProcess station;
+    xatest::ChildProcess server;
+    int port = 0;
+    std::string session;
+};
+
+// Starts the server (one message every periodMs) and the station and logs
+// in.
+::testing::AssertionResult StartPushedWall(PushedWall& wall, const std::string& messages, const char* periodMs)
+{
+    const std::string stream = wall.station.File("grey.h264");
+    if (xatest::RunCommand("ffmpeg -v error -y -f lavfi -i color=c=0x303030:s=320x240:r=25 -frames:v 50 "
+                           "-c:v libx264 -bf 0 -g 10 -f h264 '" + stream + "'") != 0)
+        return ::testing::AssertionFailure() << "ffmpeg made no stream";
+    if (!wall.server.Start({XA_FAKE_XASP_SERVER, "--file", stream, "--address", kServerAddress, "--text-messages",
+                            messages, "--text-period", periodMs, "--until-stdin-closes"}))
+        return ::testing::AssertionFailure() << "the fake server did not start";
+    std::string line;
+    if (!wall.server.ReadLine(line, 30000) || line.rfind("port ", 0) != 0)
+        return ::testing::AssertionFailure() << "the fake server said " << line;
+    wall.port = std::atoi(line.c_str() + 5);
+    if (!wall.server.ReadLine(line, 30000)) // what it serves
+        return ::testing::AssertionFailure() << "the fake server said no more";
+    if (!wall.station.Start() || !wall.station.WaitForLog("matrix server listening on port", 20000))
+        return ::testing::AssertionFailure() << wall.station.Log();
+    if (wall.station.Login().empty())
+        return ::testing::AssertionFailure() << "no login";
+    wall.session = wall.station.Session();
+    return ::testing::AssertionSuccess();
+}
+
+// The camera in the first pane of a 2 x 2 grid.
+void ShowCamera(PushedWall& wall)
+{
+    EXPECT_NE(wall.station.Request("CHANGEGRID", {{"UserSessionNo", wall.session}, {"GridType", "1"}}).find("200 OK"),
+              std::string::npos);
+    EXPECT_NE(wall.station
+                  .Request("SHOW", xatest::ShowHeaders(wall.session, kServerAddress, wall.port, kDevice, kTwoByTwo, 0,
+                                                       "North"))
+                  .find("200 OK"),
+              std::string::npos);
+}
+
+void StopPushedWall(PushedWall& wall)
+{
+    wall.station.Logout();
+    EXPECT_EQ(wall.station.Stop(), 0) << wall.station.Log();
+    EXPECT_EQ(wall.server.Finish(10000), 0);
+}
+
+// Writes the station's configuration, then runs a messages script with the
+// messages file and the first pane's left, top, right and bottom (and
+// `extra`); what it printed comes back in `printed`.
+::testing::AssertionResult WriteMessages(PushedWall& wall, const char* script, const std::string& messages,
+                                         const std::vector<std::string>& extra, std::string& printed)
+{
+    if (!wall.station.WriteConfiguration(xatest::FreePort()))
+        return ::testing::AssertionFailure() << "no configuration";
+    const XaRect pane = xatest::WallPanes(kTwoByTwo)[0];
+    std::vector<std::string> args = {messages, std::to_string(pane.left), std::to_string(pane.top),
+                                     std::to_string(pane.right), std::to_string(pane.bottom)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (xatest::RunPython(script, args, printed) != 0)
+        return ::testing::AssertionFailure() << "the messages script failed";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(StationOverlay, PushedShapesAppearOverThePaneAndInItsTextArea)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display";
-    StationProcess station;
-    ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
-    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
-    const XaRect& pane = panes[0];
-
-    const std::string messages = station.File("messages.bin");
+    PushedWall wall;
+    const std::string messages = wall.station.File("messages.bin");
     std::string printed;
-    ASSERT_EQ(xatest::RunPython(kMessagesScript,
-                                {messages, std::to_string(pane.left), std::to_string(pane.top),
-                                 std::to_string(pane.right), std::to_string(pane.bottom),
-                                 std::to_string(kCaptionFontSize)},
-                                printed),
-              0);
+    ASSERT_TRUE(WriteMessages(wall, kMessagesScript, messages, {std::to_string(kCaptionFontSize)}, printed));
     const std::vector<Probe> probes = ReadProbes(printed);
     ASSERT_EQ(probes.size(), 6u);
-    // A dark grey camera: neither shape colour occurs in its pictures.
-    const std::string stream = station.File("grey.h264");
-    ASSERT_EQ(xatest::RunCommand("ffmpeg -v error -y -f lavfi -i color=c=0x303030:s=320x240:r=25 -frames:v 50 "
-                                 "-c:v libx264 -bf 0 -g 10 -f h264 '" + stream + "'"),
-              0);
-
-    xatest::ChildProcess server;
-    ASSERT_TRUE(server.Start({XA_FAKE_XASP_SERVER, "--file", stream, "--address", kServerAddress, "--text-messages",
-                              messages, "--text-period", "200", "--until-stdin-closes"}));
-    std::string line;
-    ASSERT_TRUE(server.ReadLine(line, 30000));
-    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
-    const int port = std::atoi(line.c_str() + 5);
-
-    ASSERT_TRUE(station.Start());
-    ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
-    ASSERT_FALSE(station.Login().empty());
-    const std::string session = station.Session();
+    ASSERT_TRUE(StartPushedWall(wall, messages, "200"));
+    StationProcess& station = wall.station;
+    const std::string& session = wall.session;
     EXPECT_NE(station.Request("SETOPTION", {{"UserSessionNo", session}, {"DisplayPOS", "1"}, {"DisplayCam", "0"}})
                   .find("200 OK"),
               std::string::npos);
@@ -168,20 +215,12 @@ TEST(StationOverlay, PushedShapesAppearOverThePaneAndInItsTextArea)
                                                                std::to_string(kPosSource)}})
                   .find("200 OK"),
               std::string::npos);
-    EXPECT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
-              std::string::npos);
-    EXPECT_NE(station
-                  .Request("SHOW", xatest::ShowHeaders(session, kServerAddress, port, kDevice, kTwoByTwo, 0, "North"))
-                  .find("200 OK"),
-              std::string::npos);
+    ShowCamera(wall);
 
     EXPECT_TRUE(xatest::WaitUntil([&] { return MissingProbes(probes).empty(); }, 30000, xatest::kScreenPollMs))
         << "not shown: " << MissingProbes(probes) << "\n"
         << station.Log();
-
-    station.Logout();
-    EXPECT_EQ(station.Stop(), 0) << station.Log();
-    EXPECT_EQ(server.Finish(10000), 0);
+    StopPushedWall(wall);
 }
 
 // argv: messages file, pane left top right bottom. Prints the probes of the
@@ -249,47 +288,17 @@ TEST(StationOverlay, AnalyticsZonesAndEventBoxesShowWhileResultsAreFresh)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display";
-    StationProcess station;
-    ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
-    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
-    const XaRect& pane = panes[0];
-
-    const std::string messages = station.File("analytics.bin");
+    PushedWall wall;
+    const std::string messages = wall.station.File("analytics.bin");
     std::string printed;
-    ASSERT_EQ(xatest::RunPython(kAnalyticsScript,
-                                {messages, std::to_string(pane.left), std::to_string(pane.top),
-                                 std::to_string(pane.right), std::to_string(pane.bottom)},
-                                printed),
-              0);
+    ASSERT_TRUE(WriteMessages(wall, kAnalyticsScript, messages, {}, printed));
     const std::vector<Probe> probes = ReadProbes(printed);
     ASSERT_EQ(probes.size(), 5u);
-    const std::string stream = station.File("grey.h264");
-    ASSERT_EQ(xatest::RunCommand("ffmpeg -v error -y -f lavfi -i color=c=0x303030:s=320x240:r=25 -frames:v 50 "
-                                 "-c:v libx264 -bf 0 -g 10 -f h264 '" + stream + "'"),
-              0);
-
-    xatest::ChildProcess server;
-    ASSERT_TRUE(server.Start({XA_FAKE_XASP_SERVER, "--file", stream, "--address", kServerAddress, "--text-messages",
-                              messages, "--text-period", "100", "--until-stdin-closes"}));
-    std::string line;
-    ASSERT_TRUE(server.ReadLine(line, 30000));
-    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
-    const int port = std::atoi(line.c_str() + 5);
-    ASSERT_TRUE(server.ReadLine(line, 30000)); // what it serves
-
-    ASSERT_TRUE(station.Start());
-    ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
-    ASSERT_FALSE(station.Login().empty());
-    const std::string session = station.Session();
-    EXPECT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
-              std::string::npos);
-    EXPECT_NE(station
-                  .Request("SHOW", xatest::ShowHeaders(session, kServerAddress, port, kDevice, kTwoByTwo, 0, "North"))
-                  .find("200 OK"),
-              std::string::npos);
+    ASSERT_TRUE(StartPushedWall(wall, messages, "100"));
+    ShowCamera(wall);
     // The pane's overlay switches: areas, lines, counters; every object.
-    EXPECT_NE(station
-                  .Request("IVSOp", {{"UserSessionNo", session},
+    EXPECT_NE(wall.station
+                  .Request("IVSOp", {{"UserSessionNo", wall.session},
                                      {"GridType", std::to_string(kTwoByTwo)},
                                      {"GridIndex", "0"},
                                      {"DrawZone", "1"},
@@ -301,21 +310,19 @@ TEST(StationOverlay, AnalyticsZonesAndEventBoxesShowWhileResultsAreFresh)
 
     EXPECT_TRUE(xatest::WaitUntil([&] { return MissingProbes(probes).empty(); }, 30000, xatest::kScreenPollMs))
         << "not shown: " << MissingProbes(probes) << "\n"
-        << station.Log();
+        << wall.station.Log();
 
     // No more results: the overlay goes once the last one is five seconds
     // old, and not before.
-    ASSERT_TRUE(server.WriteLine("stop-text"));
-    ASSERT_TRUE(server.ReadLine(line, 10000));
+    std::string line;
+    ASSERT_TRUE(wall.server.WriteLine("stop-text"));
+    ASSERT_TRUE(wall.server.ReadLine(line, 10000));
     EXPECT_EQ(line, "text stopped");
     const auto stopped = std::chrono::steady_clock::now();
     EXPECT_TRUE(xatest::WaitUntil([&] { return NoneShown(probes); }, 30000, xatest::kScreenPollMs))
         << "still shown: " << printed;
     EXPECT_GE(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(4500));
-
-    station.Logout();
-    EXPECT_EQ(station.Stop(), 0) << station.Log();
-    EXPECT_EQ(server.Finish(10000), 0);
+    StopPushedWall(wall);
 }
 
 } // namespace

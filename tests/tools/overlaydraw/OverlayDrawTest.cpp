@@ -37,10 +37,29 @@ print(at(390 * 128, W), at(120 * 128, H), "808080")      # inside it: the backgr
 print(at(250 * 128, W), at(400 * 128, H), "ffff00")      # the yellow line
 )";
 
-struct Probe {
-    int x, y;
-    unsigned rgb;
-};
+// Checks the picture at every probe line "x y rrggbb [tolerance]" (each
+// channel within the tolerance, default 0); the number of probes.
+int CheckProbes(const QImage& drawn, const std::string& printed)
+{
+    std::istringstream lines(printed);
+    std::string line;
+    int probes = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int x = 0, y = 0, tolerance = 0;
+        std::string hex;
+        if (!(fields >> x >> y >> hex))
+            continue;
+        fields >> tolerance;
+        ++probes;
+        const unsigned expected = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
+        const QRgb shown = drawn.pixel(x, y);
+        EXPECT_LE(std::abs(qRed(shown) - static_cast<int>(expected >> 16)), tolerance) << x << "," << y;
+        EXPECT_LE(std::abs(qGreen(shown) - static_cast<int>(expected >> 8 & 0xFF)), tolerance) << x << "," << y;
+        EXPECT_LE(std::abs(qBlue(shown) - static_cast<int>(expected & 0xFF)), tolerance) << x << "," << y;
+    }
+    return probes;
+}
 
 TEST(OverlayDraw, DrawsPythonsDocumentOverTheBackground)
 {
@@ -63,14 +82,7 @@ TEST(OverlayDraw, DrawsPythonsDocumentOverTheBackground)
     EXPECT_NE(output.find("lines 1 polygons 1 rectangles 1"), std::string::npos) << output;
     const QImage drawn(QString::fromStdString(picture));
     ASSERT_EQ(drawn.size(), QSize(640, 480));
-    std::istringstream lines(printed);
-    int x = 0, y = 0, probes = 0;
-    std::string hex;
-    while (lines >> x >> y >> hex) {
-        ++probes;
-        EXPECT_EQ(drawn.pixel(x, y) & 0xFFFFFF, std::stoul(hex, nullptr, 16)) << x << "," << y;
-    }
-    EXPECT_EQ(probes, 4);
+    EXPECT_EQ(CheckProbes(drawn, printed), 4);
 }
 
 TEST(OverlayDraw, RefusesWhatItCannotDraw)
@@ -171,18 +183,7 @@ TEST(OverlayDraw, DrawsAnalyticsOfPythonsBlockAndDocumentAndBlinksTheTamperBanne
             << output;
         const QImage drawn(QString::fromStdString(picture));
         ASSERT_EQ(drawn.size(), QSize(640, 480));
-        std::istringstream lines(printed);
-        int x = 0, y = 0, tolerance = 0, probes = 0;
-        std::string hex;
-        while (lines >> x >> y >> hex >> tolerance) {
-            ++probes;
-            const unsigned expected = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
-            const QRgb shown = drawn.pixel(x, y);
-            EXPECT_LE(std::abs(qRed(shown) - static_cast<int>(expected >> 16)), tolerance) << x << "," << y;
-            EXPECT_LE(std::abs(qGreen(shown) - static_cast<int>(expected >> 8 & 0xFF)), tolerance) << x << "," << y;
-            EXPECT_LE(std::abs(qBlue(shown) - static_cast<int>(expected & 0xFF)), tolerance) << x << "," << y;
-        }
-        EXPECT_EQ(probes, 4);
+        EXPECT_EQ(CheckProbes(drawn, printed), 4);
         if (c.banner) {
             EXPECT_GT(BannerPixels(drawn), 50);
         } else {
