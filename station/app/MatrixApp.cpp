@@ -24,6 +24,7 @@
 #include "station/core/ui/MatrixInstanceDlg.h"
 #include "station/core/ui/XaTransWidgets.h"
 #include "station/video/LensDewarpers.h"
+#include "station/overlay/MatrixIVSDataManager.h"
 #include "station/video/LiveView.h"
 #include "station/xasp/XASPClientFactory.h"
 
@@ -166,9 +167,11 @@ void CMatrixApp::WireMatrixServer()
     m_server->SetLiveView(m_liveView.get());
     m_server->SetConfig(m_config.get());
     // No agent library is loaded by this station: servers are reached with
-    // the station's own XASP client, and there is no facade cache and no
-    // analytics data manager.
+    // the station's own XASP client, and there is no facade cache.
     m_server->SetClientFactory(m_clientFactory.get());
+    // Analytics updates of the text sessions go to the data manager, which
+    // the panes' overlays and the scramble mosaic read.
+    m_server->SetIvsDataManager(m_ivsManager.get());
     // Every server slot keeps the text channel its server's login opens
     // (point-of-sale texts, privacy masks, analytics, kick notices).
     m_server->SetTextSessionMaker([] { return std::make_shared<CTextSessionClient>(); });
@@ -212,12 +215,13 @@ int CMatrixApp::InitInstance(const StationSwitches& switches)
     // Fisheye panes are dewarped by the lens libraries' dewarpers.
     RegisterLensDewarpers();
     StartLiveView();
+    m_ivsManager = std::make_unique<CMatrixIVSDataManager>();
     WireMatrixServer();
     WatchResume();
 
     CMatrixDlg::Services services{*m_config, *m_liveView, *m_server, *m_router,
                                   m_monitors.empty() ? XaRect{0, 0, 1024, 768} : m_monitors[m_monitorIndex].rect,
-                                  m_monitorIndex, TimerIntervals()};
+                                  m_monitorIndex, TimerIntervals(), m_ivsManager.get()};
     {
         CMatrixDlg mainWindow(services);
         m_mainWindow = &mainWindow;
@@ -279,6 +283,11 @@ void CMatrixApp::ShutDown()
     if (m_server)
         m_server->SetConfig(nullptr);
     m_config.reset();
+    // The server's text sessions are gone after its shutdown: nothing
+    // queues analytics any more.
+    if (m_server)
+        m_server->SetIvsDataManager(nullptr);
+    m_ivsManager.reset();
     m_server.reset();
     m_clientFactory.reset();
     if (m_liveView) {

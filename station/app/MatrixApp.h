@@ -20,6 +20,7 @@
 
 class CLiveView;
 class CMatrixConfig;
+class CMatrixIVSDataManager;
 class CMatrixServer;
 class CWindowMessageRouter;
 class CXASPClientFactory;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<CMatrixConfig> m_config;
     std::unique_ptr<CLiveView> m_liveView;
     std::unique_ptr<CXASPClientFactory> m_clientFactory;
+    std::unique_ptr<CMatrixIVSDataManager> m_ivsManager;
     std::unique_ptr<CMatrixServer> m_server;
     std::unique_ptr<CResumeWatcher> m_resumeWatcher;
 };

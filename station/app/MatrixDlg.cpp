@@ -20,7 +20,9 @@
 #include "station/core/ui/CrashRecovery.h"
 #include "station/core/ui/PasswordDlg.h"
 #include "station/core/ui/StationMessageBox.h"
+#include "station/bridge/MosaicRegion.h"
 #include "station/bridge/TextSessionClient.h"
+#include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/video/I420Picture.h"
 #include "station/video/LiveView.h"
 #include "station/xasp/PrivacyMask.h"
@@ -41,6 +43,7 @@ QRect ToQRect(const XaRect& rect)
 // The preview runs its second hook first; the first is left for the mosaic
 // of analytics scramble areas, which runs after the mask.
 constexpr int kMaskHookSlot = 1;
+constexpr int kMosaicHookSlot = 0;
 
 bool IsWideLayout(int layoutType)
 {
@@ -52,7 +55,7 @@ bool IsWideLayout(int layoutType)
 CMatrixDlg::CMatrixDlg(Services services)
     : CSkinDialog(nullptr), m_config(services.config), m_liveView(services.liveView), m_server(services.server),
       m_router(services.router), m_monitor(services.monitor), m_monitorIndex(services.monitorIndex),
-      m_intervals(services.intervals)
+      m_intervals(services.intervals), m_ivsManager(services.ivsManager)
 {
     // A tool strip that stays over the full-screen wall; it is never moved by
     // its face (the settings and power buttons are its only controls).
@@ -75,12 +78,15 @@ CMatrixDlg::~CMatrixDlg()
     // screen window.
     if (CXaPreview* preview = m_liveView.Preview()) {
         preview->SetPictureHook(kMaskHookSlot, nullptr, nullptr);
+        preview->SetPictureHook(kMosaicHookSlot, nullptr, nullptr);
         CScopedLock output(preview->OutputLock());
         if (IXaRenderer* renderer = preview->Renderer(0))
             renderer->SetDrawCallback(nullptr, nullptr);
     }
-    if (m_screenWindow)
+    if (m_screenWindow) {
         m_screenWindow->Overlay().SetWindowReady(false);
+        m_screenWindow->Overlay().SetIvsDataManager(nullptr);
+    }
 }
 
 int CMatrixDlg::Run()
@@ -183,11 +189,13 @@ void CMatrixDlg::WireLiveView()
     if (CXaPreview* preview = m_liveView.Preview()) {
         // Set before any stream runs; the decoder threads read it unlocked.
         preview->SetPictureHook(kMaskHookSlot, &CMatrixDlg::MaskPictureHook, this);
+        preview->SetPictureHook(kMosaicHookSlot, &CMatrixDlg::MosaicPictureHook, this);
         CScopedLock output(preview->OutputLock());
         if (!preview->UsesOpenGL())
             if (IXaRenderer* renderer = preview->Renderer(0))
                 renderer->SetDrawCallback(&CScreenOverlay::DrawProc, &m_screenWindow->Overlay());
     }
+    m_screenWindow->Overlay().SetIvsDataManager(m_ivsManager);
     m_liveView.SetStatusWindow(screenId);
 
     // A view's layout change, a new screen ratio or caption font reach this
@@ -462,6 +470,17 @@ void CMatrixDlg::MaskPictureHook(int cell, int flag, uint8_t* picture, unsigned 
         return;
     const size_t size = GetI420BufferSize(static_cast<int>(width), static_cast<int>(height));
     mask.ScaleRects(picture, size, static_cast<int>(width), static_cast<int>(height));
+}
+
+void CMatrixDlg::MosaicPictureHook(int cell, int flag, uint8_t* picture, unsigned width, unsigned height,
+                                   void* context)
+{
+    if ((flag & 0xFF) != 0 || picture == nullptr || context == nullptr)
+        return;
+    std::vector<IVSScrambleRecord> areas;
+    if (!static_cast<CMatrixDlg*>(context)->m_server.GetCellIvsData(cell, areas) || areas.empty())
+        return;
+    PixelateScrambleAreas(picture, static_cast<int>(width), static_cast<int>(height), areas.data(), areas.size());
 }
 
 void CMatrixDlg::OnCellConnectResult(int cell, int result)

@@ -26,6 +26,7 @@
 
 class CLiveView;
 class CMatrixConfig;
+class CMatrixIVSDataManager;
 class CMatrixServer;
 
 // Private messages of the main window (their Windows numbers).
@@ -70,6 +71,9 @@ public:
         XaRect monitor;   // the station's monitor, virtual-screen coordinates
         int monitorIndex = 0;
         Intervals intervals;
+        // The analytics the panes' overlays and the scramble mosaic come
+        // from; it outlives this window.
+        CMatrixIVSDataManager* ivsManager = nullptr;
     };
 
     explicit CMatrixDlg(Services services);
@@ -103,6 +107,11 @@ public:
     static void DewarpStatus(int status, void* context);
     static void MaskPictureHook(int cell, int flag, uint8_t* picture, unsigned width, unsigned height,
                                 void* context);
+    // The other picture hook, run after the mask: the object scramble areas
+    // of the cell's latest analytics are pixelated in the picture's
+    // luminance.
+    static void MosaicPictureHook(int cell, int flag, uint8_t* picture, unsigned width, unsigned height,
+                                  void* context);
     // The exit request: non-zero ends at once, 0 runs the power button.
     void OnExitRequest(uintptr_t immediate);
 
@@ -132,6 +141,7 @@ private:
     XaRect m_monitor;
     int m_monitorIndex;
     Intervals m_intervals;
+    CMatrixIVSDataManager* m_ivsManager;
 
     std::unique_ptr<CFullScreenWnd> m_fullScreen;
     QPointer<CMatrixScreenWnd> m_screenWindow;

@@ -11,6 +11,7 @@
 #include "station/command/MatrixServer.h"
 #include "station/core/CodePage.h"
 #include "station/core/XaTrans.h"
+#include "station/overlay/MatrixIVSDataManager.h"
 #include "station/overlay/MdxDraw.h"
 #include "station/overlay/MdxRecord.h"
 #include "station/video/ILiveView.h"
@@ -115,8 +116,39 @@ void CScreenOverlay::OnScreenPaint(IGraphicsPainter& painter, const RendererDraw
         DrawCaption(painter, pane, *camera, options);
     DrawPosText(painter, pane, options);
     DrawDigitalZoom(painter, pane, options.cameraFont);
+    DrawAnalytics(painter, pane);
     if (camera && options.showEventText != 0)
         DrawEventText(painter, pane, *camera);
+}
+
+void CScreenOverlay::SetIvsDataManager(CMatrixIVSDataManager* manager)
+{
+    std::lock_guard lock(m_analyticsLock);
+    m_ivsManager = manager;
+}
+
+void CScreenOverlay::DrawAnalytics(IGraphicsPainter& painter, const RendererDrawInfo& pane)
+{
+    IViewMgr* viewMgr = m_liveView.GetFirstViewMgr();
+    if (viewMgr == nullptr)
+        return;
+    ViewChannelInfo record;
+    if (!viewMgr->GetPaneRecord(viewMgr->GetLayoutType(), pane.channel, record) || !record.deviceId.IsValid())
+        return;
+    // The data manager keys cameras as the slot's text session named them.
+    const DeviceUniqueId key = m_server.IvsCameraKey(record.slotIndex, record.deviceId);
+    std::lock_guard lock(m_analyticsLock);
+    if (m_ivsManager == nullptr)
+        return;
+    CMatrixIVSDataManager::VCALease lease = m_ivsManager->GetVCAParser(record.slotIndex, key);
+    if (!lease)
+        return;
+    m_analyticsDrawer.SetPainter(&painter);
+    const PainterRect view{pane.left, pane.top, pane.right, pane.bottom};
+    m_analyticsDrawer.DrawVCAOverlay(pane.channel, view, *lease.Store(), *lease.Parser(), record.drawZone != 0,
+                                     record.drawLine != 0, record.drawCounter != 0,
+                                     static_cast<uint32_t>(record.displayFlags));
+    lease.ReleaseChannel();
 }
 
 std::optional<MatrixCameraInfo> CScreenOverlay::FindPaneCamera(int pane)

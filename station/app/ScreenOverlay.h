@@ -4,7 +4,7 @@
 // "No Data"), the caption (date and time, server and camera names, camera
 // type and bit rate), the point-of-sale text the camera's server sent over
 // its text session with the shapes (Mdx) the server sends for the camera,
-// the digital-zoom indicator and the event text. The
+// the digital-zoom indicator, the analytics overlay and the event text. The
 // renderer calls DrawProc for every pane it has drawn, on its own thread,
 // with its painter; the overlay works on copies of the records it reads and
 // holds each lock only for a copy or one lookup.
@@ -12,10 +12,13 @@
 // Locks taken, one at a time: the view manager's (inside its calls), the
 // matrix server's cell and slot locks (inside its calls), the text session's
 // record lock (inside the matrix server's point-of-sale calls) and the
-// configuration lock.
+// configuration lock. The analytics overlay is drawn under the overlay's
+// analytics lock, inside which the analytics data manager's channel lock is
+// held for the drawing.
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,7 +28,9 @@
 #include "station/bridge/PosTransactionList.h"
 #include "station/command/MatrixCameraInfo.h"
 #include "station/core/MatrixConfig.h"
+#include "station/overlay/D3DIVSDrawHelper.h"
 
+class CMatrixIVSDataManager;
 class CMatrixServer;
 class ILiveView;
 class IViewMgr;
@@ -49,13 +54,16 @@ public:
     // The renderer's draw callback; the context is the overlay.
     static void DrawProc(IGraphicsPainter* painter, const RendererDrawInfo* pane, void* context);
     // Everything over one pane, in order: state text, caption, point-of-sale
-    // text, digital-zoom indicator, event text. Nothing while the window has
-    // no handle.
+    // text, digital-zoom indicator, analytics overlay, event text. Nothing
+    // while the window has no handle.
     void OnScreenPaint(IGraphicsPainter& painter, const RendererDrawInfo& pane);
 
     // The screen window has (or no longer has) its native window.
     void SetWindowReady(bool ready) { m_windowReady = ready; }
     void SetScreenIndex(int screen) { m_screen = screen; }
+    // The analytics data the panes' overlays are drawn from; none draws no
+    // analytics overlay. Cleared before the manager goes.
+    void SetIvsDataManager(CMatrixIVSDataManager* manager);
 
     // The camera of the pane of the first screen's displayed layout (or of
     // the given layout): none when the pane shows no record or its identity
@@ -101,6 +109,9 @@ private:
     static void DrawTextShapes(IGraphicsPainter& painter, const std::string& text, const PosRect& area);
     void DrawDigitalZoom(IGraphicsPainter& painter, const RendererDrawInfo& pane, const FontSetting& labelFont);
     void DrawEventText(IGraphicsPainter& painter, const RendererDrawInfo& pane, const MatrixCameraInfo& camera);
+    // Zones, counters, objects and warnings of the pane camera's analytics,
+    // while its metadata is fresh, with the pane record's overlay switches.
+    void DrawAnalytics(IGraphicsPainter& painter, const RendererDrawInfo& pane);
     bool HasMedia(const MatrixCameraInfo& camera);
 
     ILiveView& m_liveView;
@@ -109,4 +120,7 @@ private:
     Clocks m_clocks;
     std::atomic<bool> m_windowReady{false};
     std::atomic<int> m_screen{0};
+    std::mutex m_analyticsLock; // guards the manager pointer and the drawer
+    CMatrixIVSDataManager* m_ivsManager = nullptr;
+    CD3DIVSDrawHelper m_analyticsDrawer;
 };

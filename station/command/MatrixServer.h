@@ -230,6 +230,9 @@ public:
     // it) and its object scramble records (false when there are none).
     bool GetCellMaskRegion(int cell, CPrivacyMask& mask);
     bool GetCellIvsData(int cell, std::vector<IVSScrambleRecord>& records);
+    // The identity under which the analytics data manager keeps a camera
+    // the slot's server shows (its updates and its overlay use the same).
+    DeviceUniqueId IvsCameraKey(int slot, const DeviceUniqueId& camera);
     // The point-of-sale record the camera's server keeps for it, and where
     // its text is drawn in `rect` (see CTextSessionClient); false when the
     // camera's slot is not logged in or has no record for the camera.

@@ -101,11 +101,15 @@ bool CMatrixServer::GetCellIvsData(int cell, std::vector<IVSScrambleRecord>& rec
     int slot = -1;
     if (m_ivsManager == nullptr || !GetCellIdentity(cell, camera, slot))
         return false;
-    {
-        CScopedLock lock(m_slotLock);
-        camera = SlotCameraId(m_slots[static_cast<size_t>(slot)], camera.serverNumber, camera.deviceNumber);
-    }
-    return m_ivsManager->GetIVSData(slot, camera, records);
+    return m_ivsManager->GetIVSData(slot, IvsCameraKey(slot, camera), records);
+}
+
+DeviceUniqueId CMatrixServer::IvsCameraKey(int slot, const DeviceUniqueId& camera)
+{
+    if (!IsSlot(slot))
+        return {};
+    CScopedLock lock(m_slotLock);
+    return SlotCameraId(m_slots[static_cast<size_t>(slot)], camera.serverNumber, camera.deviceNumber);
 }
 
 // --- text sessions ------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "station/core/Logger.h"
-#include "station/overlay/Base64Decode.h"
+#include "station/core/Base64Decode.h"
 #include "station/video/SubFrame.h" // ReadLe32
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "station/overlay/Base64Decode.h"
+#include "station/core/Base64Decode.h"
 
 namespace {
 

@@ -32,7 +32,8 @@ const char* kUsage =
     "  --header 32|56                  XASP/2.0 frame header length (default 32)\n"
     "  --no-scramble                   never scramble, even when the client offers it\n"
     "  --repeat N                      passes over the stream (default 0: without end)\n"
-    "  --until-stdin-closes            also stop when standard input ends\n"
+    "  --until-stdin-closes            also stop when standard input ends; a line \"stop-text\"\n"
+    "                                  on it ends the pushed text messages (answered \"text stopped\")\n"
     "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
     "  --cameras N                     cameras the login reply lists (default 4)\n"
     "  --port N                        listen on this port (default 0: one the system picks)\n"
@@ -178,6 +179,7 @@ int main(int argc, char** argv)
     login.user = options.user;
     login.password = options.password;
     login.textSession = xatest::XaspTextSessionMode::AutoAnswer;
+    const auto textStopped = textPush.stopped;
     if (!textPush.messages.empty()) {
         login.metadataExtension = 1;
         login.textPush = std::move(textPush);
@@ -201,9 +203,20 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     if (options.untilStdinCloses) {
-        std::thread([] {
+        std::thread([textStopped] {
             char buffer[256];
-            while (::read(STDIN_FILENO, buffer, sizeof(buffer)) > 0) {
+            std::string line;
+            ssize_t got = 0;
+            while ((got = ::read(STDIN_FILENO, buffer, sizeof(buffer))) > 0) {
+                line.append(buffer, static_cast<size_t>(got));
+                for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
+                    if (line.compare(0, end, "stop-text") == 0) {
+                        textStopped->store(true);
+                        std::printf("text stopped\n");
+                        std::fflush(stdout);
+                    }
+                    line.erase(0, end + 1);
+                }
             }
             ::kill(::getpid(), SIGTERM);
         }).detach();

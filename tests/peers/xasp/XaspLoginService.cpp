@@ -301,7 +301,8 @@ bool XaspLoginService::PushDueTextMessages(TextSessionPeer& peer, PushState& sta
 {
     const XaspTextPush& push = m_options.textPush;
     waitMs = idleMs;
-    if (push.messages.empty() || (push.repeat > 0 && state.passes >= push.repeat))
+    if (push.messages.empty() || (push.repeat > 0 && state.passes >= push.repeat) ||
+        (push.stopped && push.stopped->load()))
         return true;
     const auto now = std::chrono::steady_clock::now();
     if (now >= state.due) {

@@ -51,6 +51,9 @@ struct XaspTextPush {
     std::vector<std::string> messages;
     int periodMs = 1000;
     int repeat = 0;
+    // Set: no further message is pushed (a test ends the server's updates
+    // while its video goes on).
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Cuts a file's bytes into whole text-session messages; false with the

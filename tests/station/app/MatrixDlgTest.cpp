@@ -2,6 +2,7 @@
 // the live view, the connect workers and the slots' text sessions post to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,6 +116,45 @@ TEST_F(MatrixDlgMessages, PrivacyMasksAreBlackedOutOfStoredPictures)
         std::vector<uint8_t> untouched = picture();
         CMatrixDlg::MaskPictureHook(cell, flag, untouched.data(), width, height, window.get());
         EXPECT_EQ(untouched, picture()) << "cell " << cell << " flag " << flag;
+    }
+}
+
+// The cell's object scramble area (the middle quarter of camera 1) is
+// pixelated in the luminance of its stored pictures, in cells of 4 pixels
+// from the area's top-left corner (14, 10) to (24, 18) in a 40 x 30 picture;
+// chroma, other flags and cells without analytics stay as they are.
+TEST_F(MatrixDlgMessages, ScrambleAreasArePixelatedInStoredPictures)
+{
+    MatrixCameraInfo camera;
+    ASSERT_TRUE(host.server.FindCellByDevice(0, xatest::CameraId("10.0.0.1", 1), camera));
+    host.ivs.SetData(0, host.server.IvsCameraKey(0, xatest::CameraId("10.0.0.1", 1)),
+                     {{32768u | 32768u << 16, 16384u | 16384u << 16}});
+    const int width = 40, height = 30;
+    const auto picture = [&] {
+        std::vector<uint8_t> bytes(size_t(width) * height);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i);
+        bytes.resize(bytes.size() + 2 * size_t(width / 2) * (height / 2), 60);
+        return bytes;
+    };
+    const auto luma = [&](const std::vector<uint8_t>& p, int x, int y) { return p[size_t(y) * width + x]; };
+    const std::vector<uint8_t> original = picture();
+
+    std::vector<uint8_t> mosaic = picture();
+    CMatrixDlg::MosaicPictureHook(camera.cellIndex, 0x100, mosaic.data(), width, height, window.get());
+    const struct {
+        int x, y;      // a pixel
+        int fromX, fromY; // the pixel whose value it shows
+    } pixels[] = {{14, 10, 14, 10}, {17, 13, 14, 10}, {18, 10, 18, 10}, {21, 17, 18, 14},
+                  {24, 18, 22, 18}, {25, 18, 25, 18}, {13, 10, 13, 10}, {14, 19, 14, 19}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(luma(mosaic, p.x, p.y), luma(original, p.fromX, p.fromY)) << p.x << "," << p.y;
+    EXPECT_TRUE(std::equal(mosaic.begin() + width * height, mosaic.end(), original.begin() + width * height));
+
+    for (const auto& [cell, flag] : {std::pair{camera.cellIndex, 2}, std::pair{camera.cellIndex + 1, 0}}) {
+        std::vector<uint8_t> untouched = picture();
+        CMatrixDlg::MosaicPictureHook(cell, flag, untouched.data(), width, height, window.get());
+        EXPECT_EQ(untouched, original) << "cell " << cell << " flag " << flag;
     }
 }
 

@@ -7,7 +7,11 @@
 
 #include "station/app/ScreenOverlay.h"
 #include "station/bridge/TextSessionClient.h"
+#include "station/overlay/MatrixIVSDataManager.h"
+#include "station/xasp/PasswordCipher.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
+#include "tests/station/overlay/VCAConfigBuilder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -521,6 +525,58 @@ TEST(ScreenOverlayPosLines, KeepsFixedLinesAndThoseAfterTheFirstShown)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CScreenOverlay::PosLines(c.text, c.fixed, c.firstShown, c.codePage), c.lines) << c.text;
+}
+
+// The analytics of the pane's camera, from the data manager under the key
+// its server slot's text session uses, with the pane's IVSOp switches; not
+// once its metadata is more than 5000 ms old. The manager's channel is free
+// again after every drawing: its worker keeps applying updates.
+TEST_F(ScreenOverlayTest, AnalyticsOfThePanesCameraWhileItsMetadataIsFresh)
+{
+    uint32_t now = 1000;
+    CMatrixIVSDataManager manager([&now] { return now; });
+    overlay.SetIvsDataManager(&manager);
+    Show(1, 0);
+    scripted.media[CellOf(1)] = true; // no state text
+    xatest::ConfigSpec spec;
+    spec.counters = {xatest::CounterSpec{1, "Door", 0, 4, 0x00FFFFFF, {{100, 100}}}};
+    const std::vector<uint8_t> block = xatest::BuildConfigBlock(spec);
+    IVSUpdateValues values;
+    values.configurationText = EncodeBase64(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+    values.metadataText = "<vca><vca_hdr><vca_status>4</vca_status></vca_hdr></vca>";
+    const DeviceUniqueId key = host.server.IvsCameraKey(0, CameraId("10.0.0.1", 1));
+    manager.RequestUpdate(0, key, values);
+
+    // One painter throughout, as the renderer's: the analytics drawer keeps
+    // the first it is given.
+    RecordingPainter painter;
+    const auto texts = [&](int pane) {
+        painter.drawn.clear();
+        overlay.OnScreenPaint(painter, RendererDrawInfo{0, pane, 100, 50, 580, 320});
+        std::vector<std::wstring> shown;
+        for (const Drawn& d : painter.Texts())
+            shown.push_back(d.text);
+        return shown;
+    };
+    const std::wstring learning = L"Learning scene...";
+    ASSERT_TRUE(xatest::WaitUntil([&] { return texts(0) == std::vector<std::wstring>{learning}; }));
+    EXPECT_TRUE(texts(1).empty());
+
+    // Counters only with the pane's counter switch.
+    ASSERT_EQ(host.server.SetPaneAnalyticsFlags(kGrid, 0, 0, 0, 1, 0), 1);
+    EXPECT_EQ(texts(0), (std::vector<std::wstring>{L"Door", L"4", learning}));
+
+    // The worker still gets the channel: a new document ends the learning.
+    values.configurationText.clear();
+    values.metadataText = "<vca><vca_hdr><vca_status>1</vca_status></vca_hdr></vca>";
+    manager.RequestUpdate(0, key, values);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return texts(0) == std::vector<std::wstring>{L"Door", L"4"}; }));
+
+    now += CMatrixIVSDataManager::kMetadataLifeMs;
+    EXPECT_EQ(texts(0).size(), 2u);
+    now += 1;
+    EXPECT_TRUE(texts(0).empty());
+    overlay.SetIvsDataManager(nullptr);
 }
 
 } // namespace

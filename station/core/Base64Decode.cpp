@@ -1,4 +1,4 @@
-#include "station/overlay/Base64Decode.h"
+#include "station/core/Base64Decode.h"
 
 namespace {
 
