@@ -57,27 +57,46 @@ TEST(ViewTypeManager, BuiltInViewTypes)
         EXPECT_EQ(manager.GetViewTypeLayout(number), nullptr) << number;
 }
 
+// A layout that notes when it is deleted.
+class TrackedLayout : public CLayoutWrapper {
+public:
+    explicit TrackedLayout(bool& deleted)
+        : m_deleted(deleted)
+    {
+    }
+    ~TrackedLayout() override { m_deleted = true; }
+
+private:
+    bool& m_deleted;
+};
+
 TEST(ViewTypeManager, ServerTypesAreNumberedFrom100AndRetiredOneUpdateLater)
 {
     CViewTypeManager manager;
-    auto* first = new CLayoutWrapper;
+    bool firstDeleted = false;
+    bool secondDeleted = false;
+    auto* first = new TrackedLayout(firstDeleted);
     first->SetName(QStringLiteral("first"));
     EXPECT_EQ(manager.SetServerViewLayouts({{first, 7, QStringLiteral("a")}}), 1);
     EXPECT_EQ(manager.GetViewTypeLayout(100), first);
     EXPECT_EQ(manager.GetServerViewTypes().front().number, 100);
 
-    auto* second = new CLayoutWrapper;
+    auto* second = new TrackedLayout(secondDeleted);
     auto* third = new CLayoutWrapper;
     EXPECT_EQ(manager.SetServerViewLayouts({{second, 0, QStringLiteral("b")}, {third, 0, QStringLiteral("c")}}), 2);
     // Handed out before the update, still alive through it.
+    EXPECT_FALSE(firstDeleted);
     EXPECT_EQ(first->GetName(), QStringLiteral("first"));
     EXPECT_EQ(manager.GetViewTypeLayout(101), third);
     const std::vector<SViewTypeEntry> server = manager.GetServerViewTypes();
     EXPECT_EQ(server[0].number, 100);
     EXPECT_EQ(server[1].number, 101);
     EXPECT_EQ(manager.SetServerViewLayouts({}), 0);
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_FALSE(secondDeleted);
     EXPECT_EQ(manager.GetViewTypeLayout(100), nullptr);
     manager.Clear();
+    EXPECT_TRUE(secondDeleted);
     EXPECT_EQ(manager.GetBuiltInViewTypes().size(), 15u);
 }
 
