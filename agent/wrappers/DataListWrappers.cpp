@@ -36,38 +36,36 @@ void WriteList(std::string& out, const QList<Entry*>& entries, const ListForm& f
 template <class Entry, class SetText>
 bool ReadList(const std::string& text, QList<Entry*>& entries, const ListForm& form, SetText setText)
 {
-    QXmlStreamReader reader;
-    if (!OpenXmlReader(text, reader))
-        return false;
-    // The cursor counts from the list's first element; entries beyond those
-    // in the list have nowhere to go and are passed over.
-    const qsizetype first = entries.size();
-    qsizetype cursor = -1;
-    const QString sizeName = QLatin1String(form.size);
-    const QString textName = QLatin1String(form.text);
-    const QString listName = QLatin1String(form.list);
-    ReadUntilEnd(reader, listName, [&](QStringView name) {
-        if (name == sizeName) {
-            const qsizetype count = AnnouncedCount(ElementInt(reader), text);
-            for (qsizetype i = 0; i < count; ++i)
-                entries.append(new Entry);
-            return;
-        }
-        if (name == QLatin1String("data")) {
-            cursor = cursor < 0 ? first : cursor + 1;
-            return;
-        }
-        if (cursor < 0 || cursor >= entries.size())
-            return;
-        Entry& entry = *entries[cursor];
-        if (name == QLatin1String("ID"))
-            entry.SetId(ElementUInt64(reader));
-        else if (name == QLatin1String("Name"))
-            entry.SetName(ElementUtf8(reader));
-        else if (name == textName)
-            setText(entry, ElementUtf8(reader));
+    return ReadXmlText(text, [&](QXmlStreamReader& reader) {
+        // The cursor counts from the first entry this read appends; `data`
+        // elements beyond the entries have nowhere to go and are passed over.
+        const qsizetype first = entries.size();
+        qsizetype cursor = -1;
+        const QString sizeName = QLatin1String(form.size);
+        const QString textName = QLatin1String(form.text);
+        const QString listName = QLatin1String(form.list);
+        ReadUntilEnd(reader, listName, [&](QStringView name) {
+            if (name == sizeName) {
+                const qsizetype count = AnnouncedCount(ElementInt(reader), text);
+                for (qsizetype i = 0; i < count; ++i)
+                    entries.append(new Entry);
+                return;
+            }
+            if (name == QLatin1String("data")) {
+                cursor = cursor < 0 ? first : cursor + 1;
+                return;
+            }
+            if (cursor < 0 || cursor >= entries.size())
+                return;
+            Entry& entry = *entries[cursor];
+            if (name == QLatin1String("ID"))
+                entry.SetId(ElementUInt64(reader));
+            else if (name == QLatin1String("Name"))
+                entry.SetName(ElementUtf8(reader));
+            else if (name == textName)
+                setText(entry, ElementUtf8(reader));
+        });
     });
-    return !reader.hasError();
 }
 
 } // namespace

@@ -43,8 +43,9 @@ private:
 
 // The caller owns the entries. The readers append one new entry per entry
 // the size element announces and fill them in order; `data` elements beyond
-// those are passed over. False when the text is not well-formed XML or
-// exceeds the reader's limits (what was read stays in the list).
+// those are passed over. The empty text is an empty list; false when the
+// text is not well-formed XML or exceeds the reader's limits (what was read
+// stays in the list).
 void WriteAPPLaunchersXml(std::string& out, const QList<CAPPDataWrapper*>& launchers);
 bool ReadAPPLaunchersXml(const std::string& text, QList<CAPPDataWrapper*>& launchers);
 void WriteWebBookmarksXml(std::string& out, const QList<CWebDataWrapper*>& bookmarks);

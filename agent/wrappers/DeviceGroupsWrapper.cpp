@@ -141,26 +141,22 @@ void ReadDeviceListElement(QXmlStreamReader& reader, CDeviceGroupWrapper& group)
 
 bool CDeviceGroupsWrapper::ReadXml(const std::string& text)
 {
-    if (text.empty())
-        return true;
-    QXmlStreamReader reader;
-    if (!OpenXmlReader(text, reader))
-        return false;
-    ReadUntilEnd(reader, {}, [&](QStringView name) {
-        if (name != QLatin1String("item"))
-            return;
-        auto* group = new CDeviceGroupWrapper;
-        ReadUntilEnd(reader, u"item", [&](QStringView field) {
-            if (field == QLatin1String("groupId"))
-                group->SetId(ElementUInt64(reader));
-            else if (field == QLatin1String("name"))
-                group->SetName(ElementUtf8(reader));
-            else if (field == QLatin1String("expanded"))
-                group->SetExpanded(ElementFlag(reader));
-            else if (field == QLatin1String("deviceList"))
-                ReadDeviceListElement(reader, *group);
+    return ReadXmlText(text, [this](QXmlStreamReader& reader) {
+        ReadUntilEnd(reader, {}, [&](QStringView name) {
+            if (name != QLatin1String("item"))
+                return;
+            auto* group = new CDeviceGroupWrapper;
+            ReadUntilEnd(reader, u"item", [&](QStringView field) {
+                if (field == QLatin1String("groupId"))
+                    group->SetId(ElementUInt64(reader));
+                else if (field == QLatin1String("name"))
+                    group->SetName(ElementUtf8(reader));
+                else if (field == QLatin1String("expanded"))
+                    group->SetExpanded(ElementFlag(reader));
+                else if (field == QLatin1String("deviceList"))
+                    ReadDeviceListElement(reader, *group);
+            });
+            m_groups.push_back(group);
         });
-        m_groups.push_back(group);
     });
-    return !reader.hasError();
 }

@@ -206,12 +206,7 @@ void CLayoutWrapper::WriteItemXml(int index, std::string& out) const
 
 bool CLayoutWrapper::ReadXml(const std::string& text)
 {
-    if (text.empty())
-        return true;
-    QXmlStreamReader reader;
-    if (!OpenXmlReader(text, reader))
-        return false;
-    return ReadLayoutElement(reader, {});
+    return ReadXmlText(text, [this](QXmlStreamReader& reader) { ReadLayoutElement(reader, {}); });
 }
 
 bool CLayoutWrapper::ReadLayoutElement(QXmlStreamReader& reader, QStringView endName)

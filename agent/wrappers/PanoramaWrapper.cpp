@@ -248,52 +248,50 @@ void WritePanoramasXml(std::string& out, const QList<CPanoramaWrapper*>& panoram
 
 bool ReadPanoramasXml(const std::string& text, QList<CPanoramaWrapper*>& panoramas)
 {
-    QXmlStreamReader reader;
-    if (!OpenXmlReader(text, reader))
-        return false;
-    const qsizetype first = panoramas.size();
-    qsizetype cursor = -1;
-    ReadUntilEnd(reader, u"PanoList", [&](QStringView name) {
-        if (name == u"PanoListSize") {
-            const qsizetype count = AnnouncedCount(ElementInt(reader), text);
-            for (qsizetype i = 0; i < count; ++i)
-                panoramas.append(new CPanoramaWrapper);
-            return;
-        }
-        if (name == u"data") {
-            cursor = cursor < 0 ? first : cursor + 1;
-            return;
-        }
-        if (cursor < 0 || cursor >= panoramas.size())
-            return;
-        CPanoramaWrapper& panorama = *panoramas[cursor];
-        if (name == u"PanoramaID") {
-            panorama.SetId(ElementUInt64(reader));
-        } else if (name == u"Name") {
-            panorama.SetName(ElementText(reader));
-        } else if (name == u"Description") {
-            panorama.SetDescription(ElementText(reader));
-        } else if (name == u"Enable") {
-            panorama.SetEnabled(ElementNonZero(reader));
-        } else if (name == u"UiOrder") {
-            panorama.SetUiOrder(ElementUInt32(reader));
-        } else if (name == u"EyeRotateH") {
-            panorama.SetEyeRotateH(ElementDouble(reader));
-        } else if (name == u"EyeRotateV") {
-            panorama.SetEyeRotateV(ElementDouble(reader));
-        } else if (name == u"CameraCount") {
-            // The sources follow as PanoSrcInfo elements; a count larger than
-            // the sources the text holds ends at the end of input.
-            const int count = ElementInt(reader);
-            std::vector<SPanoramaSourceInfo> sources;
-            for (int i = 0; i < count && !reader.atEnd(); ++i) {
-                SPanoramaSourceInfo source;
-                ReadPanoramaSourceElement(reader, source);
-                if (!reader.atEnd())
-                    sources.push_back(source);
+    return ReadXmlText(text, [&](QXmlStreamReader& reader) {
+        const qsizetype first = panoramas.size();
+        qsizetype cursor = -1;
+        ReadUntilEnd(reader, u"PanoList", [&](QStringView name) {
+            if (name == u"PanoListSize") {
+                const qsizetype count = AnnouncedCount(ElementInt(reader), text);
+                for (qsizetype i = 0; i < count; ++i)
+                    panoramas.append(new CPanoramaWrapper);
+                return;
             }
-            panorama.SetSources(sources);
-        }
+            if (name == u"data") {
+                cursor = cursor < 0 ? first : cursor + 1;
+                return;
+            }
+            if (cursor < 0 || cursor >= panoramas.size())
+                return;
+            CPanoramaWrapper& panorama = *panoramas[cursor];
+            if (name == u"PanoramaID") {
+                panorama.SetId(ElementUInt64(reader));
+            } else if (name == u"Name") {
+                panorama.SetName(ElementText(reader));
+            } else if (name == u"Description") {
+                panorama.SetDescription(ElementText(reader));
+            } else if (name == u"Enable") {
+                panorama.SetEnabled(ElementNonZero(reader));
+            } else if (name == u"UiOrder") {
+                panorama.SetUiOrder(ElementUInt32(reader));
+            } else if (name == u"EyeRotateH") {
+                panorama.SetEyeRotateH(ElementDouble(reader));
+            } else if (name == u"EyeRotateV") {
+                panorama.SetEyeRotateV(ElementDouble(reader));
+            } else if (name == u"CameraCount") {
+                // The sources follow as PanoSrcInfo elements; a count larger than
+                // the sources the text holds ends at the end of input.
+                const int count = ElementInt(reader);
+                std::vector<SPanoramaSourceInfo> sources;
+                for (int i = 0; i < count && !reader.atEnd(); ++i) {
+                    SPanoramaSourceInfo source;
+                    ReadPanoramaSourceElement(reader, source);
+                    if (!reader.atEnd())
+                        sources.push_back(source);
+                }
+                panorama.SetSources(sources);
+            }
+        });
     });
-    return !reader.hasError();
 }

@@ -76,7 +76,8 @@ private:
 // The caller owns the panoramas. The reader appends one new panorama per
 // panorama the size element announces and fills them in order; `data`
 // elements beyond those, and matrix entries outside the matrices, are passed
-// over. False when the text is not well-formed XML or exceeds the reader's
-// limits (what was read stays in the list).
+// over. The empty text is an empty list; false when the text is not
+// well-formed XML or exceeds the reader's limits (what was read stays in the
+// list).
 void WritePanoramasXml(std::string& out, const QList<CPanoramaWrapper*>& panoramas);
 bool ReadPanoramasXml(const std::string& text, QList<CPanoramaWrapper*>& panoramas);

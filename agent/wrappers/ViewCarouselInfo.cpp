@@ -45,13 +45,7 @@ void CViewCarouselInfo::WriteXml(std::string& out) const
 
 bool CViewCarouselInfo::ReadXml(const std::string& text)
 {
-    if (text.empty())
-        return true;
-    QXmlStreamReader reader;
-    if (!OpenXmlReader(text, reader))
-        return false;
-    ReadCarouselElement(reader, {});
-    return !reader.hasError();
+    return ReadXmlText(text, [this](QXmlStreamReader& reader) { ReadCarouselElement(reader, {}); });
 }
 
 void CViewCarouselInfo::ReadCarouselElement(QXmlStreamReader& reader, QStringView endName)

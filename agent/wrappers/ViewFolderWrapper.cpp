@@ -57,13 +57,7 @@ void CViewFolderWrapper::WriteXml(std::string& out) const
 
 bool CViewFolderWrapper::ReadXml(const std::string& text)
 {
-    if (text.empty())
-        return true;
-    QXmlStreamReader reader;
-    if (!OpenXmlReader(text, reader))
-        return false;
-    ReadFolderElement(reader, {});
-    return !reader.hasError();
+    return ReadXmlText(text, [this](QXmlStreamReader& reader) { ReadFolderElement(reader, {}); });
 }
 
 void CViewFolderWrapper::ReadFolderElement(QXmlStreamReader& reader, QStringView endName)

@@ -30,8 +30,8 @@ bool WithinDepth(const QByteArray& bytes)
     return true;
 }
 
-} // namespace
-
+// Opens `reader` on the UTF-8 text; false, with the reader left closed, when
+// the text exceeds the size or nesting limits.
 bool OpenXmlReader(const std::string& text, QXmlStreamReader& reader)
 {
     if (text.size() > kMaxXmlText)
@@ -42,6 +42,19 @@ bool OpenXmlReader(const std::string& text, QXmlStreamReader& reader)
     reader.clear();
     reader.addData(bytes);
     return true;
+}
+
+} // namespace
+
+bool ReadXmlText(const std::string& text, const std::function<void(QXmlStreamReader& reader)>& read)
+{
+    if (text.empty())
+        return true;
+    QXmlStreamReader reader;
+    if (!OpenXmlReader(text, reader))
+        return false;
+    read(reader);
+    return !reader.hasError();
 }
 
 qsizetype AnnouncedCount(int announced, const std::string& text)

@@ -22,9 +22,11 @@ namespace xawrappers {
 constexpr size_t kMaxXmlText = 16 * 1024 * 1024;
 constexpr int kMaxXmlDepth = 64;
 
-// Opens `reader` on the UTF-8 text. False, with the reader left closed, when
-// the text exceeds the size or nesting limits.
-bool OpenXmlReader(const std::string& text, QXmlStreamReader& reader);
+// The frame of every reader: the empty text reads as success with nothing
+// read; a text over the limits is refused; otherwise `read` runs on a reader
+// opened on it, and the result is false exactly when the reader reports an
+// error (text that is not well-formed), what was read before it staying.
+bool ReadXmlText(const std::string& text, const std::function<void(QXmlStreamReader& reader)>& read);
 
 // The number of entries to make for a size element announcing `announced`
 // entries, each of which the text holds as a `data` element: never more than

@@ -102,6 +102,7 @@ TEST(DataListWrappers, SizesAndStrayElements)
         std::vector<uint64_t> ids;
     };
     const std::vector<Case> cases{
+        {"empty text is an empty list", "", true, {}},
         {"size 0 is an empty list", "<APPDataList><APPDataSize>0</APPDataSize></APPDataList>", true, {}},
         {"negative size", "<APPDataList><APPDataSize>-4</APPDataSize><data><ID>1</ID></data></APPDataList>", true, {}},
         {"data beyond the size",

@@ -129,6 +129,7 @@ TEST(PanoramaWrapper, BadListTexts)
         int panoramas;
     };
     const std::vector<Case> cases{
+        {"empty text", "", true, 0},
         {"size 0", "<PanoList><PanoListSize>0</PanoListSize></PanoList>", true, 0},
         {"negative size", "<PanoList><PanoListSize>-1</PanoListSize><data/></PanoList>", true, 0},
         {"data beyond the size", "<PanoList><PanoListSize>1</PanoListSize><data/><data><Name>x</Name></data></PanoList>",
