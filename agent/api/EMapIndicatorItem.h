@@ -6,14 +6,6 @@
 #include <vector>
 
 struct SEMapIndicatorItem {
-    // What an indicator stands for: kind 0 uses `server` only, kinds 1-6 both.
-    struct SAssociateId {
-        uint64_t server = 0;
-        uint64_t device = 0;
-
-        bool operator==(const SAssociateId&) const = default;
-    };
-
     // 0 server, 1 video device, 2 camera, 3 IO device, 4 IO point,
     // 5 metadata source, 6 metadata node, 7 e-map.
     int32_t kind = 0;
@@ -28,7 +20,10 @@ struct SEMapIndicatorItem {
     int32_t rotateAngle = 0;
     bool flip = false;
     int32_t iconImageId = 0;
-    SAssociateId associateId;
+    // What the indicator stands for (its associate id): kind 0 uses the
+    // server only, kinds 1-6 both.
+    uint64_t targetServerId = 0;
+    uint64_t targetDeviceId = 0;
     int32_t profileId = 0; // camera stream profile (kind 2)
     bool showFOV = false;
     int32_t fovRange = 0;

@@ -30,10 +30,12 @@ void CDeviceGroupWrapper::SwapDevices(unsigned a, unsigned b)
         std::swap(m_devices[a], m_devices[b]);
 }
 
-CDeviceGroupsWrapper::CDeviceGroupsWrapper(const CDeviceGroupsWrapper& other)
+CDeviceGroupsWrapper::CDeviceGroupsWrapper(const IDeviceGroupsWrapper& other)
 {
-    m_groups.reserve(other.m_groups.size());
-    for (const IDeviceGroupWrapper* group : other.m_groups) {
+    for (unsigned index = 0; index < static_cast<unsigned>(other.GetGroupCount()); ++index) {
+        const IDeviceGroupWrapper* group = other.GetGroup(index);
+        if (!group)
+            continue;
         auto* copy = new CDeviceGroupWrapper;
         copy->SetId(group->GetId());
         copy->SetName(group->GetName());

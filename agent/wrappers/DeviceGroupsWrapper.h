@@ -33,7 +33,12 @@ private:
 class CDeviceGroupsWrapper : public IDeviceGroupsWrapper {
 public:
     CDeviceGroupsWrapper() = default;
-    CDeviceGroupsWrapper(const CDeviceGroupsWrapper& other);
+    // Deep copies, of this class or of any other implementation.
+    explicit CDeviceGroupsWrapper(const IDeviceGroupsWrapper& other);
+    CDeviceGroupsWrapper(const CDeviceGroupsWrapper& other)
+        : CDeviceGroupsWrapper(static_cast<const IDeviceGroupsWrapper&>(other))
+    {
+    }
     CDeviceGroupsWrapper& operator=(const CDeviceGroupsWrapper&) = delete;
     ~CDeviceGroupsWrapper() override;
 

@@ -118,11 +118,12 @@ bool CEMapWrapper::SetIndicatorTarget(int i, uint64_t a, uint64_t b)
     if (!indicator)
         return false;
     if (indicator->kind == kServerKind) {
-        indicator->associateId.server = a;
+        indicator->targetServerId = a;
         return true;
     }
     if (IsDeviceKind(indicator->kind)) {
-        indicator->associateId = {a, b};
+        indicator->targetServerId = a;
+        indicator->targetDeviceId = b;
         return true;
     }
     if (indicator->kind == kMapKind) {
@@ -195,13 +196,13 @@ bool CEMapWrapper::GetIndicatorTarget(int i, uint64_t* a, uint64_t* b) const
     if (!indicator || !a || !b)
         return false;
     if (indicator->kind == kServerKind) {
-        *a = indicator->associateId.server;
+        *a = indicator->targetServerId;
         *b = 0;
         return true;
     }
     if (IsDeviceKind(indicator->kind)) {
-        *a = indicator->associateId.server;
-        *b = indicator->associateId.device;
+        *a = indicator->targetServerId;
+        *b = indicator->targetDeviceId;
         return true;
     }
     if (indicator->kind == kMapKind) {

@@ -96,7 +96,7 @@ TEST(EMapWrapper, TargetsPerKind)
         EXPECT_EQ(b, c.gotB) << c.index;
     }
     // The server indicator's device part stays as it was.
-    EXPECT_EQ(map.GetItem()->children[0].associateId.device, 0u);
+    EXPECT_EQ(map.GetItem()->children[0].targetDeviceId, 0u);
     EXPECT_EQ(map.FindIndicator(11, 0), 0);
     EXPECT_EQ(map.FindIndicator(0, 42), 3);
     EXPECT_EQ(map.FindIndicator(11, 12), -1);
