@@ -76,7 +76,8 @@ TEST(DeviceGroupsWrapper, ReaderRules)
          true,
          {{7, 6}}},
         {"indented text keeps the group but no members", {},
-         "<data>\n <item>\n  <groupId>3</groupId>\n  <deviceList>\n   <item>\n    <id><server>1</server>"
+         "<data>\n <item>\n  <groupId>3</groupId>\n  <name>Nord</name>\n  <expanded>true</expanded>\n"
+         "  <deviceList>\n   <item>\n    <id><server>1</server>"
          "<device>2</device></id>\n   </item>\n  </deviceList>\n </item>\n</data>",
          true,
          {}},
@@ -89,6 +90,10 @@ TEST(DeviceGroupsWrapper, ReaderRules)
         ASSERT_EQ(groups.GetGroupCount(), 1) << c.name;
         EXPECT_EQ(groups.GetGroup(0)->GetId(), 3u) << c.name;
         EXPECT_EQ(MembersOf(*groups.GetGroup(0)), c.members) << c.name;
+        if (c.raw.find("<name>Nord</name>") != std::string::npos) {
+            EXPECT_EQ(groups.GetGroup(0)->GetName(), "Nord") << c.name;
+            EXPECT_TRUE(groups.GetGroup(0)->IsExpanded()) << c.name;
+        }
     }
 }
 
