@@ -1,6 +1,7 @@
 #pragma once
 // Records the management agents hand to the device manager beside the server
-// and device lists: camera associations, supported events and e-map trees.
+// and device lists: camera associations, supported events and e-map trees
+// (SEMapIndicatorItem).
 #include <QList>
 #include <QString>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "agent/api/AgentTypes.h"
+#include "agent/api/EMapIndicatorItem.h"
 
 // The devices associated with one camera, as (server id, device id) pairs.
 struct SCameraAssociation {
@@ -49,34 +51,4 @@ struct SSupportedEventEntry {
     {
         return category == other.category && eventId == other.eventId && deviceId == other.deviceId;
     }
-};
-
-// One indicator of an e-map, and the root of an e-map's tree (kind 7).
-struct SEMapIndicatorItem {
-    // 0 server, 1 video device, 2 camera, 3 IO device, 4 IO point,
-    // 5 metadata source, 6 metadata node, 7 e-map.
-    int32_t kind = 0;
-    uint64_t id = 0;
-    std::string name;
-    std::string info;
-    int32_t scaledWidth = 0;
-    int32_t scaledHeight = 0;
-    int32_t relativePosX = 0;
-    int32_t relativePosY = 0;
-    int32_t rotateAngle = 0;
-    bool flip = false;
-    int32_t iconImageId = 0;
-    uint64_t targetServerId = 0;
-    uint64_t targetDeviceId = 0;
-    int32_t profileId = 0;
-    bool showFOV = false;
-    int32_t fovRange = 0;
-    int32_t fovStartAngle = 0;
-    int32_t fovSweepAngle = 0;
-    int32_t imageId = 0;
-    int32_t subIconScaleMode = 0;
-    int32_t subIconScale = 0;
-    std::vector<SEMapIndicatorItem> children;
-
-    bool operator==(const SEMapIndicatorItem&) const = default;
 };

@@ -3,10 +3,12 @@
 //   xaagentctl time (--from-iso T | --to-iso TICKS)
 //   xaagentctl version A B
 //   xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]
+//   xaagentctl xml KIND < text
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
-// answer, 64 usage.
+// answer, 64 usage. `xml` is the exception: it writes the wrapper's XML text
+// as read from standard input, not JSON.
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -26,6 +28,7 @@
 #include "agent/core/StringCipher.h"
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
+#include "XmlCommand.h"
 
 namespace {
 
@@ -37,7 +40,8 @@ const char* const kUsage =
     "usage: xaagentctl id --kind K (--address A --port P | --mac M)\n"
     "       xaagentctl time (--from-iso T | --to-iso TICKS)\n"
     "       xaagentctl version A B\n"
-    "       xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]\n";
+    "       xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]\n"
+    "       xaagentctl xml (launchers|bookmarks|groups|layout|folder|carousel|panoramas) < TEXT\n";
 
 int Usage(const std::string& problem)
 {
@@ -260,5 +264,7 @@ int main(int argc, char** argv)
         return RunVersion(args);
     if (command == "cipher")
         return RunCipher(args);
+    if (command == "xml")
+        return RunXml(args);
     return Usage("unknown command " + command);
 }
