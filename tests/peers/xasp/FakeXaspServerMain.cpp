@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/peers/xasp/XaspDeviceService.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv)
     // E-maps, language packs, profiles, masks, snapshots, IVS and POS
     // settings, kept while the server runs (xaspclient talks to them).
     xatest::XaspSettingsService settingsService(server, {});
+    // I/O devices, server information, talk and fisheye, from canned replies.
+    xatest::XaspDeviceService deviceService(server);
 
     std::printf("port %d\n", server.Port());
     std::printf("serving %s %dx%d, %zu pictures, at %s\n", media.fourcc.c_str(), media.width, media.height,
