@@ -132,6 +132,8 @@ void CPTZControlDlg::PostPTZSessionStarted(uint32_t sessionNo, std::shared_ptr<c
 
 void CPTZControlDlg::OnSessionStarted(uint32_t sessionNo, const std::shared_ptr<const PTZCameraRecord>& record)
 {
+    // The commands go to the port the camera's server was logged in on.
+    m_client.SetCommandPort(record->commandPort);
     m_panel->StartSession(&m_client, record->serverUrl, sessionNo, record->protocolVersion);
     m_panel->SetDigitalPtz(m_paneDigitalPtz);
     m_digitalPtz = m_paneDigitalPtz;
