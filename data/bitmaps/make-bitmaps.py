@@ -56,7 +56,7 @@ def home(x, y):
 
 
 def start(x, y):
-    inside = 5 <= x <= 19 and abs(y - 11.5) <= (x - 5) * 0.5 + 0.5 and x <= 19
+    inside = 5 <= x <= 19 and abs(y - 11.5) <= (19 - x) * 0.5 + 0.5
     return (30, 130, 40) if inside else FACE
 
 

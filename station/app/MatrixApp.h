@@ -19,6 +19,8 @@
 #include "station/core/StationSwitches.h"
 
 class CLiveView;
+class CMatrixPTZStation;
+class CPTZControlDlg;
 class CMatrixConfig;
 class CMatrixServer;
 class CWindowMessageRouter;
@@ -101,4 +103,8 @@ private:
     std::unique_ptr<CXASPClientFactory> m_clientFactory;
     std::unique_ptr<CMatrixServer> m_server;
     std::unique_ptr<CResumeWatcher> m_resumeWatcher;
+    // The PTZ control dialog lives as long as the station; its worker runs
+    // from the start, although nothing in the station opens the dialog.
+    std::unique_ptr<CMatrixPTZStation> m_ptzStation;
+    std::unique_ptr<CPTZControlDlg> m_ptzDialog;
 };
