@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,22 +22,12 @@
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspPtzService.h"
 #include "tests/station/bridge/PtzPresetBodies.h"
+#include "tests/station/core/QtTestApp.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "station_ptz_tests";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: Qt's own globals may be gone at exit.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // WaitUntil with the UI thread's queue served meanwhile.
 bool WaitUi(const std::function<bool()>& condition, int timeoutMs = 10000)
@@ -95,7 +84,7 @@ const std::string kPtzInfo = "PTZCapability: 1280\r\nMaxPresetNumber: 3\r\nPrese
 struct PanelRig {
     explicit PanelRig(std::string ptzInfo = kPtzInfo) : login(server, {}), ptz(server, Options(std::move(ptzInfo)))
     {
-        App();
+        QtApp();
         station.camera.commandPort = server.Port();
         station.camera.userName = "admin";
         station.camera.password = "admin";
