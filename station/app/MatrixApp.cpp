@@ -15,6 +15,8 @@
 #include "station/app/ResumeWatcher.h"
 #include "station/app/WindowMessageRouter.h"
 #include "station/bridge/TextSessionClient.h"
+#include "station/bridge/ptz/MatrixPTZStation.h"
+#include "station/bridge/ptz/PTZControlDlg.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/CrashHandler.h"
 #include "station/core/Logger.h"
@@ -179,6 +181,8 @@ void CMatrixApp::WireMatrixServer()
     m_server->SetAllowList(m_config->GetAllowAll() != 0, m_config->GetAllowList());
     if (const auto retry = IntervalFromEnvironment(kLoginRetryVariable))
         m_server->SetLoginRetryInterval(static_cast<uint32_t>(*retry));
+    m_ptzStation = std::make_unique<CMatrixPTZStation>(*m_server);
+    m_ptzDialog = std::make_unique<CPTZControlDlg>(m_ptzStation.get());
 }
 
 CMatrixDlg::Intervals CMatrixApp::TimerIntervals() const
@@ -288,6 +292,10 @@ void CMatrixApp::ShutDown()
     if (m_server)
         m_server->SetIvsDataManager(nullptr);
     m_ivsManager.reset();
+    // The PTZ dialog's worker logs its camera out before the matrix server,
+    // which the dialog's station reads, goes.
+    m_ptzDialog.reset();
+    m_ptzStation.reset();
     m_server.reset();
     m_clientFactory.reset();
     if (m_liveView) {

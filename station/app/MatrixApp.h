@@ -19,6 +19,8 @@
 #include "station/core/StationSwitches.h"
 
 class CLiveView;
+class CMatrixPTZStation;
+class CPTZControlDlg;
 class CMatrixConfig;
 class CMatrixIVSDataManager;
 class CMatrixServer;
@@ -103,4 +105,8 @@ private:
     std::unique_ptr<CMatrixIVSDataManager> m_ivsManager;
     std::unique_ptr<CMatrixServer> m_server;
     std::unique_ptr<CResumeWatcher> m_resumeWatcher;
+    // The PTZ control dialog lives as long as the station; its worker runs
+    // from the start, although nothing in the station opens the dialog.
+    std::unique_ptr<CMatrixPTZStation> m_ptzStation;
+    std::unique_ptr<CPTZControlDlg> m_ptzDialog;
 };

@@ -210,6 +210,16 @@ public:
     // Whether digital zoom is on for the pane; 0 for a pane outside the
     // displayed layout or without a camera.
     int GetPaneDigitalZoom(int gridType, int gridIndex, int& enabled);
+    // The PTZ control dialog's pane: for a pane of the displayed layout with
+    // a record, remembers it as the station's PTZ pane, gives its digital
+    // zoom state and answers true; false otherwise.
+    bool GetCellFisheyePosition(int gridType, int gridIndex, int& state);
+    // The PTZ control dialog's digital PTZ of a pane: switches the pane's
+    // digital zoom when `enable` differs from it, else moves it by the
+    // operation (as DPTZOp does); false for a pane not shown.
+    bool FisheyePtz(int gridType, int gridIndex, int enable, int operation, float speed);
+    // The pane GetCellFisheyePosition remembered last (-1: none yet).
+    int PTZPane() const { return m_ptzPane.load(); }
     // The record type the live view keeps for the camera of the pane
     // (GETRECORDMODE); false when there is no first screen, the layout is not
     // the displayed one or the pane is empty.
@@ -331,13 +341,14 @@ public:
     std::pair<int, int> GetCurrentViewPage();
     // The view and page that follow the current ones (the next tour step).
     std::pair<int, int> NextTourStep();
+    // The first screen's view manager (null without a live view or screen).
+    IViewMgr* ViewMgr() const;
 
 protected:
     std::unique_ptr<CTCPResponder> CreateResponder() override;
     void OnIdle() override;
 
 private:
-    IViewMgr* ViewMgr() const;
     void StopQueue();
     void StopConnector();
     void ResetViewList();
@@ -508,6 +519,7 @@ private:
     std::map<std::string, FailoverRedirection> m_failover;
 
     std::atomic<uint64_t> m_commandSequence{0};
+    std::atomic<int> m_ptzPane{-1};
 
     // The login threads, one per slot at most (alone; the slot lock is
     // taken inside it only to cancel).

@@ -322,6 +322,23 @@ int CMatrixServer::GetPaneDigitalZoom(int gridType, int gridIndex, int& enabled)
     return 1;
 }
 
+bool CMatrixServer::GetCellFisheyePosition(int gridType, int gridIndex, int& state)
+{
+    CScopedLock viewLock(m_viewLock);
+    ViewChannelInfo record;
+    IViewMgr* viewMgr = ShownPane(gridType, gridIndex, record);
+    if (viewMgr == nullptr)
+        return false;
+    m_ptzPane.store(gridIndex);
+    state = viewMgr->IsDigitalZoomPane(gridIndex);
+    return true;
+}
+
+bool CMatrixServer::FisheyePtz(int gridType, int gridIndex, int enable, int operation, float speed)
+{
+    return DigitalPtz(gridType, gridIndex, DigitalPtzRequest{enable, operation}, speed) != 0;
+}
+
 bool CMatrixServer::GetPaneRecordType(int gridType, int gridIndex, int recordIndex, int& recordType)
 {
     ViewChannelInfo record;

@@ -27,6 +27,11 @@ enum : uint32_t {
     kDuplicatedAddress = 119,
     kVirtualMemoryLow = 120,
     kDuplicatedInstance = 121,
+    // The PTZ control dialog and panel.
+    kPTZSelectOne = 124,               // "--Select One--"
+    kPTZPatrol = 125,                  // "Patrol"
+    kPTZAutoPan = 126,                 // "Auto Pan"
+    kPTZNotAvailable = 127,            // "N/A"
     // Texts of server events whose message a text session leaves empty.
     kEventPairFormat = 33996,
     kEventMotion = 33998,

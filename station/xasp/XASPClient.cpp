@@ -43,6 +43,31 @@ std::string CXASPClient::ComposeRequestHead(const std::string& method, const std
     return head;
 }
 
+XaspCommand CXASPClient::SessionCommand(const char* method, std::string url, const char* version,
+                                        uint32_t sessionNo)
+{
+    XaspCommand command;
+    command.method = method;
+    command.url = std::move(url);
+    command.version = version;
+    command.readBody = false;
+    command.headers = {{"User-Session-No", std::to_string(sessionNo)}};
+    return command;
+}
+
+int CXASPClient::QueryResult(XaspTransport transport, const XaspReply& reply)
+{
+    switch (transport) {
+    case XaspTransport::NoConnection:
+        return kXaspQueryNoConnection;
+    case XaspTransport::SocketError:
+        return kXaspQuerySocketError;
+    case XaspTransport::Replied:
+        break;
+    }
+    return reply.IsOk() ? kXaspQueryOk : kXaspQueryStatusNot200;
+}
+
 int CXASPClient::HeadWaitMs(XaspReplyWait wait) const
 {
     switch (wait) {
@@ -170,78 +195,6 @@ void CXASPClient::CloseLiveStream(ILiveClient** client)
     *client = nullptr;
 }
 
-// The method requests below are not part of this build yet: each answers the
-// result the interface defines for "no connection" and sends nothing.
-
-
-
-
-bool CXASPClient::QueryIODevicesV1(std::string, uint32_t, int&, std::string&, std::string&, std::string&,
-                                   std::string&, std::string&, std::string&)
-{
-    return false;
-}
-
-bool CXASPClient::QueryInputStatus(std::string, uint32_t, std::string, uint32_t&, uint32_t)
-{
-    return false;
-}
-
-bool CXASPClient::XASPForceOutput(std::string, uint32_t, std::string, int, bool, uint32_t, const DeviceUniqueId&)
-{
-    return false;
-}
-
-bool CXASPClient::QueryPinState(std::string, uint32_t, std::string, uint32_t&, uint32_t&, uint32_t&, uint32_t&,
-                                uint32_t)
-{
-    return false;
-}
-
-bool CXASPClient::SetManualRecord(std::string, uint32_t, int, int)
-{
-    return false;
-}
-
-
-
-
-
-bool CXASPClient::QueryIODevices(std::string, uint32_t, std::string&, int&)
-{
-    return false;
-}
-
-
-
-bool CXASPClient::QueryMetadataState(std::string, uint32_t, std::map<uint32_t, uint32_t>&)
-{
-    return false;
-}
-
-
-
-
-bool CXASPClient::QueryPlaybackServerPort(std::string, uint32_t, int&)
-{
-    return false;
-}
-
-bool CXASPClient::QueryServerTime(std::string, uint32_t, CFileDateTime&)
-{
-    return false;
-}
-
-bool CXASPClient::QuerySupportAudio(std::string, int, uint32_t, int&)
-{
-    return false;
-}
-
-int CXASPClient::Talk(std::string, uint32_t, uint32_t, bool, CSocketHelper&, int&, int&, int&, int&, int&)
-{
-    return kXaspQueryNoConnection;
-}
-
 bool CXASPClient::ConvertServerText(int codePage, std::string& text)
 {
     // Code page 0: the server writes the station's own code page. A text
@@ -249,58 +202,4 @@ bool CXASPClient::ConvertServerText(int codePage, std::string& text)
     if (codePage == 0)
         return false;
     return CodePageToAnsiInPlace(text, static_cast<uint32_t>(codePage));
-}
-
-int CXASPClient::QuerySupportFunctions(std::string, uint32_t, std::string&)
-{
-    return kXaspQueryNoConnection;
-}
-
-bool CXASPClient::ParseTalkCameraList(const std::string&, std::vector<uint32_t>&)
-{
-    return false;
-}
-
-bool CXASPClient::ParseFunctionFlag(const std::string&, std::string, bool&)
-{
-    return false;
-}
-
-int CXASPClient::QueryUpgradeInfo(std::string, uint32_t, std::string&, std::string&, std::string&, std::string&)
-{
-    return kXaspQueryNoConnection;
-}
-
-int CXASPClient::QueryWebPort(std::string, uint32_t, int&)
-{
-    return kXaspQueryNoConnection;
-}
-
-bool CXASPClient::GetFisheyeParam(std::string, uint32_t, int, std::string&, std::string&, std::string&,
-                                  std::string&)
-{
-    return false;
-}
-
-bool CXASPClient::SetFisheyeParam(std::string, uint32_t, int, std::string, std::string, std::string, int, int, int,
-                                  int)
-{
-    return false;
-}
-
-bool CXASPClient::IsFisheyeCamera(std::string, uint32_t, int, int&)
-{
-    return false;
-}
-
-
-
-bool CXASPClient::CancelEvent(std::string, uint32_t, uint32_t)
-{
-    return false;
-}
-
-bool CXASPClient::CancelAllEvents(std::string, uint32_t)
-{
-    return false;
 }

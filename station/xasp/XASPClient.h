@@ -108,6 +108,14 @@ public:
     bool ConnectForRequest(const std::string& url, CSocketHelper& socket);
     // The CSeq of a request that is about to be sent; the counter moves on.
     int TakeCSeq() { return m_requestCounter++; }
+    // A request that reads only the reply head: the method, url, version and
+    // the "User-Session-No" header (further headers are appended by the
+    // caller in their wire order).
+    static XaspCommand SessionCommand(const char* method, std::string url, const char* version,
+                                      uint32_t sessionNo);
+    // The 0-3 result of the queries that answer one: 0 status 200, 1 socket
+    // error, 2 no connection, 3 another status (or none).
+    static int QueryResult(XaspTransport transport, const XaspReply& reply);
     // Request line, "CSeq: n", the header lines and the empty line.
     static std::string ComposeRequestHead(const std::string& method, const std::string& url,
                                           const std::string& version, int cseq,

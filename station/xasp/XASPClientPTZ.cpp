@@ -111,18 +111,6 @@ std::string PatrolBody(const XaspPatrolSetting& setting)
     return body + "\r\n";
 }
 
-// A PTZ request that reads no body: the method, url, version and session.
-XaspCommand PtzCommand(const char* method, std::string url, const char* version, uint32_t sessionNo)
-{
-    XaspCommand command;
-    command.method = method;
-    command.url = std::move(url);
-    command.version = version;
-    command.readBody = false;
-    command.headers = {{"User-Session-No", std::to_string(sessionNo)}};
-    return command;
-}
-
 } // namespace
 
 bool CXASPClient::SendPTZControl(const char* version, std::string url, std::string control, uint32_t sessionNo)
@@ -131,7 +119,7 @@ bool CXASPClient::SendPTZControl(const char* version, std::string url, std::stri
         LogStream(XaspLogger()) << "PTZCONTROL not sent: the control word holds a line break";
         return false;
     }
-    XaspCommand command = PtzCommand("PTZCONTROL", std::move(url), version, sessionNo);
+    XaspCommand command = SessionCommand("PTZCONTROL", std::move(url), version, sessionNo);
     command.headers.emplace_back("Control", std::move(control));
     XaspReply reply;
     return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
@@ -139,7 +127,7 @@ bool CXASPClient::SendPTZControl(const char* version, std::string url, std::stri
 
 bool CXASPClient::SendJoystick(const char* version, std::string url, uint32_t sessionNo, int x, int y, int z)
 {
-    XaspCommand command = PtzCommand("JOYSTICKPTZCONTROL", std::move(url), version, sessionNo);
+    XaspCommand command = SessionCommand("JOYSTICKPTZCONTROL", std::move(url), version, sessionNo);
     command.headers.insert(command.headers.end(),
                            {{"x", std::to_string(x)}, {"y", std::to_string(y)}, {"z", std::to_string(z)}});
     XaspReply reply;
@@ -149,7 +137,7 @@ bool CXASPClient::SendJoystick(const char* version, std::string url, uint32_t se
 bool CXASPClient::GetPresets(const char* version, std::string url, uint32_t sessionNo, CPTZSettings& settings,
                              CPTZSettingsExt& capabilities)
 {
-    XaspCommand command = PtzCommand("PTZGETPRESET", std::move(url), version, sessionNo);
+    XaspCommand command = SessionCommand("PTZGETPRESET", std::move(url), version, sessionNo);
     CNetHelper socket;
     XaspReply reply;
     if (Execute(command, reply, &socket) != XaspTransport::Replied || !reply.IsOk())
@@ -209,7 +197,7 @@ bool CXASPClient::GetPatrolStatus(std::string url, std::string, const XaspSessio
 bool CXASPClient::GetPTZInfo(std::string url, std::string, const XaspSessionRecord& session, CPTZSettings& settings,
                              CPTZSettingsExt& capabilities)
 {
-    XaspCommand command = PtzCommand("PTZGETPTZINFO", std::move(url), kXaspVersion2, session.userSessionNo);
+    XaspCommand command = SessionCommand("PTZGETPTZINFO", std::move(url), kXaspVersion2, session.userSessionNo);
     // The servers answer at most this many presets; the panel asks for all.
     command.headers.emplace_back("DefaultPresetNumber", "256");
     XaspReply reply;
@@ -278,7 +266,7 @@ void CXASPClient::ParsePTZInfoBody(const std::string& head, CPTZSettings& settin
 
 bool CXASPClient::GetUserDefinePresets(std::string url, uint32_t sessionNo, CPTZSettings& settings)
 {
-    XaspCommand command = PtzCommand("GETUSERDEFINEPRESET", std::move(url), kXaspVersion2, sessionNo);
+    XaspCommand command = SessionCommand("GETUSERDEFINEPRESET", std::move(url), kXaspVersion2, sessionNo);
     XaspReply reply;
     if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
         return false;

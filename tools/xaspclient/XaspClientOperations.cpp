@@ -12,6 +12,8 @@
 #include "platform/UserFolders.h"
 #include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/PTZSettings.h"
+#include "station/command/DeviceUniqueId.h"
+#include "station/command/NetHelper.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspIVSServer.h"
 #include "station/xasp/XaspReply.h"
@@ -395,6 +397,192 @@ const std::vector<XaspToolOperation> kOperations = {
          const XaspPatrolSetting setting = ParsePatrolSettingText(ReadWholeFile(c.Text("file")));
          const auto cameraId = static_cast<uint32_t>(c.Number("cameraid", UINT32_MAX));
          return c.client.SetPatrolSettings(c.url, c.sessionNo, cameraId, setting) ? 1 : 0;
+     }},
+    {"iodevices", {"version"}, {}, "the I/O devices (version=1: the XASP/1.0 lists; else the reply head)",
+     [](XaspToolContext& c) {
+         if (!c.Version1()) {
+             std::string head;
+             int codePage = 0;
+             const bool ok = c.client.QueryIODevices(c.url, c.sessionNo, head, codePage);
+             PrintBody(c.out, head);
+             return ok ? 1 : 0;
+         }
+         int count = 0;
+         std::string names, pins, pinNames, access, ids, modules;
+         const bool ok =
+             c.client.QueryIODevicesV1(c.url, c.sessionNo, count, names, pins, pinNames, access, ids, modules);
+         c.out << "Device-Count: " << count << "\n";
+         if (ok)
+             c.out << "Device-Name: " << names << "\nPin-Number: " << pins << "\nPin-Name: " << pinNames
+                   << "\nPin-DO-Access: " << access << "\nDevice-ID: " << ids << "\nModule-ID: " << modules << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"inputstatus", {"device", "module"}, {"device"}, "the input status of I/O device DEVICE (module default 0)",
+     [](XaspToolContext& c) {
+         uint32_t status = 0;
+         const auto module = static_cast<uint32_t>(c.NumberOr("module", 0, UINT32_MAX));
+         const bool ok = c.client.QueryInputStatus(c.url, c.sessionNo, c.Text("device"), status, module);
+         if (ok)
+             c.out << "Input-Status: " << status << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"pinstate", {"device", "module"}, {"device"}, "the pin states of I/O device DEVICE",
+     [](XaspToolContext& c) {
+         uint32_t input = 0, output = 0, inputEnable = 0, outputEnable = 0;
+         const auto module = static_cast<uint32_t>(c.NumberOr("module", 0, UINT32_MAX));
+         const bool ok = c.client.QueryPinState(c.url, c.sessionNo, c.Text("device"), input, output, inputEnable,
+                                                outputEnable, module);
+         if (ok)
+             c.out << "Input-Status: " << input << "\nOutput-Status: " << output << "\nInput-Enable: "
+                   << inputEnable << "\nOutput-Enable: " << outputEnable << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"forceoutput", {"device", "pin", "on", "module"}, {"device", "pin", "on"},
+     "switches output PIN of DEVICE on (on=1) or off (on=0)",
+     [](XaspToolContext& c) {
+         const auto pin = static_cast<int>(c.Number("pin", INT32_MAX));
+         const auto module = static_cast<uint32_t>(c.NumberOr("module", 0, UINT32_MAX));
+         return c.client.XASPForceOutput(c.url, c.sessionNo, c.Text("device"), pin, c.Number("on", 1) == 1, module,
+                                         DeviceUniqueId())
+                    ? 1
+                    : 0;
+     }},
+    {"manualrecord", {"channel", "enable"}, {"channel", "enable"}, "starts (enable=1) or stops manual recording",
+     [](XaspToolContext& c) {
+         return c.client.SetManualRecord(c.url, c.sessionNo, static_cast<int>(c.Number("channel", INT32_MAX)),
+                                         static_cast<int>(c.Number("enable", 1)))
+                    ? 1
+                    : 0;
+     }},
+    {"metadatastate", {}, {}, "the state of each metadata source",
+     [](XaspToolContext& c) {
+         std::map<uint32_t, uint32_t> states;
+         const bool ok = c.client.QueryMetadataState(c.url, c.sessionNo, states);
+         if (ok) {
+             c.out << "MetadataCount: " << states.size() << "\n";
+             for (const auto& [device, state] : states)
+                 c.out << "Metadata-DeviceID-" << device << "-Status: " << state << "\n";
+         }
+         return ok ? 1 : 0;
+     }},
+    {"cancelevent", {"eventid"}, {}, "cancels server event EVENTID, or all events without it",
+     [](XaspToolContext& c) {
+         if (c.arguments.count("eventid") == 0)
+             return c.client.CancelAllEvents(c.url, c.sessionNo) ? 1 : 0;
+         const auto eventId = static_cast<uint32_t>(c.Number("eventid", UINT32_MAX));
+         return c.client.CancelEvent(c.url, c.sessionNo, eventId) ? 1 : 0;
+     }},
+    {"supportfunctions", {}, {}, "the supported functions (the reply head, then the talk cameras)",
+     [](XaspToolContext& c) {
+         std::string head;
+         const int result = c.client.QuerySupportFunctions(c.url, c.sessionNo, head);
+         PrintBody(c.out, head);
+         if (result != kXaspQueryOk)
+             return 0;
+         std::vector<uint32_t> cameras;
+         c.client.ParseTalkCameraList(head, cameras);
+         for (size_t i = 0; i < cameras.size(); ++i)
+             c.out << "TalkCamera_" << i << ": " << cameras[i] << "\n";
+         return 1;
+     }},
+    {"upgradeinfo", {}, {}, "the server's upgrade information",
+     [](XaspToolContext& c) {
+         std::string latest, company, type, clientVersion;
+         const int result = c.client.QueryUpgradeInfo(c.url, c.sessionNo, latest, company, type, clientVersion);
+         if (result == kXaspQueryOk)
+             c.out << "LatestServerVersion: " << latest << "\nUpgradeServerCompanyName: " << company
+                   << "\nServerTypeName: " << type << "\nClientVersion: " << clientVersion << "\n";
+         return result == kXaspQueryOk ? 1 : 0;
+     }},
+    {"webport", {}, {}, "the server's web port",
+     [](XaspToolContext& c) {
+         int port = 0;
+         const int result = c.client.QueryWebPort(c.url, c.sessionNo, port);
+         if (result == kXaspQueryOk)
+             c.out << "WebPort: " << port << "\n";
+         return result == kXaspQueryOk ? 1 : 0;
+     }},
+    {"playbackport", {}, {}, "the server's playback port",
+     [](XaspToolContext& c) {
+         int port = 0;
+         const bool ok = c.client.QueryPlaybackServerPort(c.url, c.sessionNo, port);
+         if (ok)
+             c.out << "RPBPort: " << port << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"servertime", {}, {}, "the server's clock (\"Invalid DateTime\" when it gives none)",
+     [](XaspToolContext& c) {
+         CFileDateTime time;
+         const bool ok = c.client.QueryServerTime(c.url, c.sessionNo, time);
+         if (ok)
+             c.out << "ServerCurrentTime: " << time.Format("%Y/%m/%d;%H:%M:%S") << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"supportaudio", {"cameraid"}, {"cameraid"}, "whether camera CAMERAID has audio",
+     [](XaspToolContext& c) {
+         int support = 0;
+         const auto camera = static_cast<int>(c.Number("cameraid", INT32_MAX));
+         const bool ok = c.client.QuerySupportAudio(c.url, camera, c.sessionNo, support);
+         if (ok)
+             c.out << "SupportAudio: " << support << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"talk", {"deviceid", "enable", "file"}, {"deviceid"},
+     "opens the talk channel of DEVICEID and sends the raw audio of FILE on it (enable=0: closes it)",
+     [](XaspToolContext& c) {
+         const auto device = static_cast<uint32_t>(c.Number("deviceid", UINT32_MAX));
+         const bool enable = c.NumberOr("enable", 1, 1) == 1;
+         const std::string audio = c.arguments.count("file") != 0 ? ReadWholeFile(c.Text("file")) : std::string();
+         CNetHelper talk;
+         int type = 0, channels = 0, bits = 0, rate = 0, request = 0;
+         const int result = c.client.Talk(c.url, c.sessionNo, device, enable, talk, type, channels, bits, rate, request);
+         c.out << "Talk-Result: " << result << "\n";
+         if (result != kXaspQueryOk)
+             return 0;
+         if (enable)
+             c.out << "Codec: " << type << "\nChannel: " << channels << "\nBitsPerSample: " << bits
+                   << "\nSampleRate: " << rate << "\nSampleRequest: " << request << "\n";
+         if (enable && !audio.empty()) {
+             try {
+                 talk.SendStdString(audio);
+             } catch (int code) {
+                 std::cerr << "xaspclient: the talk connection failed (" << code << ")\n";
+                 return 0;
+             }
+         }
+         return 1;
+     }},
+    {"fisheyeparam", {"deviceid"}, {"deviceid"}, "the fisheye settings of camera DEVICEID",
+     [](XaspToolContext& c) {
+         std::string mount, display, operation, view;
+         const auto device = static_cast<int>(c.Number("deviceid", INT32_MAX));
+         const bool ok = c.client.GetFisheyeParam(c.url, c.sessionNo, device, mount, display, operation, view);
+         if (ok)
+             c.out << "MountType: " << mount << "\nDisplayMode: " << display << "\nOperationMode: " << operation
+                   << "\nCurrentView: " << view << "\n";
+         return ok ? 1 : 0;
+     }},
+    {"setfisheyeparam", {"deviceid", "mount", "display", "operation", "x1", "y1", "x2", "y2"},
+     {"deviceid", "mount", "display", "operation"}, "sets the fisheye modes and view rectangle of DEVICEID",
+     [](XaspToolContext& c) {
+         const auto device = static_cast<int>(c.Number("deviceid", INT32_MAX));
+         auto coordinate = [&c](const char* name) {
+             return c.arguments.count(name) != 0 ? static_cast<int>(c.Signed(name, INT32_MIN, INT32_MAX)) : 0;
+         };
+         return c.client.SetFisheyeParam(c.url, c.sessionNo, device, c.Text("mount"), c.Text("display"),
+                                         c.Text("operation"), coordinate("x1"), coordinate("y1"), coordinate("x2"),
+                                         coordinate("y2"))
+                    ? 1
+                    : 0;
+     }},
+    {"isfisheye", {"deviceid"}, {"deviceid"}, "whether camera DEVICEID is a fisheye camera",
+     [](XaspToolContext& c) {
+         int flag = 0;
+         const auto device = static_cast<int>(c.Number("deviceid", INT32_MAX));
+         const bool ok = c.client.IsFisheyeCamera(c.url, c.sessionNo, device, flag);
+         if (ok)
+             c.out << "IsFishEyeCamera: " << flag << "\n";
+         return ok ? 1 : 0;
      }},
 };
 

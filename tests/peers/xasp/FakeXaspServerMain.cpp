@@ -14,8 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "tests/peers/xasp/XaspDeviceService.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/peers/xasp/XaspPtzService.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/TempDir.h"
@@ -196,6 +198,17 @@ int main(int argc, char** argv)
     // E-maps, language packs, profiles, masks, snapshots, IVS and POS
     // settings, kept while the server runs (xaspclient talks to them).
     xatest::XaspSettingsService settingsService(server, {});
+    // I/O devices, server information, talk and fisheye, from canned replies.
+    xatest::XaspDeviceService deviceService(server);
+    // A PTZ camera with three presets, a patrol and every capability, for
+    // the PTZ panel demo.
+    xatest::XaspPtzOptions ptz;
+    ptz.ptzInfoLines = "PTZCapability: 1280\r\nMaxPresetNumber: 3\r\nPresetSet_0: true\r\nPresetName_0: Gate\r\n"
+                       "PresetSet_1: true\r\nPresetName_1: Parking\r\nPresetSet_2: true\r\nPresetName_2: Yard\r\n"
+                       "PatrolEnabled: 0\r\nPatrolActiveGroupIndex: 0\r\nMaxPatrolGroupNum: 1\r\n"
+                       "MaxPatrolPointNum: 3\r\nPatrolPresetPoint_0_0: 0\r\nPatrolPresetPoint_0_1: 1\r\n"
+                       "PatrolPresetPoint_0_2: 2\r\nPatrolPointCount_0: 3\r\nPatrolName_0: Round\r\nPTZEnable: 1\r\n";
+    xatest::XaspPtzService ptzService(server, ptz);
 
     std::printf("port %d\n", server.Port());
     std::printf("serving %s %dx%d, %zu pictures, at %s\n", media.fourcc.c_str(), media.width, media.height,

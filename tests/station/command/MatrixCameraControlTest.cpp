@@ -300,6 +300,29 @@ TEST_F(MatrixCameraControl, DigitalPtzSwitchesOnePaneAndThenMovesIt)
     EXPECT_EQ(Record(3).digitalZoom, 0);
 }
 
+TEST_F(MatrixCameraControl, ThePTZDialogsDigitalZoomGoesThroughTheShownPane)
+{
+    int state = -1;
+    EXPECT_FALSE(host.server.GetCellFisheyePosition(kGrid + 1, 3, state));
+    EXPECT_FALSE(host.server.GetCellFisheyePosition(kGrid, 5, state));
+    EXPECT_EQ(state, -1);
+    EXPECT_EQ(host.server.PTZPane(), -1);
+    ASSERT_TRUE(host.server.GetCellFisheyePosition(kGrid, 3, state));
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(host.server.PTZPane(), 3);
+
+    EXPECT_FALSE(host.server.FisheyePtz(kGrid, 5, 1, -1, 1.001f));
+    ASSERT_TRUE(host.server.FisheyePtz(kGrid, 3, 1, -1, 1.001f));
+    EXPECT_EQ(Record(3).digitalZoom, 1);
+    ASSERT_TRUE(host.server.GetCellFisheyePosition(kGrid, 3, state));
+    EXPECT_EQ(state, 1);
+    // Enabled already: the operation zooms.
+    ASSERT_TRUE(host.server.FisheyePtz(kGrid, 3, 1, 5, 1.011f));
+    EXPECT_FLOAT_EQ(Record(3).zoomFactor, 1.1f);
+    ASSERT_TRUE(host.server.FisheyePtz(kGrid, 3, 0, -1, 1.001f));
+    EXPECT_EQ(Record(3).digitalZoom, 0);
+}
+
 TEST_F(MatrixCameraControl, IvsOpSetsThePanesOverlaySwitchesAndItsViewEntry)
 {
     EXPECT_EQ(host.Request("IVSOp", {{"GridType", "6"}, {"GridIndex", "3"}, {"DrawZone", "1"}, {"DrawLine", "0"},

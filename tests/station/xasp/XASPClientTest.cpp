@@ -230,22 +230,3 @@ TEST(CXASPClient, InterfaceOperationsWithoutARequest)
     client.ReservedOp58(99);
     EXPECT_EQ(client.RequestCounter(), 0);
 }
-
-TEST(CXASPClient, OperationsNotInThisBuildAnswerNoConnectionAndSendNothing)
-{
-    XaspFakeServer server;
-    CXASPClient client;
-    Aim(client, server.Port());
-    const std::string url = server.Url();
-    std::string a;
-    CFileDateTime time;
-    EXPECT_FALSE(client.QueryServerTime(url, 1, time));
-    int port = 0;
-    EXPECT_EQ(client.QueryWebPort(url, 1, port), kXaspQueryNoConnection);
-    EXPECT_EQ(client.QuerySupportFunctions(url, 1, a), kXaspQueryNoConnection);
-    CNetHelper talk;
-    int n = 0;
-    EXPECT_EQ(client.Talk(url, 1, 2, true, talk, n, n, n, n, n), kXaspQueryNoConnection);
-    EXPECT_EQ(client.RequestCounter(), 0);
-    EXPECT_TRUE(server.Requests().empty());
-}

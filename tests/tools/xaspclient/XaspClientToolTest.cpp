@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/peers/xasp/XaspDeviceService.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspPtzService.h"
@@ -198,6 +199,45 @@ TEST(XaspClientTool, RunsThePTZOperations)
 
     for (const std::string bad : {"joystick x=a y=1 z=1", "joystick x=1 y=1", "ptz control=Home version=3"})
         EXPECT_EQ(rig.Run(bad).exitCode, 64) << bad;
+}
+
+TEST(XaspClientTool, RunsTheDeviceServerAndTalkOperations)
+{
+    ToolRig rig;
+    XaspDeviceService devices(rig.server);
+    WriteFile(rig.dir.File("voice.raw"), "ALAW-BYTES");
+    const std::vector<ToolCase> cases = {
+        {"iodevices version=1", {"Device-Count: 2", "Device-Name: Relay Box,Door IO", "Module-ID: 1,2"}},
+        {"iodevices", {"XASP/2.0 200 OK", "IODeviceName_0000: Relay Box"}},
+        {"inputstatus device=Relay\\ Box module=1", {"Input-Status: 5"}},
+        {"pinstate device=Relay\\ Box", {"Input-Status: 1", "Output-Enable: 4"}},
+        {"forceoutput device=Relay\\ Box pin=2 on=1", {}},
+        {"manualrecord channel=3 enable=1", {}},
+        {"metadatastate", {"MetadataCount: 2", "Metadata-DeviceID-7-Status: 1"}},
+        {"cancelevent eventid=12", {}},
+        {"cancelevent", {}},
+        {"supportfunctions", {"SupportTalk: 2", "TalkCamera_1: 4"}},
+        {"upgradeinfo", {"LatestServerVersion: 3.2.1", "ServerTypeName: Recorder 64"}},
+        {"webport", {"WebPort: 8080"}},
+        {"playbackport", {"RPBPort: 5160"}},
+        {"servertime", {"ServerCurrentTime: 2015/01/02;03:04:05"}},
+        {"supportaudio cameraid=3", {"SupportAudio: 1"}},
+        {"talk deviceid=8 file=" + rig.dir.File("voice.raw"), {"Codec: 2", "SampleRate: 8000"}},
+        {"fisheyeparam deviceid=5", {"MountType: Ceiling", "CurrentView: 2"}},
+        {"setfisheyeparam deviceid=5 mount=Wall display=Quad operation=PTZ x1=-1 y2=9", {}},
+        {"isfisheye deviceid=5", {"IsFishEyeCamera: 1"}},
+    };
+    ExpectToolCases(rig, cases);
+    EXPECT_TRUE(devices.WaitForTalkBytes(10, 5000));
+    EXPECT_EQ(devices.TalkBytes(), "ALAW-BYTES");
+    ASSERT_EQ(rig.server.Requests("FORCEOUTPUT").size(), 1u);
+    EXPECT_EQ(rig.server.Requests("FORCEOUTPUT")[0].Header("Device-Name"), "Relay Box");
+    EXPECT_EQ(rig.server.Requests("FORCEOUTPUT")[0].Header("Output-Status"), "1");
+    const auto cancels = rig.server.Requests("CANCELEVENT");
+    ASSERT_EQ(cancels.size(), 2u);
+    EXPECT_EQ(cancels[0].Header("EventID"), "12");
+    EXPECT_EQ(cancels[1].Header("CancelAll"), "1");
+    EXPECT_EQ(rig.server.Requests("SETFISHEYEPARAM")[0].Header("x1"), "-1");
 }
 
 TEST(XaspClientTool, AGivenSessionIsUsedWithoutALogin)

@@ -1,0 +1,99 @@
+// ptz_panel_demo against the fake XASP server: the script's steps reach the
+// camera as PTZ words, the screenshot is a picture of the dialog, and a
+// refused login or a malformed script ends with their own exit status.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/peers/xasp/XaspPtzService.h"
+#include "tests/support/TempDir.h"
+
+using namespace xatest;
+
+namespace {
+
+struct DemoRig {
+    DemoRig() : login(server, {}), ptz(server, Options()) {}
+    ~DemoRig() { login.Stop(); }
+    static XaspPtzOptions Options()
+    {
+        XaspPtzOptions options;
+        options.ptzInfoLines = "PTZCapability: 1280\r\nMaxPresetNumber: 3\r\nPresetSet_2: true\r\n"
+                               "PresetName_2: Yard\r\nPatrolActiveGroupIndex: 1\r\nMaxPatrolGroupNum: 2\r\n"
+                               "PatrolPointCount_1: 3\r\nPTZEnable: 1\r\n";
+        return options;
+    }
+    int Run(const std::string& arguments, std::string* output)
+    {
+        const std::string command = "QT_QPA_PLATFORM=offscreen " + std::string(XA_PTZ_PANEL_DEMO) + " --server 127.0.0.1:"
+                                  + std::to_string(server.Port()) + " --url " + server.Url() + " --user admin "
+                                  + arguments + " 2>&1";
+        return RunCommand(command, output);
+    }
+    std::vector<std::string> Controls() const
+    {
+        std::vector<std::string> words;
+        for (const XaspRecordedRequest& request : server.Requests("PTZCONTROL"))
+            words.push_back(request.token + " " + request.Header("Control"));
+        return words;
+    }
+
+    TempDir dir;
+    XaspFakeServer server;
+    XaspLoginService login;
+    XaspPtzService ptz;
+};
+
+} // namespace
+
+TEST(PtzPanelDemo, RunsTheScriptAndSavesTheDialog)
+{
+    DemoRig rig;
+    std::string output;
+    const std::string shot = rig.dir.File("panel.png");
+    ASSERT_EQ(rig.Run("--password admin --script press:1106,release:1106,press:1107,release:1107,preset:2,patrol"
+                      " --screenshot " + shot,
+                      &output),
+              0)
+        << output;
+    EXPECT_EQ(rig.Controls(), (std::vector<std::string>{"XASP/2.0 TiltUp", "XASP/2.0 TiltStop", "XASP/2.0 Home",
+                                                        "XASP/2.0 PresetGo 2", "XASP/2.0 Patrol 1"}));
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(shot)));
+    EXPECT_GT(picture.width(), 150);
+    EXPECT_GT(picture.height(), 200);
+}
+
+TEST(PtzPanelDemo, VersionOneAndAPasswordFromStandardInput)
+{
+    DemoRig rig;
+    std::string output;
+    const std::string shot = rig.dir.File("v1.png");
+    ASSERT_EQ(RunCommand("printf 'admin\\n' | QT_QPA_PLATFORM=offscreen " + std::string(XA_PTZ_PANEL_DEMO)
+                             + " --server 127.0.0.1:" + std::to_string(rig.server.Port()) + " --url "
+                             + rig.server.Url() + " --user admin --password - --version 1 --script press:1108"
+                             + " --screenshot " + shot + " 2>&1",
+                         &output),
+              0)
+        << output;
+    // The version-1 preset request has no body from this server: PTZ stays
+    // off and the press sends nothing.
+    EXPECT_EQ(rig.server.Requests("PTZGETPRESET").size(), 1u);
+    EXPECT_TRUE(rig.Controls().empty());
+}
+
+TEST(PtzPanelDemo, BadArgumentsAndRefusedLoginsFail)
+{
+    DemoRig rig;
+    std::string output;
+    EXPECT_EQ(rig.Run("--password admin --script jump:3", &output), 2) << output;
+    EXPECT_EQ(rig.Run("--password admin --version 3", &output), 2) << output;
+    EXPECT_EQ(rig.Run("", &output), 2) << output;
+    EXPECT_EQ(rig.Run("--password wrong --screenshot " + rig.dir.File("none.png"), &output), 1) << output;
+    EXPECT_NE(output.find("no session"), std::string::npos) << output;
+}

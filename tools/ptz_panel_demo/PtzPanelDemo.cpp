@@ -1,0 +1,190 @@
+// ptz_panel_demo: the PTZ control dialog for one camera, selected from the
+// command line as the dialog selects the camera of a pane. Once the worker's
+// login started the panel's session, the script's steps run one by one
+// (press:ID, release:ID with the panel's control ids, preset:INDEX, patrol);
+// with --screenshot the dialog is then saved as a PNG and the program ends.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "station/bridge/ptz/PTZControlDlg.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: ptz_panel_demo --server HOST:PORT --user USER --password PASSWORD --url URL\n"
+    "                      [--version 1|2] [--script STEPS] [--screenshot FILE]\n"
+    "  --password -     reads the password from the first line of standard input\n"
+    "  STEPS            comma-separated press:ID, release:ID, preset:INDEX and patrol\n"
+    "  --screenshot     after the script, saves the dialog as a PNG and ends\n";
+
+// Waits between two steps of a script, so a person sees each one.
+constexpr int kStepPauseMs = 300;
+// How long --screenshot waits for the session.
+constexpr int kSessionWaitMs = 15000;
+
+struct Options {
+    std::string server;
+    std::string user;
+    std::string password;
+    bool hasPassword = false;
+    std::string url;
+    int version = 2;
+    std::string script;
+    std::string screenshot;
+};
+
+struct Step {
+    std::string kind;
+    int value = 0;
+};
+
+bool ParseNumber(const std::string& text, int& value)
+{
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < 0 || number > 65535)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+bool ParseSteps(const std::string& script, std::vector<Step>& steps)
+{
+    std::stringstream parts(script);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        Step step;
+        const size_t colon = part.find(':');
+        step.kind = part.substr(0, colon);
+        if (step.kind == "patrol" && colon == std::string::npos) {
+            steps.push_back(step);
+            continue;
+        }
+        if ((step.kind != "press" && step.kind != "release" && step.kind != "preset") || colon == std::string::npos
+            || !ParseNumber(part.substr(colon + 1), step.value))
+            return false;
+        steps.push_back(step);
+    }
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::string value = argv[i + 1];
+        if (name == "--server")
+            options.server = value;
+        else if (name == "--user")
+            options.user = value;
+        else if (name == "--password") {
+            options.password = value;
+            options.hasPassword = true;
+        } else if (name == "--url")
+            options.url = value;
+        else if (name == "--version" && (value == "1" || value == "2"))
+            options.version = value[0] - '0';
+        else if (name == "--script")
+            options.script = value;
+        else if (name == "--screenshot")
+            options.screenshot = value;
+        else
+            return false;
+    }
+    return argc % 2 == 1 && !options.server.empty() && !options.user.empty() && options.hasPassword
+        && !options.url.empty();
+}
+
+// The record the dialog would make from a pane's cell.
+bool MakeRecord(const Options& options, PTZCameraRecord& record)
+{
+    const size_t colon = options.server.rfind(':');
+    if (colon == std::string::npos || !ParseNumber(options.server.substr(colon + 1), record.commandPort))
+        return false;
+    record.userName = options.user;
+    record.password = options.password;
+    record.serverUrl = options.url;
+    record.cameraName = options.url;
+    record.cameraLabel = options.server;
+    record.protocolVersion = options.version;
+    return true;
+}
+
+void RunStep(CPTZControlDlg& dialog, const Step& step)
+{
+    CPTZPanelDlg& panel = dialog.Panel();
+    std::cout << "step " << step.kind << " " << step.value << std::endl;
+    if (step.kind == "press") {
+        panel.OnButtonDown(step.value);
+    } else if (step.kind == "release") {
+        panel.OnButtonUp(step.value);
+    } else if (step.kind == "preset") {
+        const int at = panel.PresetList()->findData(step.value);
+        if (at < 0)
+            std::cerr << "ptz_panel_demo: the camera offers no preset " << step.value << "\n";
+        else
+            panel.PresetList()->setCurrentIndex(at);
+    } else if (step.kind == "patrol") {
+        panel.PatrolButton()->click();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::vector<Step> steps;
+    PTZCameraRecord record;
+    if (!Parse(argc, argv, options) || !ParseSteps(options.script, steps) || !MakeRecord(options, record)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (options.password == "-") {
+        std::getline(std::cin, options.password);
+        record.password = options.password;
+    }
+    QApplication app(argc, argv);
+    CPTZControlDlg dialog;
+    dialog.show();
+
+    int exitStatus = 0;
+    auto finish = [&] {
+        if (options.screenshot.empty())
+            return;
+        if (!dialog.grab().save(QString::fromStdString(options.screenshot), "PNG")) {
+            std::cerr << "ptz_panel_demo: cannot write " << options.screenshot << "\n";
+            exitStatus = 1;
+        }
+        app.quit();
+    };
+    QObject::connect(&dialog, &CPTZControlDlg::SessionStarted, &dialog, [&] {
+        std::cout << "session started" << std::endl;
+        for (size_t i = 0; i < steps.size(); ++i)
+            QTimer::singleShot(static_cast<int>(i + 1) * kStepPauseMs, &dialog,
+                               [&dialog, step = steps[i]] { RunStep(dialog, step); });
+        QTimer::singleShot(static_cast<int>(steps.size() + 1) * kStepPauseMs, &dialog, finish);
+    });
+    if (!options.screenshot.empty()) {
+        QTimer::singleShot(kSessionWaitMs, &dialog, [&] {
+            if (dialog.Panel().IsConnected())
+                return;
+            std::cerr << "ptz_panel_demo: no session with " << options.server << "\n";
+            exitStatus = 1;
+            app.quit();
+        });
+    }
+    dialog.SelectCamera(std::make_shared<PTZCameraRecord>(record));
+    QObject::connect(&dialog, &QDialog::finished, &app, &QApplication::quit);
+    app.exec();
+    return exitStatus;
+}
