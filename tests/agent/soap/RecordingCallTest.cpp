@@ -427,6 +427,29 @@ for holder in command:
         << request->body;
 }
 
+// Literal messages carry no ids: an object the request holds twice is
+// written twice, and the server reads two values.
+TEST(RecordingWireForm, SharedObjectIsWrittenTwice)
+{
+    xatest::PythonSoapPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    ASSERT_TRUE(peer.Reply(200, SoapFixture("ptz-control-response.xml")));
+    auto context = xasoap::NewSoapContext();
+    rs::Stop stop;
+    bool on = true;
+    stop.pan = &on;
+    stop.tilt = &on;
+    rs::np__ptzControlResponse response;
+    ASSERT_EQ(rs::soap_call_np__ptzControl(context.get(), peer.Endpoint().c_str(), nullptr, kSession, kServer,
+                                           Device(kServer, 3), &stop, &response),
+              SOAP_OK);
+    const auto request = peer.Request(0);
+    ASSERT_TRUE(request);
+    EXPECT_NE(request->body.find("<pan>true</pan><tilt>true</tilt></ptzCommand>"), std::string::npos) << request->body;
+    EXPECT_EQ(request->body.find("href="), std::string::npos) << request->body;
+    EXPECT_EQ(request->body.find(" id="), std::string::npos) << request->body;
+}
+
 TEST_F(RecordingCall, PresetsPatrolsAndLocks)
 {
     const char* endpoint = m_fake.Endpoint().c_str();
