@@ -222,6 +222,22 @@ TEST(RecordingReaders, LaxAndStrict)
              EXPECT_EQ(response.progress, 50u);
              EXPECT_EQ(response.presentStep, 2u);
          }},
+        {"time range request without cameras",
+         "<np:getMultiSourceRecordedTimeRange><sessionId>1</sessionId><serverId>2</serverId>"
+         "</np:getMultiSourceRecordedTimeRange>",
+         SOAP_OK, SOAP_OCCURS, nullptr},
+        {"video log reply with logs around an unknown element",
+         "<np:getVideoLogResponse><log><cameraId><server>1</server><device>2</device></cameraId><data/></log><x/>"
+         "<log><cameraId><server>1</server><device>3</device></cameraId><data><item><startTime>5</startTime>"
+         "<duration>6</duration><fileSeqNo>7</fileSeqNo></item></data></log></np:getVideoLogResponse>",
+         SOAP_OK, SOAP_TAG_MISMATCH,
+         [](const Read& r) {
+             const auto& response =
+                 As<rs::np__getVideoLogResponse>(r, SOAP_TYPE_XavoVorunRecordingService_np__getVideoLogResponse);
+             ASSERT_EQ(response.log.size(), 2u);
+             EXPECT_EQ(response.log[1].cameraId.device, 3u);
+             EXPECT_EQ(response.log[1].data.item.at(0).fileSeqNo, 7);
+         }},
         {"empty response with a child", "<np:ptzControlResponse><x/></np:ptzControlResponse>", SOAP_OK,
          SOAP_TAG_MISMATCH, nullptr},
     };
