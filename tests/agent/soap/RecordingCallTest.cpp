@@ -312,8 +312,7 @@ TEST_F(RecordingCall, MovesCarryDirectionHoldersMadeInTheCallersContext)
     rs::Continuous continuous;
     ASSERT_EQ(send(continuous), SOAP_OK);
     check(SOAP_TYPE_XavoVorunRecordingService_Continuous);
-    // Joystick has the same members; read back as Joystick it is laid out
-    // like Continuous, which the cast in `check` relies on only for members.
+    // Joystick carries the same four holders.
     rs::Joystick joystick;
     ASSERT_EQ(send(joystick), SOAP_OK);
     const auto back = LastCommand();
@@ -452,9 +451,8 @@ TEST(RecordingWireForm, SharedObjectIsWrittenTwice)
 
 TEST_F(RecordingCall, PresetsPatrolsAndLocks)
 {
-    const char* endpoint = m_fake.Endpoint().c_str();
     const std::string endpointText = m_fake.Endpoint();
-    endpoint = endpointText.c_str();
+    const char* endpoint = endpointText.c_str();
     soap* s = m_context.get();
     const rs::DeviceIDItem motor = Device(kServer, 3);
 
