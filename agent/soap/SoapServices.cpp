@@ -39,7 +39,68 @@ int CallBasicStatus(soap* context, const char* endpoint, const SoapElement& requ
     }
 
 const SoapService kManagement = XA_SOAP_SERVICE("management", XavoVorunManagementService);
-const SoapService kRecording = XA_SOAP_SERVICE("recording", XavoVorunRecordingService);
+namespace rs = XavoVorunRecordingService;
+
+// A recording stub reached through the table: the request element's members
+// are the stub's arguments (`in` is the request), the response element is
+// made in the call's context.
+#define XA_RECORDING_OPERATION(op, ...)                                                                      \
+    SoapOperation                                                                                            \
+    {                                                                                                        \
+        #op, SOAP_TYPE_XavoVorunRecordingService_np__##op,                                                   \
+            [](soap* context, const char* endpoint, const SoapElement& request, SoapElement& response) {    \
+                const auto* in = static_cast<const rs::np__##op*>(request.object);                           \
+                auto* result = rs::soap_new_np__##op##Response(context, -1);                                 \
+                if (!result)                                                                                 \
+                    return SOAP_EOM;                                                                         \
+                const int rc = rs::soap_call_np__##op(context, endpoint, nullptr, __VA_ARGS__, result);      \
+                response = {result, SOAP_TYPE_XavoVorunRecordingService_np__##op##Response, "np:" #op "Response"}; \
+                return rc;                                                                                   \
+            }                                                                                                \
+    }
+
+SoapService RecordingService()
+{
+    SoapService service = XA_SOAP_SERVICE("recording", XavoVorunRecordingService);
+    service.operations.insert(
+        service.operations.end(),
+        {
+            XA_RECORDING_OPERATION(AddressConfirm, in->sessionId, in->serverId),
+            XA_RECORDING_OPERATION(addBookmark, in->sessionId, in->serverId, in->bookmark),
+            XA_RECORDING_OPERATION(getBookmark, in->sessionId, in->serverId),
+            XA_RECORDING_OPERATION(getDeviceStatus, in->sessionId, in->serverId, in->deviceServerId,
+                                   in->unitDeviceIdList),
+            XA_RECORDING_OPERATION(getFisheyeCalibrateParameterList, in->sessionId, in->serverId,
+                                   in->inputXMLString),
+            XA_RECORDING_OPERATION(getPTZSpeedParameter, in->sessionId, in->serverId, in->ptzId, in->cameraId,
+                                   in->streamProfileId),
+            XA_RECORDING_OPERATION(getPtzPatrol, in->sessionId, in->serverId, in->ptzMotorId),
+            XA_RECORDING_OPERATION(getPtzPatrolParameterLimit, in->sessionId, in->serverId, in->ptzMotorId),
+            XA_RECORDING_OPERATION(getPtzPatrolStatus, in->sessionId, in->serverId, in->ptzMotorId),
+            XA_RECORDING_OPERATION(getPtzPreset, in->sessionId, in->serverId, in->ptzMotorId),
+            XA_RECORDING_OPERATION(getRecordingDates, in->sessionId, in->serverId, in->cameraIdList, in->startDate,
+                                   in->endDate, in->areaCode, in->dst),
+            XA_RECORDING_OPERATION(getStorageModuleStatus, in->sessionId, in->serverId),
+            XA_RECORDING_OPERATION(lockPtzMotor, in->sessionId, in->serverId, in->ptzMotorId),
+            XA_RECORDING_OPERATION(modifyBookmark, in->sessionId, in->serverId, in->bookmark),
+            XA_RECORDING_OPERATION(outputRelayControl, in->sessionId, in->serverId, in->outputRelayId, in->turnOn),
+            XA_RECORDING_OPERATION(ptzControl, in->sessionId, in->serverId, in->ptzMotorId, in->ptzCommand),
+            XA_RECORDING_OPERATION(queryBackupDataSize, in->sessionId, in->serverId, in->cameraId, in->startTime,
+                                   in->endTime),
+            XA_RECORDING_OPERATION(removeBookmark, in->sessionId, in->serverId, in->bookmarkId),
+            XA_RECORDING_OPERATION(setPTZSpeedParameter, in->sessionId, in->serverId, in->ptzId, in->cameraId,
+                                   in->streamProfileId, in->inputXMLString),
+            XA_RECORDING_OPERATION(setPtzPatrol, in->sessionId, in->serverId, in->ptzMotorId, in->patrolList),
+            XA_RECORDING_OPERATION(startRecording, in->sessionId, in->serverId, in->cameraId),
+            XA_RECORDING_OPERATION(stopRecording, in->sessionId, in->serverId, in->cameraId),
+            XA_RECORDING_OPERATION(unlockPtzMotor, in->sessionId, in->serverId, in->ptzMotorId),
+        });
+    return service;
+}
+
+#undef XA_RECORDING_OPERATION
+
+const SoapService kRecording = RecordingService();
 const SoapService kBasicRecording = XA_SOAP_SERVICE("basicrecording", XavoVorunBasicRecordingService);
 
 #undef XA_SOAP_SERVICE

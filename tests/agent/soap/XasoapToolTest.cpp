@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/agent/soap/SoapTestSupport.h"
+#include "tests/peers/soap/FakeRecordingServer.h"
 #include "tests/peers/soap/FakeSoapServer.h"
 #include "tests/peers/soap/PythonSoapPeer.h"
 #include "tests/support/TempDir.h"
@@ -96,6 +97,24 @@ TEST_F(XasoapTool, CallPrintsTheFaultAndKeepsThePasswordToItself)
     const auto request = peer.Request(0);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->Header("Authorization").value_or(""), "Basic b3A6czNjcmV0");
+}
+
+TEST_F(XasoapTool, CallSendsAPtzCommandOfItsClass)
+{
+    xatest::FakeRecordingServer server;
+    const ToolRun run = Run("call recording ptzControl " + Fixture("request-ptz-rectangle.xml") + " --endpoint "
+                            + server.Endpoint());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("rc 0\n", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("np:ptzControlResponse"), std::string::npos) << run.output;
+    const auto calls = server.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].operation, "ptzControl");
+    EXPECT_NE(calls[0].request.find("<ptzCommand xsi:type=\"Rectangle\"><currentTime>0</currentTime><cameraId>9</cameraId>"
+                                    "<streamProfileId>100</streamProfileId>"),
+              std::string::npos)
+        << calls[0].request;
+    EXPECT_NE(calls[0].request.find("<width>64</width>"), std::string::npos) << calls[0].request;
 }
 
 TEST_F(XasoapTool, RefusesARequestOfAnotherOperation)

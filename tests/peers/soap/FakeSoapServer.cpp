@@ -1,15 +1,9 @@
 #include "tests/peers/soap/FakeSoapServer.h"
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-
 #include "XavoVorunBasicRecordingServiceXavoVorunBasicRecordingServiceService.h"
 #include "XavoVorunManagementServiceXavoVorunManagementServiceService.h"
 #include "XavoVorunRecordingServiceXavoVorunRecordingServiceService.h"
-#include "agent/soap/SoapNamespaces.h"
+#include "tests/peers/soap/SoapServiceLoop.h"
 
 namespace xatest {
 
@@ -39,35 +33,14 @@ private:
 
 namespace {
 
-// Accepts wait this long before the loop looks at the stop flag again.
-constexpr int kAcceptSliceMicroseconds = 100000;
-
 template <class Service, class Response>
-class FakeService final : public FakeSoapServer::Impl, private Service {
+class FakeService final : public FakeSoapServer::Impl, private SoapServiceLoop<Service> {
 public:
-    explicit FakeService(FakeBasicStatus status) : m_status(std::move(status))
-    {
-        soap_set_namespaces(this->soap, xasoap::SoapNamespaceTable());
-        this->soap->accept_timeout = -kAcceptSliceMicroseconds;
-        this->soap->bind_flags = SO_REUSEADDR;
-        if (!soap_valid_socket(Service::bind("127.0.0.1", 0, 16)))
-            return;
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        if (getsockname(this->soap->master, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Loop(); });
-    }
+    explicit FakeService(FakeBasicStatus status) : m_status(std::move(status)) { this->Start(); }
+    ~FakeService() override { this->Stop(); }
 
-    ~FakeService() override
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    bool IsListening() const override { return m_port != 0; }
-    int Port() const override { return m_port; }
+    bool IsListening() const override { return SoapServiceLoop<Service>::IsListening(); }
+    int Port() const override { return SoapServiceLoop<Service>::Port(); }
 
     int getPresentServerBasicStatus(unsigned int sessionId, ULONG64 serverId, Response* result) override
     {
@@ -96,20 +69,7 @@ public:
     }
 
 private:
-    void Loop()
-    {
-        while (!m_stop) {
-            if (!soap_valid_socket(Service::accept()))
-                continue;
-            Service::serve();
-            Service::destroy();
-        }
-    }
-
     FakeBasicStatus m_status;
-    std::atomic<bool> m_stop{false};
-    int m_port = 0;
-    std::thread m_thread;
 };
 
 template <class Service, class Response>
