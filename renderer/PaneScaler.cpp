@@ -120,9 +120,14 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
         return false;
     }
     const bool yuv = format != AV_PIX_FMT_BGR0;
-    m_context = sws_getCachedContext(m_context, from.Width(), from.Height(), format, m_scaledWidth, m_height,
-                                     yuv ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_BGRA, linear ? SWS_BILINEAR : SWS_POINT,
-                                     nullptr, nullptr, nullptr);
+    const ContextKey key{from.Width(), from.Height(), format, m_scaledWidth, m_height,
+                         yuv ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_BGRA, linear ? SWS_BILINEAR : SWS_POINT};
+    if (!m_context || !(key == m_contextKey)) {
+        sws_freeContext(m_context);
+        m_context = sws_getContext(key.sourceWidth, key.sourceHeight, format, key.width, key.height,
+                                   static_cast<AVPixelFormat>(key.format), key.flags, nullptr, nullptr, nullptr);
+        m_contextKey = key;
+    }
     if (!m_context)
         return false;
     if (!yuv) {

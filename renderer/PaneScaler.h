@@ -4,7 +4,9 @@
 //
 // libswscale scales a YUV picture to 4:4:4 at the pane's size (bilinear, the
 // chroma interpolated with the luma) and the device converts that with its
-// own BT.601 video-range formula. libswscale's direct conversion to BGRA is
+// own BT.601 video-range formula. (Its fast bilinear filter would halve the
+// cost of quarter-size panes but strays three to four steps from ffmpeg's
+// bilinear scaling.) libswscale's direct conversion to BGRA is
 // about a third cheaper but repeats each chroma sample over two pixels and
 // ends up to four steps away from ffmpeg's interpolated conversion; asked to
 // interpolate (full_chroma_int) it costs three times as much as this. RGB
@@ -45,6 +47,13 @@ private:
     void ConvertYuv444();
 
     SwsContext* m_context = nullptr;
+    // What m_context was made for (libswscale adjusts the flags it keeps, so
+    // its own cached-context check would make a new one every time).
+    struct ContextKey {
+        int sourceWidth, sourceHeight, sourceFormat, width, height, format, flags;
+        bool operator==(const ContextKey&) const = default;
+    };
+    ContextKey m_contextKey{};
     int m_width = 0;        // the pane's width
     int m_height = 0;
     int m_scaledWidth = 0;  // the width libswscale writes (even)
