@@ -57,7 +57,7 @@ class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(Display* display) : m_display(display), m_guard(Lock())
     {
-        XSync(m_display, False);
+        SyncIfPending();
         LastError() = 0;
         m_previous = XSetErrorHandler(&Record);
     }
@@ -76,8 +76,16 @@ public:
 private:
     void Finish()
     {
-        XSync(m_display, False);
+        SyncIfPending();
         XSetErrorHandler(m_previous);
+    }
+    // A round trip only when the server may still owe an answer (an error)
+    // for a request sent before: after a Sync with nothing sent since there
+    // is none, and a presenter's every frame saves two round trips.
+    void SyncIfPending()
+    {
+        if (XNextRequest(m_display) - 1 != LastKnownRequestProcessed(m_display))
+            XSync(m_display, False);
     }
     static int Record(Display*, XErrorEvent* event)
     {

@@ -14,6 +14,13 @@
 
 namespace {
 
+// Texts not drawn for about two seconds of frames are dropped.
+constexpr uint64_t kKeepTextFrames = 60;
+
+} // namespace
+
+namespace {
+
 // Windows sizes fonts for a screen of 96 dots per inch.
 constexpr int kLogPixelsY = 96;
 // Fill bitmaps are sampled at 0.06 of a pixel's coordinate: one repeat per
@@ -84,6 +91,11 @@ bool CImagePainter::Begin(QImage* target, xarender::IRenderDevice* device)
 
 void CImagePainter::End()
 {
+    {
+        std::lock_guard lock(m_textLock);
+        ++m_frame;
+        std::erase_if(m_texts, [this](const auto& entry) { return entry.second.lastUsed + kKeepTextFrames < m_frame; });
+    }
     m_painter.reset();
     m_target = nullptr;
     m_device = nullptr;
@@ -104,6 +116,10 @@ void CImagePainter::ReleaseResources()
     {
         std::lock_guard lock(m_fillLock);
         m_fillBitmaps.clear();
+    }
+    {
+        std::lock_guard lock(m_textLock);
+        m_texts.clear();
     }
     std::lock_guard lock(m_bitmapLock);
     m_bitmaps.clear();
@@ -332,27 +348,114 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
     if (!m_painter)
         return;
     const QString string = TextOf(text, length);
-    const QRect area = TextRect(*position);
-    constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop;
-    m_painter->setFont(*qfont);
-    if (style->backgroundAlpha > 0) {
-        const QFontMetrics metrics(*qfont);
-        int top = area.top();
-        for (const QString& line : string.split(QLatin1Char('\n'))) {
-            const QRect measured =
-                metrics.boundingRect(QRect(area.left(), top, area.width(), area.height()), kFlags, line);
+    bool filled = false;
+    {
+        std::lock_guard lock(m_fillLock);
+        filled = m_selectedFill != 0;
+    }
+    // Aliased glyphs in a translucent colour replace what lies under them
+    // rather than blend with it, which a picture put down whole cannot
+    // repeat; nor can it a box in a fill bitmap.
+    if ((filled && style->backgroundAlpha > 0) || (style->textAlpha & 0xFF) != 0xFF) {
+        DrawTextDirect(string, *qfont, TextRect(*position), *style);
+        return;
+    }
+    std::string key(reinterpret_cast<const char*>(string.utf16()), size_t(string.size()) * 2);
+    key += '\0';
+    key += qfont->key().toStdString();
+    for (uint32_t word : {uint32_t(style->textColour), uint32_t(style->outlineColour),
+                          uint32_t(style->backgroundColour), style->textAlpha & 0xFF, style->backgroundAlpha,
+                          uint32_t(style->outline)}) {
+        key += '|';
+        key += std::to_string(word);
+    }
+    QImage image;
+    QPoint offset;
+    {
+        std::lock_guard lock(m_textLock);
+        auto found = m_texts.find(key);
+        if (found == m_texts.end())
+            found = m_texts.emplace(key, PaintText(string, *qfont, *style)).first;
+        found->second.lastUsed = m_frame;
+        image = found->second.image;
+        offset = found->second.offset;
+    }
+    if (!image.isNull())
+        m_painter->drawImage(QPoint(position->x, position->y) + offset, image);
+}
+
+namespace {
+
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop;
+
+// The background box of each line of a text laid out in `area`.
+std::vector<QRect> LineBoxes(const QFontMetrics& metrics, const QRect& area, const QString& text)
+{
+    std::vector<QRect> boxes;
+    int top = area.top();
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QRect measured = metrics.boundingRect(QRect(area.left(), top, area.width(), area.height()), kTextFlags, line);
+        boxes.push_back(measured);
+        top = measured.bottom() + 1;
+    }
+    return boxes;
+}
+
+const QPoint kOutlineOffsets[4] = {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)};
+
+} // namespace
+
+CImagePainter::PaintedText CImagePainter::PaintText(const QString& text, const QFont& font,
+                                                    const RendererTextStyle& style)
+{
+    // Laid out from the origin in a room no caption fills.
+    constexpr int kRoom = 16384;
+    const QRect area(0, 0, kRoom, kRoom);
+    const QFontMetrics metrics(font);
+    QRect bounds = metrics.boundingRect(area, kTextFlags, text).adjusted(-1, -1, 1, 1);
+    const std::vector<QRect> boxes = style.backgroundAlpha > 0 ? LineBoxes(metrics, area, text) : std::vector<QRect>{};
+    for (const QRect& box : boxes)
+        bounds = bounds.united(box);
+    bounds = bounds.intersected(QRect(-1, -1, kRoom + 2, kRoom + 2));
+    PaintedText painted;
+    if (bounds.isEmpty())
+        return painted;
+    painted.offset = bounds.topLeft();
+    painted.image = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.image.fill(Qt::transparent);
+    QPainter painter(&painted.image);
+    painter.translate(-bounds.topLeft());
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect& box : boxes)
+        painter.fillRect(box, ToQColor(style.backgroundColour, static_cast<int>(style.backgroundAlpha)));
+    if (style.outline) {
+        painter.setPen(ToQColor(style.outlineColour));
+        for (const QPoint& offset : kOutlineOffsets)
+            painter.drawText(area.translated(offset), kTextFlags, text);
+    }
+    painter.setPen(ToQColor(style.textColour, static_cast<int>(style.textAlpha & 0xFF)));
+    painter.drawText(area, kTextFlags, text);
+    return painted;
+}
+
+void CImagePainter::DrawTextDirect(const QString& text, const QFont& font, const QRect& area,
+                                   const RendererTextStyle& style)
+{
+    m_painter->setFont(font);
+    if (style.backgroundAlpha > 0) {
+        for (const QRect& measured : LineBoxes(QFontMetrics(font), area, text)) {
             const PainterRect box{measured.left(), measured.top(), measured.right() + 1, measured.bottom() + 1};
-            FillRect(&box, style->backgroundColour, static_cast<int>(style->backgroundAlpha));
-            top = measured.bottom() + 1;
+            FillRect(&box, style.backgroundColour, static_cast<int>(style.backgroundAlpha));
         }
     }
-    if (style->outline) {
-        m_painter->setPen(ToQColor(style->outlineColour));
-        for (const QPoint& offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
-            m_painter->drawText(area.translated(offset), kFlags, string);
+    if (style.outline) {
+        m_painter->setPen(ToQColor(style.outlineColour));
+        for (const QPoint& offset : kOutlineOffsets)
+            m_painter->drawText(area.translated(offset), kTextFlags, text);
     }
-    m_painter->setPen(ToQColor(style->textColour, static_cast<int>(style->textAlpha & 0xFF)));
-    m_painter->drawText(area, kFlags, string);
+    m_painter->setPen(ToQColor(style.textColour, static_cast<int>(style.textAlpha & 0xFF)));
+    m_painter->drawText(area, kTextFlags, text);
 }
 
 bool CImagePainter::GetTextExtent(const wchar_t* text, int length, const RendererFontDesc* font, int size[2])

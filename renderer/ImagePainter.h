@@ -12,9 +12,13 @@
 // ":/bitmaps/<id>.png" (or ".bmp"); pure black pixels of a bitmap are
 // transparent. Fill bitmaps repeat about every 16.7 pixels.
 //
-// Used by the render thread only, between Begin and End; the font and bitmap
-// caches have their own locks so that ReleaseResources may come from another
-// thread.
+// Text is painted once per text, font and style onto a transparent picture
+// that later frames put down whole: a wall draws the same captions over every
+// pane thirty times a second. Pictures not drawn for a while are dropped.
+//
+// Used by the render thread only, between Begin and End; the font, bitmap and
+// text caches have their own locks so that ReleaseResources may come from
+// another thread.
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -86,6 +90,17 @@ private:
     QString TextOf(const wchar_t* text, int length) const;
     QRect TextRect(const PainterPoint& position) const;
 
+    // A text block (background boxes, outline, text) painted with its top
+    // left at `offset` from the text position.
+    struct PaintedText {
+        QImage image;
+        QPoint offset;
+        uint64_t lastUsed = 0;
+    };
+    static PaintedText PaintText(const QString& text, const QFont& font, const RendererTextStyle& style);
+    // Drawn directly: background boxes in a selected fill bitmap.
+    void DrawTextDirect(const QString& text, const QFont& font, const QRect& area, const RendererTextStyle& style);
+
     QImage* m_target = nullptr;
     xarender::IRenderDevice* m_device = nullptr;
     std::optional<QPainter> m_painter;
@@ -97,4 +112,7 @@ private:
     unsigned m_selectedFill = 0;
     std::mutex m_bitmapLock;
     std::map<unsigned, QImage> m_bitmaps;
+    std::mutex m_textLock;
+    std::map<std::string, PaintedText> m_texts;
+    uint64_t m_frame = 0; // Begin/End pairs so far
 };

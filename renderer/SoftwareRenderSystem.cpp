@@ -1,5 +1,6 @@
 #include "renderer/SoftwareRenderSystem.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "renderer/RendererLog.h"
@@ -31,6 +32,12 @@ size_t BytesOf(uint32_t height, int pitch, uint32_t format)
     return size_t(pitch) * height;
 }
 
+uint64_t NextSurfaceId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 bool RectInside(const DeviceRect& rect, int width, int height)
 {
     return rect.left >= 0 && rect.top >= 0 && rect.right <= width && rect.bottom <= height &&
@@ -41,7 +48,7 @@ bool RectInside(const DeviceRect& rect, int width, int height)
 
 CSoftwareSurface::CSoftwareSurface(uint32_t width, uint32_t height, uint32_t format)
     : m_width(width), m_height(height), m_format(format), m_pitch(PitchOf(width, format)),
-      m_bits(BytesOf(height, m_pitch, format), 0)
+      m_bits(std::make_shared<std::vector<uint8_t>>(BytesOf(height, m_pitch, format), 0)), m_id(NextSurfaceId())
 {
 }
 
@@ -55,7 +62,7 @@ DeviceResult CSoftwareSurface::LockRect(LockedRect* locked, uint32_t)
     if (!locked || m_locked)
         return kErrInvalidCall;
     m_locked = true;
-    locked->bits = m_bits.data();
+    locked->bits = m_bits->data();
     locked->pitch = m_pitch;
     return kOk;
 }
@@ -65,12 +72,13 @@ DeviceResult CSoftwareSurface::UnlockRect()
     if (!m_locked)
         return kErrInvalidCall;
     m_locked = false;
+    ++m_generation;
     return kOk;
 }
 
 SurfaceView CSoftwareSurface::View() const
 {
-    return {m_bits.data(), m_pitch, static_cast<int>(m_width), static_cast<int>(m_height), m_format};
+    return {m_bits->data(), m_pitch, static_cast<int>(m_width), static_cast<int>(m_height), m_format};
 }
 
 CSoftwareDevice::CSoftwareDevice(std::unique_ptr<IPresenter> presenter, const PresentParameters& parameters)
@@ -96,8 +104,20 @@ void CSoftwareDevice::AllocateBackBuffer()
     m_parameters.backBufferWidth = width;
     m_parameters.backBufferHeight = height;
     m_parameters.backBufferFormat = kFormatX8R8G8B8;
-    m_backBuffer = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    // Both buffers live as long as the size does: a frame neither allocates
+    // nor faults pages in, and with a presenter they are the memory it
+    // shares with the display.
+    const auto makeImage = [&] {
+        return m_presenter ? m_presenter->MakeImage(static_cast<int>(width), static_cast<int>(height))
+                           : QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    };
+    m_backBuffer = QImage();
+    m_front = QImage();
+    m_backBuffer = makeImage();
     m_backBuffer.fill(Qt::black);
+    m_front = makeImage();
+    m_front.fill(Qt::black);
+    m_presented = false;
     m_viewport = {0, 0, width, height, 0, 1};
 }
 
@@ -124,8 +144,16 @@ DeviceResult CSoftwareDevice::CreateOffscreenPlainSurface(uint32_t width, uint32
 DeviceResult CSoftwareDevice::Clear(uint32_t colour)
 {
     std::lock_guard lock(m_mutex);
+    FlushStretches();
     m_backBuffer.fill(QColor::fromRgb(colour | 0xff000000u));
     return kOk;
+}
+
+QImage* CSoftwareDevice::BackBufferImage()
+{
+    std::lock_guard lock(m_mutex);
+    FlushStretches();
+    return &m_backBuffer;
 }
 
 DeviceResult CSoftwareDevice::GetBackBufferSize(uint32_t* width, uint32_t* height)
@@ -153,8 +181,49 @@ DeviceResult CSoftwareDevice::StretchRect(IRenderSurface* source, const DeviceRe
     // Direct3D refuses rectangles that leave either surface or are empty.
     if (!RectInside(from, sw, sh) || !RectInside(to, m_backBuffer.width(), m_backBuffer.height()))
         return kErrInvalidCall;
-    StretchSurface(surface->View(), from, m_backBuffer, to, filter == kFilterLinear);
+    const bool linear = filter == kFilterLinear;
+    const PaneKey key{surface->Id(), from.left, from.top, from.right, from.bottom, to.Width(), to.Height(), linear};
+    std::unique_ptr<KeptPane>& pane = m_panes[key];
+    if (!pane)
+        pane = std::make_unique<KeptPane>();
+    // A second stretch of the same pane in one frame copies what the first
+    // one scales.
+    const bool rescale = !pane->scaled || pane->generation != surface->Generation();
+    pane->scaled = true;
+    pane->generation = surface->Generation();
+    pane->lastFrame = m_frame;
+    // The surface was written again since an earlier queued stretch of this
+    // pane: it shares the surface's memory, so both show the new picture,
+    // scaled once.
+    if (rescale)
+        for (QueuedStretch& queued : m_queued)
+            if (queued.pane == pane.get())
+                queued.rescale = false;
+    m_queued.push_back({pane.get(), surface->Storage(), surface->View(), from, to, linear, rescale});
     return kOk;
+}
+
+void CSoftwareDevice::FlushStretches()
+{
+    if (m_queued.empty())
+        return;
+    std::vector<const QueuedStretch*> jobs;
+    for (const QueuedStretch& queued : m_queued)
+        if (queued.rescale)
+            jobs.push_back(&queued);
+    m_pool.Run(jobs.size(), [&](size_t index) {
+        const QueuedStretch& job = *jobs[index];
+        job.pane->scaler.Scale(job.view, job.from, job.to.Width(), job.to.Height(), job.linear);
+    });
+    for (const QueuedStretch& queued : m_queued)
+        queued.pane->scaler.CopyTo(m_backBuffer, queued.to);
+    m_queued.clear();
+}
+
+void CSoftwareDevice::ForgetUnusedPanes()
+{
+    std::erase_if(m_panes, [this](const auto& entry) { return entry.second->lastFrame != m_frame; });
+    ++m_frame;
 }
 
 DeviceResult CSoftwareDevice::GetViewport(Viewport* viewport)
@@ -191,21 +260,32 @@ DeviceResult CSoftwareDevice::EndScene()
     return kOk;
 }
 
-DeviceResult CSoftwareDevice::PresentBackBuffer()
-{
-    std::lock_guard lock(m_mutex);
-    m_front = m_backBuffer.copy();
-    return m_presenter ? m_presenter->Present(m_front) : kOk;
-}
-
 DeviceResult CSoftwareDevice::Present()
 {
-    return PresentBackBuffer();
+    // Copy model: the back buffer keeps its picture after the present.
+    std::lock_guard lock(m_mutex);
+    FlushStretches();
+    ForgetUnusedPanes();
+    const DeviceResult result = m_presenter ? m_presenter->Present(m_backBuffer) : kOk;
+    const size_t rowBytes = size_t(m_backBuffer.width()) * 4;
+    for (int y = 0; y < m_backBuffer.height(); ++y)
+        std::memcpy(m_front.scanLine(y), m_backBuffer.constScanLine(y), rowBytes);
+    m_presented = true;
+    return result;
 }
 
 DeviceResult CSoftwareDevice::PresentEx(uint32_t)
 {
-    return PresentBackBuffer();
+    // Flip model: the presented buffer becomes the front one and the old
+    // front the next back buffer, whose content is then undefined (the
+    // renderer clears it every frame).
+    std::lock_guard lock(m_mutex);
+    FlushStretches();
+    ForgetUnusedPanes();
+    const DeviceResult result = m_presenter ? m_presenter->Present(m_backBuffer) : kOk;
+    std::swap(m_backBuffer, m_front);
+    m_presented = true;
+    return result;
 }
 
 DeviceResult CSoftwareDevice::Reset(PresentParameters* parameters)
@@ -213,6 +293,8 @@ DeviceResult CSoftwareDevice::Reset(PresentParameters* parameters)
     if (!parameters)
         return kErrInvalidCall;
     std::lock_guard lock(m_mutex);
+    m_queued.clear();
+    m_panes.clear();
     m_parameters = *parameters;
     AllocateBackBuffer();
     *parameters = m_parameters;
@@ -224,7 +306,9 @@ DeviceResult CSoftwareDevice::GetFrontBufferData(QImage* image)
     if (!image)
         return kErrInvalidCall;
     std::lock_guard lock(m_mutex);
-    *image = m_front;
+    // A copy of its own: the front buffer is drawn into again after the next
+    // flip, and it may be memory the presenter shares with the display.
+    *image = m_presented ? m_front.copy() : QImage();
     return kOk;
 }
 

@@ -1,17 +1,29 @@
 #pragma once
-// The software device: surfaces in main memory, StretchRect samples the YUV
-// surface per destination pixel (bilinear for the linear filter) and writes
-// BT.601 video-range RGB into a QImage back buffer, and Present hands the
-// back buffer to a presenter that puts it into the window. It is what the library
-// draws with on Linux; tests build it with no presenter and a fixed size.
+// The software device: surfaces in main memory, StretchRect scales and
+// converts the YUV surface to BT.601 video-range RGB in a QImage back buffer
+// (bilinear for the linear filter), and Present hands the back buffer to a
+// presenter that puts it into the window. It is what the library draws with
+// on Linux; tests build it with no presenter and a fixed size.
+//
+// A surface's picture is scaled into a pane once and kept: while the surface
+// is not locked again, a StretchRect of the same part to a target of the same
+// size copies the kept pane. StretchRect only queues its work; the first use
+// of the back buffer after it (Clear, BackBufferImage, Present, PresentEx)
+// scales the queued panes that need it on a few threads at once and then
+// copies every queued pane in call order. The renderer stretches every
+// channel and then draws over them, so nothing it sees changes.
 #include <QImage>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
+#include "renderer/PaneScaler.h"
 #include "renderer/RenderDevice.h"
+#include "renderer/ScalePool.h"
 #include "renderer/SoftwareStretch.h"
 #include "renderer/WindowPresenter.h"
 
@@ -29,6 +41,13 @@ public:
 
     int Pitch() const { return m_pitch; }
     SurfaceView View() const;
+    // Kept by queued work, so a surface released before the queue runs
+    // leaves its pixels behind until then.
+    std::shared_ptr<const std::vector<uint8_t>> Storage() const { return m_bits; }
+    // Unique over the process's surfaces, and a count of UnlockRect calls:
+    // together they say whether a kept pane still shows the picture.
+    uint64_t Id() const { return m_id; }
+    uint64_t Generation() const { return m_generation; }
 
     static bool IsSupportedFormat(uint32_t format);
 
@@ -37,7 +56,9 @@ private:
     const uint32_t m_height;
     const uint32_t m_format;
     int m_pitch = 0;
-    std::vector<uint8_t> m_bits;
+    std::shared_ptr<std::vector<uint8_t>> m_bits;
+    const uint64_t m_id;
+    uint64_t m_generation = 0;
     bool m_locked = false;
 };
 
@@ -62,23 +83,57 @@ public:
     DeviceResult PresentEx(uint32_t flags) override;
     DeviceResult Reset(PresentParameters* parameters) override;
     DeviceResult GetFrontBufferData(QImage* image) override;
-    QImage* BackBufferImage() override { return &m_backBuffer; }
+    QImage* BackBufferImage() override;
 
     const PresentParameters& Parameters() const { return m_parameters; }
 
     static constexpr uint32_t kMaxSurfaceSize = 16384;
 
 private:
+    struct PaneKey {
+        uint64_t surface;
+        int left, top, right, bottom; // the part of the surface
+        int width, height;            // the target's size
+        bool linear;
+        auto Tie() const { return std::tie(surface, left, top, right, bottom, width, height, linear); }
+        bool operator<(const PaneKey& other) const { return Tie() < other.Tie(); }
+    };
+    struct KeptPane {
+        CPaneScaler scaler;
+        uint64_t generation = 0;
+        bool scaled = false;
+        uint64_t lastFrame = 0;
+    };
+    struct QueuedStretch {
+        KeptPane* pane;
+        std::shared_ptr<const std::vector<uint8_t>> storage;
+        SurfaceView view;
+        DeviceRect from;
+        DeviceRect to;
+        bool linear;
+        bool rescale;
+    };
+
     void AllocateBackBuffer();
-    DeviceResult PresentBackBuffer();
+    // Runs the queued stretches into the back buffer (m_mutex held).
+    void FlushStretches();
+    // Drops the kept panes no stretch of the frame just presented used.
+    void ForgetUnusedPanes();
 
     std::recursive_mutex m_mutex;
     std::unique_ptr<IPresenter> m_presenter;
     PresentParameters m_parameters;
+    // Declared after the presenter, so the buffers it made go first.
     QImage m_backBuffer;
     QImage m_front;
+    bool m_presented = false; // m_front holds a presented picture
     Viewport m_viewport;
     bool m_inScene = false;
+
+    std::map<PaneKey, std::unique_ptr<KeptPane>> m_panes;
+    std::vector<QueuedStretch> m_queued;
+    uint64_t m_frame = 0;
+    CScalePool m_pool{CScalePool::DefaultHelpers()};
 };
 
 // Adapter 0 is the software rasteriser; devices present into X11 windows.

@@ -17,8 +17,12 @@
 //   CpuPerStream/N       the station's processor time per stream while N
 //                        cells of 1080p H.264 at 25 pictures a second play,
 //                        against `ffmpeg -threads 1` decoding the same
-//                        pictures (vs_ffmpeg: ffmpeg's time / the station's;
-//                        above 1 the station needs less)
+//                        pictures before the wall starts (vs_ffmpeg:
+//                        ffmpeg's time / the station's; above 1 the station
+//                        needs less); from the render thread's own counters
+//                        (XA_RENDER_STATS_MS): ticks_per_s, drawn_per_cell_s
+//                        (pictures that reached a pane, per cell and second)
+//                        and drawn_pct (of the pictures decoded)
 //   ReconnectMemory/C    the station's resident size over C cycles of a
 //                        recording server with four cameras on a 2 x 2 wall
 //                        stopped and started again (each cycle ends when all
@@ -132,6 +136,28 @@ double FfmpegCpuSeconds(const std::string& file, int pictures)
     const size_t stime = text.find("stime=");
     return std::strtod(text.c_str() + at + 6, nullptr) +
            (stime != std::string::npos ? std::strtod(text.c_str() + stime + 6, nullptr) : 0.0);
+}
+
+// The last "Render statistics:" line of the station's log.
+struct RenderStatistics {
+    double ms = 0;
+    double ticks = 0;
+    double stored = 0;
+    double drawn = 0;
+    bool found = false;
+};
+RenderStatistics LastRenderStatistics(const std::string& log)
+{
+    RenderStatistics statistics;
+    const size_t at = log.rfind("Render statistics:");
+    if (at == std::string::npos)
+        return statistics;
+    unsigned ms = 0;
+    unsigned long long ticks = 0, stored = 0, drawn = 0;
+    if (std::sscanf(log.c_str() + at, "Render statistics: ms=%u ticks=%llu stored=%llu drawn=%llu", &ms, &ticks,
+                    &stored, &drawn) == 4)
+        statistics = {double(ms), double(ticks), double(stored), double(drawn), true};
+    return statistics;
 }
 
 struct Wall {
@@ -350,27 +376,39 @@ void CpuPerStream(benchmark::State& state)
     const int gridType = cells <= 1 ? 0 : cells <= 4 ? 1 : cells <= 9 ? 3 : 6;
     xatest::TempDir folder;
     const std::string clip = MakeClip(folder.Path().string(), "hd", "1920x1080", 20);
+    const double window = 6.0;
+    // The reference first: decoding beside a playing wall would count the
+    // wall's load as ffmpeg's.
+    const double ffmpeg = FfmpegCpuSeconds(clip, static_cast<int>(window * 25));
     Wall wall;
     // One server per four cells, each serving the clip to every session.
     for (int s = 0; s < (cells + 3) / 4; ++s) {
         wall.servers.push_back(std::make_unique<RecordingServer>(clip, "127.0.0." + std::to_string(2 + s)));
         wall.servers.back()->Start();
     }
-    wall.Start();
+    wall.Start({"XA_RENDER_STATS_MS=500"});
     wall.Grid(gridType);
     for (int cell = 0; cell < cells; ++cell)
         wall.Show(*wall.servers[static_cast<size_t>(cell / 4)], 1 + cell % 4, gridType, cell);
     std::this_thread::sleep_for(std::chrono::seconds(4)); // every stream running
-    const double window = 6.0;
     for (auto _ : state) {
         const double before = ProcessCpuSeconds(wall.station.Pid());
+        const RenderStatistics first = LastRenderStatistics(wall.station.Log());
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
         const double used = ProcessCpuSeconds(wall.station.Pid()) - before;
+        const RenderStatistics last = LastRenderStatistics(wall.station.Log());
         state.SetIterationTime(window);
-        const double ffmpeg = FfmpegCpuSeconds(clip, static_cast<int>(window * 25));
         state.counters["station_cpu_per_stream"] = used / window / cells;
         state.counters["ffmpeg_cpu_per_stream"] = ffmpeg / window;
         state.counters["vs_ffmpeg"] = ffmpeg / (used / cells);
+        if (!first.found || !last.found || last.ms <= first.ms || last.stored <= first.stored) {
+            state.SkipWithError("the station wrote no render statistics, or stored no pictures");
+            break;
+        }
+        const double seconds = (last.ms - first.ms) / 1000.0;
+        state.counters["ticks_per_s"] = (last.ticks - first.ticks) / seconds;
+        state.counters["drawn_per_cell_s"] = (last.drawn - first.drawn) / seconds / cells;
+        state.counters["drawn_pct"] = 100.0 * (last.drawn - first.drawn) / (last.stored - first.stored);
     }
 }
 

@@ -160,6 +160,8 @@ void CMatrixApp::StartLiveView()
 {
     SetProcessLiveView(m_liveView.get());
     m_liveView->CreateScreens(1);
+    if (const auto every = IntervalFromEnvironment(kRenderStatisticsVariable); every && m_liveView->Preview())
+        m_liveView->Preview()->SetStatisticsInterval(static_cast<uint32_t>(*every));
     m_liveView->Start();
     m_liveView->SetClientGUID(m_sessionGuid);
 }

@@ -38,6 +38,8 @@ public:
     // otherwise wait them out. Values from 10 to 60000 ms are taken.
     static constexpr const char* kReconnectScanVariable = "XA_RECONNECT_SCAN_MS";
     static constexpr const char* kLoginRetryVariable = "XA_LOGIN_RETRY_MS";
+    // The render thread's counters line every so many ms (measurements).
+    static constexpr const char* kRenderStatisticsVariable = "XA_RENDER_STATS_MS";
 
     explicit CMatrixApp(platform::RegistryStore registry);
     ~CMatrixApp();

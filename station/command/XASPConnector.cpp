@@ -28,10 +28,13 @@ bool CXASPConnector::PostCellAction(int cell, int action)
     if (cell < 0 || cell > kMaxCell)
         return false;
     const int item = PackItem(cell, action);
-    CScopedLock lock(m_queueLock);
-    if (std::find(m_queue.begin(), m_queue.end(), item) != m_queue.end())
-        return false;
-    m_queue.push_back(item);
+    {
+        CScopedLock lock(m_queueLock);
+        if (std::find(m_queue.begin(), m_queue.end(), item) != m_queue.end())
+            return false;
+        m_queue.push_back(item);
+    }
+    WakeBody();
     return true;
 }
 

@@ -72,6 +72,7 @@ int CXaThread::PostCommand(int code)
         return XA_E_FAIL;
     m_command = code;
     m_commandEvent.Set();
+    m_wakeEvent.Set();
     OnCommandPosted();
     // A body may return between the check above and the post (it was just
     // told to stop by an earlier poster): waiting only for the acknowledgement

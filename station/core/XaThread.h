@@ -110,6 +110,12 @@ protected:
     // Body side: true when a command is waiting (looks for at most waitMs).
     bool IsCommandPending(uint32_t waitMs = 0) { return m_commandEvent.Wait(waitMs); }
     int CommandCode() const { return m_command; }
+    // A body with a queue of its own sleeps in WaitForWork until work arrives
+    // or a command is posted, instead of polling: whoever queues work calls
+    // WakeBody after it. The wake-up is remembered until the next wait, so
+    // work queued between the body's last look and its wait is not missed.
+    void WakeBody() { m_wakeEvent.Set(); }
+    void WaitForWork(uint32_t waitMs = platform::kInfinite) { m_wakeEvent.Wait(waitMs); }
     void Acknowledge(int result);
 
     // Shown in debuggers and `ps -L`; set by the subclass before Start.
@@ -128,6 +134,7 @@ private:
 
     platform::Event m_commandEvent{platform::Event::Reset::Manual};
     platform::Event m_ackEvent{platform::Event::Reset::Auto};
+    platform::Event m_wakeEvent{platform::Event::Reset::Auto};
     int m_command = 0;
     int m_result = 0;
     // The Windows original reserves 256 KiB; NativeThread raises it to at
@@ -140,7 +147,9 @@ private:
 };
 
 // Worker over CXaThread with a locked first-in-first-out queue. The body drains
-// the queue into Process() and polls every millisecond; any command stops it.
+// the queue into Process() and then sleeps until an item is queued (the
+// subclass appends under the queue lock and then calls WakeBody) or a command
+// is posted; any command stops it.
 template <typename T>
 class XaWorker : public CXaThread {
 public:
@@ -163,7 +172,7 @@ protected:
             T item;
             while (Dequeue(item))
                 Process(item);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WaitForWork();
         }
     }
 
@@ -177,7 +186,7 @@ protected:
         return true;
     }
 
-    // The subclass appends under the queue lock.
+    // The subclass appends under the queue lock, then calls WakeBody.
     CCriticalSectionObject m_queueLock;
     std::deque<T> m_queue;
 };

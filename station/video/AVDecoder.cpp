@@ -82,11 +82,11 @@ uint32_t CAVDecoder::Run()
                 return 0;
             }
         }
-        // The queue is polled every millisecond while it is empty; while
-        // there is work the thread goes straight on, so decoding is not held
-        // to a thousand units a second.
+        // With the queue empty (or no codec yet) the thread sleeps until
+        // PushData or a command wakes it; while there is work it goes
+        // straight on.
         if (idle)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WaitForWork();
         int lateness = CInputDataQueue::kOnTime;
         {
             CScopedLock lock(m_queue.Lock());
@@ -118,8 +118,11 @@ int CAVDecoder::PushData(const uint8_t* payload, int length, uint32_t key, const
             return 0;
         }
     }
-    CScopedLock lock(m_queue.Lock());
-    m_queue.Push(payload, length, key, stamps, &m_pool, deliver);
+    {
+        CScopedLock lock(m_queue.Lock());
+        m_queue.Push(payload, length, key, stamps, &m_pool, deliver);
+    }
+    WakeBody();
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
 #include "station/video/I420Picture.h"
 #include "station/video/Swscale.h"
@@ -78,6 +79,8 @@ struct CXaPreview::Screen {
     bool positionsPending = false;
 
     std::atomic<uint8_t> dirty[kPreviewChannelCount] = {};
+    // The store's sequence of the last picture drawn per channel.
+    uint64_t drawnSequence[kPreviewChannelCount] = {};
     uint8_t paneDirty[kMaxPanes] = {};
 
     PicturePostProcessProc postProcess = nullptr;
@@ -305,6 +308,7 @@ void CXaPreview::StorePicture(int channel, const uint8_t* data, int width, int h
     }
     if (!CopyPictureToStore(channel, data, width, height, swapChroma, maxWidth))
         return;
+    ++m_storedPictures;
     for (auto& screen : m_screens)
         screen->dirty[channel] = 1;
 }
@@ -328,6 +332,7 @@ bool CXaPreview::CopyPictureToStore(int channel, const uint8_t* data, int width,
             return false;
         CopyPicture(data, store.buffer.data(), width, height, swapChroma != 0);
     }
+    ++store.sequence;
     CallPictureHooks(channel, store);
     return true;
 }
@@ -404,6 +409,7 @@ uint32_t CXaPreview::Run()
     const uint32_t start = m_outputs.ticks();
     bool highPriority = true;
     bool paused = false;
+    uint32_t lastReport = start;
     m_timer.Start(kTickMs);
     for (;;) {
         if (IsCommandPending(0)) {
@@ -417,6 +423,7 @@ uint32_t CXaPreview::Run()
         if (m_timer.Wait() == CRenderTimer::Wakeup::Tick && !paused) {
             RenderTick();
             ++m_drawnTicks;
+            ReportStatistics(m_outputs.ticks(), lastReport);
         }
         if (highPriority && platform::TicksSince(start, m_outputs.ticks()) >= kHighPriorityMs) {
             SetRenderThreadNice(0);
@@ -429,6 +436,26 @@ uint32_t CXaPreview::Run()
     for (auto& screen : m_screens)
         screen->gl->Shutdown();
     return 0;
+}
+
+void CXaPreview::ReportStatistics(uint32_t now, uint32_t& lastReport)
+{
+    const uint32_t every = m_statisticsMs;
+    if (every == 0 || platform::TicksSince(lastReport, now) < every)
+        return;
+    lastReport = now;
+    platform::DebugOutputF("Render statistics: ms=%u ticks=%llu stored=%llu drawn=%llu", now,
+                           static_cast<unsigned long long>(m_drawnTicks.load()),
+                           static_cast<unsigned long long>(m_storedPictures.load()),
+                           static_cast<unsigned long long>(m_drawnPictures.load()));
+}
+
+void CXaPreview::CountDrawn(Screen& screen, int channel, const ChannelStore& store)
+{
+    if (screen.drawnSequence[channel] == store.sequence)
+        return;
+    screen.drawnSequence[channel] = store.sequence;
+    ++m_drawnPictures;
 }
 
 void CXaPreview::RenderTick()
@@ -571,6 +598,7 @@ void CXaPreview::DrawScreenPanes(int index)
                 }
             }
             screen.renderer->UpdateChannelFrame(pane, picture, store.width, store.height);
+            CountDrawn(screen, channel, store);
             screen.dirty[channel] = 0;
             screen.paneDirty[pane] = 0;
         }
@@ -618,6 +646,7 @@ void CXaPreview::UpdateGLPanes(int index)
         if (screen.dirty[channel] && !store.buffer.empty()) {
             SyncChannelTextures(channel);
             screen.gl->UploadPicture(channel, store.buffer.data(), store.buffer.size(), store.width, store.height);
+            CountDrawn(screen, channel, store);
             screen.dirty[channel] = 0;
         }
         float left = 0, top = 0, right = 1, bottom = 1;

@@ -116,6 +116,16 @@ public:
     void RenderTick();
     // Ticks drawn so far by the render thread (not counting paused ticks).
     uint64_t DrawnTicks() const { return m_drawnTicks; }
+    // Pictures stored by the decoders so far, and how many of them reached a
+    // pane: a picture replaced in the store before the next tick is never
+    // drawn. A picture in two panes of a screen counts once, on two screens
+    // twice.
+    uint64_t StoredPictures() const { return m_storedPictures; }
+    uint64_t DrawnPictures() const { return m_drawnPictures; }
+    // Every `ms` (0: never) the render thread writes the three counters as
+    // one debug-output line "Render statistics: ms=%u ticks=%llu stored=%llu
+    // drawn=%llu" (ms: the millisecond clock), for measuring a running wall.
+    void SetStatisticsInterval(uint32_t ms) { m_statisticsMs = ms; }
     // A copy of the stored picture; false when the channel holds none.
     bool GetStoredPicture(int channel, std::vector<uint8_t>* picture, unsigned* width, unsigned* height);
 
@@ -129,6 +139,7 @@ private:
         uint32_t width = 0;
         uint32_t height = 0;
         std::vector<uint8_t> buffer; // empty: no picture
+        uint64_t sequence = 0;       // pictures stored so far
         std::unique_ptr<IPreviewScaler> scaler;
         std::vector<uint8_t> scaleBuffer; // TV-out cells; grows, never shrinks
     };
@@ -142,6 +153,9 @@ private:
                             int maxWidth);
     int SetPictureSize(int channel, int width, int height);
     void CallPictureHooks(int channel, ChannelStore& store);
+    // A stored picture goes into a pane: counted once per picture.
+    void CountDrawn(Screen& screen, int channel, const ChannelStore& store);
+    void ReportStatistics(uint32_t now, uint32_t& lastReport);
 
     bool RefreshScreenLayout(int screen);
     void PlaceRendererPanes(Screen& screen);
@@ -198,4 +212,7 @@ private:
 
     CRenderTimer m_timer;
     std::atomic<uint64_t> m_drawnTicks{0};
+    std::atomic<uint64_t> m_storedPictures{0};
+    std::atomic<uint64_t> m_drawnPictures{0};
+    std::atomic<uint32_t> m_statisticsMs{0};
 };

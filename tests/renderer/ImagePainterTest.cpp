@@ -104,6 +104,91 @@ TEST_F(ImagePainterTest, TextWithEdgeAndBackgroundBoxes)
     EXPECT_EQ(image.pixel(4 + firstLine[0] - 1, 4 + firstLine[1] - 1) & 0xFFFFFF, 0x0000FFu);
 }
 
+// A caption is painted once and put down whole on later frames: over any
+// picture it gives what drawing the boxes, the edge and the text one after the
+// other gives (within a step of blending), frame after frame, and a changed
+// text shows at once. Translucent text is drawn directly every time, and
+// gives the same.
+TEST_F(ImagePainterTest, CaptionsPutDownWholeMatchDrawingThemDirectly)
+{
+    painter.End();
+    const RendererFontDesc font = Font("DejaVu Sans", 9, true);
+    struct Case {
+        const wchar_t* text;
+        uint32_t textAlpha, backgroundAlpha;
+        uint8_t outline;
+    } cases[] = {
+        {L"Camera one\nB", 255, 128, 1}, {L"Camera two", 200, 0, 1}, {L"Lobby 3", 255, 255, 0}, {L"", 255, 128, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+        RendererTextStyle style;
+        style.textColour = 0x00FFFF;
+        style.outlineColour = 0x000000;
+        style.backgroundColour = 0xFF0000;
+        style.textAlpha = c.textAlpha;
+        style.backgroundAlpha = c.backgroundAlpha;
+        style.outline = c.outline;
+        // The picture under the caption: a ramp, so that blending shows.
+        QImage base(200, 120, QImage::Format_RGB32);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < base.width(); ++x)
+                base.setPixel(x, y, qRgb(x, y * 2, 255 - x));
+        // Drawn one after the other, as a painter without a cache would.
+        QImage expected = base.copy();
+        {
+            QPainter direct(&expected);
+            const QFont qfont = *CImagePainter::MakeFont(font);
+            direct.setFont(qfont);
+            const QRect area(QPoint(7, 5), QPoint(199, 119));
+            const QString text = QString::fromWCharArray(c.text);
+            const QFontMetrics metrics(qfont);
+            int top = area.top();
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                const QRect box = metrics.boundingRect(QRect(area.left(), top, area.width(), area.height()),
+                                                       Qt::AlignLeft | Qt::AlignTop, line);
+                if (c.backgroundAlpha > 0)
+                    direct.fillRect(box, CImagePainter::ToQColor(style.backgroundColour, int(c.backgroundAlpha)));
+                top = box.bottom() + 1;
+            }
+            direct.setPen(CImagePainter::ToQColor(style.outlineColour));
+            if (c.outline)
+                for (const QPoint& offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+                    direct.drawText(area.translated(offset), Qt::AlignLeft | Qt::AlignTop, text);
+            direct.setPen(CImagePainter::ToQColor(style.textColour, int(c.textAlpha)));
+            direct.drawText(area, Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            image = base.copy();
+            ASSERT_TRUE(painter.Begin(&image, nullptr));
+            const PainterPoint at{7, 5};
+            painter.DrawText(c.text, -1, &at, &font, &style);
+            painter.End();
+            int worst = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb got = image.pixel(x, y), want = expected.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                      std::abs(qBlue(got) - qBlue(want))});
+                }
+            EXPECT_LE(worst, 1) << "frame " << frame;
+        }
+    }
+    // A changed text shows at once.
+    RendererTextStyle style;
+    style.textColour = 0xFFFFFF;
+    const PainterPoint at{2, 2};
+    image.fill(Qt::black);
+    ASSERT_TRUE(painter.Begin(&image, nullptr));
+    painter.DrawText(L"I", -1, &at, &font, &style);
+    painter.End();
+    const QImage narrow = image.copy();
+    image.fill(Qt::black);
+    ASSERT_TRUE(painter.Begin(&image, nullptr));
+    painter.DrawText(L"WWW", -1, &at, &font, &style);
+    painter.End();
+    EXPECT_NE(image, narrow);
+}
+
 TEST_F(ImagePainterTest, ViewportClipsAndBadArgumentsAreLogged)
 {
     xatest::DebugCapture log;

@@ -56,9 +56,17 @@ std::vector<uint8_t> MakeQuadrantsI420(int width, int height, const Yuv colours[
 
 std::vector<uint8_t> FfmpegRgb24(const std::vector<uint8_t>& i420, int width, int height)
 {
+    return FfmpegScaledRgb24(i420, width, height, width, height);
+}
+
+std::vector<uint8_t> FfmpegScaledRgb24(const std::vector<uint8_t>& i420, int width, int height, int toWidth,
+                                       int toHeight)
+{
     const std::string input(i420.begin(), i420.end());
     // Interpolated chroma, as the outputs' linear filtering does.
-    const std::string options = "-sws_flags bilinear+accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24";
+    std::string options = "-sws_flags bilinear+accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24";
+    if (toWidth != width || toHeight != height)
+        options = "-vf scale=" + std::to_string(toWidth) + ":" + std::to_string(toHeight) + " " + options;
     std::string rgb;
     CachedBytes("rgb24 " + Size(width, height) + " " + ContentKey(input) + " " + options, rgb, [&](std::string& made) {
         TempDir dir;

@@ -24,6 +24,11 @@ std::vector<uint8_t> MakeQuadrantsI420(int width, int height, const Yuv colours[
 // (3 bytes a pixel); empty when ffmpeg failed.
 std::vector<uint8_t> FfmpegRgb24(const std::vector<uint8_t>& i420, int width, int height);
 
+// ffmpeg's bilinear scaling of an I420 picture to another size, converted as
+// FfmpegRgb24 does.
+std::vector<uint8_t> FfmpegScaledRgb24(const std::vector<uint8_t>& i420, int width, int height, int toWidth,
+                                       int toHeight);
+
 // The largest per-channel difference between a region of `rgb24` (ffmpeg's
 // picture of picWidth pixels a row) and what a grabbed window shows at
 // (left, top): `pixel(x, y)` returns 0x00RRGGBB of the window.

@@ -1,5 +1,6 @@
 // What one tick of the render thread costs when every pane of the wall shows
-// a new 1080p picture: the uploads of all dirty channels and the draw, with
+// a new 1080p picture (second argument 1: the uploads of all dirty channels
+// and the draw) or none (0: the draw of what the panes already hold), with
 // the OpenGL output and with the renderer library. The bytes counter is the
 // I420 data uploaded; the wall needs 16 cells x 1080p x 30 fps = 1.49 GB/s.
 //
@@ -40,6 +41,7 @@ std::vector<uint8_t> MakePicture(int seed)
 void RenderTick(benchmark::State& state, bool useOpenGL)
 {
     const int side = static_cast<int>(state.range(0));
+    const bool newPictures = state.range(1) != 0;
     const int panes = side * side;
     xatools::GridView view(kScreenWidth, kScreenHeight, side, side);
     CXaPreview preview(1);
@@ -56,13 +58,13 @@ void RenderTick(benchmark::State& state, bool useOpenGL)
     for (auto _ : state) {
         state.PauseTiming();
         // What the decoders did during the last 33 ms: a new picture per channel.
-        for (int channel = 0; channel < panes; ++channel)
+        for (int channel = 0; newPictures && channel < panes; ++channel)
             preview.StorePicture(channel, pictures[frame & 1].data(), kPictureWidth, kPictureHeight, 0);
         ++frame;
         state.ResumeTiming();
         preview.RenderTick();
     }
-    const double bytesPerTick = double(panes) * GetI420BufferSize(kPictureWidth, kPictureHeight);
+    const double bytesPerTick = newPictures ? double(panes) * GetI420BufferSize(kPictureWidth, kPictureHeight) : 0;
     state.SetBytesProcessed(static_cast<int64_t>(bytesPerTick * double(state.iterations())));
     state.counters["panes"] = panes;
     state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -83,8 +85,8 @@ void StorePicture(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(picture.size() * state.iterations()));
 }
 
-BENCHMARK(OpenGLTick)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(XaRendererTick)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(OpenGLTick)->ArgsProduct({{4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(XaRendererTick)->ArgsProduct({{4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(StorePicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

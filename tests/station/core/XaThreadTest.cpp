@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,8 +42,11 @@ public:
     ~CountingWorker() override { Stop(); }
     void Add(int item)
     {
-        CScopedLock lock(m_queueLock);
-        m_queue.push_back(item);
+        {
+            CScopedLock lock(m_queueLock);
+            m_queue.push_back(item);
+        }
+        WakeBody();
     }
     size_t Queued()
     {
@@ -49,12 +55,19 @@ public:
     }
     std::vector<int> seen;
     std::mutex seenLock;
+    std::function<void()> onProcess;
+    std::atomic<int> processing{0};
+    // No item is being handled and none is queued.
+    bool Idle() { return processing == 0 && Queued() == 0; }
     platform::Event firstSeen{platform::Event::Reset::Manual};
     platform::Event release{platform::Event::Reset::Manual, true};
 
 protected:
     void Process(int& item) override
     {
+        ++processing;
+        if (onProcess)
+            onProcess();
         {
             std::lock_guard l(seenLock);
             seen.push_back(item);
@@ -64,6 +77,7 @@ protected:
         // An item that asks for a follow-up is handled in the same drain.
         if (item == 100)
             Add(101);
+        --processing;
     }
 };
 
@@ -141,6 +155,39 @@ TEST(XaWorker, StopsOnAnyCodeAndLeavesUnseenItemsQueued)
     stopper.join();
     std::lock_guard l(w.seenLock);
     EXPECT_EQ(w.seen, (std::vector<int>{1, 2, 3}));
+}
+
+// Voluntary context switches of one thread of this process so far.
+long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// An idle worker sleeps until an item or a command comes: it does not wake
+// up every millisecond to look at an empty queue, and an item queued while it
+// sleeps is handled at once.
+TEST(XaWorker, SleepsWhileIdleAndWakesForItemsAndCommands)
+{
+    CountingWorker w;
+    std::atomic<pid_t> thread{0};
+    w.onProcess = [&] { thread = gettid(); };
+    ASSERT_TRUE(w.Start());
+    w.Add(1);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return w.Queued() == 0 && thread != 0; }));
+    ASSERT_TRUE(xatest::WaitUntil([&] { return w.Idle(); }));
+    const long before = VoluntarySwitches(thread);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(VoluntarySwitches(thread) - before, 2) << "a polling worker switches about 200 times";
+    w.Add(2);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return w.Queued() == 0; }));
+    EXPECT_EQ(w.PostCommand(0), 0) << "a command wakes the sleeping worker";
+    std::lock_guard l(w.seenLock);
+    EXPECT_EQ(w.seen, (std::vector<int>{1, 2}));
 }
 
 TEST(CScopedLock, NestsOnOneThreadAndExcludesOthers)

@@ -149,6 +149,37 @@ TEST_P(PreviewPaths, StoredPicturesAreDrawnIntoTheirPanes)
     EXPECT_GT(rig.preview->DrawnTicks(), 0u);
 }
 
+// Every stored picture counts; one replaced before a tick is never drawn, a
+// picture in two panes is drawn once, and a tick without a new picture draws
+// none and leaves the panes as they were.
+TEST_P(PreviewPaths, CountsStoredAndDrawnPicturesAndKeepsPanesWithoutNewOnes)
+{
+    PreviewRig rig(GetParam(), 640, 240, 2, 1);
+    if (!rig.Ready())
+        GTEST_SKIP() << "no X display";
+    rig.view.SetChannels({3, 3});
+    rig.AttachPaused();
+    const auto first = xatest::MakeSmoothI420(320, 240, 2);
+    const auto second = xatest::MakeSmoothI420(320, 240, 11);
+    const auto third = xatest::MakeSmoothI420(320, 240, 20);
+    rig.Store(3, first, 320, 240);
+    rig.Store(3, second, 320, 240);
+    rig.preview->RenderTick();
+    EXPECT_EQ(rig.preview->StoredPictures(), 2u);
+    EXPECT_EQ(rig.preview->DrawnPictures(), 1u);
+    const auto grab = std::make_shared<xatest::Grab>(rig.window.Capture());
+    EXPECT_LE(PaneDifference(rig.Shown(), second, 320, 240, rig.view.Rect(1)), 2);
+    for (int tick = 0; tick < 3; ++tick)
+        rig.preview->RenderTick();
+    EXPECT_EQ(rig.preview->DrawnPictures(), 1u);
+    EXPECT_EQ(rig.window.Capture().pixels, grab->pixels) << "the panes show their last picture unchanged";
+    rig.Store(3, third, 320, 240);
+    rig.preview->RenderTick();
+    EXPECT_EQ(rig.preview->StoredPictures(), 3u);
+    EXPECT_EQ(rig.preview->DrawnPictures(), 2u);
+    EXPECT_LE(PaneDifference(rig.Shown(), third, 320, 240, rig.view.Rect(0)), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, PreviewPaths,
                          ::testing::Values(PreviewRig::Output::OpenGL, PreviewRig::Output::Renderer),
                          [](const auto& info) {

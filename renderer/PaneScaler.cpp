@@ -1,0 +1,159 @@
+#include "renderer/PaneScaler.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
+#include "renderer/SurfaceCopiers.h"
+
+namespace xarender {
+
+namespace {
+
+// Narrower or lower panes than this are not worth a scaler set-up.
+constexpr int kMinSwscaleSide = 8;
+constexpr size_t kAlignment = 64;
+
+} // namespace
+
+CPaneScaler::~CPaneScaler()
+{
+    sws_freeContext(m_context);
+}
+
+namespace {
+
+int AlignedStride(size_t bytes) { return static_cast<int>((bytes + kAlignment - 1) / kAlignment * kAlignment); }
+
+// Makes `storage` hold at least `bytes` (plus room to align) and returns its
+// aligned start.
+uint8_t* AlignedBuffer(std::unique_ptr<uint8_t[]>& storage, size_t& capacity, size_t bytes)
+{
+    if (!storage || bytes > capacity) {
+        storage = std::make_unique<uint8_t[]>(bytes + kAlignment);
+        capacity = bytes;
+    }
+    const auto address = reinterpret_cast<uintptr_t>(storage.get());
+    return storage.get() + (kAlignment - address % kAlignment) % kAlignment;
+}
+
+} // namespace
+
+void CPaneScaler::Allocate(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    const bool odd = width % 2 != 0 && width >= kMinSwscaleSide;
+    m_scaledWidth = odd ? width + 1 : width;
+    m_stride = AlignedStride(size_t(m_scaledWidth) * 4);
+    m_pixels = AlignedBuffer(m_storage, m_capacity, size_t(m_stride) * size_t(height));
+}
+
+void CPaneScaler::ConvertYuv444()
+{
+    for (int row = 0; row < m_height; ++row) {
+        const uint8_t* y = m_planes[0] + size_t(row) * m_planeStride;
+        const uint8_t* u = m_planes[1] + size_t(row) * m_planeStride;
+        const uint8_t* v = m_planes[2] + size_t(row) * m_planeStride;
+        auto* out = reinterpret_cast<uint32_t*>(m_pixels + size_t(row) * m_stride);
+        for (int x = 0; x < m_width; ++x) {
+            const Rgb rgb = YuvToRgb(y[x], u[x], v[x]);
+            out[x] = 0xff000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b;
+        }
+    }
+}
+
+void CPaneScaler::Scale(const SurfaceView& surface, const DeviceRect& from, int width, int height, bool linear)
+{
+    Allocate(width, height);
+    if (ScaleWithSwscale(surface, from, linear))
+        return;
+    // The device's own sampler, at the pane's exact width.
+    m_scaledWidth = width;
+    QImage view(m_pixels, width, height, m_stride, QImage::Format_RGB32);
+    StretchSurface(surface, from, view, DeviceRect{0, 0, width, height}, linear);
+}
+
+bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear)
+{
+    if (m_width < kMinSwscaleSide || m_height < kMinSwscaleSide || from.Width() < kMinSwscaleSide ||
+        from.Height() < kMinSwscaleSide)
+        return false;
+    // A pane as wide as its source is not scaled across: its own width.
+    if (from.Width() == m_width)
+        m_scaledWidth = m_width;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    const uint8_t* planes[4] = {};
+    int strides[4] = {};
+    switch (surface.format) {
+    case kFormatYV12: {
+        // The chroma samples of an odd start would sit half a pixel off.
+        if (from.left % 2 != 0 || from.top % 2 != 0)
+            return false;
+        format = AV_PIX_FMT_YUV420P;
+        const int chromaPitch = Yv12ChromaPitch(surface.pitch);
+        const size_t chromaStart = size_t(from.top / 2) * chromaPitch + size_t(from.left / 2);
+        planes[0] = surface.bits + size_t(from.top) * surface.pitch + size_t(from.left);
+        planes[1] = surface.bits + Yv12UOffset(surface.pitch, surface.height) + chromaStart;
+        planes[2] = surface.bits + Yv12VOffset(surface.pitch, surface.height) + chromaStart;
+        strides[0] = surface.pitch;
+        strides[1] = strides[2] = chromaPitch;
+        break;
+    }
+    case kFormatUYVY:
+    case kFormatYUY2:
+        if (from.left % 2 != 0)
+            return false;
+        format = surface.format == kFormatUYVY ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_YUYV422;
+        planes[0] = surface.bits + size_t(from.top) * surface.pitch + size_t(from.left) * 2;
+        strides[0] = surface.pitch;
+        break;
+    case kFormatX8R8G8B8:
+        format = AV_PIX_FMT_BGR0;
+        planes[0] = surface.bits + size_t(from.top) * surface.pitch + size_t(from.left) * 4;
+        strides[0] = surface.pitch;
+        break;
+    default:
+        return false;
+    }
+    const bool yuv = format != AV_PIX_FMT_BGR0;
+    const ContextKey key{from.Width(), from.Height(), format, m_scaledWidth, m_height,
+                         yuv ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_BGRA, linear ? SWS_BILINEAR : SWS_POINT};
+    if (!m_context || !(key == m_contextKey)) {
+        sws_freeContext(m_context);
+        m_context = sws_getContext(key.sourceWidth, key.sourceHeight, format, key.width, key.height,
+                                   static_cast<AVPixelFormat>(key.format), key.flags, nullptr, nullptr, nullptr);
+        m_contextKey = key;
+    }
+    if (!m_context)
+        return false;
+    if (!yuv) {
+        uint8_t* destination[4] = {m_pixels, nullptr, nullptr, nullptr};
+        const int destinationStrides[4] = {m_stride, 0, 0, 0};
+        return sws_scale(m_context, planes, strides, 0, from.Height(), destination, destinationStrides) == m_height;
+    }
+    m_planeStride = AlignedStride(size_t(m_scaledWidth));
+    const size_t planeBytes = size_t(m_planeStride) * size_t(m_height);
+    uint8_t* base = AlignedBuffer(m_planeStorage, m_planeCapacity, 3 * planeBytes);
+    for (int p = 0; p < 3; ++p)
+        m_planes[p] = base + p * planeBytes;
+    uint8_t* destination[4] = {m_planes[0], m_planes[1], m_planes[2], nullptr};
+    const int destinationStrides[4] = {m_planeStride, m_planeStride, m_planeStride, 0};
+    if (sws_scale(m_context, planes, strides, 0, from.Height(), destination, destinationStrides) != m_height)
+        return false;
+    ConvertYuv444();
+    return true;
+}
+
+void CPaneScaler::CopyTo(QImage& target, const DeviceRect& to) const
+{
+    const size_t rowBytes = size_t(m_width) * 4;
+    for (int row = 0; row < m_height; ++row)
+        std::memcpy(target.scanLine(to.top + row) + size_t(to.left) * 4, m_pixels + size_t(row) * m_stride,
+                    rowBytes);
+}
+
+} // namespace xarender

@@ -1,0 +1,72 @@
+#pragma once
+// One pane's picture as the software device last scaled it, once per new
+// picture; every frame copies the kept pane into the back buffer.
+//
+// libswscale scales a YUV picture to 4:4:4 at the pane's size (bilinear, the
+// chroma interpolated with the luma) and the device converts that with its
+// own BT.601 video-range formula. (Its fast bilinear filter would halve the
+// cost of quarter-size panes but strays three to four steps from ffmpeg's
+// bilinear scaling.) libswscale's direct conversion to BGRA is
+// about a third cheaper but repeats each chroma sample over two pixels and
+// ends up to four steps away from ffmpeg's interpolated conversion; asked to
+// interpolate (full_chroma_int) it costs three times as much as this. RGB
+// surfaces are scaled to BGRA directly.
+//
+// libswscale is more than three times slower for an odd destination width,
+// so such a pane is scaled one column wider and the last column is left out.
+// What libswscale is not given (odd chroma offsets, panes of a few pixels)
+// goes through the device's own sampler.
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+
+#include "renderer/RenderDevice.h"
+#include "renderer/SoftwareStretch.h"
+
+struct SwsContext;
+
+namespace xarender {
+
+class CPaneScaler {
+public:
+    CPaneScaler() = default;
+    ~CPaneScaler();
+    CPaneScaler(const CPaneScaler&) = delete;
+    CPaneScaler& operator=(const CPaneScaler&) = delete;
+
+    // Scales `from` of the surface to width x height (X8R8G8B8 pixels).
+    void Scale(const SurfaceView& surface, const DeviceRect& from, int width, int height, bool linear);
+    // Copies the kept pane into `target` (Format_RGB32) at `to`, whose size is
+    // the one last scaled to.
+    void CopyTo(QImage& target, const DeviceRect& to) const;
+
+private:
+    bool ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear);
+    void Allocate(int width, int height);
+    void ConvertYuv444();
+
+    SwsContext* m_context = nullptr;
+    // What m_context was made for (libswscale adjusts the flags it keeps, so
+    // its own cached-context check would make a new one every time).
+    struct ContextKey {
+        int sourceWidth, sourceHeight, sourceFormat, width, height, format, flags;
+        bool operator==(const ContextKey&) const = default;
+    };
+    ContextKey m_contextKey{};
+    int m_width = 0;        // the pane's width
+    int m_height = 0;
+    int m_scaledWidth = 0;  // the width libswscale writes (even)
+    int m_stride = 0;
+    size_t m_capacity = 0;
+    std::unique_ptr<uint8_t[]> m_storage;
+    uint8_t* m_pixels = nullptr; // m_storage, aligned for libswscale's vector code
+    // The 4:4:4 planes of a YUV surface's scaled picture, each m_planeStride
+    // bytes a row, aligned like m_pixels.
+    int m_planeStride = 0;
+    size_t m_planeCapacity = 0;
+    std::unique_ptr<uint8_t[]> m_planeStorage;
+    uint8_t* m_planes[3] = {};
+};
+
+} // namespace xarender
