@@ -9,7 +9,8 @@
 # gives the reports their lines.)
 # Every test runs through tools/sanitizer-env.sh, which sets the sanitizer
 # options, among them the leak suppressions of tools/lsan.supp (outside
-# libraries only); the programs a test starts inherit them.
+# libraries only), and preloads xa_sanitizer_unload; the programs a test
+# starts inherit them.
 # XA_FUZZ (cmake/XaFuzz.cmake) turns this on as well.
 option(XA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
@@ -17,9 +18,15 @@ if(XA_SANITIZE OR XA_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
+  # Keeps what a system library held when it was unloaded reachable for
+  # LeakSanitizer (tools/sanitizer-unload.c); the launcher preloads it. Built
+  # without the sanitizers, so programs without them can load it too.
+  add_library(xa_sanitizer_unload SHARED ${CMAKE_SOURCE_DIR}/tools/sanitizer-unload.c)
+  set_target_properties(xa_sanitizer_unload PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS "")
   # The launcher of every test program (add_test, gtest_discover_tests);
   # tests that set a launcher of their own put XA_TEST_LAUNCHER before it.
-  set(XA_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/sanitizer-env.sh)
+  set(XA_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/tools/sanitizer-env.sh
+      --preload ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/libxa_sanitizer_unload.so)
 else()
   set(XA_TEST_LAUNCHER "")
 endif()

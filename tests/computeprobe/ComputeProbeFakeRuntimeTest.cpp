@@ -37,6 +37,18 @@ std::string Line(const std::string& text)
     return kPrefix + text;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
 bool IsLoaded(const char* path)
 {
     void* handle = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
@@ -74,9 +86,6 @@ TEST(ComputeProbeFakeRuntime, EachFailurePrintsItsMessageOnceAndEndsWith255)
          {{"XA_FAKE_OPENCL_CONTEXT_ERROR", "-6"}},
          {Line("Current Platform Is Fake Platform 0"), Line("Current Device Is Fake Device 0.0"),
           Line("Unable to create context; OpenCL Error Code:CL_OUT_OF_HOST_MEMORY")}},
-        {"a name too large to allocate",
-         {{"XA_FAKE_OPENCL_INFO_SIZE", std::to_string(1ULL << 60)}},
-         {Line("Exception happened")}},
         {"a runtime without clCreateContextFromType", {}, {Line("Unable to load the OpenCL runtime")},
          kFakeWithoutContextFolder},
     };
@@ -185,8 +194,6 @@ TEST(ComputeProbeFakeRuntime, TheRuntimeIsUnloadedBeforeTheProbeReturns)
         {"success", {}, 0, Line("Current Device Is Fake Device 0.0\n")},
         {"no device", {{"XA_FAKE_OPENCL_DEVICES", "0"}}, -1,
          Line("No available devices; OpenCL Error Code:CL_INVALID_VALUE\n")},
-        {"an exception", {{"XA_FAKE_OPENCL_INFO_SIZE", std::to_string(1ULL << 60)}}, -1,
-         Line("Exception happened\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,6 +206,26 @@ TEST(ComputeProbeFakeRuntime, TheRuntimeIsUnloadedBeforeTheProbeReturns)
         EXPECT_EQ(capture.Lines().back(), c.lastLine);
         EXPECT_FALSE(IsLoaded(XA_FAKE_OPENCL));
     }
+}
+
+// A name the probe cannot allocate room for: the program and the in-process
+// run end with "Exception happened", the runtime unloaded.
+TEST(ComputeProbeFakeRuntime, AFailedAllocationEndsWithOneMessageAndTheRuntimeUnloaded)
+{
+    if (kSanitizedAllocator) {
+        GTEST_SKIP() << "AddressSanitizer's operator new ends the process on a request it cannot serve "
+                        "instead of throwing std::bad_alloc";
+    }
+    const std::string tooLarge = std::to_string(1ULL << 60);
+    const xatest::ProbeRun run = RunWithFake({{"XA_FAKE_OPENCL_INFO_SIZE", tooLarge}});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{Line("Exception happened")}));
+
+    xatest::ScopedEnv size("XA_FAKE_OPENCL_INFO_SIZE", tooLarge);
+    xatest::DebugCapture capture;
+    EXPECT_EQ(ComputeProbeMain(XA_FAKE_OPENCL), -1);
+    EXPECT_EQ(capture.Lines(), (std::vector<std::string>{Line("Exception happened\n")}));
+    EXPECT_FALSE(IsLoaded(XA_FAKE_OPENCL));
 }
 
 TEST(ComputeProbeFakeRuntime, ARuntimeThatCannotBeLoadedEndsWithOneMessage)

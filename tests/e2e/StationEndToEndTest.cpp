@@ -442,9 +442,16 @@ TEST_F(StationEndToEnd, ServerReturnsLeaveNoStreamThreadsBehind)
     auto threads = [&] { return xatest::ProcessStatusField(station.Pid(), "Threads"); };
     ASSERT_TRUE(xatest::WaitUntil(streaming, 30000)) << station.Log();
 
+    // As a management client keeps its session: on a slow machine (the
+    // sanitizer build) the cycles together outlast the 60 s time-out.
+    auto ping = [&] {
+        EXPECT_NE(station.Request("PING", {{"UserSessionNo", session}}).find("200 OK"), std::string::npos);
+    };
+
     long threadsStreaming = -1;
     for (int cycle = 0; cycle < 4; ++cycle) {
         SCOPED_TRACE(cycle);
+        ping();
         const int port = server.Port();
         server.Stop();
         ASSERT_TRUE(xatest::WaitUntil(
@@ -457,6 +464,7 @@ TEST_F(StationEndToEnd, ServerReturnsLeaveNoStreamThreadsBehind)
             15000, xatest::kScreenPollMs))
             << KeepWall("server-away", station);
         ASSERT_TRUE(server.Start(port));
+        ping();
         ASSERT_TRUE(xatest::WaitUntil(streaming, 30000)) << station.Log();
         if (threadsStreaming < 0)
             threadsStreaming = threads();

@@ -5,7 +5,6 @@
 // under tests/support/run-with-own-xvfb.sh so that no other window covers it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <string>
@@ -61,15 +60,6 @@ public:
     // there is no display.
     bool Create(int width, int height)
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa unloads its software rasteriser with the last GL display;
-        // what it keeps until then would reach LeakSanitizer's report from
-        // an unmapped module that no suppression can name. Held here, the
-        // driver stays loaded to the process's end (tools/lsan.supp).
-        static void* const driver =
-            dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-        (void)driver;
-#endif
         m_display = XOpenDisplay(nullptr);
         if (!m_display)
             return false;
