@@ -13,8 +13,11 @@
 # starts inherit them.
 # XA_FUZZ (cmake/XaFuzz.cmake) turns this on as well.
 option(XA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(XA_FUZZ)
+  set(XA_SANITIZE ON)
+endif()
 
-if(XA_SANITIZE OR XA_FUZZ)
+if(XA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
@@ -36,7 +39,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${XA_TEST_LAUNCHER})
 # link time. Not with clang's sanitizers: their runtime is linked into the
 # program only, and the library finds it there when loaded.
 function(xa_no_undefined target)
-  if(NOT ((XA_SANITIZE OR XA_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+  if(NOT (XA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()

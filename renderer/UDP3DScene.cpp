@@ -193,7 +193,8 @@ void CUDP3DScene::DrawModel(const udp3d::Matrix& view, const Model& model)
         Matrix transform;
         int mesh;
     };
-    const Part parts[] = {
+    // The body parts in model space: the same for every model.
+    static const Part parts[] = {
         {Multiply(Scaling(1.5f, 1.5f, 1.5f), Translation(0, 0, 1.675f)), kSphere},
         {Multiply(Scaling(0.9f, 0.9f, 0.9f), Translation(-0.17f, 0, 0.1f)), kSphere},
         {Multiply(Scaling(0.9f, 0.9f, 0.9f), Translation(0.17f, 0, 0.1f)), kSphere},

@@ -30,11 +30,6 @@ const std::array<uint8_t, 256>& Base64DecodingTable()
     return GetTables().values;
 }
 
-bool IsBase64Character(unsigned char c)
-{
-    return GetTables().member[c];
-}
-
 int DecodeBase64(const char* text, size_t length, uint8_t* out, size_t* size)
 {
     if (!text || !size)

@@ -9,7 +9,6 @@
 // '0'..'9' 52..61, '+' 62, '/' 63, every other character 0. The cell maps of
 // metadata documents rely on the 0 for characters outside the alphabet.
 const std::array<uint8_t, 256>& Base64DecodingTable();
-bool IsBase64Character(unsigned char c);
 
 // Decodes `text` (at most `length` characters; a zero byte ends it earlier)
 // into `out`, which holds `*size` bytes. Characters outside the alphabet, "="

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "station/core/InitialFile.h"
 #include "station/core/Logger.h"
 
 namespace {
@@ -94,9 +95,7 @@ VCAObject ReadObject(const pugi::xml_node& node)
 uint32_t EventType(const pugi::xml_node& node)
 {
     std::string text = node.child("type").text().get();
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    text = begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+    TrimText(text, " \t\r\n");
     if (text == "zone")
         return VCAEvent::kTypeZone;
     if (text == "tamper")

@@ -115,7 +115,9 @@ bool CXavoPostProcess::ProcessFrame(uint8_t* source, int width, int height, uint
     const bool ok = m_engine->Process(&input, output) == 0;
     if (target != destination)
         std::memcpy(destination, target, length);
-    ComputeOutline(width, height);
+    // Only the view of the whole circle has an outline to hand out.
+    if (m_parameter.viewType == 1)
+        ComputeOutline(width, height);
     return ok;
 }
 

@@ -264,8 +264,14 @@ void CXASPLiveClient::Disconnect()
         CScopedLock lock(m_receiverLock);
         m_receiver.reset();
     }
-    CScopedLock lock(m_decoderLock);
-    ReleaseDecoderLocked();
+    {
+        CScopedLock lock(m_decoderLock);
+        ReleaseDecoderLocked();
+    }
+    // The session's decoder threads are gone: their heap arenas hold freed
+    // pictures the system can have back (not on a decoder re-create, which
+    // would pay the trim under the lock for nothing).
+    ReturnFreeHeapMemory();
 }
 
 bool CXASPLiveClient::EnableAudioVideo(bool audio, bool video)
@@ -391,7 +397,6 @@ void CXASPLiveClient::ReleaseDecoderLocked()
     m_decoder->StopDecoding();
     m_decoder->Close();
     m_decoder.reset();
-    ReturnFreeHeapMemory();
 }
 
 void CXASPLiveClient::StreamCallback(const XaspMediaMessage& message, void* context)

@@ -145,13 +145,13 @@ int main(int argc, char** argv)
     Options options;
     std::vector<Step> steps;
     PTZCameraRecord record;
-    if (!Parse(argc, argv, options) || !ParseSteps(options.script, steps) || !MakeRecord(options, record)) {
+    const bool parsed = Parse(argc, argv, options);
+    // "-" keeps the password out of the process list.
+    if (parsed && options.password == "-")
+        std::getline(std::cin, options.password);
+    if (!parsed || !ParseSteps(options.script, steps) || !MakeRecord(options, record)) {
         std::cerr << kUsage;
         return 2;
-    }
-    if (options.password == "-") {
-        std::getline(std::cin, options.password);
-        record.password = options.password;
     }
     QApplication app(argc, argv);
     CPTZControlDlg dialog;

@@ -13,6 +13,7 @@
 #include "station/command/NetHelper.h"
 #include "tests/peers/textsession/ITextSessionPeer.h"
 #include "tests/station/bridge/ManualClock.h"
+#include "tests/support/ByteView.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/Python.h"
 
@@ -664,14 +665,6 @@ TextSessionOutgoing EventInfo(const std::string& body)
     return Request("EVENTACTIONINFO", {}, body);
 }
 
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 struct EventsSeen {
     std::mutex mutex;
     std::vector<std::string> actions;
@@ -755,7 +748,7 @@ TEST_P(TextSession, MdxEntriesComeBackPerCamera)
 {
     const std::vector<std::string> printed = xatest::AskPython(kMdxBodyScript, "");
     ASSERT_EQ(printed.size(), 1u);
-    const std::string body = FromHex(printed[0]);
+    const std::string body = xatest::FromHex(printed[0]);
     xatest::DebugCapture log;
     rig.session.SetMetadataExtension(1);
     // Ignored: version 1, no count, no entries.
