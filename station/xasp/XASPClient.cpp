@@ -109,6 +109,11 @@ bool CXASPClient::ReadReplyBody(CSocketHelper& socket, std::string_view head, st
     return true;
 }
 
+bool CXASPClient::ExecuteOk(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket)
+{
+    return Execute(command, reply, keepSocket) == XaspTransport::Replied && reply.IsOk();
+}
+
 XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket)
 {
     reply = XaspReply{};

@@ -96,6 +96,8 @@ public:
     // and, behind a 200 reply, its body. With `keepSocket` given, a request
     // that got a reply hands its open connection over instead of closing it.
     XaspTransport Execute(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket = nullptr);
+    // Execute that got a reply, and the reply is "200".
+    bool ExecuteOk(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket = nullptr);
 
     // The request procedure in steps, for methods that need more than Execute.
     // The url becomes the last URL and its host the host, as every request

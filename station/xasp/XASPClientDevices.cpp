@@ -41,7 +41,7 @@ bool CXASPClient::QueryIODevicesV1(std::string url, uint32_t sessionNo, int& dev
 {
     const XaspCommand command = SessionCommand("QUERYIODEV", std::move(url), kXaspVersion1, sessionNo);
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     // The count is handed back before it is judged, also when it is 0.
     GetXaspInt(reply.head, "Device-Count:", deviceCount);
@@ -77,7 +77,7 @@ bool CXASPClient::QueryInputStatus(std::string url, uint32_t sessionNo, std::str
     XaspCommand command = DeviceCommand("QUERYINPUT", std::move(url), sessionNo, std::move(deviceName));
     command.headers.emplace_back("Module-ID", std::to_string(moduleId));
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     GetXaspUInt(reply.head, "Input-Status:", inputStatus);
     return true;
@@ -92,7 +92,7 @@ bool CXASPClient::QueryPinState(std::string url, uint32_t sessionNo, std::string
     XaspCommand command = DeviceCommand("QUERYPINSTATE", std::move(url), sessionNo, std::move(deviceName));
     command.headers.emplace_back("Module-ID", std::to_string(moduleId));
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     GetXaspUInt(reply.head, "Input-Status:", inputStatus);
     GetXaspUInt(reply.head, "Output-Status:", outputStatus);
@@ -113,7 +113,7 @@ bool CXASPClient::XASPForceOutput(std::string url, uint32_t sessionNo, std::stri
                                                    {"Output-Status", on ? "1" : "0"},
                                                    {"Module-ID", std::to_string(moduleId)}});
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::SetManualRecord(std::string url, uint32_t sessionNo, int channel, int enable)
@@ -122,7 +122,7 @@ bool CXASPClient::SetManualRecord(std::string url, uint32_t sessionNo, int chann
     command.headers.insert(command.headers.end(),
                            {{"Channel", std::to_string(channel)}, {"Enable", std::to_string(enable)}});
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::QueryMetadataState(std::string url, uint32_t sessionNo,
@@ -132,7 +132,7 @@ bool CXASPClient::QueryMetadataState(std::string url, uint32_t sessionNo,
     // Asked in XASP/2.0, answered in XASP/1.0 by the servers that know it.
     command.expectedToken = kXaspVersion1;
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     int count = 0;
     GetXaspInt(reply.head, "MetadataCount:", count);
@@ -159,7 +159,7 @@ bool CXASPClient::CancelEvent(std::string url, uint32_t sessionNo, uint32_t even
     XaspCommand command = SessionCommand("CANCELEVENT", std::move(url), kXaspVersion2, sessionNo);
     command.headers.insert(command.headers.end(), {{"EventID", std::to_string(eventId)}, {"CancelAll", "0"}});
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::CancelAllEvents(std::string url, uint32_t sessionNo)
@@ -168,5 +168,5 @@ bool CXASPClient::CancelAllEvents(std::string url, uint32_t sessionNo)
     // The id is sent as this text, not as a decimal number.
     command.headers.insert(command.headers.end(), {{"EventID", "0xFFFFFFFF"}, {"CancelAll", "1"}});
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }

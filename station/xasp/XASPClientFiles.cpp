@@ -127,7 +127,7 @@ bool CXASPClient::DownloadFile(const std::string& method, std::string url, uint3
                        {"Client-Version", GetConsoleSoftwareVersion()},
                        {nameKey, fileName}};
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     int length = 0;
     if (GetXaspContentLength(reply.head, length) != XaspBodyLength::Valid || length <= 0) {
@@ -171,5 +171,5 @@ bool CXASPClient::SetEMapFile(std::string url, uint32_t sessionNo, std::string f
                            {"Content-Length", "0"}};
     }
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }

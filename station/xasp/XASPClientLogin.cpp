@@ -94,7 +94,7 @@ bool CXASPClient::QueryServer(std::string url, int& cameraCount, std::string& ch
     command.url = std::move(url);
     command.readBody = false;
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     int count = 0;
     if (!GetXaspInt(reply.head, "Camera-Count:", count) || count < 0)

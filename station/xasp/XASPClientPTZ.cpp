@@ -122,7 +122,7 @@ bool CXASPClient::SendPTZControl(const char* version, std::string url, std::stri
     XaspCommand command = SessionCommand("PTZCONTROL", std::move(url), version, sessionNo);
     command.headers.emplace_back("Control", std::move(control));
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::SendJoystick(const char* version, std::string url, uint32_t sessionNo, int x, int y, int z)
@@ -131,7 +131,7 @@ bool CXASPClient::SendJoystick(const char* version, std::string url, uint32_t se
     command.headers.insert(command.headers.end(),
                            {{"x", std::to_string(x)}, {"y", std::to_string(y)}, {"z", std::to_string(z)}});
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::GetPresets(const char* version, std::string url, uint32_t sessionNo, CPTZSettings& settings,
@@ -140,7 +140,7 @@ bool CXASPClient::GetPresets(const char* version, std::string url, uint32_t sess
     XaspCommand command = SessionCommand("PTZGETPRESET", std::move(url), version, sessionNo);
     CNetHelper socket;
     XaspReply reply;
-    if (Execute(command, reply, &socket) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply, &socket))
         return false;
     // No body, or an empty one, is a failed reply.
     int length = 0;
@@ -201,7 +201,7 @@ bool CXASPClient::GetPTZInfo(std::string url, std::string, const XaspSessionReco
     // The servers answer at most this many presets; the panel asks for all.
     command.headers.emplace_back("DefaultPresetNumber", "256");
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     ReadCapabilities(reply.head, capabilities);
     ParsePTZInfoBody(reply.head, settings);
@@ -268,7 +268,7 @@ bool CXASPClient::GetUserDefinePresets(std::string url, uint32_t sessionNo, CPTZ
 {
     XaspCommand command = SessionCommand("GETUSERDEFINEPRESET", std::move(url), kXaspVersion2, sessionNo);
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     const int count = ClampedCount(reply.head, "UDPCount:", CPTZSettings::kUserPresetCount);
     char prefix[16];

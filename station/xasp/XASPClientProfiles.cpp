@@ -13,7 +13,7 @@ bool CXASPClient::GetBodyText(XaspCommand command, std::string& body)
 {
     command.version = kXaspVersion2;
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     // The body is used as a text: it ends at its first NUL byte.
     body = std::string(UpToFirstNul(reply.body));
@@ -66,7 +66,7 @@ bool CXASPClient::SetPrivacyMaskInfo(std::string url, uint32_t sessionNo, const 
                        {"Content-Length", std::to_string(body.size())}};
     command.body = body;
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::GetSnapshot(uint32_t deviceId, int resolution, uint32_t sessionNo, std::vector<uint8_t>& picture,

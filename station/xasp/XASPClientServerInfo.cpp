@@ -141,7 +141,7 @@ bool CXASPClient::QuerySupportAudio(std::string url, int cameraId, uint32_t sess
     // This request names the camera before the session.
     command.headers.insert(command.headers.begin(), {"CameraID", std::to_string(cameraId)});
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     return GetXaspInt(reply.head, "SupportAudio:", support);
 }
@@ -208,7 +208,7 @@ bool CXASPClient::SetFisheyeParam(std::string url, uint32_t sessionNo, int devic
                                                    {"x2", std::to_string(x2)},
                                                    {"y2", std::to_string(y2)}});
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::IsFisheyeCamera(std::string url, uint32_t sessionNo, int deviceId, int& flag)

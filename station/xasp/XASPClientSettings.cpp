@@ -222,7 +222,7 @@ bool CXASPClient::QueryIVSSettingTextSession(std::string url, uint32_t sessionNo
     command.readBody = false;
     command.headers = {{"User-Session-No", std::to_string(sessionNo)}};
     XaspReply reply;
-    return Execute(command, reply) == XaspTransport::Replied && reply.IsOk();
+    return ExecuteOk(command, reply);
 }
 
 bool CXASPClient::QueryIVSSettings(std::string url, uint32_t sessionNo, std::vector<XaspIVSServer>& servers)
@@ -233,7 +233,7 @@ bool CXASPClient::QueryIVSSettings(std::string url, uint32_t sessionNo, std::vec
     command.version = kXaspVersion2;
     command.headers = {{"User-Session-No", std::to_string(sessionNo)}};
     XaspReply reply;
-    if (Execute(command, reply) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply))
         return false;
     // A server without analytics settings sends no body; the caller keeps
     // what it had.
@@ -256,7 +256,7 @@ bool CXASPClient::QueryPOSSettings(std::string url, uint32_t sessionNo, std::vec
     command.headers = {{"User-Session-No", std::to_string(sessionNo)}, {"Want-DeletedPos", wantDeleted ? "1" : "0"}};
     CNetHelper socket;
     XaspReply reply;
-    if (Execute(command, reply, &socket) != XaspTransport::Replied || !reply.IsOk())
+    if (!ExecuteOk(command, reply, &socket))
         return false;
     GetXaspUInt(reply.head, "Next-PosID:", nextPosId);
     try {
