@@ -2130,3 +2130,11 @@ public:
     struct BITS32_IDList emailIdList;
 };
 
+// Operations, one file per domain.
+#import "management_users.h"
+#import "management_views.h"
+#import "management_devices.h"
+#import "management_events.h"
+#import "management_session.h"
+#import "management_sysconfig.h"
+#import "management_metadata.h"

@@ -1,0 +1,4 @@
+// The management service's session, status and failover operations: request and response
+// elements. Imported by management.h after the schema types. An operation
+// the agents call is a service operation (it gets a call stub); the others
+// are element structs, with readers and writers but no stub.
