@@ -12,8 +12,8 @@
 
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapLimits.h"
-#include "agent/soap/SoapNamespaces.h"
 #include "agent/soap/SoapServices.h"
+#include "tests/agent/soap/SoapTestSupport.h"
 
 namespace {
 
@@ -24,38 +24,14 @@ const xasoap::SoapService& Management()
     return *xasoap::FindSoapService("management");
 }
 
-std::string Envelope(const std::string& body)
-{
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:np=\"")
-        + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
+using Read = xatest::BodyElementRead;
 
-struct Read {
-    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
-    xasoap::SoapElement element;
-    int rc = -1;
-};
-
-// Reads the first body element by xsi:type, else by tag, as the xasoap tool
-// does.
 std::unique_ptr<Read> ReadBody(const std::string& body, bool strict)
 {
-    auto read = std::make_unique<Read>();
-    if (strict)
-        soap_set_imode(read->context.get(), SOAP_XML_STRICT);
-    std::istringstream in(Envelope(body));
-    read->rc = xasoap::ReadSoapBody(read->context.get(), Management(), in, read->element);
-    return read;
+    return xatest::ReadBodyElement("management", body, strict);
 }
 
-template <class T>
-const T& As(const Read& read, long type)
-{
-    EXPECT_EQ(read.element.type, type);
-    return *static_cast<const T*>(read.element.object);
-}
+using xatest::As;
 
 // The element written alone, from its start tag to its end tag.
 std::string Written(const xasoap::SoapElement& element)
@@ -103,14 +79,7 @@ const char* NodeUiResult(const Read& r)
 
 TEST(ManagementMetadataOps, ReadLaxAndStrict)
 {
-    struct Case {
-        const char* name;
-        std::string body;
-        int lax;
-        int strict;
-        std::function<void(const Read&)> check;  // on a successful read, in either mode
-    };
-    const Case cases[] = {
+    const std::vector<xatest::BodyReadCase> cases = {
         {"UI parameter reply without resultXMLString",
          std::string(kNodeUi) + kNodeUiEnd, SOAP_OK, SOAP_OK,
          [](const Read& r) { EXPECT_EQ(NodeUiResult(r), nullptr); }},
@@ -232,15 +201,7 @@ TEST(ManagementMetadataOps, ReadLaxAndStrict)
              EXPECT_EQ(info.freeSize, 4294967296ull);
          }},
     };
-    for (const auto& c : cases) {
-        for (const bool strict : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (strict ? ", strict" : ", lax"));
-            const auto read = ReadBody(c.body, strict);
-            EXPECT_EQ(read->rc, strict ? c.strict : c.lax);
-            if (read->rc == SOAP_OK && read->element.object && c.check)
-                c.check(*read);
-        }
-    }
+    xatest::ExpectBodyReads("management", cases);
 }
 
 // The plug-ins' documents go between their tags byte for byte, markup and
