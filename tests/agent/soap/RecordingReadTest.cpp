@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 
 #include "agent/soap/SoapBindings.h"
-#include "agent/soap/SoapNamespaces.h"
 #include "agent/soap/SoapServices.h"
 #include "tests/agent/soap/SoapTestSupport.h"
 
@@ -15,30 +13,11 @@ namespace {
 
 namespace rs = XavoVorunRecordingService;
 
-std::string Envelope(const std::string& body)
-{
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:np=\"")
-        + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
+using Read = xatest::SoapBodyRead;
 
-struct Read {
-    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
-    xasoap::SoapElement element;
-    int rc = -1;
-};
-
-// Reads the first body element by xsi:type, else by tag, as the xasoap tool
-// and the replies of the stubs do.
 std::unique_ptr<Read> ReadBody(const std::string& body, bool strict)
 {
-    auto read = std::make_unique<Read>();
-    if (strict)
-        soap_set_imode(read->context.get(), SOAP_XML_STRICT);
-    std::istringstream in(Envelope(body));
-    read->rc = xasoap::ReadSoapBody(read->context.get(), *xasoap::FindSoapService("recording"), in, read->element);
-    return read;
+    return xatest::ReadSoapBodyText("recording", body, strict);
 }
 
 template <class T>

@@ -1,5 +1,8 @@
 #include "tests/agent/soap/SoapTestSupport.h"
 
+#include <regex>
+
+#include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapNamespaces.h"
 #include "tests/support/TempDir.h"
 
@@ -11,6 +14,32 @@ std::string SoapFixture(const std::string& name)
     for (auto at = text.find("@NP@"); at != std::string::npos; at = text.find("@NP@", at))
         text.replace(at, 4, xasoap::NpNamespace());
     return text;
+}
+
+std::string WrittenElement(const std::string& text)
+{
+    const auto end = text.find("?>");
+    const std::string element = end == std::string::npos ? text : text.substr(end + 2);
+    static const std::regex empty("<([A-Za-z0-9:_-]+)([^<>]*)></\\1>");
+    return std::regex_replace(element, empty, "<$1$2/>");
+}
+
+std::string SoapEnvelope(const std::string& body)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:np=\"")
+        + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::unique_ptr<SoapBodyRead> ReadSoapBodyText(const char* service, const std::string& body, bool strict)
+{
+    auto read = std::make_unique<SoapBodyRead>();
+    if (strict)
+        soap_set_imode(read->context.get(), SOAP_XML_STRICT);
+    std::istringstream in(SoapEnvelope(body));
+    read->rc = xasoap::ReadSoapBody(read->context.get(), *xasoap::FindSoapService(service), in, read->element);
+    return read;
 }
 
 } // namespace xatest
