@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <regex>
+#include <sstream>
 
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/soap/SoapTestSupport.h"
@@ -107,6 +108,14 @@ TEST(ManagementSysconfigOps, ReadLaxAndStrict)
              EXPECT_EQ(request->testTotalTime, 60u);
              ASSERT_TRUE(request->emailSetting);
              EXPECT_EQ(request->emailSetting->smtp, "mail");
+             // Written back in the order the servers read.
+             std::ostringstream out;
+             ASSERT_EQ(xasoap::WriteSoapElement(r.context.get(), *xasoap::FindSoapService("management"), r.element, out),
+                       SOAP_OK);
+             EXPECT_TRUE(std::regex_search(out.str(), std::regex("<np:testEmail[^<>]*><sessionId>4</sessionId>"
+                                                                 "<emailSetting><smtp>mail</smtp>.*</emailSetting>"
+                                                                 "<testTotalTime>60</testTotalTime></np:testEmail>")))
+                 << out.str();
          }},
         {"sync times with the largest flag",
          "<np:getConfigSyncTimeResponse><syncFlag>18446744073709551615</syncFlag><configSyncTimeList/>"

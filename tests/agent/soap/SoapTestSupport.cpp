@@ -32,14 +32,19 @@ std::string SoapEnvelope(const std::string& body)
         + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-std::unique_ptr<SoapBodyRead> ReadSoapBodyText(const char* service, const std::string& body, bool strict)
+std::unique_ptr<SoapBodyRead> ReadSoapText(const char* service, const std::string& text, bool strict)
 {
     auto read = std::make_unique<SoapBodyRead>();
     if (strict)
         soap_set_imode(read->context.get(), SOAP_XML_STRICT);
-    std::istringstream in(SoapEnvelope(body));
+    std::istringstream in(text);
     read->rc = xasoap::ReadSoapBody(read->context.get(), *xasoap::FindSoapService(service), in, read->element);
     return read;
+}
+
+std::unique_ptr<SoapBodyRead> ReadSoapBodyText(const char* service, const std::string& body, bool strict)
+{
+    return ReadSoapText(service, SoapEnvelope(body), strict);
 }
 
 } // namespace xatest

@@ -66,12 +66,15 @@ struct SoapBodyRead {
     template <class T>
     const T* As(long type) const
     {
-        return element.object && element.type == type ? static_cast<const T*>(element.object) : nullptr;
+        return element.type == type ? static_cast<const T*>(element.object) : nullptr;
     }
 };
 
-// Reads `body`, put in an envelope, with the binding named `service`, in
-// strict mode (SOAP_XML_STRICT) or the lax mode the agents use.
+// Reads the envelope `text` with the binding named `service`, in strict mode
+// (SOAP_XML_STRICT) or the lax mode the agents use.
+std::unique_ptr<SoapBodyRead> ReadSoapText(const char* service, const std::string& text, bool strict);
+
+// The same for `body` put in an envelope.
 std::unique_ptr<SoapBodyRead> ReadSoapBodyText(const char* service, const std::string& body, bool strict);
 
 } // namespace xatest
