@@ -1166,19 +1166,19 @@ TEST(ManagementWriter, GsoapForms)
     twice.item = {&shared, &shared};
     const std::string twiceText = Written([&](soap* s) {
         mg::soap_serialize_EntityList(s, &twice);
-        return mg::soap_put_EntityList(s, &twice, "EntityList", nullptr);
+        return mg::soap_put_EntityList(s, &twice, "EntityList", "");
     });
     const auto forms = xatest::ElementTreeForms({twiceText});
     ASSERT_EQ(forms.size(), 1u);
     EXPECT_EQ(forms[0], "EntityList(item(" + EntityForm(1, "e") + ") item(" + EntityForm(1, "e") + "))") << twiceText;
 
-    // A request put at the top carries no xsi:type; a root class put with its
-    // type name carries it.
+    // A request put at the top as the stubs put it carries no xsi:type; a
+    // root class put with its type name carries it.
     mg::np__getPresentServerBasicStatus request;
     request.sessionId = 1;
     request.serverId = 2;
     const std::string requestText = Written([&](soap* s) {
-        return mg::soap_put_np__getPresentServerBasicStatus(s, &request, "np:getPresentServerBasicStatus", nullptr);
+        return mg::soap_put_np__getPresentServerBasicStatus(s, &request, "np:getPresentServerBasicStatus", "");
     });
     const std::string entityText = Written([&](soap* s) { return shared.soap_put(s, "Entity", "Entity"); });
     EXPECT_EQ(xatest::ElementTreeForms({requestText, entityText}),
