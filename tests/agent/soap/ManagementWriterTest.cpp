@@ -211,10 +211,6 @@ TEST(ManagementWriter, ServersDevicesAndEntities)
     mg::EntityList empty;
 
     const std::string cameraForm = "item{xsi:type=Camera}(" + EntityForm(2, "cam") + " audioAllocateSourceId=7";
-    const std::string allFalse = "supportPan=false supportTilt=false supportZoom=false supportFocus=false "
-                                 "supportPreset=false supportAutoPan=false supportAreaZoom=false supportHome=false "
-                                 "supportMove=false supportContinuous=false supportDynamicSpeed=false "
-                                 "supportAutoFocus=false";
     CheckTable({
         {"Entity without parentId", XA_WRITE(Entity, plain), "Entity(" + EntityForm(1, "e") + ")"},
         {"Entity with parentId first", XA_WRITE(Entity, child), "Entity(parentId=5 " + EntityForm(1, "e") + ")"},
@@ -236,9 +232,9 @@ TEST(ManagementWriter, ServersDevicesAndEntities)
          "EntityList(item{xsi:type=DigitalInput}(" + EntityForm(4, "di") + " mode=1) item{xsi:type=OutputRelay}("
              + EntityForm(4, "di") + " mode=1) item{xsi:type=PTZMotor}(" + EntityForm(5, "m")
              + " cameraId=2) item{xsi:type=PTZMotor}(" + EntityForm(5, "m") + " cameraId=2 capability("
-             + std::regex_replace(std::regex_replace(allFalse, std::regex("supportPan=false"), "supportPan=true"),
-                                  std::regex("supportAutoFocus=false"), "supportAutoFocus=true")
-             + ")))"},
+             + "supportPan=true supportTilt=false supportZoom=false supportFocus=false supportPreset=false "
+               "supportAutoPan=false supportAreaZoom=false supportHome=false supportMove=false "
+               "supportContinuous=false supportDynamicSpeed=false supportAutoFocus=true)))"},
         {"VideoDevice: GroupIPEntity members, its channels, recordingStreamType true by default",
          XA_WRITE(VideoDevice, device),
          "VideoDevice{xsi:type=VideoDevice}(" + EntityForm(6, "vd")
