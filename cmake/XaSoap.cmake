@@ -59,6 +59,9 @@ endfunction()
 # memory.
 set(XA_SOAP_SPLIT 120 CACHE STRING "Types per generated serializer file")
 
+# Every class with a base writes its own xsi:type (see the script).
+set(XA_SOAP_DERIVED_TYPES ${CMAKE_CURRENT_LIST_DIR}/XaSoapDerivedTypes.cmake CACHE INTERNAL "")
+
 # xa_soap_client(<out-var> <namespace> <header>): serializers and call stubs
 # of one service in its own C++ namespace. soapcpp2 runs once at configure
 # time into a scratch folder, only to learn how many files the split gives
@@ -84,7 +87,8 @@ function(xa_soap_client out ns header)
   add_custom_command(OUTPUT ${sources} ${dir}/${ns}H.h ${dir}/${ns}Stub.h
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${XA_SOAPCPP2} ${arguments} -d${dir} ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
-    DEPENDS ${schemas}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_DERIVED_TYPES}
+    DEPENDS ${schemas} ${XA_SOAP_DERIVED_TYPES}
     COMMENT "soapcpp2: ${ns} client" VERBATIM)
   xa_soap_generated_flags(${sources})
   set_source_files_properties(${sources} PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)
