@@ -94,13 +94,12 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
         if (from.left % 2 != 0 || from.top % 2 != 0)
             return false;
         format = AV_PIX_FMT_YUV420P;
-        const int chromaPitch = Yv12ChromaPitch(surface.pitch);
-        const size_t chromaStart = size_t(from.top / 2) * chromaPitch + size_t(from.left / 2);
+        const size_t chromaStart = size_t(from.top / 2) * surface.chromaPitch + size_t(from.left / 2);
         planes[0] = surface.bits + size_t(from.top) * surface.pitch + size_t(from.left);
-        planes[1] = surface.bits + Yv12UOffset(surface.pitch, surface.height) + chromaStart;
-        planes[2] = surface.bits + Yv12VOffset(surface.pitch, surface.height) + chromaStart;
+        planes[1] = surface.u + chromaStart;
+        planes[2] = surface.v + chromaStart;
         strides[0] = surface.pitch;
-        strides[1] = strides[2] = chromaPitch;
+        strides[1] = strides[2] = surface.chromaPitch;
         break;
     }
     case kFormatUYVY:
