@@ -58,11 +58,7 @@ void CPaneScaler::ConvertYuv444()
         const uint8_t* y = m_planes[0] + size_t(row) * m_planeStride;
         const uint8_t* u = m_planes[1] + size_t(row) * m_planeStride;
         const uint8_t* v = m_planes[2] + size_t(row) * m_planeStride;
-        auto* out = reinterpret_cast<uint32_t*>(m_pixels + size_t(row) * m_stride);
-        for (int x = 0; x < m_width; ++x) {
-            const Rgb rgb = YuvToRgb(y[x], u[x], v[x]);
-            out[x] = 0xff000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b;
-        }
+        YuvRowToRgb32(y, u, v, reinterpret_cast<uint32_t*>(m_pixels + size_t(row) * m_stride), m_width);
     }
 }
 
