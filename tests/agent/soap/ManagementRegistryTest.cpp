@@ -273,6 +273,32 @@ TEST(ManagementRegistry, PutElementWritesEachKindOfIdAndNothingForOthers)
     }
 }
 
+// xsd:boolean texts: the two names and the numbers 0 and 1.
+TEST(ManagementRegistry, BooleanTexts)
+{
+    const struct {
+        const char* text;
+        int rc;
+        bool value;
+    } cases[] = {
+        {"true", SOAP_OK, true}, {"1", SOAP_OK, true},     {" 1", SOAP_OK, true},   {"false", SOAP_OK, false},
+        {"0", SOAP_OK, false},   {"2", SOAP_TYPE, false},  {"-1", SOAP_TYPE, false}, {"True", SOAP_TYPE, false},
+        {"yes", SOAP_TYPE, false}, {"TRUE", SOAP_TYPE, false}, {"1x", SOAP_TYPE, false},
+    };
+    auto context = xasoap::NewSoapContext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        context->error = SOAP_OK;
+        bool value = !c.value;
+        EXPECT_EQ(mg::soap_s2bool(context.get(), c.text, &value), c.rc);
+        EXPECT_EQ(value, c.rc == SOAP_OK ? c.value : !c.value);  // unchanged on failure
+    }
+    // The empty text fails too (gSOAP's code for it is SOAP_EMPTY).
+    bool value = true;
+    EXPECT_NE(mg::soap_s2bool(context.get(), "", &value), SOAP_OK);
+    EXPECT_TRUE(value);
+}
+
 // ---- graph mode: object to text and back
 
 TEST(ManagementRegistry, GraphModeWritesAnObjectReachedTwiceOnceWithAnId)
@@ -333,6 +359,29 @@ TEST(ManagementRegistry, MarkingTwiceOrAPlainTreeWritesNoReferences)
     view.viewItemList.item = {&item};
     // Reached once: no id.
     EXPECT_EQ(ObjectToText(&view, XA_ID(View)).find("id=\"_"), std::string::npos);
+    // Marking twice in one context counts every object it reaches twice.
+    const std::string twice = WriteToText([&](soap* s) {
+        soap_set_omode(s, SOAP_XML_GRAPH);
+        soap_begin(s);
+        mg::soap_markelement(s, &view, XA_ID(View));
+        mg::soap_markelement(s, &view, XA_ID(View));
+        if (soap_begin_send(s) || mg::soap_putelement(s, &view, "SOAP", -1, XA_ID(View)) || soap_end_send(s))
+            return s->error;
+        return SOAP_OK;
+    });
+    EXPECT_NE(twice.find("<item id=\"_1\">"), std::string::npos) << twice;
+    // A list or a number marks nothing.
+    const int number = 3;
+    const std::string nothing = WriteToText([&](soap* s) {
+        soap_set_omode(s, SOAP_XML_GRAPH);
+        soap_begin(s);
+        mg::soap_markelement(s, &view.viewItemList.item, XA_ID(std__vectorTemplateOfPointerToViewItem));
+        mg::soap_markelement(s, &number, XA_ID(int));
+        if (soap_begin_send(s) || mg::soap_putelement(s, &view, "SOAP", -1, XA_ID(View)) || soap_end_send(s))
+            return s->error;
+        return SOAP_OK;
+    });
+    EXPECT_EQ(nothing.find("id=\""), std::string::npos) << nothing;
     // A request is written as a plain tree: the same object twice, in full.
     view.viewItemList.item = {&item, &item};
     const std::string tree = PutElement(&view, XA_ID(View));
