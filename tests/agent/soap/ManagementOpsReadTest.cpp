@@ -136,6 +136,7 @@ TEST(ManagementOperationInstantiation, OneElementIsRecordedWithEmptyLists)
 {
     auto context = xasoap::NewSoapContext();
     size_t size = 0;
+    // The type text names another element: the instantiator makes its own.
     auto* icon = mg::soap_instantiate_np__getMetadataIcon(context.get(), -1, "np:endCommitResponse", nullptr, &size);
     ASSERT_TRUE(icon);
     EXPECT_EQ(size, sizeof(mg::np__getMetadataIcon));
