@@ -597,7 +597,9 @@ private:
                                           std::string("np:") + operation};
         const int rc = xasoap::WriteSoapElement(context.get(), *xasoap::FindSoapService("management"), element, out);
         FakeManagementCall call{operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {}};
-        for (const soap_multipart* part = this->soap->mime.list; part; part = part->next)
+        // The first part of a MIME message is the SOAP message itself.
+        const soap_multipart* root = this->soap->mime.list;
+        for (const soap_multipart* part = root ? root->next : nullptr; part; part = part->next)
             call.attachments.push_back({part->id ? part->id : "", part->type ? part->type : "",
                                         std::string(part->ptr ? part->ptr : "", part->size)});
         std::lock_guard lock(m_lock);
