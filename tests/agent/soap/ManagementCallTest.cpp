@@ -123,7 +123,14 @@ TEST_F(ManagementCall, EveryStubOfTheTableReachesTheServer)
         const auto calls = m_fake.Calls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back().operation, operation.name);
-        EXPECT_NE(calls.back().request.rfind("error ", 0), 0u) << calls.back().request;
+        // What the fake read is this operation's request element.
+        const int readType = xatest::ReadFromText(calls.back().request, [&](soap* s) {
+            int type = 0;
+            if (soap_begin_recv(s))
+                return -1;
+            return service->getelement(s, nullptr, &type) ? type : -2;
+        });
+        EXPECT_EQ(readType, operation.requestType) << calls.back().request;
     }
 }
 
