@@ -106,3 +106,27 @@ struct BodyReadCase {
 void ExpectBodyReads(std::string_view service, const std::vector<BodyReadCase>& cases);
 
 } // namespace xatest
+
+namespace xatest {
+
+// A request element a fake server recorded, read back with the client's
+// binding in a context of its own (which owns what was read).
+template <class Request>
+struct ReadBack {
+    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
+    Request request;
+    int rc = -1;
+};
+
+template <class Request>
+std::unique_ptr<ReadBack<Request>> ReadRequestText(const std::string& text, int (*read)(soap*, Request*))
+{
+    auto back = std::make_unique<ReadBack<Request>>();
+    std::istringstream in(text);
+    back->context->is = &in;
+    back->rc = read(back->context.get(), &back->request);
+    back->context->is = nullptr;
+    return back;
+}
+
+} // namespace xatest
