@@ -35,9 +35,13 @@ function(xa_soap_schemas)
   endforeach()
 endfunction()
 
-# Flags every generated source gets: no optimisation, no warnings.
+# Flags every generated source gets: no optimisation, no warnings, and the
+# declaration of the xsi:type comparison the allocators are changed to call
+# (XaSoapTypeMatch.cmake).
+set(XA_SOAP_TYPE_MATCH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/XaSoapTypeMatch.cmake CACHE INTERNAL "")
 function(xa_soap_generated_flags)
-  set_source_files_properties(${ARGN} PROPERTIES GENERATED TRUE COMPILE_OPTIONS "-O0;-g0;-w")
+  set_source_files_properties(${ARGN} PROPERTIES GENERATED TRUE
+    COMPILE_OPTIONS "-O0;-g0;-w;-include;${CMAKE_SOURCE_DIR}/agent/soap/SoapTypeMatch.h")
 endfunction()
 
 # xa_soap_env(<out-var>): the envelope binding (global namespace).
@@ -84,7 +88,8 @@ function(xa_soap_client out ns header)
   add_custom_command(OUTPUT ${sources} ${dir}/${ns}H.h ${dir}/${ns}Stub.h
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${XA_SOAPCPP2} ${arguments} -d${dir} ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
-    DEPENDS ${schemas}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_TYPE_MATCH_SCRIPT}
+    DEPENDS ${schemas} ${XA_SOAP_TYPE_MATCH_SCRIPT}
     COMMENT "soapcpp2: ${ns} client" VERBATIM)
   xa_soap_generated_flags(${sources})
   set_source_files_properties(${sources} PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)
