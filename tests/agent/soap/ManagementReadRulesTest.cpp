@@ -283,6 +283,18 @@ TEST(ManagementReadRules, PointersAndListsOfPointers)
              EXPECT_EQ(list.item[3]->soap_type(), MG_TYPE(ViewItem));
              EXPECT_EQ(list.item[4]->soap_type(), MG_TYPE(ViewItem));
          }},
+        // A struct has no derived types: gSOAP reads its items whatever
+        // xsi:type they carry.
+        {"struct items under any xsi:type",
+         "<DeviceListForBitStream><item Id=\"1\" xsi:type=\"Camera\"/><item Id=\"2\" xsi:type=\"np:ItemForBitStream\"/>"
+         "</DeviceListForBitStream>",
+         SOAP_OK, SOAP_OK,
+         [](const xatest::BodyElements& b) {
+             const auto& list = First<mg::DeviceListForBitStream>(b, MG_TYPE(DeviceListForBitStream));
+             ASSERT_EQ(list.item.size(), 2u);
+             EXPECT_EQ(list.item[0]->Id, 1u);
+             EXPECT_EQ(list.item[1]->Id, 2u);
+         }},
         // gSOAP binds a list item to an object of a derived class.
         {"list items referring to derived objects before and after the list",
          "<Camera id=\"a\"><id>1</id><audioAllocateSourceId>7</audioAllocateSourceId></Camera>"
