@@ -295,6 +295,18 @@ TEST(ManagementReadRules, PointersAndListsOfPointers)
              EXPECT_EQ(list.item[0]->Id, 1u);
              EXPECT_EQ(list.item[1]->Id, 2u);
          }},
+        {"table items of a response under other xsi:types",
+         "<np:getAccessRightBitStreamTableResponse><table xsi:type=\"np:Table\"><type>1</type><bitCodes><bit>3</bit>"
+         "</bitCodes><defaultBits>a</defaultBits></table><table xsi:type=\"View\"><type>2</type><bitCodes/>"
+         "<defaultBits/></table></np:getAccessRightBitStreamTableResponse>",
+         SOAP_OK, SOAP_OK,
+         [](const xatest::BodyElements& b) {
+             const auto& response = First<mg::np__getAccessRightBitStreamTableResponse>(
+                 b, MG_TYPE(np__getAccessRightBitStreamTableResponse));
+             ASSERT_EQ(response.table.size(), 2u);
+             EXPECT_EQ(response.table[0]->bitCodes.bit, std::vector<unsigned int>{3});
+             EXPECT_EQ(response.table[1]->type, 2u);
+         }},
         // gSOAP binds a list item to an object of a derived class.
         {"list items referring to derived objects before and after the list",
          "<Camera id=\"a\"><id>1</id><audioAllocateSourceId>7</audioAllocateSourceId></Camera>"
@@ -458,6 +470,20 @@ TEST(ManagementReadRules, ElementLookup)
          [](const xatest::BodyElements& b) { EXPECT_EQ(First<std::string>(b, MG_TYPE(std__string)), "text"); }},
         {"an unknown empty element", "<NoSuchElement/>", SOAP_TAG_MISMATCH, SOAP_TAG_MISMATCH, nullptr},
         {"a fault inside an element", EntityWith("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode></SOAP-ENV:Fault>"),
+         SOAP_TAG_MISMATCH, SOAP_TAG_MISMATCH, nullptr},
+        {"a response by its xsi:type behind the np prefix",
+         "<reply xsi:type=\"np:getAccessRightBitStreamTableResponse\"><table><type>4</type><bitCodes/><defaultBits/>"
+         "</table></reply>",
+         SOAP_OK, SOAP_OK,
+         [](const xatest::BodyElements& b) {
+             const auto& response = First<mg::np__getAccessRightBitStreamTableResponse>(
+                 b, MG_TYPE(np__getAccessRightBitStreamTableResponse));
+             ASSERT_EQ(response.table.size(), 1u);
+             EXPECT_EQ(response.table[0]->type, 4u);
+         }},
+        {"a fault inside a response",
+         "<np:getAccessRightBitStreamTableResponse><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+         "</SOAP-ENV:Fault></np:getAccessRightBitStreamTableResponse>",
          SOAP_TAG_MISMATCH, SOAP_TAG_MISMATCH, nullptr},
         {"a stranger that must be understood", EntityWith("<x SOAP-ENV:mustUnderstand=\"1\"/>"), SOAP_MUSTUNDERSTAND,
          SOAP_MUSTUNDERSTAND, nullptr},
