@@ -35,14 +35,13 @@ function(xa_soap_schemas)
   endforeach()
 endfunction()
 
-# Flags every generated source gets: no optimisation, no warnings, and the
-# declaration of the xsi:type comparison the allocators are changed to call
-# (XaSoapTypeMatch.cmake).
-set(XA_SOAP_TYPE_MATCH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/XaSoapTypeMatch.cmake CACHE INTERNAL "")
+# Flags every generated source gets: no optimisation, no warnings.
 function(xa_soap_generated_flags)
-  set_source_files_properties(${ARGN} PROPERTIES GENERATED TRUE
-    COMPILE_OPTIONS "-O0;-g0;-w;-include;${CMAKE_SOURCE_DIR}/agent/soap/SoapTypeMatch.h")
+  set_source_files_properties(${ARGN} PROPERTIES GENERATED TRUE COMPILE_OPTIONS "-O0;-g0;-w")
 endfunction()
+
+# Run after each service's soapcpp2: the allocators' xsi:type comparison.
+set(XA_SOAP_TYPE_MATCH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/XaSoapTypeMatch.cmake CACHE INTERNAL "")
 
 # xa_soap_env(<out-var>): the envelope binding (global namespace).
 function(xa_soap_env out)

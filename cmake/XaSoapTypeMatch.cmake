@@ -5,7 +5,8 @@
 # compares the namespace a prefix stands for; the schema types are in no
 # namespace, so "np:Stop" would read as the base class. The allocators call
 # xasoap::MatchXsiTypeName instead (agent/soap/SoapTypeMatch.h), which looks
-# at the name after the prefix. Nothing else of the generated code changes.
+# at the name after the prefix; a file so changed includes its declaration.
+# Nothing else of the generated code changes.
 file(GLOB sources ${DIR}/${NS}C*.cpp)
 set(pattern "soap_match_tag(soap, type, \"")
 foreach(source IN LISTS sources)
@@ -15,5 +16,5 @@ foreach(source IN LISTS sources)
     continue()
   endif()
   string(REPLACE "${pattern}" "xasoap::MatchXsiTypeName(soap, type, \"" text "${text}")
-  file(WRITE ${source} "${text}")
+  file(WRITE ${source} "#include \"agent/soap/SoapTypeMatch.h\"\n${text}")
 endforeach()
