@@ -15,38 +15,8 @@ namespace {
 
 namespace rs = XavoVorunRecordingService;
 
-std::string Envelope(const std::string& body)
-{
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:np=\"")
-        + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-struct Read {
-    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
-    xasoap::SoapElement element;
-    int rc = -1;
-};
-
-// Reads the first body element by xsi:type, else by tag, as the xasoap tool
-// and the replies of the stubs do.
-std::unique_ptr<Read> ReadBody(const std::string& body, bool strict)
-{
-    auto read = std::make_unique<Read>();
-    if (strict)
-        soap_set_imode(read->context.get(), SOAP_XML_STRICT);
-    std::istringstream in(Envelope(body));
-    read->rc = xasoap::ReadSoapBody(read->context.get(), *xasoap::FindSoapService("recording"), in, read->element);
-    return read;
-}
-
-template <class T>
-const T& As(const Read& read, long type)
-{
-    EXPECT_EQ(read.element.type, type);
-    return *static_cast<const T*>(read.element.object);
-}
+using Read = xatest::BodyElementRead;
+using xatest::As;
 
 const rs::PTZCommand& CommandOf(const Read& read)
 {
@@ -74,14 +44,7 @@ std::string PatrolStatus(const std::string& doing)
 
 TEST(RecordingReaders, LaxAndStrict)
 {
-    struct Case {
-        const char* name;
-        std::string body;
-        int lax;
-        int strict;
-        std::function<void(const Read&)> check;  // on a successful read, in either mode
-    };
-    const Case cases[] = {
+    const std::vector<xatest::BodyReadCase> cases = {
         {"command without streamProfileId",
          PtzControl("<ptzCommand xsi:type=\"Home\"><currentTime>1</currentTime><cameraId>5</cameraId></ptzCommand>"),
          SOAP_OK, SOAP_OK,
@@ -253,15 +216,7 @@ TEST(RecordingReaders, LaxAndStrict)
         {"empty response with a child", "<np:ptzControlResponse><x/></np:ptzControlResponse>", SOAP_OK,
          SOAP_TAG_MISMATCH, nullptr},
     };
-    for (const auto& c : cases) {
-        for (const bool strict : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (strict ? ", strict" : ", lax"));
-            const auto read = ReadBody(c.body, strict);
-            EXPECT_EQ(read->rc, strict ? c.strict : c.lax);
-            if (read->rc == SOAP_OK && read->element.object && c.check)
-                c.check(*read);
-        }
-    }
+    xatest::ExpectBodyReads("recording", cases);
 }
 
 // The command class that an xsi:type names, as the polymorphic allocator

@@ -13,4 +13,35 @@ std::string SoapFixture(const std::string& name)
     return text;
 }
 
+std::string SoapEnvelope(const std::string& body)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:np=\"")
+        + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::unique_ptr<BodyElementRead> ReadBodyElement(std::string_view service, const std::string& body, bool strict)
+{
+    auto read = std::make_unique<BodyElementRead>();
+    if (strict)
+        soap_set_imode(read->context.get(), SOAP_XML_STRICT);
+    std::istringstream in(SoapEnvelope(body));
+    read->rc = xasoap::ReadSoapBody(read->context.get(), *xasoap::FindSoapService(service), in, read->element);
+    return read;
+}
+
+void ExpectBodyReads(std::string_view service, const std::vector<BodyReadCase>& cases)
+{
+    for (const auto& c : cases) {
+        for (const bool strict : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (strict ? ", strict" : ", lax"));
+            const auto read = ReadBodyElement(service, c.body, strict);
+            EXPECT_EQ(read->rc, strict ? c.strict : c.lax);
+            if (read->rc == SOAP_OK && read->element.object && c.check)
+                c.check(*read);
+        }
+    }
+}
+
 } // namespace xatest

@@ -1,12 +1,19 @@
 #pragma once
 // Writing one element to text and reading it back with a binding's generated
 // functions, for the SOAP binding tests.
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <stdsoap2.h>
 
 #include "agent/soap/SoapLimits.h"
+#include "agent/soap/SoapServices.h"
 
 namespace xatest {
 
@@ -40,5 +47,47 @@ namespace xatest {
 // A fixture of fixtures/ with "@NP@" replaced by the np namespace URI of the
 // build.
 std::string SoapFixture(const std::string& name);
+
+} // namespace xatest
+
+namespace xatest {
+
+// A SOAP 1.1 envelope around `body`, with xsi and the np prefix (the build's
+// URI) declared.
+std::string SoapEnvelope(const std::string& body);
+
+// The first element of a body, with the context that owns it.
+struct BodyElementRead {
+    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
+    xasoap::SoapElement element;
+    int rc = -1;
+};
+
+// Reads the first element of `body` in an envelope by xsi:type, else by tag,
+// as the xasoap tool and the replies of the stubs do, with the binding of
+// `service` ("management", "recording", ...).
+std::unique_ptr<BodyElementRead> ReadBodyElement(std::string_view service, const std::string& body, bool strict);
+
+// The element read, as the type `type` names (an expectation failure when it
+// was read as another).
+template <class T>
+const T& As(const BodyElementRead& read, long type)
+{
+    EXPECT_EQ(read.element.type, type);
+    return *static_cast<const T*>(read.element.object);
+}
+
+// One row of a read table: a body element, the codes of a lax and a strict
+// read, and what to check after a successful read in either mode.
+struct BodyReadCase {
+    const char* name;
+    std::string body;
+    int lax;
+    int strict;
+    std::function<void(const BodyElementRead&)> check;
+};
+
+// Reads every case lax and strict with the binding of `service`.
+void ExpectBodyReads(std::string_view service, const std::vector<BodyReadCase>& cases);
 
 } // namespace xatest
