@@ -40,9 +40,6 @@ function(xa_soap_generated_flags)
   set_source_files_properties(${ARGN} PROPERTIES GENERATED TRUE COMPILE_OPTIONS "-O0;-g0;-w")
 endfunction()
 
-# Run after each service's soapcpp2: the allocators' xsi:type comparison.
-set(XA_SOAP_TYPE_MATCH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/XaSoapTypeMatch.cmake CACHE INTERNAL "")
-
 # xa_soap_env(<out-var>): the envelope binding (global namespace).
 function(xa_soap_env out)
   set(dir ${XA_SOAP_GENERATED_DIR}/client)
@@ -61,6 +58,11 @@ endfunction()
 # several translation units, which build in parallel and each need less
 # memory.
 set(XA_SOAP_SPLIT 120 CACHE STRING "Types per generated serializer file")
+
+# Every class with a base writes its own xsi:type (see the script).
+set(XA_SOAP_DERIVED_TYPES ${CMAKE_CURRENT_LIST_DIR}/XaSoapDerivedTypes.cmake CACHE INTERNAL "")
+# The allocators take an xsi:type behind any prefix (see the script).
+set(XA_SOAP_TYPE_MATCH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/XaSoapTypeMatch.cmake CACHE INTERNAL "")
 
 # xa_soap_client(<out-var> <namespace> <header>): serializers and call stubs
 # of one service in its own C++ namespace. soapcpp2 runs once at configure
@@ -87,8 +89,9 @@ function(xa_soap_client out ns header)
   add_custom_command(OUTPUT ${sources} ${dir}/${ns}H.h ${dir}/${ns}Stub.h
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${XA_SOAPCPP2} ${arguments} -d${dir} ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_DERIVED_TYPES}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_TYPE_MATCH_SCRIPT}
-    DEPENDS ${schemas} ${XA_SOAP_TYPE_MATCH_SCRIPT}
+    DEPENDS ${schemas} ${XA_SOAP_DERIVED_TYPES} ${XA_SOAP_TYPE_MATCH_SCRIPT}
     COMMENT "soapcpp2: ${ns} client" VERBATIM)
   xa_soap_generated_flags(${sources})
   set_source_files_properties(${sources} PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)

@@ -80,6 +80,11 @@ public:
 // the servers may leave out is optional ("0"), a pointer or a list; the rest
 // are required and held by value. Classes may be read in place of their
 // bases by xsi:type; a class held by value is always its declared class.
+// Writers take objects as the agents filled them: a null optional member or
+// list entry writes nothing, an empty list its container element alone.
+// Literal XML members (_XML) go out byte for byte between their tags, never
+// escaped, so only well-formed fragments the agents hold belong in them; a
+// null one is an empty element.
 
 // Trees: these are reached through pointers before they are declared.
 class ViewFolder;
@@ -223,6 +228,7 @@ public:
     bool isVideoPopupable 0;
     bool isVideoPopuping 0;
     bool isVideoPopupToSingle 0;
+    // Literal XML: a well-formed fragment, sent as it is.
     _XML customParameterXMLString 0;
 };
 
@@ -315,6 +321,7 @@ class CustomViewItem : public ViewItem
 {
 public:
     std::string itemType;
+    // Literal XML: a well-formed fragment, sent as it is.
     _XML parameterXMLString 0;
 };
 
@@ -957,6 +964,7 @@ public:
     unsigned int monitorNumbers;
     bool isShowInfo;
     unsigned int infoMask;
+    // Literal XML: a well-formed fragment, sent as it is.
     _XML parameterXMLString 0;
 };
 
@@ -1095,6 +1103,7 @@ public:
 struct ClientDefinedDataItem
 {
     std::string name;
+    // Literal XML: a well-formed fragment, sent as it is.
     _XML stringXMLData 0;
 };
 

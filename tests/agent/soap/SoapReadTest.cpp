@@ -3,8 +3,6 @@
 // replies rely on, and input that must be refused without harm.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapServices.h"
 #include "platform/NativeThread.h"
@@ -16,26 +14,11 @@ namespace mg = XavoVorunManagementService;
 namespace rc = XavoVorunRecordingService;
 namespace br = XavoVorunBasicRecordingService;
 
-struct ReadResult {
-    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
-    xasoap::SoapElement element;
-    int rc = -1;
-
-    template <class T>
-    const T* As(long type) const
-    {
-        return element.type == type ? static_cast<const T*>(element.object) : nullptr;
-    }
-};
+using ReadResult = xatest::BodyElementRead;
 
 std::unique_ptr<ReadResult> ReadText(const char* service, const std::string& text, bool strict = false)
 {
-    auto result = std::make_unique<ReadResult>();
-    if (strict)
-        soap_set_imode(result->context.get(), SOAP_XML_STRICT);
-    std::istringstream in(text);
-    result->rc = xasoap::ReadSoapBody(result->context.get(), *xasoap::FindSoapService(service), in, result->element);
-    return result;
+    return xatest::ReadSoapText(service, text, strict);
 }
 
 std::unique_ptr<ReadResult> Read(const char* service, const char* fixture, bool strict = false)

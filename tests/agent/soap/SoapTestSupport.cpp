@@ -1,5 +1,8 @@
 #include "tests/agent/soap/SoapTestSupport.h"
 
+#include <regex>
+
+#include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapNamespaces.h"
 #include "tests/support/TempDir.h"
 
@@ -13,6 +16,14 @@ std::string SoapFixture(const std::string& name)
     return text;
 }
 
+std::string WrittenElement(const std::string& text)
+{
+    const auto end = text.find("?>");
+    const std::string element = end == std::string::npos ? text : text.substr(end + 2);
+    static const std::regex empty("<([A-Za-z0-9:_-]+)([^<>]*)></\\1>");
+    return std::regex_replace(element, empty, "<$1$2/>");
+}
+
 std::string SoapEnvelope(const std::string& body)
 {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -23,14 +34,19 @@ std::string SoapEnvelope(const std::string& body)
         + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-std::unique_ptr<BodyElementRead> ReadBodyElement(std::string_view service, const std::string& body, bool strict)
+std::unique_ptr<BodyElementRead> ReadSoapText(std::string_view service, const std::string& text, bool strict)
 {
     auto read = std::make_unique<BodyElementRead>();
     if (strict)
         soap_set_imode(read->context.get(), SOAP_XML_STRICT);
-    std::istringstream in(SoapEnvelope(body));
+    std::istringstream in(text);
     read->rc = xasoap::ReadSoapBody(read->context.get(), *xasoap::FindSoapService(service), in, read->element);
     return read;
+}
+
+std::unique_ptr<BodyElementRead> ReadBodyElement(std::string_view service, const std::string& body, bool strict)
+{
+    return ReadSoapText(service, SoapEnvelope(body), strict);
 }
 
 void ExpectBodyReads(std::string_view service, const std::vector<BodyReadCase>& cases)

@@ -29,6 +29,10 @@ std::string WriteToText(Write write)
     return rc == SOAP_OK ? out.str() : "error " + std::to_string(rc);
 }
 
+// The text after the XML declaration, each element without content written
+// in its short form (gSOAP writes a start and an end tag).
+std::string WrittenElement(const std::string& text);
+
 // Runs `read(context)` on a context reading `text`; returns its gSOAP code.
 template <class Read>
 int ReadFromText(const std::string& text, Read read, int mode = 0)
@@ -61,7 +65,18 @@ struct BodyElementRead {
     xasoap::SoapContextPtr context = xasoap::NewSoapContext();
     xasoap::SoapElement element;
     int rc = -1;
+
+    // The element as T, or null when it was read as another type.
+    template <class T>
+    const T* As(long type) const
+    {
+        return element.type == type ? static_cast<const T*>(element.object) : nullptr;
+    }
 };
+
+// Reads the whole envelope `text` the same way, in strict mode
+// (SOAP_XML_STRICT) or the lax mode the agents use.
+std::unique_ptr<BodyElementRead> ReadSoapText(std::string_view service, const std::string& text, bool strict);
 
 // Reads the first element of `body` in an envelope by xsi:type, else by tag,
 // as the xasoap tool and the replies of the stubs do, with the binding of

@@ -13,6 +13,7 @@ namespace {
 
 using xatest::ReadFromText;
 using xatest::WriteToText;
+using xatest::WrittenElement;
 
 #define XA_COMMON_TYPES(Name, NS)                                         \
     struct Name {                                                         \
@@ -36,23 +37,13 @@ class CommonTypesTest : public testing::Test {};
 using Bindings = testing::Types<Management, Recording, BasicRecording>;
 TYPED_TEST_SUITE(CommonTypesTest, Bindings);
 
-// The text after the XML declaration, each element without content written
-// in its short form (gSOAP writes a start and an end tag).
-std::string Element(const std::string& text)
-{
-    const auto end = text.find("?>");
-    const std::string element = end == std::string::npos ? text : text.substr(end + 2);
-    static const std::regex empty("<([A-Za-z0-9:_-]+)([^<>]*)></\\1>");
-    return std::regex_replace(element, empty, "<$1$2/>");
-}
-
 TYPED_TEST(CommonTypesTest, DeviceIdentityIsTwoAttributesInOrderAndFull64Bits)
 {
     typename TypeParam::DeviceIDItem item;
     item.server = 1;
     item.device = (1ull << 40) + 7;
     const std::string text = WriteToText([&](soap* s) { return soap_write_DeviceIDItem(s, &item); });
-    EXPECT_NE(Element(text).find("server=\"1\" device=\"1099511627783\""), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("server=\"1\" device=\"1099511627783\""), std::string::npos) << text;
 
     typename TypeParam::DeviceIDItem back;
     ASSERT_EQ(ReadFromText(text, [&](soap* s) { return soap_read_DeviceIDItem(s, &back); }), SOAP_OK);
@@ -69,7 +60,7 @@ TYPED_TEST(CommonTypesTest, ListsWriteOneChildPerEntryAndNothingWhenEmpty)
     devices.id[1].server = 3;
     devices.id[1].device = 4;
     std::string text = WriteToText([&](soap* s) { return soap_write_DeviceIDList(s, &devices); });
-    EXPECT_NE(Element(text).find("<id server=\"1\" device=\"2\"/><id server=\"3\" device=\"4\"/>"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<id server=\"1\" device=\"2\"/><id server=\"3\" device=\"4\"/>"), std::string::npos) << text;
     typename TypeParam::DeviceIDList devicesBack;
     ASSERT_EQ(ReadFromText(text, [&](soap* s) { return soap_read_DeviceIDList(s, &devicesBack); }), SOAP_OK);
     ASSERT_EQ(devicesBack.id.size(), 2u);
@@ -77,14 +68,14 @@ TYPED_TEST(CommonTypesTest, ListsWriteOneChildPerEntryAndNothingWhenEmpty)
 
     typename TypeParam::DeviceIDList empty;
     text = WriteToText([&](soap* s) { return soap_write_DeviceIDList(s, &empty); });
-    EXPECT_TRUE(std::regex_search(Element(text), std::regex("<DeviceIDList[^<>]*/>"))) << text;
+    EXPECT_TRUE(std::regex_search(WrittenElement(text), std::regex("<DeviceIDList[^<>]*/>"))) << text;
     EXPECT_EQ(text.find("<id"), std::string::npos) << text;
 
     typename TypeParam::BITS64_IDList ids;
     ids.id = {5, 7, 1ull << 63};
     text = WriteToText([&](soap* s) { return soap_write_BITS64_IDList(s, &ids); });
-    EXPECT_NE(Element(text).find("<id>5</id><id>7</id><id>9223372036854775808</id>"), std::string::npos) << text;
-    EXPECT_NE(Element(text).find("<BITS64-IDList"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<id>5</id><id>7</id><id>9223372036854775808</id>"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<BITS64-IDList"), std::string::npos) << text;
     typename TypeParam::BITS64_IDList idsBack;
     ASSERT_EQ(ReadFromText(text, [&](soap* s) { return soap_read_BITS64_IDList(s, &idsBack); }), SOAP_OK);
     EXPECT_EQ(idsBack.id, ids.id);
@@ -92,7 +83,7 @@ TYPED_TEST(CommonTypesTest, ListsWriteOneChildPerEntryAndNothingWhenEmpty)
     typename TypeParam::stringList strings;
     strings.item = {"a<b", ""};
     text = WriteToText([&](soap* s) { return soap_write_stringList(s, &strings); });
-    EXPECT_TRUE(std::regex_search(Element(text), std::regex("<item>a&lt;b</item><item/>"))) << text;
+    EXPECT_TRUE(std::regex_search(WrittenElement(text), std::regex("<item>a&lt;b</item><item/>"))) << text;
     typename TypeParam::stringList stringsBack;
     ASSERT_EQ(ReadFromText(text, [&](soap* s) { return soap_read_stringList(s, &stringsBack); }), SOAP_OK);
     EXPECT_EQ(stringsBack.item, strings.item);
@@ -104,7 +95,7 @@ TYPED_TEST(CommonTypesTest, SmallNumbersAreDecimalTextAndNestedIdentitiesComeFir
     volume.index = 3;
     volume.capacity = 4000000000u;
     std::string text = WriteToText([&](soap* s) { return soap_write_VolumeCapacityItem(s, &volume); });
-    EXPECT_NE(Element(text).find("<index>3</index><capacity>4000000000</capacity>"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<index>3</index><capacity>4000000000</capacity>"), std::string::npos) << text;
 
     typename TypeParam::FailConfigItem6List fails;
     fails.item.resize(1);
@@ -112,7 +103,7 @@ TYPED_TEST(CommonTypesTest, SmallNumbersAreDecimalTextAndNestedIdentitiesComeFir
     fails.item[0].serverId.id = 9;
     fails.item[0].errorCode = 17;
     text = WriteToText([&](soap* s) { return soap_write_FailConfigItem6List(s, &fails); });
-    EXPECT_NE(Element(text).find("<item><serverId><type>2</type><id>9</id></serverId><errorCode>17</errorCode></item>"),
+    EXPECT_NE(WrittenElement(text).find("<item><serverId><type>2</type><id>9</id></serverId><errorCode>17</errorCode></item>"),
               std::string::npos)
         << text;
     typename TypeParam::FailConfigItem6List failsBack;
@@ -125,13 +116,13 @@ TYPED_TEST(CommonTypesTest, SmallNumbersAreDecimalTextAndNestedIdentitiesComeFir
     range.min = -1;
     range.max = INT64_MAX;
     text = WriteToText([&](soap* s) { return soap_write_SIGNED_BITS64_ValueRange(s, &range); });
-    EXPECT_NE(Element(text).find("<min>-1</min><max>9223372036854775807</max>"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<min>-1</min><max>9223372036854775807</max>"), std::string::npos) << text;
 
     typename TypeParam::NameValueStringPairList pairs;
     pairs.item.resize(1);
     pairs.item[0].name = "n";
     text = WriteToText([&](soap* s) { return soap_write_NameValueStringPairList(s, &pairs); });
-    EXPECT_TRUE(std::regex_search(Element(text), std::regex("<item><name>n</name><value/></item>"))) << text;
+    EXPECT_TRUE(std::regex_search(WrittenElement(text), std::regex("<item><name>n</name><value/></item>"))) << text;
 }
 
 TYPED_TEST(CommonTypesTest, BasicStatusResponseWritesThirteenMembersInOrder)
@@ -147,7 +138,7 @@ TYPED_TEST(CommonTypesTest, BasicStatusResponseWritesThirteenMembersInOrder)
 
     std::vector<std::string> tags;
     const std::regex child("<([A-Za-z0-9]+)[ />]");
-    const std::string body = Element(text);
+    const std::string body = WrittenElement(text);
     for (auto it = std::sregex_iterator(body.begin(), body.end(), child); it != std::sregex_iterator(); ++it)
         tags.push_back((*it)[1]);
     const std::vector<std::string> expected{"bitrateUnit",    "validBitMask",      "ulBitrate1",  "dlBitrate1",
@@ -155,10 +146,10 @@ TYPED_TEST(CommonTypesTest, BasicStatusResponseWritesThirteenMembersInOrder)
                                             "systemTemperature", "cpuFanSpeed",    "systemFanSpeed",
                                             "cpuLoading",     "volumeCapacityList", "storageModuleStatus"};
     EXPECT_EQ(tags, expected) << text;
-    EXPECT_NE(Element(text).find("<bitrateUnit>255</bitrateUnit>"), std::string::npos);
-    EXPECT_NE(Element(text).find("<cpuTemperature>0.100000001</cpuTemperature>"), std::string::npos) << text;
-    EXPECT_NE(Element(text).find("<systemTemperature>NaN</systemTemperature>"), std::string::npos) << text;
-    EXPECT_NE(Element(text).find("<cpuLoading>0.5</cpuLoading>"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<bitrateUnit>255</bitrateUnit>"), std::string::npos);
+    EXPECT_NE(WrittenElement(text).find("<cpuTemperature>0.100000001</cpuTemperature>"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<systemTemperature>NaN</systemTemperature>"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<cpuLoading>0.5</cpuLoading>"), std::string::npos) << text;
 
     typename TypeParam::Response back;
     ASSERT_EQ(ReadFromText(text, [&](soap* s) { return soap_read_np__getPresentServerBasicStatusResponse(s, &back); }),
@@ -180,7 +171,7 @@ void CheckIdNamePairs()
     list.item[0].name = "seven";
     list.item[1].id = 4000000000u;
     const std::string text = WriteToText([&](soap* s) { return soap_write_BIT32_ID_Name_PairItemList(s, &list); });
-    EXPECT_NE(Element(text).find("<item><id>7</id><name>seven</name></item><item><id>4000000000</id><name/></item>"),
+    EXPECT_NE(WrittenElement(text).find("<item><id>7</id><name>seven</name></item><item><id>4000000000</id><name/></item>"),
               std::string::npos)
         << text;
     List back;
@@ -216,7 +207,7 @@ TEST(BasicRecordingBinding, DeviceStatusTreeThreeLevelsDeep)
     grandchild.statusList.item.back().value = "1200";
 
     const std::string text = WriteToText([&](soap* s) { return soap_write_np__getDeviceStatusResponse(s, &response); });
-    EXPECT_NE(Element(text).find("<np:getDeviceStatusResponse"), std::string::npos) << text;
+    EXPECT_NE(WrittenElement(text).find("<np:getDeviceStatusResponse"), std::string::npos) << text;
 
     br::np__getDeviceStatusResponse back;
     ASSERT_EQ(ReadFromText(text, [&](soap* s) { return soap_read_np__getDeviceStatusResponse(s, &back); }), SOAP_OK);
@@ -241,13 +232,13 @@ TEST(BasicRecordingBinding, RecordingRequestsNameTheirDevicesAsTheServiceExpects
     start.sourceNodeId.server = 12;
     start.sourceNodeId.device = 3;
     std::string text = WriteToText([&](soap* s) { return soap_write_np__startRecording(s, &start); });
-    EXPECT_NE(Element(text).find("<serverId>12</serverId><sourceNodeId server=\"12\" device=\"3\"/>"), std::string::npos)
+    EXPECT_NE(WrittenElement(text).find("<serverId>12</serverId><sourceNodeId server=\"12\" device=\"3\"/>"), std::string::npos)
         << text;
 
     br::np__getRecordingDates dates;
     dates.cameraIdList.resize(3);
     text = WriteToText([&](soap* s) { return soap_write_np__getRecordingDates(s, &dates); });
-    EXPECT_TRUE(std::regex_search(Element(text), std::regex("</serverId>(<cameraIdList [^>]*/>){3}<startDate>"))) << text;
+    EXPECT_TRUE(std::regex_search(WrittenElement(text), std::regex("</serverId>(<cameraIdList [^>]*/>){3}<startDate>"))) << text;
 }
 
 } // namespace

@@ -70,6 +70,36 @@ TEST_F(XasoapTool, ReadPrintsTheCodeAndTheElementWrittenBack)
     EXPECT_EQ(strict.output, "rc 44\n");
 }
 
+TEST_F(XasoapTool, ReadWritesShuffledMembersBackInTheirOrder)
+{
+    const ToolRun run = Run("read management " + Fixture("shuffled-user.xml"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("xsi:type=\"User\"><id>1</id><info>night shift</info><name>op</name>"
+                              "<defaultDataType>4</defaultDataType><enable>true</enable><password>p1</password>"
+                              "<isSameAsUserGroup>false</isSameAsUserGroup><whichUserGroup>2</whichUserGroup>"
+                              "<isLogOnSchedule>true</isLogOnSchedule><logonSchedules>"
+                              "<item scheduleId=\"18446744073709551615\" attribute=\"1\"></item></logonSchedules>"
+                              "<roleId>3</roleId><isExpireInFewDays>false</isExpireInFewDays>"
+                              "<isDualPassword>true</isDualPassword><secondPassword>p2</secondPassword></User>"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST_F(XasoapTool, ReadWritesAShuffledRequestBackInItsOrder)
+{
+    const ToolRun run = Run("read management " + Fixture("shuffled-modify-users.xml"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("><sessionId>5</sessionId><commitId>7</commitId><userList><item xsi:type=\"User\">"
+                              "<id>1</id><info/><name>op</name><defaultDataType>0</defaultDataType>"
+                              "<enable>true</enable><password>p1</password><isSameAsUserGroup>false</isSameAsUserGroup>"
+                              "<whichUserGroup>0</whichUserGroup><isLogOnSchedule>false</isLogOnSchedule>"
+                              "<logonSchedules></logonSchedules><roleId>3</roleId>"
+                              "<isExpireInFewDays>false</isExpireInFewDays><isDualPassword>false</isDualPassword>"
+                              "<secondPassword>p2</secondPassword></item></userList></np:modifyUsers>"),
+              std::string::npos)
+        << run.output;
+}
+
 TEST_F(XasoapTool, CallPrintsTheResponse)
 {
     xatest::FakeBasicStatus status;

@@ -276,7 +276,7 @@ class WireForm(unittest.TestCase):
         self.assertEqual(rc, 0)
         io, plain = list(e.find("searchedDeviceList"))
         self.assertEqual((io.get(XSI_TYPE), tags(io)), ("IODevice", GROUP_IP_ENTITY + ["type", "addr"]))
-        self.assertEqual((plain.get(XSI_TYPE), tags(plain)), (None, GROUP_IP_ENTITY))
+        self.assertEqual((plain.get(XSI_TYPE), tags(plain)), ("GroupIPEntity", GROUP_IP_ENTITY))
 
         for op, member in [("getSearchDeviceResultResponse", "searchedDeviceList"),
                            ("getSupportIODeviceListResponse", "supportIODeviceList"),
