@@ -432,6 +432,18 @@ TEST(ManagementReadRules, ElementLookup)
         {"a string", "<x xsi:type=\"xsd:string\">text</x>", SOAP_OK, SOAP_OK,
          [](const Read& r) { EXPECT_EQ(As<std::string>(r, MG_TYPE(std__string)), "text"); }},
         {"an unknown empty element", "<NoSuchElement/>", SOAP_TAG_MISMATCH, SOAP_TAG_MISMATCH, nullptr},
+        {"the address book reply by its xsi:type behind the np prefix",
+         "<reply xsi:type=\"np:getServerAddressBookResponse\"><serverAddressBook><item><wanAddress>w</wanAddress>"
+         "</item></serverAddressBook></reply>",
+         SOAP_OK, SOAP_OCCURS,
+         [](const Read& r) {
+             const auto& response =
+                 As<mg::np__getServerAddressBookResponse>(r, MG_TYPE(np__getServerAddressBookResponse));
+             ASSERT_TRUE(response.serverAddressBook);
+             ASSERT_EQ(response.serverAddressBook->item.size(), 1u);
+             EXPECT_EQ(response.serverAddressBook->item[0].wanAddress, "w");
+             EXPECT_TRUE(response.serverAddressBook->item[0].enable);
+         }},
         {"a response by its xsi:type behind the np prefix",
          "<reply xsi:type=\"np:getAccessRightBitStreamTableResponse\"><table><type>4</type><bitCodes/><defaultBits/>"
          "</table></reply>",
