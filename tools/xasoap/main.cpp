@@ -2,13 +2,17 @@
 //   xasoap --np
 //   xasoap read SERVICE FILE [--strict]
 //   xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME]
+//   xasoap typeid management N
 // SERVICE is management, recording or basicrecording. `read` reads the first
 // body element of a SOAP envelope (by xsi:type, else by tag) and the
 // independent elements after it, and prints "rc N" and the element written
 // back. `call` reads the request the same way, calls the operation's stub and
 // prints "rc N" and the response, or the fault ("fault CODE STRING", and
 // "errorData CODE INFO" when the server sent one). The password for --user
-// comes from XA_SOAP_PASSWORD and is never printed.
+// comes from XA_SOAP_PASSWORD and is never printed. `typeid` prints the XML
+// name of a fixed management type number (1 xsd:int, 792 Camera, 615
+// np:getServerAddressBookResponse).
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/soap/ManagementTypeIds.h"
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapFault.h"
 #include "agent/soap/SoapLimits.h"
@@ -32,6 +37,7 @@ int Usage()
     std::cerr << "usage: xasoap --np\n"
                  "       xasoap read SERVICE FILE [--strict]\n"
                  "       xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME]\n"
+                 "       xasoap typeid management N\n"
                  "SERVICE: management, recording, basicrecording; the password for --user is read from "
                  "XA_SOAP_PASSWORD\n";
     return kExitUsage;
@@ -115,6 +121,28 @@ int Call(const xasoap::SoapService& service, std::string_view operationName, con
     return 1;
 }
 
+// xasoap typeid management N: the XML name of the fixed type number N.
+int TypeId(const std::vector<std::string>& args)
+{
+    if (args.size() != 3 || args[1] != "management")
+        return Usage();
+    const std::string& text = args[2];
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || number < 1 || number > 100000) {
+        std::cerr << "xasoap: " << text << " is not a type number\n";
+        return kExitUsage;
+    }
+    const xasoap::ManagementFixedTypeId* row = xasoap::FindManagementFixedTypeId(static_cast<int>(number));
+    if (!row) {
+        std::cerr << "xasoap: management has no fixed type number " << number << "\n";
+        return 1;
+    }
+    std::cout << row->xmlName << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +152,8 @@ int main(int argc, char** argv)
         std::cout << xasoap::NpNamespace() << "\n";
         return 0;
     }
+    if (!args.empty() && args[0] == "typeid")
+        return TypeId(args);
     if (args.size() < 3)
         return Usage();
     const xasoap::SoapService* service = xasoap::FindSoapService(args[1]);
