@@ -417,13 +417,13 @@ TEST(ManagementReadRules, ElementLookup)
 {
     xatest::ExpectBodyReads("management", {
         // An element after the first that no reference named is read by its
-        // name; one that no entry names is skipped, and fails a strict read.
+        // name; one that no entry names fails the read.
         {"an element by its name with an id after the first",
          "<EntityList/><View id=\"v\"><index>2</index><viewId>3</viewId><name/><selected>0</selected><viewItemList/>"
          "</View>",
          SOAP_OK, SOAP_OK, nullptr},
-        {"an element no entry names after the first", "<EntityList/><NoSuchElement id=\"v\"/>", SOAP_OK, SOAP_TAG_MISMATCH,
-         nullptr},
+        {"an element no entry names after the first", "<EntityList/><NoSuchElement id=\"v\"/>", SOAP_TAG_MISMATCH,
+         SOAP_TAG_MISMATCH, nullptr},
         {"the xsi:type decides before the tag", "<item xsi:type=\"SingleStreamViewItem\"><row>3</row></item>",
          SOAP_OK, SOAP_OCCURS,
          [](const Read& r) {
