@@ -56,8 +56,8 @@ std::string SoapFixture(const std::string& name);
 
 namespace xatest {
 
-// A SOAP 1.1 envelope around `body`, with xsi and the np prefix (the build's
-// URI) declared.
+// A SOAP 1.1 envelope around `body`, with SOAP-ENC, xsi, xsd and the np
+// prefix (the build's URI) declared.
 std::string SoapEnvelope(const std::string& body);
 
 // The first element of a body, with the context that owns it.
