@@ -17,36 +17,36 @@ STime64Fields SplitQDateTime(const QDateTime& dateTime)
     return fields;
 }
 
+namespace {
+
+// The members both field records share, from one to the other.
+template <typename To, typename From>
+To CopyFields(const From& from)
+{
+    To to;
+    to.year = from.year;
+    to.month = from.month;
+    to.day = from.day;
+    to.hour = from.hour;
+    to.minute = from.minute;
+    to.second = from.second;
+    to.millisecond = from.millisecond;
+    to.microsecond = from.microsecond;
+    to.nanosecond = from.nanosecond;
+    return to;
+}
+
+} // namespace
+
 STime64Fields SplitTime64(time64_t ticks)
 {
-    const DateTimeFields f = FieldsFromFileTime(ticks);
-    STime64Fields fields;
-    fields.year = f.year;
-    fields.month = f.month;
-    fields.day = f.day;
-    fields.hour = f.hour;
-    fields.minute = f.minute;
-    fields.second = f.second;
-    fields.millisecond = f.millisecond;
-    fields.microsecond = f.microsecond;
-    fields.nanosecond = f.nanosecond;
-    return fields;
+    return CopyFields<STime64Fields>(FieldsFromFileTime(ticks));
 }
 
 bool JoinTime64(const STime64Fields& fields, time64_t& ticks)
 {
-    DateTimeFields f;
-    f.year = fields.year;
-    f.month = fields.month;
-    f.day = fields.day;
-    f.hour = fields.hour;
-    f.minute = fields.minute;
-    f.second = fields.second;
-    f.millisecond = fields.millisecond;
-    f.microsecond = fields.microsecond;
-    f.nanosecond = fields.nanosecond;
     int64_t composed = 0;
-    if (!FileTimeFromFields(f, composed))
+    if (!FileTimeFromFields(CopyFields<DateTimeFields>(fields), composed))
         return false;
     ticks = composed;
     return true;
