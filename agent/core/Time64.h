@@ -30,7 +30,8 @@ STime64Fields SplitQDateTime(const QDateTime& dateTime);
 STime64Fields SplitTime64(time64_t ticks);
 // Ticks of the fields, the nanoseconds rounded to 100 ns and every field
 // carried upwards (a day past the month's end runs on into the next month);
-// false for a year outside -29000 to 29000 or a month outside 1 to 12.
+// false for a year outside -29000 to 29000, a month outside 1 to 12 or an
+// instant beyond what 64-bit ticks hold (before about the year -27600).
 bool JoinTime64(const STime64Fields& fields, time64_t& ticks);
 
 // 0 for an invalid date-time or a year outside -29000 to 29000.

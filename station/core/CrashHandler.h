@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/CrashSignals.h"
-#include "station/core/DateTimeFields.h"
+#include "platform/DateTimeFields.h"
 #include "station/core/StationSwitches.h"
 
 inline constexpr const char* kCrashApplicationName = "Tilewall";

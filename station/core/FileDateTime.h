@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "station/core/DateTimeFields.h"
+#include "platform/DateTimeFields.h"
 #include "station/core/FileTimeSpan.h"
 #include "station/core/TimeZone.h"
 

@@ -3,7 +3,7 @@
 // CFileDateTime.
 #include <cstdint>
 
-#include "station/core/DateTimeFields.h"
+#include "platform/DateTimeFields.h"
 
 class CFileTimeSpan {
 public:

@@ -87,8 +87,7 @@ void TrimText(std::string& text, std::string_view set)
 CInitialFile::CInitialFile(const std::string& path) : m_path(path)
 {
     IniEntryList entries;
-    IniSectionIndex index;
-    m_loaded = Read(m_path, entries, index);
+    m_loaded = ReadEntries(m_path, entries);
     Adopt(std::move(entries));
 }
 
@@ -122,24 +121,37 @@ std::string CInitialFile::Text() const
 
 bool CInitialFile::Read(const std::string& path, IniEntryList& entries, IniSectionIndex& index)
 {
+    if (!ReadEntries(path, entries))
+        return false;
+    BuildIndex(entries, index);
+    return true;
+}
+
+bool CInitialFile::ReadEntries(const std::string& path, IniEntryList& entries)
+{
     std::string bytes;
     if (!ReadWholeFile(path, bytes))
         return false;
-    Parse(bytes, entries, index);
+    ParseEntries(bytes, entries);
     return true;
 }
 
 void CInitialFile::LoadText(std::string_view bytes)
 {
     IniEntryList entries;
-    IniSectionIndex index;
-    Parse(bytes, entries, index);
+    ParseEntries(bytes, entries);
     Adopt(std::move(entries));
     m_loaded = true;
     m_open = true;
 }
 
 void CInitialFile::Parse(std::string_view bytes, IniEntryList& entries, IniSectionIndex& index)
+{
+    ParseEntries(bytes, entries);
+    BuildIndex(entries, index);
+}
+
+void CInitialFile::ParseEntries(std::string_view bytes, IniEntryList& entries)
 {
     Clear(entries);
 
@@ -198,7 +210,6 @@ void CInitialFile::Parse(std::string_view bytes, IniEntryList& entries, IniSecti
             entries.push_back(std::move(entry));
         }
     }
-    BuildIndex(entries, index);
 }
 
 std::string CInitialFile::Format(const IniEntryList& entries)

@@ -88,6 +88,10 @@ private:
         std::unordered_map<std::string, IniEntry*> keys;
     };
 
+    // Read and Parse without the section index: an object keeps its own
+    // (Adopt).
+    static bool ReadEntries(const std::string& path, IniEntryList& entries);
+    static void ParseEntries(std::string_view bytes, IniEntryList& entries);
     void Adopt(IniEntryList entries);
 
     bool m_open = true;

@@ -7,7 +7,7 @@
 // hand in a zone of their own.
 #include <cstdint>
 
-#include "station/core/DateTimeFields.h"
+#include "platform/DateTimeFields.h"
 
 // Bias figures of a zone in minutes, in the sense UTC = local + bias: the
 // standard time is local + Bias + StandardBias, the daylight-saving time

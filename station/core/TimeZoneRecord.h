@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/DateTimeFields.h"
+#include "platform/DateTimeFields.h"
 #include "station/core/TimeZone.h"
 
 inline constexpr size_t kTimeZoneRecordSize = 172;

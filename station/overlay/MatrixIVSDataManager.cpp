@@ -91,7 +91,7 @@ void CMatrixIVSDataManager::Queue(IVSDataRequest request)
         }
         queue.push_back(std::move(request));
     }
-    m_wake.Set();
+    WakeBody();
 }
 
 bool CMatrixIVSDataManager::GetIVSData(int channel, const DeviceUniqueId& camera,
@@ -148,7 +148,7 @@ uint32_t CMatrixIVSDataManager::Run()
         // Passes take one request per channel, so one busy camera does not
         // hold up the other channels.
         if (!HandleOnePass())
-            m_wake.Wait();
+            WaitForWork();
     }
 }
 

@@ -19,7 +19,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Event.h"
 #include "platform/Ticks.h"
 #include "station/core/XaThread.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
@@ -96,7 +95,6 @@ private:
     };
 
     uint32_t Run() override;
-    void OnCommandPosted() override { m_wake.Set(); }
     void Queue(IVSDataRequest request);
     // One request of every channel that has one; false when all were empty.
     bool HandleOnePass();
@@ -105,5 +103,4 @@ private:
 
     platform::TickSource m_clock;
     std::unique_ptr<Channel[]> m_channels;
-    platform::Event m_wake{platform::Event::Reset::Auto};
 };

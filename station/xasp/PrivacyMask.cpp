@@ -158,8 +158,7 @@ void CPrivacyMask::ScaleRects(uint8_t* picture, size_t size, int width, int heig
 void ParsePrivacyMaskReply(std::string_view text, PrivacyMaskMap& masks)
 {
     int count = 0;
-    GetXaspInt(text, "PrivacyMask_DeviceCount:", count);
-    count = std::min(count, kMaxPrivacyMaskIndex);
+    GetXaspCount(text, "PrivacyMask_DeviceCount:", count, kMaxPrivacyMaskIndex);
     for (int i = 0; i < count; ++i) {
         uint32_t deviceId = 0;
         if (!GetXaspUInt(text, MaskKey(i, "DeviceID"), deviceId) || deviceId == 0xFFFFFFFFu)
@@ -171,8 +170,7 @@ void ParsePrivacyMaskReply(std::string_view text, PrivacyMaskMap& masks)
         GetXaspLine(text, MaskKey(i, "UserName"), mask.userName);
         GetXaspLine(text, MaskKey(i, "PassWord"), mask.password);
         int rectangles = 0;
-        GetXaspInt(text, MaskKey(i, "RectSizeInRgn"), rectangles);
-        rectangles = std::min(rectangles, kMaxPrivacyMaskIndex);
+        GetXaspCount(text, MaskKey(i, "RectSizeInRgn"), rectangles, kMaxPrivacyMaskIndex);
         std::vector<PrivacyMaskRect> pieces;
         for (int j = 0; j < rectangles; ++j) {
             PrivacyMaskRect rect;

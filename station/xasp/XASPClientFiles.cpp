@@ -129,8 +129,7 @@ bool CXASPClient::DownloadFile(const std::string& method, std::string url, uint3
     XaspReply reply;
     if (!ExecuteOk(command, reply))
         return false;
-    int length = 0;
-    if (GetXaspContentLength(reply.head, length) != XaspBodyLength::Valid || length <= 0) {
+    if (reply.body.empty()) {
         LogStream(XaspLogger()) << method << " of \"" << fileName << "\": the server sent no file";
         return false;
     }

@@ -28,13 +28,8 @@ std::string Key(const std::string& name, int index)
 int ClampedCount(std::string_view head, const char* key, int capacity)
 {
     int count = 0;
-    GetXaspInt(head, key, count);
-    if (count > capacity) {
-        LogStream(XaspLogger()) << "PTZ reply announces " << count << " for " << key << "; the first " << capacity
-                                << " are read";
-        return capacity;
-    }
-    return std::max(count, 0);
+    GetXaspCount(head, key, count, capacity);
+    return count;
 }
 
 // Dwell, speed and group bytes travel as text; the byte is the sum of the
@@ -142,10 +137,6 @@ bool CXASPClient::GetPresets(const char* version, std::string url, uint32_t sess
     XaspReply reply;
     if (!ExecuteOk(command, reply, &socket))
         return false;
-    // No body, or an empty one, is a failed reply.
-    int length = 0;
-    if (GetXaspContentLength(reply.head, length) != XaspBodyLength::Valid || length <= 0)
-        return false;
     std::string body;
     try {
         if (!ReadReplyBody(socket, reply.head, body, kMaxPresetBodyBytes))
@@ -155,6 +146,9 @@ bool CXASPClient::GetPresets(const char* version, std::string url, uint32_t sess
                                 << " failed with socket error " << code;
         return false;
     }
+    // No body, or an empty one, is a failed reply.
+    if (body.empty())
+        return false;
     OwnedBuffer buffer;
     buffer.Assign(body.data(), static_cast<uint32_t>(body.size()));
     settings.Parse(buffer);

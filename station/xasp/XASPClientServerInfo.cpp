@@ -63,12 +63,7 @@ bool CXASPClient::ParseTalkCameraList(const std::string& reply, std::vector<uint
 {
     cameraIds.clear();
     int count = 0;
-    GetXaspInt(reply, "SupportTalkCameraCount:", count);
-    if (count > kXaspMaxIndexedCount) {
-        LogStream(XaspLogger()) << "talk camera list announces " << count << " cameras; the first "
-                                << kXaspMaxIndexedCount << " are read";
-        count = kXaspMaxIndexedCount;
-    }
+    GetXaspCount(reply, "SupportTalkCameraCount:", count);
     for (int i = 0; i < count; ++i) {
         uint32_t id = kMissingTalkCamera;
         GetXaspUInt(reply, "SupportTalkCameraID_" + std::to_string(i) + ":", id);

@@ -30,19 +30,6 @@ std::string IndexedKey(const char* name, std::initializer_list<int> indexes)
     return XaspIndexedKey(name, indexes) + ":";
 }
 
-// A count of a server reply, 0 when missing, cut at the four-digit limit.
-int IndexedCount(std::string_view text, const std::string& key)
-{
-    int count = 0;
-    GetXaspInt(text, key, count);
-    if (count > kXaspMaxIndexedCount) {
-        LogStream(XaspLogger()) << "reply announces " << count << " entries for " << key << "; the first "
-                                << kXaspMaxIndexedCount << " are read";
-        count = kXaspMaxIndexedCount;
-    }
-    return count;
-}
-
 // "uint keep" into one of the record's int flags.
 void ReadFlag(std::string_view text, const char* key, int& flag)
 {
@@ -71,7 +58,8 @@ void ReadZone(std::string_view text, int s, int d, int z, XaspIVSZone& zone)
 {
     GetXaspUInt(text, IndexedKey("IVSZoneID", {s, d, z}), zone.zoneId);
     GetXaspLine(text, IndexedKey("IVSZoneName", {s, d, z}), zone.name);
-    const int events = IndexedCount(text, IndexedKey("IVSZoneEventCount", {s, d, z}));
+    int events = 0;
+    GetXaspCount(text, IndexedKey("IVSZoneEventCount", {s, d, z}), events);
     for (int e = 0; e < events; ++e) {
         zone.events.emplace_back();
         ReadZoneEvent(text, s, d, z, e, zone.events.back());
@@ -91,7 +79,8 @@ void ReadDevice(std::string_view text, int s, int d, CIVSServerEntry& device)
     GetXaspLine(text, IndexedKey("IVSDeviceTamperEventRuleName", {s, d}), device.tamperEventRuleName);
     GetXaspInt(text, IndexedKey("IVSDeviceTamperEventRuleType", {s, d}), device.tamperEventRuleType);
     GetXaspUInt64(text, IndexedKey("IVSDeviceTamperEventOccurrTime", {s, d}), device.tamperEventOccurrenceTime);
-    const int zones = IndexedCount(text, IndexedKey("IVSDeviceZoneCount", {s, d}));
+    int zones = 0;
+    GetXaspCount(text, IndexedKey("IVSDeviceZoneCount", {s, d}), zones);
     for (int z = 0; z < zones; ++z) {
         device.zones.emplace_back();
         ReadZone(text, s, d, z, device.zones.back());
@@ -100,7 +89,8 @@ void ReadDevice(std::string_view text, int s, int d, CIVSServerEntry& device)
 
 void ReadIVSServers(std::string_view text, std::vector<XaspIVSServer>& servers)
 {
-    const int count = IndexedCount(text, "IVSServerCount:");
+    int count = 0;
+    GetXaspCount(text, "IVSServerCount:", count);
     for (int s = 0; s < count; ++s) {
         servers.emplace_back();
         XaspIVSServer& server = servers.back();
@@ -108,7 +98,8 @@ void ReadIVSServers(std::string_view text, std::vector<XaspIVSServer>& servers)
         GetXaspLine(text, IndexedKey("IVSServerIP", {s}), server.ipAddress);
         GetXaspUInt(text, IndexedKey("IVSServerPort", {s}), server.port);
         GetXaspLine(text, IndexedKey("IVSServerPassword", {s}), server.password);
-        const int devices = IndexedCount(text, IndexedKey("IVSServerDeviceCount", {s}));
+        int devices = 0;
+        GetXaspCount(text, IndexedKey("IVSServerDeviceCount", {s}), devices);
         for (int d = 0; d < devices; ++d) {
             server.devices.emplace_back();
             ReadDevice(text, s, d, server.devices.back());
@@ -237,8 +228,7 @@ bool CXASPClient::QueryIVSSettings(std::string url, uint32_t sessionNo, std::vec
         return false;
     // A server without analytics settings sends no body; the caller keeps
     // what it had.
-    int length = 0;
-    if (GetXaspContentLength(reply.head, length) != XaspBodyLength::Valid || length == 0)
+    if (reply.body.empty())
         return true;
     servers.clear();
     ReadIVSServers(reply.body, servers);
@@ -279,7 +269,8 @@ bool CXASPClient::ReadPosSources(CSocketHelper& socket, const std::string& head,
                                  std::vector<CPOSSourceSetting>& sources)
 {
     sources.clear();
-    const int count = IndexedCount(head, "Pos-Count:");
+    int count = 0;
+    GetXaspCount(head, "Pos-Count:", count);
     int length = 0;
     if (!NextPartLength(head, length))
         return false;
@@ -308,10 +299,9 @@ bool CXASPClient::ReadPosSources(CSocketHelper& socket, const std::string& head,
         int associations = 0;
         // Without "Association-Count:" the next source part is as long as
         // this one.
-        if (GetXaspInt(part, "Association-Count:", associations)) {
+        if (GetXaspCount(part, "Association-Count:", associations)) {
             if (!NextPartLength(part, length))
                 return false;
-            associations = std::min(associations, kXaspMaxIndexedCount);
             for (int j = 0; j < associations; ++j) {
                 if (length <= 0)
                     continue;

@@ -1,10 +1,12 @@
 #include "station/xasp/XaspReply.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "station/command/HeaderReaders.h"
+#include "station/xasp/XaspLog.h"
 
 namespace {
 
@@ -116,6 +118,18 @@ bool GetXaspWord(std::string_view text, std::string_view key, std::string& value
 {
     std::string_view line;
     return FromKeyLine(text, key, line) && GetHeaderWord(line, key, value);
+}
+
+bool GetXaspCount(std::string_view text, std::string_view key, int& count, int limit)
+{
+    const bool read = GetXaspInt(text, key, count);
+    if (count > limit) {
+        LogStream(XaspLogger()) << "reply announces " << count << " entries for " << key << "; the first " << limit
+                                << " are read";
+        count = limit;
+    }
+    count = std::max(count, 0);
+    return read;
 }
 
 XaspBodyLength GetXaspContentLength(std::string_view head, int& length, int64_t cap)

@@ -45,6 +45,9 @@ bool GetXaspUIntKeep(std::string_view text, std::string_view key, uint32_t& valu
 // Unsigned 64-bit decimal, in the manner of uint.
 bool GetXaspUInt64(std::string_view text, std::string_view key, uint64_t& value);
 bool GetXaspFloat(std::string_view text, std::string_view key, float& value);
+// A count of entries, read as int is; then kept within 0 .. `limit`, so a
+// server cannot make the client read without end (a cut is logged).
+bool GetXaspCount(std::string_view text, std::string_view key, int& count, int limit = kXaspMaxIndexedCount);
 // Blanks skipped, then up to CR, LF or the end.
 bool GetXaspLine(std::string_view text, std::string_view key, std::string& value);
 // Blanks skipped, then up to a blank, ';', CR, LF or the end.

@@ -20,8 +20,11 @@ CPTZCtrlWorker::~CPTZCtrlWorker()
 
 void CPTZCtrlWorker::QueueRequest(RequestCode code, std::shared_ptr<const PTZCameraRecord> record)
 {
-    CScopedLock lock(m_queueLock);
-    m_queue.emplace_back(code, std::move(record));
+    {
+        CScopedLock lock(m_queueLock);
+        m_queue.emplace_back(code, std::move(record));
+    }
+    WakeBody();
 }
 
 bool CPTZCtrlWorker::TakeRequest(Request& request)
@@ -37,18 +40,23 @@ bool CPTZCtrlWorker::TakeRequest(Request& request)
 uint32_t CPTZCtrlWorker::Run()
 {
     for (;;) {
-        // The wait between requests doubles as the look for the stop command.
-        if (IsCommandPending(kPollMs)) {
+        if (IsCommandPending(0)) {
             Acknowledge(0);
             return 0;
         }
         Request request;
-        if (!TakeRequest(request))
+        if (!TakeRequest(request)) {
+            // Woken by the next request or by a command.
+            WaitForWork();
             continue;
+        }
         if (request.first == kConnect)
             Connect(std::move(request.second));
         else
             Disconnect(request.second.get());
+        // At most one request per period; a command ends the pause at once
+        // and is taken at the top.
+        IsCommandPending(kPollMs);
     }
 }
 

@@ -4,7 +4,8 @@
 // dialog (kWmPTZSessionStarted) when a login succeeded.
 //
 // The request queue is the only shared state: the dialog appends under the
-// queue lock, the thread takes one request per 100 ms under the same lock.
+// queue lock and wakes the thread, which takes one request at a time under
+// the same lock, at most one per 100 ms, and sleeps while the queue is empty.
 // The client, the current record and the session are the thread's own (and
 // the destructor's, once the thread has stopped).
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
         // Disconnects the record when it is the current one.
         kDisconnect = 1,
     };
-    // One request is taken per period.
+    // At most one request is taken per period.
     static constexpr uint32_t kPollMs = 100;
 
     CPTZCtrlWorker();

@@ -42,6 +42,8 @@ TEST(Time64, OutOfRangeAndInvalidGiveZero)
     EXPECT_EQ(QDateTimeToTime64(Utc(29001, 1, 1)), 0);
     EXPECT_EQ(QDateTimeToTime64(Utc(-29001, 1, 1)), 0);
     EXPECT_NE(QDateTimeToTime64(Utc(29000, 12, 31)), 0);
+    // Within the years, yet before what 64-bit ticks hold: refused, not wrapped.
+    EXPECT_EQ(QDateTimeToTime64(Utc(-29000, 1, 1)), 0);
     time64_t ticks = 42;
     STime64Fields fields;
     fields.month = 13;
@@ -97,6 +99,10 @@ TEST(Time64, JoinRoundsNanosecondsAndCarries)
         // Leap years: 1700 is none, 2000 is one.
         {at(1700, 3, 1, 0, 0, 0, 0, 0, 0), QDateTimeToTime64(Utc(1700, 3, 1))},
         {at(2000, 3, 1, 0, 0, 0, 0, 0, 0), QDateTimeToTime64(Utc(2000, 2, 29)) + day},
+        // Negative members borrow, and nanoseconds round to the nearest 100.
+        {at(1601, 1, 2, 0, 0, -1, 0, 0, 0), day - 10'000'000},
+        {at(1601, 1, 1, 0, 0, 1, 0, 0, -60), 10'000'000 - 1},
+        {at(1601, 1, 1, 0, 0, 1, 0, 0, -160), 10'000'000 - 2},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         time64_t ticks = -1;

@@ -7,12 +7,6 @@ namespace xatest {
 
 namespace {
 
-void AnswerLines(LoopbackConnection& connection, const XaspRecordedRequest& request, const std::string& token,
-                 const std::string& lines)
-{
-    connection.Send(token + " 200 OK\r\nCSeq: " + std::to_string(request.cseq) + "\r\n" + lines + "\r\n");
-}
-
 const char* const kMethods[] = {
     "QUERYINPUT",       "QUERYPINSTATE",    "FORCEOUTPUT",     "SETMRECORD",        "CANCELEVENT",
     "QUERYSUPPORTFUNCTIONS", "QUERYUPGRADEINFO", "QUERYWEBPORT", "QUERYRPBSERVERPORT", "QUERYSERVERTIME",
@@ -50,21 +44,15 @@ std::map<std::string, std::string> XaspDeviceOptions::DefaultLines()
 XaspDeviceService::XaspDeviceService(XaspFakeServer& server, XaspDeviceOptions options)
     : m_server(server), m_options(std::move(options))
 {
+    for (const char* method : kMethods)
+        server.SetReply(method, LinesReply(Lines(method)));
+    server.SetReply("QUERYMETADATASTATE", LinesReply(Lines("QUERYMETADATASTATE"), {}, m_options.metadataToken));
     // The options do not change after construction: the handlers read them
     // without a lock.
-    for (const char* method : kMethods)
-        server.SetHandler(method, [this](const XaspRecordedRequest& request, LoopbackConnection& connection) {
-            AnswerLines(connection, request, request.token, Lines(request.method));
-        });
     server.SetHandler("QUERYIODEV", [this](const XaspRecordedRequest& request, LoopbackConnection& connection) {
         const std::string version = request.token == "XASP/1.0" ? "/1.0" : "/2.0";
-        AnswerLines(connection, request, request.token, Lines("QUERYIODEV" + version));
+        connection.Send(ReplyHead(request.token, 200, request.cseq, HeaderLines(Lines("QUERYIODEV" + version))));
     });
-    server.SetHandler("QUERYMETADATASTATE",
-                      [this](const XaspRecordedRequest& request, LoopbackConnection& connection) {
-                          AnswerLines(connection, request, m_options.metadataToken,
-                                      Lines("QUERYMETADATASTATE"));
-                      });
     server.SetHandler("TALK", [this](const XaspRecordedRequest& request, LoopbackConnection& connection) {
         OnTalk(request, connection);
     });
@@ -83,7 +71,7 @@ XaspDeviceService::~XaspDeviceService()
 
 void XaspDeviceService::OnTalk(const XaspRecordedRequest& request, LoopbackConnection& connection)
 {
-    AnswerLines(connection, request, request.token, Lines("TALK"));
+    connection.Send(ReplyHead(request.token, 200, request.cseq, HeaderLines(Lines("TALK"))));
     if (request.Header("Enable") != "1")
         return;
     for (;;) {

@@ -290,18 +290,17 @@ void XaspFakeServer::Reply(LoopbackConnection& connection, const XaspRecordedReq
     if (!body.empty())
         headers.emplace_back("Content-Length", std::to_string(body.size()));
 
-    std::string head = token + " " + std::to_string(status) + " " + ReasonOf(status) + "\r\n";
-    head += "CSeq: " + std::to_string(request.cseq) + "\r\n";
+    std::vector<std::pair<std::string, std::string>> sent;
     for (auto& [name, value] : headers) {
         if (std::find(fault.dropKeys.begin(), fault.dropKeys.end(), name) != fault.dropKeys.end())
             continue;
         if (name == "Content-Length" && !fault.contentLength.empty())
             value = fault.contentLength;
-        head += name + ": " + value + "\r\n";
+        sent.emplace_back(name, value);
     }
     if (!fault.contentLength.empty() && body.empty())
-        head += "Content-Length: " + fault.contentLength + "\r\n";
-    head += "\r\n";
+        sent.emplace_back("Content-Length", fault.contentLength);
+    const std::string head = ReplyHead(token, status, request.cseq, sent);
     if (fault.closeMidBody) {
         connection.Send(head + body.substr(0, body.size() / 2));
         connection.Close();
@@ -514,6 +513,42 @@ bool XaspFakeServer::SendFault(Session& session, LoopbackConnection& connection)
         return SendFormatRecord(session, connection, std::string(101, 'F'));
     }
     return true;
+}
+
+std::string ReplyHead(const std::string& token, int status, int cseq,
+                      const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    std::string head = token + " " + std::to_string(status) + " " + ReasonOf(status) + "\r\n";
+    head += "CSeq: " + std::to_string(cseq) + "\r\n";
+    for (const auto& [name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    return head + "\r\n";
+}
+
+std::vector<std::pair<std::string, std::string>> HeaderLines(const std::string& lines)
+{
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::istringstream text(lines);
+    std::string line;
+    while (std::getline(text, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const size_t value = line.compare(colon + 1, 1, " ") == 0 ? colon + 2 : colon + 1;
+        headers.emplace_back(line.substr(0, colon), line.substr(value));
+    }
+    return headers;
+}
+
+XaspCannedReply LinesReply(const std::string& lines, std::string body, std::string token)
+{
+    XaspCannedReply reply;
+    reply.token = std::move(token);
+    reply.headers = HeaderLines(lines);
+    reply.body = std::move(body);
+    return reply;
 }
 
 std::string MakeXaspRawMessage(const std::string& payload)

@@ -214,6 +214,17 @@ private:
     std::unique_ptr<LoopbackServer> m_server;
 };
 
+// A reply head: the status line in `token`, "CSeq:", the headers in order
+// and the empty line. Every reply of the fake server and its services is
+// written by it.
+std::string ReplyHead(const std::string& token, int status, int cseq,
+                      const std::vector<std::pair<std::string, std::string>>& headers);
+// "Key: value\r\n" lines (the canned texts of the services' options) as
+// headers.
+std::vector<std::pair<std::string, std::string>> HeaderLines(const std::string& lines);
+// A 200 reply of the lines and the body, in `token` (empty: the request's).
+XaspCannedReply LinesReply(const std::string& lines, std::string body = {}, std::string token = {});
+
 // A raw (XASP/1.0) media message: the length word, then the payload.
 std::string MakeXaspRawMessage(const std::string& payload);
 // A frame-header (XASP/2.0) media message: the length word (the header

@@ -12,21 +12,6 @@ namespace {
 
 constexpr int kTextSessionReadMs = 500;
 
-std::string ReasonOf(int status)
-{
-    return status == 200 ? "OK" : status == 401 ? "Unauthorized" : "Error";
-}
-
-std::string ReplyHead(const std::string& token, int status, int cseq,
-                      const std::vector<std::pair<std::string, std::string>>& headers)
-{
-    std::string head = token + " " + std::to_string(status) + " " + ReasonOf(status) + "\r\n";
-    head += "CSeq: " + std::to_string(cseq) + "\r\n";
-    for (const auto& [name, value] : headers)
-        head += name + ": " + value + "\r\n";
-    return head + "\r\n";
-}
-
 std::string Joined(const std::vector<XaspFakeCamera>& cameras, std::string (*field)(const XaspFakeCamera&))
 {
     std::string text;
@@ -165,7 +150,10 @@ std::unique_ptr<TextSessionPeer> XaspLoginService::TakeTextSession(int timeoutMs
 void XaspLoginService::OnHandshake(const XaspRecordedRequest& request, LoopbackConnection& connection)
 {
     // The body is the encoded password, then the encoded dual password.
-    const size_t passwordLength = std::stoul("0" + request.Header("Password-Length"));
+    // "0" first: a missing length reads as none.
+    std::string lengthText = "0";
+    lengthText += request.Header("Password-Length");
+    const size_t passwordLength = std::stoul(lengthText);
     XaspSeenLogin seen;
     seen.method = request.method;
     seen.user = request.Header("Username");

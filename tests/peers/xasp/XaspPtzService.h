@@ -1,5 +1,5 @@
 #pragma once
-// PTZ methods of the fake XASP server, answered from canned texts:
+// PTZ methods of the fake XASP server, answered from canned replies:
 // PTZCONTROL and JOYSTICKPTZCONTROL (acknowledged), PTZGETPRESET (the preset
 // body behind the capability lines), PTZGETPTZINFO and GETUSERDEFINEPRESET
 // (their key lines in the reply head) and SETPATROLSETTING (acknowledged; the
@@ -24,16 +24,9 @@ struct XaspPtzOptions {
 
 class XaspPtzService {
 public:
+    // The replies are set on the server as canned replies; the object holds
+    // nothing after construction.
     XaspPtzService(XaspFakeServer& server, XaspPtzOptions options);
-    // Its handlers run on the server's threads and use this object: the
-    // server stops before the object goes.
-    ~XaspPtzService();
-    XaspPtzService(const XaspPtzService&) = delete;
-    XaspPtzService& operator=(const XaspPtzService&) = delete;
-
-private:
-    XaspFakeServer& m_server;
-    XaspPtzOptions m_options;
 };
 
 } // namespace xatest

@@ -16,11 +16,7 @@ void Answer(LoopbackConnection& connection, const XaspRecordedRequest& request, 
 {
     if (body != nullptr)
         headers.emplace_back("Content-Length", std::to_string(body->size()));
-    std::string head = request.token + " " + std::to_string(status) + (status == 200 ? " OK" : " Error") + "\r\n";
-    head += "CSeq: " + std::to_string(request.cseq) + "\r\n";
-    for (const auto& [name, value] : headers)
-        head += name + ": " + value + "\r\n";
-    connection.Send(head + "\r\n" + (body != nullptr ? *body : std::string()));
+    connection.Send(ReplyHead(request.token, status, request.cseq, headers) + (body != nullptr ? *body : std::string()));
 }
 
 // The number after "Content-Length:" at a line start; 0 when missing.

@@ -3,9 +3,7 @@
 find_package(X11 REQUIRED)
 set(liveview_tests ${CMAKE_CURRENT_LIST_DIR}/LiveViewTest.cpp)
 list(APPEND XA_VIDEO_CLAIMED_TESTS ${liveview_tests})
-set(CMAKE_CROSSCOMPILING_EMULATOR ${XA_TEST_LAUNCHER} ${CMAKE_SOURCE_DIR}/tests/support/run-with-own-xvfb.sh)
-xa_add_test(station_liveview_tests
+xa_add_test(station_liveview_tests XVFB
   SOURCES ${liveview_tests} ${CMAKE_CURRENT_LIST_DIR}/PreviewFakes.cpp
   LIBS xa_station_video xa_fake_xasp X11::X11
   LABELS display)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${XA_TEST_LAUNCHER})

@@ -8,12 +8,10 @@ set(rendering_tests
   ${CMAKE_CURRENT_LIST_DIR}/RenderTimerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/XaPreviewTVOutTest.cpp)
 list(APPEND XA_VIDEO_CLAIMED_TESTS ${rendering_tests})
-set(CMAKE_CROSSCOMPILING_EMULATOR ${XA_TEST_LAUNCHER} ${CMAKE_SOURCE_DIR}/tests/support/run-with-own-xvfb.sh)
-xa_add_test(station_video_rendering_tests
+xa_add_test(station_video_rendering_tests XVFB
   SOURCES
     ${rendering_tests}
     ${CMAKE_CURRENT_LIST_DIR}/PreviewFakes.cpp
     ${CMAKE_SOURCE_DIR}/tests/renderer/FakeRenderSystem.cpp
   LIBS xa_station_video xa_renderer_core Qt6::Gui X11::X11
   LABELS display)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${XA_TEST_LAUNCHER})

@@ -4,6 +4,7 @@
 
 #include "station/command/HeaderReaders.h"
 #include "station/xasp/XaspReply.h"
+#include "tests/support/DebugCapture.h"
 
 using namespace std::string_literals;
 
@@ -125,5 +126,33 @@ TEST(XaspReply, ContentLengthIsCappedAndNeverNegative)
         int length = -1;
         EXPECT_EQ(GetXaspContentLength(c.head, length), c.result) << c.head;
         EXPECT_EQ(length, c.length) << c.head;
+    }
+}
+
+TEST(XaspReply, CountsAreKeptWithinZeroAndTheLimit)
+{
+    struct Case {
+        std::string text;
+        int limit;
+        bool read;
+        int count;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"Other: 3\r\n", 10, false, 7, false},
+        {"Count: x\r\n", 10, false, 0, false},
+        {"Count: 4\r\n", 10, true, 4, false},
+        {"Count: 10\r\n", 10, true, 10, false},
+        {"Count: 11\r\n", 10, true, 10, true},
+        {"Count: -3\r\n", 10, true, 0, false},
+        {"Count: 20000\r\n", kXaspMaxIndexedCount, true, kXaspMaxIndexedCount, true},
+    };
+    for (const auto& c : cases) {
+        xatest::DebugCapture capture;
+        int count = 7;
+        EXPECT_EQ(GetXaspCount(c.text, "Count:", count, c.limit), c.read) << c.text;
+        EXPECT_EQ(count, c.count) << c.text;
+        EXPECT_EQ(capture.Contains("entries for Count:; the first " + std::to_string(c.limit) + " are read"), c.logged)
+            << c.text;
     }
 }

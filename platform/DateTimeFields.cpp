@@ -1,4 +1,4 @@
-#include "station/core/DateTimeFields.h"
+#include "platform/DateTimeFields.h"
 
 namespace {
 
