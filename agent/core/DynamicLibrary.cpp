@@ -1,6 +1,7 @@
 #include "agent/core/DynamicLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
@@ -23,6 +24,36 @@ std::string CDynamicLibrary::FileNameOf(const char* name)
     return file;
 }
 
+namespace {
+
+struct SiblingSearch {
+    const std::string* file;
+    std::string path;
+};
+
+// The full path of a loaded object whose file name is `file`, whatever name
+// it was opened by; empty when none is loaded.
+std::string LoadedPathOf(const std::string& file)
+{
+    SiblingSearch search{&file, {}};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* s = static_cast<SiblingSearch*>(data);
+            if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0')
+                return 0;
+            const std::string path = info->dlpi_name;
+            const size_t slash = path.find_last_of('/');
+            if (path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, *s->file) != 0)
+                return 0;
+            s->path = path;
+            return 1;
+        },
+        &search);
+    return search.path;
+}
+
+} // namespace
+
 std::string CDynamicLibrary::LoadTargetOf(const char* name, const char* siblingModule)
 {
     const std::string file = FileNameOf(name);
@@ -31,13 +62,10 @@ std::string CDynamicLibrary::LoadTargetOf(const char* name, const char* siblingM
     std::string folder;
     if (siblingModule != nullptr) {
         const std::string siblingFile = FileNameOf(siblingModule);
-        // Only a sibling already in the process counts; dladdr-style lookup
-        // of where it was loaded from.
-        void* sibling = siblingFile.empty() ? nullptr : ::dlopen(siblingFile.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (sibling != nullptr) {
-            folder = platform::FolderOf(platform::LoadedLibraryPath(sibling));
-            ::dlclose(sibling);
-        }
+        // Only a sibling already in the process counts: the folder it was
+        // loaded from.
+        if (!siblingFile.empty())
+            folder = platform::FolderOf(LoadedPathOf(siblingFile));
     }
     if (folder.empty())
         folder = platform::FolderOf(platform::ProgramFilePath());
