@@ -153,9 +153,11 @@ public:
         std::lock_guard lock(m_lock);
         return m_live != nullptr ? m_live->GetFrameRate() : 0.0f;
     }
+    // Only the player's audio session hands its audio on.
     void EnableAudio(bool on)
     {
         std::lock_guard lock(m_lock);
+        m_audioOn = on;
         if (m_live != nullptr)
             m_live->EnableAudio(on);
     }
@@ -186,7 +188,7 @@ private:
                         void* context)
     {
         auto* self = static_cast<LiveSession*>(context);
-        if (self->audio == nullptr || data == nullptr || length <= 0)
+        if (self->audio == nullptr || data == nullptr || length <= 0 || !self->m_audioOn.load())
             return;
         t_current = self;
         self->audio(Now(), MakeHolder(data, static_cast<size_t>(length)), length, bitsPerSample, sampleRate, channels,
@@ -243,7 +245,7 @@ private:
         live->SetPort(m_port);
         live->SetChannelIndex(0);
         live->SetCallbacks(&OnVideo, &OnAudio, this);
-        live->EnableAudioVideo(false, true);
+        live->EnableAudioVideo(m_audioOn.load(), true);
         live->SetSetupTimeout(kConnectTimeoutMs);
         live->SetStreamEncryptType(1);
         const int connect = live->Connect(m_url);
@@ -306,6 +308,7 @@ private:
     std::chrono::steady_clock::time_point m_playStart;
     std::string m_codec;
     int m_value = 0;
+    std::atomic<bool> m_audioOn{false};
     std::thread m_thread;
 };
 

@@ -19,10 +19,12 @@
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
+#include "tests/support/FfmpegOracle.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/AccessUnitReader.h"
+#include "tools/streampack/PayloadPacker.h"
 
 using namespace xatest;
 
@@ -67,6 +69,23 @@ public:
         self->m_times.push_back(time);
         self->m_changed.notify_all();
     }
+    static void OnAudio(time64_t, SysUtils::RefcntPointer data, int size, int bits, int rate, int channels,
+                        void* context)
+    {
+        auto* self = static_cast<Receiver*>(context);
+        std::lock_guard lock(self->m_lock);
+        self->audio.append(static_cast<const char*>(data.Data()), static_cast<size_t>(size));
+        self->audioFormats.insert({bits, rate, channels});
+        self->m_changed.notify_all();
+    }
+    bool WaitForAudio(size_t bytes)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return audio.size() >= bytes; });
+    }
+    std::string audio;
+    std::set<std::vector<int>> audioFormats;
+
     static void OnStatus(int status, void* context)
     {
         auto* self = static_cast<Receiver*>(context);
@@ -140,8 +159,8 @@ struct Engine {
     int Open(const SConnectSessionInfo& record, Receiver& receiver)
     {
         int handle = -1;
-        const int answer = player->Open(&handle, &record, &Receiver::OnVideo, &receiver, nullptr, nullptr, nullptr,
-                                        nullptr, &Receiver::OnStatus, &receiver, 0);
+        const int answer = player->Open(&handle, &record, &Receiver::OnVideo, &receiver, &Receiver::OnAudio,
+                                        &receiver, nullptr, nullptr, &Receiver::OnStatus, &receiver, 0);
         EXPECT_EQ(answer, handle);
         return handle;
     }
@@ -287,6 +306,46 @@ TEST(EngineLivePlayer, TwoSessionsRunAtOnceEachOnItsOwnThread)
     EXPECT_EQ(second.Requests("TEARDOWN").size(), 1u);
     firstLogins.Stop();
     secondLogins.Stop();
+}
+
+TEST(EngineLivePlayer, TheAudioSessionsAudioArrivesDecodedWithItsFormat)
+{
+    // G.711 A-law beside every picture; ffmpeg decodes the same bytes.
+    TempDir folder;
+    const std::string alaw = folder.File("tone.alaw");
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=frequency=300:sample_rate=8000:duration=1 -c:a pcm_alaw -f alaw " +
+                          ShellQuote(alaw)));
+    const std::string tone = ReadFile(alaw);
+    XaspTestMedia media = Media("h264");
+    std::string sent;
+    for (size_t i = 0; i < media.segment.frames.size(); ++i) {
+        const std::string block = tone.substr(i * 400, 400);
+        sent += block;
+        media.segment.frames[i].payload += xastream::PackSubFrame(0x4003, 50, block);
+    }
+    TempDir out;
+    WriteFile(out.File("sent.alaw"), sent);
+    std::string expected;
+    ASSERT_TRUE(RunFfmpeg("-f alaw -ar 8000 -ac 1 -i " + ShellQuote(out.File("sent.alaw")) + " -f s16le -", &expected));
+
+    XaspMediaOptions options;
+    options.paceFps = -1;
+    options.holdAfterFrames = 0; // nothing until the session is the audio session
+    XaspFakeServer server(StreamOf(media), options);
+    XaspLoginService logins(server, {});
+    Engine engine;
+    Receiver receiver;
+    int handle = engine.Open(RecordFor(server.Port()), receiver);
+    ASSERT_NE(handle, 0);
+    engine.player->SetAudioSession(handle);
+    server.ReleaseHold();
+    ASSERT_TRUE(receiver.WaitForPictures(media.md5s.size()));
+    ASSERT_TRUE(receiver.WaitForAudio(expected.size()));
+    EXPECT_EQ(receiver.Md5s(), media.md5s) << "audio beside the pictures changes none";
+    EXPECT_TRUE(receiver.audio == expected) << receiver.audio.size() << " bytes against " << expected.size();
+    EXPECT_EQ(receiver.audioFormats, (std::set<std::vector<int>>{{16, 8000, 1}}));
+    engine.player->Close(&handle);
+    logins.Stop();
 }
 
 TEST(EngineLivePlayer, BadRecordsAreRefusedWithHandleZero)
