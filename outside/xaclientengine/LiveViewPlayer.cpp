@@ -100,7 +100,7 @@ std::string CodecNameOf(const std::string& fourcc)
 
 // One live session: its own copy of what the record says, its login and
 // live client, and the thread that runs them.
-class LiveSession {
+class LiveSession : public std::enable_shared_from_this<LiveSession> {
 public:
     LiveSession(int handle, const SConnectSessionInfo& record, std::string url) : m_handle(handle), m_url(std::move(url))
     {
@@ -120,12 +120,18 @@ public:
     EngineStatusCallback status = nullptr;
     void* statusContext = nullptr;
 
-    void Start() { m_thread = std::thread([this] { Run(); }); }
+    // The thread keeps the session alive until it ends.
+    void Start()
+    {
+        m_thread = std::thread([self = shared_from_this()] { self->Run(); });
+    }
 
-    // Stops the session and waits for its thread, unless called from one of
-    // its own callbacks (then the thread ends by itself).
+    // Stops the session: no callback starts after this. Waits for its
+    // thread, unless called from one of the session's own callbacks (then
+    // the thread ends by itself, tearing the session down).
     void Stop()
     {
+        m_closed.store(true);
         {
             std::lock_guard lock(m_lock);
             m_stopping = true;
@@ -176,7 +182,7 @@ private:
     static void OnVideo(int, const uint8_t* picture, int width, int height, void* context)
     {
         auto* self = static_cast<LiveSession*>(context);
-        if (self->video == nullptr || picture == nullptr || width <= 0 || height <= 0)
+        if (self->video == nullptr || picture == nullptr || width <= 0 || height <= 0 || self->m_closed.load())
             return;
         const size_t size = GetI420BufferSize(width, height);
         t_current = self;
@@ -188,7 +194,8 @@ private:
                         void* context)
     {
         auto* self = static_cast<LiveSession*>(context);
-        if (self->audio == nullptr || data == nullptr || length <= 0 || !self->m_audioOn.load())
+        if (self->audio == nullptr || data == nullptr || length <= 0 || !self->m_audioOn.load() ||
+            self->m_closed.load())
             return;
         t_current = self;
         self->audio(Now(), MakeHolder(data, static_cast<size_t>(length)), length, bitsPerSample, sampleRate, channels,
@@ -198,7 +205,7 @@ private:
 
     void Report(int code)
     {
-        if (status == nullptr)
+        if (status == nullptr || m_closed.load())
             return;
         t_current = this;
         status(code, statusContext);
@@ -309,6 +316,7 @@ private:
     std::string m_codec;
     int m_value = 0;
     std::atomic<bool> m_audioOn{false};
+    std::atomic<bool> m_closed{false};
     std::thread m_thread;
 };
 

@@ -348,6 +348,45 @@ TEST(EngineLivePlayer, TheAudioSessionsAudioArrivesDecodedWithItsFormat)
     logins.Stop();
 }
 
+// A receiver may close its session from its own callback: the handle is 0
+// at once, nothing more arrives, and the session still ends on the server.
+TEST(EngineLivePlayer, ASessionClosedFromItsOwnCallbackEndsCleanly)
+{
+    const XaspTestMedia& media = Media("h264");
+    XaspFakeServer server(StreamOf(media), Held(media, true));
+    XaspLoginService logins(server, {});
+    Engine engine;
+    struct Closer {
+        ILiveViewPlayer* player = nullptr;
+        int handle = 0;
+        std::mutex lock;
+        int pictures = 0;
+        int handleAfterClose = -1;
+        static void OnVideo(time64_t, SysUtils::RefcntPointer, int, int, int, int, int, int, void* context)
+        {
+            auto* self = static_cast<Closer*>(context);
+            std::lock_guard guard(self->lock);
+            ++self->pictures;
+            self->player->Close(&self->handle);
+            self->handleAfterClose = self->handle;
+        }
+    } closer;
+    closer.player = engine.player;
+    SConnectSessionInfo record = RecordFor(server.Port());
+    {
+        std::lock_guard guard(closer.lock);
+        engine.player->Open(&closer.handle, &record, &Closer::OnVideo, &closer, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, 0);
+        ASSERT_NE(closer.handle, 0);
+    }
+    ASSERT_TRUE(server.WaitForRequests("TEARDOWN", 1, 30000));
+    ASSERT_TRUE(server.WaitForMediaEnd(1, 30000));
+    std::lock_guard guard(closer.lock);
+    EXPECT_EQ(closer.pictures, 1);
+    EXPECT_EQ(closer.handleAfterClose, 0);
+    logins.Stop();
+}
+
 TEST(EngineLivePlayer, BadRecordsAreRefusedWithHandleZero)
 {
     Engine engine;
