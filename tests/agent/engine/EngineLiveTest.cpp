@@ -348,6 +348,27 @@ TEST(EngineLivePlayer, TheAudioSessionsAudioArrivesDecodedWithItsFormat)
     logins.Stop();
 }
 
+// While a paced stream runs, the bit rate and the frame rate answer.
+TEST(EngineLivePlayer, RatesAnswerWhileTheStreamRuns)
+{
+    const XaspTestMedia& media = Media("h264");
+    XaspMediaOptions options;
+    options.paceFps = 25;
+    options.repeat = 0;
+    XaspFakeServer server(StreamOf(media), options);
+    XaspLoginService logins(server, {});
+    Engine engine;
+    Receiver receiver;
+    int handle = engine.Open(RecordFor(server.Port()), receiver);
+    ASSERT_NE(handle, 0);
+    EXPECT_TRUE(WaitUntil([&] { return engine.player->GetFrameRate(handle) > 0.0f; }, 30000, 20));
+    EXPECT_LT(engine.player->GetFrameRate(handle), 100.0f);
+    EXPECT_GT(engine.player->GetBitrate(handle), 0.0f);
+    engine.player->Close(&handle);
+    EXPECT_EQ(engine.player->GetFrameRate(1), 0.0f);
+    logins.Stop();
+}
+
 // A receiver may close its session from its own callback: the handle is 0
 // at once, nothing more arrives, and the session still ends on the server.
 TEST(EngineLivePlayer, ASessionClosedFromItsOwnCallbackEndsCleanly)
