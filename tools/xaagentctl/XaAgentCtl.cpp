@@ -4,6 +4,8 @@
 //   xaagentctl version A B
 //   xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]
 //   xaagentctl xml KIND < text
+//   xaagentctl engine-live --host H --port N [--user U --password P] [--path P]
+//                          [--profile N] [--frames K] [--md5]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -28,6 +30,7 @@
 #include "agent/core/StringCipher.h"
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
+#include "EngineLive.h"
 #include "XmlCommand.h"
 
 namespace {
@@ -41,7 +44,9 @@ const char* const kUsage =
     "       xaagentctl time (--from-iso T | --to-iso TICKS)\n"
     "       xaagentctl version A B\n"
     "       xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]\n"
-    "       xaagentctl xml (launchers|bookmarks|groups|layout|folder|carousel|panoramas) < TEXT\n";
+    "       xaagentctl xml (launchers|bookmarks|groups|layout|folder|carousel|panoramas) < TEXT\n"
+    "       xaagentctl engine-live --host H --port N [--user U --password P] [--path P] [--profile N]\n"
+    "                              [--frames K] [--md5]\n";
 
 int Usage(const std::string& problem)
 {
@@ -266,5 +271,7 @@ int main(int argc, char** argv)
         return RunCipher(args);
     if (command == "xml")
         return RunXml(args);
+    if (command == "engine-live")
+        return RunEngineLive(args);
     return Usage("unknown command " + command);
 }

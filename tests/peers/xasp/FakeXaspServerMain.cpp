@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -38,6 +39,7 @@ const char* kUsage =
     "                                  on it ends the pushed text messages (answered \"text stopped\")\n"
     "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
     "  --cameras N                     cameras the login reply lists (default 4)\n"
+    "  --log-requests                  print \"request METHOD URL\" for every request\n"
     "  --port N                        listen on this port (default 0: one the system picks)\n"
     "  --address 127.X.Y.Z             listen on this loopback address (default 127.0.0.1)\n"
     "  --text-messages FILE            push the whole XATEXTSESSION messages of FILE over every\n"
@@ -55,6 +57,7 @@ struct Options {
     bool scramble = true;
     int repeat = 0;
     bool untilStdinCloses = false;
+    bool logRequests = false;
     std::string user = "admin";
     std::string password = "admin";
     int cameras = 4;
@@ -74,6 +77,8 @@ bool Parse(int argc, char** argv, Options& options)
             options.scramble = false;
         else if (arg == "--until-stdin-closes")
             options.untilStdinCloses = true;
+        else if (arg == "--log-requests")
+            options.logRequests = true;
         else if (arg == "--codec" && hasValue)
             options.codec = argv[++i];
         else if (arg == "--size" && hasValue)
@@ -175,6 +180,15 @@ int main(int argc, char** argv)
     if (!server.IsListening()) {
         std::cerr << "fake_xasp_server: cannot listen on " << options.address << " port " << options.port << "\n";
         return 1;
+    }
+    if (options.logRequests) {
+        // Method and URL only: bodies carry encoded passwords.
+        server.SetRequestObserver([](const xatest::XaspRecordedRequest& request) {
+            static std::mutex lock;
+            std::lock_guard guard(lock);
+            std::printf("request %s %s\n", request.method.c_str(), request.url.c_str());
+            std::fflush(stdout);
+        });
     }
     // Logins, with a text session that answers keep-alives by itself.
     xatest::XaspLoginOptions login;

@@ -121,6 +121,12 @@ void XaspFakeServer::SetReply(const std::string& method, XaspCannedReply reply)
     m_replies[method] = std::move(reply);
 }
 
+void XaspFakeServer::SetRequestObserver(RequestObserver observer)
+{
+    std::lock_guard lock(m_lock);
+    m_observer = std::move(observer);
+}
+
 void XaspFakeServer::SetHandler(const std::string& method, Handler handler)
 {
     std::lock_guard lock(m_lock);
@@ -224,14 +230,18 @@ void XaspFakeServer::Serve(LoopbackConnection& connection)
         if (bodyLength > 0)
             request.body = connection.ReadExactly(static_cast<size_t>(bodyLength), kRequestWaitMs).bytes;
         Handler handler;
+        RequestObserver observer;
         {
             std::lock_guard lock(m_lock);
             m_requests.push_back(request);
             const auto found = m_handlers.find(request.method);
             if (found != m_handlers.end())
                 handler = found->second;
+            observer = m_observer;
         }
         m_changed.notify_all();
+        if (observer)
+            observer(request);
         if (handler) {
             handler(request, connection);
             return;

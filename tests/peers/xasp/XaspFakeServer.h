@@ -151,6 +151,10 @@ public:
 
     void SetFault(const std::string& method, XaspMethodFault fault);
     void SetReply(const std::string& method, XaspCannedReply reply);
+    // Called with every request once it is recorded, on its connection's
+    // thread.
+    using RequestObserver = std::function<void(const XaspRecordedRequest&)>;
+    void SetRequestObserver(RequestObserver observer);
     // Takes the whole connection for a method (after the request was read and
     // recorded).
     void SetHandler(const std::string& method, Handler handler);
@@ -207,6 +211,7 @@ private:
     std::map<std::string, XaspMethodFault> m_faults;
     std::map<std::string, XaspCannedReply> m_replies;
     std::map<std::string, Handler> m_handlers;
+    RequestObserver m_observer;
     std::vector<XaspRecordedRequest> m_requests;
     std::vector<std::shared_ptr<Session>> m_sessions;
 
