@@ -38,26 +38,121 @@ int CallBasicStatus(soap* context, const char* endpoint, const SoapElement& requ
         }                                                                                                  \
     }
 
-const SoapService kManagement = XA_SOAP_SERVICE("management", XavoVorunManagementService);
+namespace ms = XavoVorunManagementService;
 namespace rs = XavoVorunRecordingService;
 
-// A recording stub reached through the table: the request element's members
-// are the stub's arguments (`in` is the request), the response element is
-// made in the call's context.
-#define XA_RECORDING_OPERATION(op, ...)                                                                      \
+// A stub reached through the table: the request element's members are the
+// stub's arguments (`in` is the request), the response element is made in the
+// call's context.
+#define XA_SOAP_OPERATION(NS, op, ...)                                                                        \
     SoapOperation                                                                                            \
     {                                                                                                        \
-        #op, SOAP_TYPE_XavoVorunRecordingService_np__##op,                                                   \
+        #op, SOAP_TYPE_##NS##_np__##op,                                                                      \
             [](soap* context, const char* endpoint, const SoapElement& request, SoapElement& response) {    \
-                const auto* in = static_cast<const rs::np__##op*>(request.object);                           \
-                auto* result = rs::soap_new_np__##op##Response(context, -1);                                 \
+                [[maybe_unused]] const auto* in = static_cast<const NS::np__##op*>(request.object);          \
+                auto* result = NS::soap_new_np__##op##Response(context, -1);                                 \
                 if (!result)                                                                                 \
                     return SOAP_EOM;                                                                         \
-                const int rc = rs::soap_call_np__##op(context, endpoint, nullptr, __VA_ARGS__, result);      \
-                response = {result, SOAP_TYPE_XavoVorunRecordingService_np__##op##Response, "np:" #op "Response"}; \
+                const int rc =                                                                               \
+                    NS::soap_call_np__##op(context, endpoint, nullptr, __VA_OPT__(__VA_ARGS__, ) result);    \
+                response = {result, SOAP_TYPE_##NS##_np__##op##Response, "np:" #op "Response"};             \
                 return rc;                                                                                   \
             }                                                                                                \
     }
+#define XA_RECORDING_OPERATION(op, ...) XA_SOAP_OPERATION(XavoVorunRecordingService, op, __VA_ARGS__)
+#define XA_MANAGEMENT_OPERATION(op, ...) XA_SOAP_OPERATION(XavoVorunManagementService, op, __VA_ARGS__)
+
+// The 64 management stubs: np:getPresentServerBasicStatus (shared with the
+// other services) and these.
+SoapService ManagementService()
+{
+    SoapService service = XA_SOAP_SERVICE("management", XavoVorunManagementService);
+    service.operations.insert(
+        service.operations.end(),
+        {
+            XA_MANAGEMENT_OPERATION(addUserGroups, in->sessionId, in->commitId, in->userGroupList),
+            XA_MANAGEMENT_OPERATION(addUsers, in->sessionId, in->commitId, in->userList),
+            XA_MANAGEMENT_OPERATION(beginCommit, in->sessionId),
+            XA_MANAGEMENT_OPERATION(compareUserMatrixPriority, in->sessionId, in->seccondSessionId),
+            XA_MANAGEMENT_OPERATION(endCommit, in->sessionId, in->commitId),
+            XA_MANAGEMENT_OPERATION(getAccessRightBitStreamTable, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getCameraAssociateList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getConfigDefinedByClient, in->sessionId, in->type, in->nameList),
+            XA_MANAGEMENT_OPERATION(getConfigRecordingSchedule, in->sessionId, in->id),
+            XA_MANAGEMENT_OPERATION(getCurrentRole, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getCustomEventList, in->sessionId, in->serverId, in->sourceDeviceIdList),
+            XA_MANAGEMENT_OPERATION(getDeviceList, in->sessionId, in->serverId, in->unitDeviceIdList),
+            XA_MANAGEMENT_OPERATION(getEdgeEventList, in->sessionId, in->serverId, in->sourceDeviceIdList),
+            XA_MANAGEMENT_OPERATION(getEMapIconImage, in->sessionId, in->id),
+            XA_MANAGEMENT_OPERATION(getEMapIconImageIDList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getEMapImage, in->sessionId, in->id),
+            XA_MANAGEMENT_OPERATION(getEMapImageIDList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getEMapTreeList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getEventActionItemList, in->sessionId, in->serverId, in->deviceIdList),
+            XA_MANAGEMENT_OPERATION(getEventCouplesList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getFailoverLog, in->sessionId, in->standardServerIdList, in->startTime, in->endTime),
+            XA_MANAGEMENT_OPERATION(getManagementVolume, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getMatrixList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getMatrixs, in->sessionId, in->matrixIdList),
+            XA_MANAGEMENT_OPERATION(getMetadataDisplayOption, in->sessionId, in->managerId, in->pluginNodeIdList),
+            XA_MANAGEMENT_OPERATION(getMetadataSourceNodeAdditionalParameter, in->sessionId, in->serverId, in->sourceNodeIdList),
+            XA_MANAGEMENT_OPERATION(getMetadataSourceNodeTag, in->sessionId, in->serverId, in->pluginNodeIdList),
+            XA_MANAGEMENT_OPERATION(getPanoramaList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getRoleList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getSchedules, in->sessionId, in->scheduleIdList),
+            XA_MANAGEMENT_OPERATION(getServerAddressBook),
+            XA_MANAGEMENT_OPERATION(getServerConnectionStatus, in->sessionId, in->serverIdList),
+            XA_MANAGEMENT_OPERATION(getServerList, in->sessionId, in->serverIdList),
+            XA_MANAGEMENT_OPERATION(getSupportedEventActionList, in->sessionId, in->serverIdList),
+            XA_MANAGEMENT_OPERATION(getSupportMetadataPluginInfo, in->sessionId, in->serverId),
+            XA_MANAGEMENT_OPERATION(getSupportMetadataPluginInfoV2, in->sessionId, in->serverId),
+            XA_MANAGEMENT_OPERATION(getSyncOEMString, in->oemStringCodeList),
+            XA_MANAGEMENT_OPERATION(getUserGroupList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getUserGroupMapping, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getUserGroups, in->sessionId, in->userGroupIdList),
+            XA_MANAGEMENT_OPERATION(getUserList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getUsers, in->sessionId, in->userIdList),
+            XA_MANAGEMENT_OPERATION(getViewLayoutList, in->sessionId),
+            XA_MANAGEMENT_OPERATION(getViewProfileTree, in->sessionId, in->type),
+            XA_MANAGEMENT_OPERATION(getViewTree, in->sessionId, in->type),
+            XA_MANAGEMENT_OPERATION(managementServiceAddressConfirm),
+            XA_MANAGEMENT_OPERATION(migrateServer, in->sessionId, in->serverIdList),
+            XA_MANAGEMENT_OPERATION(modifyMatrixs, in->sessionId, in->commitId, in->matrixList),
+            XA_MANAGEMENT_OPERATION(modifyUserGroups, in->sessionId, in->commitId, in->userGroupList),
+            XA_MANAGEMENT_OPERATION(modifyUserPassword, in->sessionId, in->commitId, in->passwordModifyList),
+            XA_MANAGEMENT_OPERATION(modifyUsers, in->sessionId, in->commitId, in->userList),
+            XA_MANAGEMENT_OPERATION(removeUserGroups, in->sessionId, in->commitId, in->userGroupIdList),
+            XA_MANAGEMENT_OPERATION(removeUsers, in->sessionId, in->commitId, in->userIdList),
+            XA_MANAGEMENT_OPERATION(setConfigDefinedByClient, in->sessionId, in->type, in->commitId, in->dataList),
+            XA_MANAGEMENT_OPERATION(setConfigServerAddressBook, in->sessionId, in->commitId, in->userServerAddressBookList),
+            XA_MANAGEMENT_OPERATION(setEMapTreeList, in->sessionId, in->commitId, in->eMapTreeList),
+            XA_MANAGEMENT_OPERATION(setPanoramaList, in->sessionId, in->commitId, in->panoramaList),
+            XA_MANAGEMENT_OPERATION(setUserGroupList, in->sessionId, in->commitId, in->userGroupList),
+            XA_MANAGEMENT_OPERATION(setUserGroupMapping, in->sessionId, in->commitId, in->userGroupMappingList),
+            XA_MANAGEMENT_OPERATION(setUserList, in->sessionId, in->commitId, in->userList),
+            XA_MANAGEMENT_OPERATION(setViewProfileTree, in->sessionId, in->commitId, in->type, in->viewProfileFolder),
+            XA_MANAGEMENT_OPERATION(setViewTree, in->sessionId, in->commitId, in->type, in->viewFolder),
+            // The one stub whose result is a plain value: the response
+            // element's `returnId` points at the int the stub fills.
+            SoapOperation{
+                "setEMapImage", SOAP_TYPE_XavoVorunManagementService_np__setEMapImage,
+                [](soap* context, const char* endpoint, const SoapElement& request, SoapElement& response) {
+                    const auto* in = static_cast<const ms::np__setEMapImage*>(request.object);
+                    auto* result = ms::soap_new_np__setEMapImageResponse(context, -1);
+                    int* returnId = static_cast<int*>(soap_malloc(context, sizeof(int)));
+                    if (!result || !returnId)
+                        return SOAP_EOM;
+                    *returnId = 0;
+                    result->returnId = returnId;
+                    const int rc = ms::soap_call_np__setEMapImage(context, endpoint, nullptr, in->sessionId,
+                                                                  in->commitId, in->id, returnId);
+                    response = {result, SOAP_TYPE_XavoVorunManagementService_np__setEMapImageResponse,
+                                "np:setEMapImageResponse"};
+                    return rc;
+                }},
+        });
+    return service;
+}
 
 SoapService RecordingService()
 {
@@ -99,7 +194,10 @@ SoapService RecordingService()
 }
 
 #undef XA_RECORDING_OPERATION
+#undef XA_MANAGEMENT_OPERATION
+#undef XA_SOAP_OPERATION
 
+const SoapService kManagement = ManagementService();
 const SoapService kRecording = RecordingService();
 const SoapService kBasicRecording = XA_SOAP_SERVICE("basicrecording", XavoVorunBasicRecordingService);
 
