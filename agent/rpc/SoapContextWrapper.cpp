@@ -3,6 +3,7 @@
 #include <stdsoap2.h>
 
 #include "agent/soap/SoapLimits.h"
+#include "agent/soap/SoapNamespaces.h"
 
 namespace xaagent {
 
@@ -62,6 +63,7 @@ void SoapContextWrapper::Reset()
 
 void SoapContextWrapper::Configure()
 {
+    soap_set_namespaces(m_soap, xasoap::SoapNamespaceTable());
     xasoap::ApplySoapLimits(m_soap);  // depth, list length, UTF-8 both ways
     m_soap->recv_maxlength = m_maxReplyBytes;
     m_soap->maxlength = static_cast<long>(m_maxReplyBytes);

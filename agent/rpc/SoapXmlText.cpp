@@ -7,7 +7,7 @@
 #include "agent/core/Progress.h"
 #include "agent/soap/ManagementTypeIds.h"
 #include "agent/soap/SoapBindings.h"
-#include "agent/soap/SoapLimits.h"
+#include "agent/soap/SoapNamespaces.h"
 
 namespace ms = XavoVorunManagementService;
 
@@ -20,6 +20,7 @@ bool SoapObjectToXmlText(int typeId, const void* object, std::string& out)
         return false;
     soap context;
     soap_init(&context);
+    soap_set_namespaces(&context, xasoap::SoapNamespaceTable());
     soap_begin(&context);
     soap_set_omode(&context, SOAP_XML_GRAPH | SOAP_C_UTFSTRING);
     std::ostringstream text;

@@ -4,6 +4,7 @@
 //   xaagentctl version A B
 //   xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]
 //   xaagentctl xml KIND < text
+//   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -28,6 +29,7 @@
 #include "agent/core/StringCipher.h"
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
+#include "RpcCommand.h"
 #include "XmlCommand.h"
 
 namespace {
@@ -41,7 +43,9 @@ const char* const kUsage =
     "       xaagentctl time (--from-iso T | --to-iso TICKS)\n"
     "       xaagentctl version A B\n"
     "       xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]\n"
-    "       xaagentctl xml (launchers|bookmarks|groups|layout|folder|carousel|panoramas) < TEXT\n";
+    "       xaagentctl xml (launchers|bookmarks|groups|layout|folder|carousel|panoramas) < TEXT\n"
+    "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
+    "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n";
 
 int Usage(const std::string& problem)
 {
@@ -266,5 +270,7 @@ int main(int argc, char** argv)
         return RunCipher(args);
     if (command == "xml")
         return RunXml(args);
+    if (command == "rpc")
+        return RunRpc(args);
     return Usage("unknown command " + command);
 }
