@@ -2,7 +2,9 @@
 // codes and log texts of a finished call.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapResultCodes.h"
@@ -210,6 +212,73 @@ print(op.tag.split('}')[1], ' '.join(f'{m.tag}={m.text}' for m in op))
 )", request->body);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "AddressConfirm sessionId=4 serverId=9223372036854775809");
+}
+
+// Replies that are too large, too deep or too slow fail the call with their
+// gSOAP code; none hangs it or fills memory.
+TEST(SoapContextWrapper, OversizedDeepAndSlowRepliesFail)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n";
+    const std::string open = BeginCommitReply(1).substr(0, BeginCommitReply(1).find("<np:beginCommitResponse>"))
+                             + "<np:beginCommitResponse>";
+    auto serve = [](std::function<void(xatest::LoopbackConnection&)> reply) {
+        return std::make_unique<xatest::LoopbackServer>([reply](xatest::LoopbackConnection& c) {
+            c.ReadUntil("</SOAP-ENV:Envelope>", 5000);
+            reply(c);
+        });
+    };
+    auto flooding = serve([&](xatest::LoopbackConnection& c) {
+        if (!c.Send(head + open + "<pad>"))
+            return;
+        const std::string chunk(1 << 20, 'a');
+        for (int i = 0; i < 40 && c.Send(chunk); ++i) {
+        }
+    });
+    // A view tree of 600 folders: two element levels per folder.
+    auto deep = serve([&](xatest::LoopbackConnection& c) {
+        std::string nested = "<viewFolder>";
+        for (int i = 0; i < 600; ++i)
+            nested += "<index>1</index><name>f</name><expanded>false</expanded><viewFolderList><item>";
+        c.Send(head + BeginCommitReply(1).substr(0, BeginCommitReply(1).find("<np:beginCommitResponse>"))
+               + "<np:getViewTreeResponse>" + nested);
+    });
+    auto silent = serve([&](xatest::LoopbackConnection& c) { c.ReadUntilClose(30000); });
+    auto trickling = serve([&](xatest::LoopbackConnection& c) {
+        const std::string reply = head + BeginCommitReply(1);
+        for (char byte : reply) {
+            if (!c.Send(std::string(1, byte)))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+
+    const struct {
+        const char* name;
+        xatest::LoopbackServer& server;
+        int receiveTimeout;
+        int code;
+    } cases[] = {
+        {"larger than the cap", *flooding, 15, SOAP_EOF},
+        {"no answer within the receive time-out", *silent, 1, SOAP_EOF},
+        {"an answer that trickles past the transfer time-out", *trickling, 1, SOAP_EOF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoapContextWrapper wrapper("u", "p", 1, c.receiveTimeout, 1);
+        ms::np__beginCommitResponse response;
+        const int rc = ms::soap_call_np__beginCommit(
+            wrapper.soapCtx, ("http://127.0.0.1:" + std::to_string(c.server.Port()) + "/api/RPC").c_str(), nullptr,
+            1, &response);
+        EXPECT_EQ(xaagent::GetSoapCallResultCode(wrapper.soapCtx, rc), c.code);
+        EXPECT_LE(wrapper.soapCtx->count, xaagent::kSoapReplyBytes + (1u << 16));
+    }
+
+    SoapContextWrapper wrapper;
+    ms::np__getViewTreeResponse tree;
+    const int rc = ms::soap_call_np__getViewTree(
+        wrapper.soapCtx, ("http://127.0.0.1:" + std::to_string(deep->Port()) + "/api/RPC").c_str(), nullptr, 1, 0,
+        &tree);
+    EXPECT_EQ(xaagent::GetSoapCallResultCode(wrapper.soapCtx, rc), SOAP_LEVEL) << "deeper than the cap";
 }
 
 TEST(OneXRpcResult, MapsAndFormatsTheLibraryCodes)
