@@ -61,6 +61,10 @@ set(XA_SOAP_SPLIT 120 CACHE STRING "Types per generated serializer file")
 
 # Every class with a base writes its own xsi:type (see the script).
 set(XA_SOAP_DERIVED_TYPES ${CMAKE_CURRENT_LIST_DIR}/XaSoapDerivedTypes.cmake CACHE INTERNAL "")
+# The allocators take an xsi:type behind any prefix (see the script).
+set(XA_SOAP_TYPE_MATCH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/XaSoapTypeMatch.cmake CACHE INTERNAL "")
+# The independent-element reader and the registry writer (see the script).
+set(XA_SOAP_TOP_LEVEL ${CMAKE_CURRENT_LIST_DIR}/XaSoapTopLevel.cmake CACHE INTERNAL "")
 
 # xa_soap_client(<out-var> <namespace> <header>): serializers and call stubs
 # of one service in its own C++ namespace. soapcpp2 runs once at configure
@@ -88,7 +92,9 @@ function(xa_soap_client out ns header)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${XA_SOAPCPP2} ${arguments} -d${dir} ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_DERIVED_TYPES}
-    DEPENDS ${schemas} ${XA_SOAP_DERIVED_TYPES}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_TYPE_MATCH_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_TOP_LEVEL}
+    DEPENDS ${schemas} ${XA_SOAP_DERIVED_TYPES} ${XA_SOAP_TYPE_MATCH_SCRIPT} ${XA_SOAP_TOP_LEVEL}
     COMMENT "soapcpp2: ${ns} client" VERBATIM)
   xa_soap_generated_flags(${sources})
   set_source_files_properties(${sources} PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)

@@ -351,6 +351,41 @@ void CD3DRenderer::ReleaseAllResources()
     m_painter.ReleaseResources();
 }
 
+IRenderSurface* CD3DRenderer::ChannelSurface(RendererChannel& record, int width, int height, int channel)
+{
+    if (record.frameWidth != width || record.frameHeight != height) {
+        record.surface.reset();
+        record.frameWidth = record.frameHeight = 0;
+    }
+    if (!record.surface && !DoCreateTexture(record, width, height, channel)) {
+        record.frameWidth = record.frameHeight = 0;
+        return nullptr;
+    }
+    return record.surface.get();
+}
+
+void CD3DRenderer::UpdateChannelPicture(int channel, std::shared_ptr<const std::vector<uint8_t>> i420, int width,
+                                        int height)
+{
+    if (!m_bInit || !i420 || width <= 0 || height <= 0 || !ValidChannel(channel))
+        return;
+    {
+        std::lock_guard device(m_deviceLock);
+        if (!m_device)
+            return;
+        std::lock_guard channels(m_channelLock);
+        RendererChannel& record = Record(channel);
+        IRenderSurface* surface = ChannelSurface(record, width, height, channel);
+        if (!surface)
+            return;
+        // The software device's YV12 surface reads the caller's planes as they are.
+        if (record.format == kFormatYV12 && i420->size() >= I420LayoutOf(width, height).total &&
+            surface->ShareI420(i420))
+            return;
+    }
+    UpdateChannelFrame(channel, i420->data(), width, height);
+}
+
 void CD3DRenderer::UpdateChannelFrame(int channel, const uint8_t* i420, int width, int height)
 {
     if (!m_bInit || !i420 || width <= 0 || height <= 0 || !ValidChannel(channel))
@@ -360,14 +395,8 @@ void CD3DRenderer::UpdateChannelFrame(int channel, const uint8_t* i420, int widt
         return;
     std::lock_guard channels(m_channelLock);
     RendererChannel& record = Record(channel);
-    if (record.frameWidth != width || record.frameHeight != height) {
-        record.surface.reset();
-        record.frameWidth = record.frameHeight = 0;
-    }
-    if (!record.surface && !DoCreateTexture(record, width, height, channel)) {
-        record.frameWidth = record.frameHeight = 0;
+    if (!ChannelSurface(record, width, height, channel))
         return;
-    }
     LockedRect locked;
     const DeviceResult result = record.surface->LockRect(&locked, kLockDiscard);
     if (Failed(result)) {

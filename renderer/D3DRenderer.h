@@ -39,6 +39,8 @@ public:
     bool RemoveAllChannels() override;
     void WindowResized() override;
     void UpdateChannelFrame(int channel, const uint8_t* i420, int width, int height) override;
+    void UpdateChannelPicture(int channel, std::shared_ptr<const std::vector<uint8_t>> i420, int width,
+                              int height) override;
     void ClearChannelFrame(int channel) override;
     void Render(int unused) override;
     bool SetChannelPos(int channel, const float rect[4]) override;
@@ -111,6 +113,9 @@ private:
     unsigned GetStartFormatIndex();
     void GetMaxSurfaceWidthFromDevDesc();
     bool DoCreateTexture(RendererChannel& record, int width, int height, int channel);
+    // The channel's surface for a picture of that size (made anew for another
+    // size), or null; device and channel locks held.
+    xarender::IRenderSurface* ChannelSurface(RendererChannel& record, int width, int height, int channel);
     void ReadBackBufferSize();
     void WriteFallbackSettings();
     void StretchChannel(RendererChannel& record, int width, int height);

@@ -8,6 +8,8 @@
 // Channels are 0 to kRendererMaxChannel; other numbers are refused (no record
 // is made), so a caller's bad index cannot grow the channel map without end.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/NativeWindow.h"
 
@@ -38,6 +40,15 @@ public:
     virtual bool RemoveAllChannels() = 0;
     virtual void WindowResized() = 0;
     virtual void UpdateChannelFrame(int channel, const uint8_t* i420, int width, int height) = 0;
+    // UpdateChannelFrame for a packed I420 picture the caller keeps and does
+    // not write again while the renderer holds it: the renderer may show it
+    // without a copy.
+    virtual void UpdateChannelPicture(int channel, std::shared_ptr<const std::vector<uint8_t>> i420, int width,
+                                      int height)
+    {
+        if (i420)
+            UpdateChannelFrame(channel, i420->data(), width, height);
+    }
     virtual void ClearChannelFrame(int channel) = 0;
     virtual void Render(int unused) = 0;
     virtual bool SetChannelPos(int channel, const float rect[4]) = 0;

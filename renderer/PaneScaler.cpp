@@ -58,11 +58,7 @@ void CPaneScaler::ConvertYuv444()
         const uint8_t* y = m_planes[0] + size_t(row) * m_planeStride;
         const uint8_t* u = m_planes[1] + size_t(row) * m_planeStride;
         const uint8_t* v = m_planes[2] + size_t(row) * m_planeStride;
-        auto* out = reinterpret_cast<uint32_t*>(m_pixels + size_t(row) * m_stride);
-        for (int x = 0; x < m_width; ++x) {
-            const Rgb rgb = YuvToRgb(y[x], u[x], v[x]);
-            out[x] = 0xff000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b;
-        }
+        YuvRowToRgb32(y, u, v, reinterpret_cast<uint32_t*>(m_pixels + size_t(row) * m_stride), m_width);
     }
 }
 
@@ -94,13 +90,12 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
         if (from.left % 2 != 0 || from.top % 2 != 0)
             return false;
         format = AV_PIX_FMT_YUV420P;
-        const int chromaPitch = Yv12ChromaPitch(surface.pitch);
-        const size_t chromaStart = size_t(from.top / 2) * chromaPitch + size_t(from.left / 2);
+        const size_t chromaStart = size_t(from.top / 2) * surface.chromaPitch + size_t(from.left / 2);
         planes[0] = surface.bits + size_t(from.top) * surface.pitch + size_t(from.left);
-        planes[1] = surface.bits + Yv12UOffset(surface.pitch, surface.height) + chromaStart;
-        planes[2] = surface.bits + Yv12VOffset(surface.pitch, surface.height) + chromaStart;
+        planes[1] = surface.u + chromaStart;
+        planes[2] = surface.v + chromaStart;
         strides[0] = surface.pitch;
-        strides[1] = strides[2] = chromaPitch;
+        strides[1] = strides[2] = surface.chromaPitch;
         break;
     }
     case kFormatUYVY:

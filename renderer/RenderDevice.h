@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/NativeWindow.h"
 #include "renderer/XaRect.h"
@@ -104,6 +105,13 @@ public:
     virtual uint32_t Format() const = 0;
     virtual DeviceResult LockRect(LockedRect* locked, uint32_t flags) = 0;
     virtual DeviceResult UnlockRect() = 0;
+    // Beyond Direct3D: a YV12 surface of the software device shows a packed
+    // I420 picture of its size (luma, U and V planes one after the other)
+    // without copying it; it keeps the picture until it is locked or given
+    // another one, and the owner does not write the picture while anyone
+    // else holds it. False (nothing changed) where the surface cannot: the
+    // caller copies the picture in through LockRect.
+    virtual bool ShareI420(std::shared_ptr<const std::vector<uint8_t>> /*picture*/) { return false; }
 };
 
 // One device on one window. Created multithreaded: every operation may be

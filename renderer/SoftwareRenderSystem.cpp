@@ -61,6 +61,10 @@ DeviceResult CSoftwareSurface::LockRect(LockedRect* locked, uint32_t)
 {
     if (!locked || m_locked)
         return kErrInvalidCall;
+    if (m_shared || !m_bits) {
+        m_shared.reset();
+        m_bits = std::make_shared<std::vector<uint8_t>>(BytesOf(m_height, m_pitch, m_format), 0);
+    }
     m_locked = true;
     locked->bits = m_bits->data();
     locked->pitch = m_pitch;
@@ -76,9 +80,38 @@ DeviceResult CSoftwareSurface::UnlockRect()
     return kOk;
 }
 
+bool CSoftwareSurface::ShareI420(std::shared_ptr<const std::vector<uint8_t>> picture)
+{
+    const uint64_t chroma = uint64_t((m_width + 1) / 2) * ((m_height + 1) / 2);
+    if (m_format != kFormatYV12 || m_locked || !picture || picture->size() < uint64_t(m_width) * m_height + 2 * chroma)
+        return false;
+    m_shared = std::move(picture);
+    m_bits.reset();
+    ++m_generation;
+    return true;
+}
+
 SurfaceView CSoftwareSurface::View() const
 {
-    return {m_bits->data(), m_pitch, static_cast<int>(m_width), static_cast<int>(m_height), m_format};
+    const int width = static_cast<int>(m_width);
+    const int height = static_cast<int>(m_height);
+    if (m_shared) {
+        const uint8_t* bits = m_shared->data();
+        const int chromaPitch = (width + 1) / 2;
+        const uint8_t* u = bits + size_t(width) * m_height;
+        return {bits, width, width, height, m_format, u, u + size_t(chromaPitch) * ((height + 1) / 2), chromaPitch};
+    }
+    const uint8_t* bits = m_bits->data();
+    if (m_format != kFormatYV12)
+        return {bits, m_pitch, width, height, m_format};
+    return {bits,
+            m_pitch,
+            width,
+            height,
+            m_format,
+            bits + Yv12UOffset(m_pitch, height),
+            bits + Yv12VOffset(m_pitch, height),
+            Yv12ChromaPitch(m_pitch)};
 }
 
 CSoftwareDevice::CSoftwareDevice(std::unique_ptr<IPresenter> presenter, const PresentParameters& parameters)

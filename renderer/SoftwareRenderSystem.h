@@ -38,12 +38,16 @@ public:
     uint32_t Format() const override { return m_format; }
     DeviceResult LockRect(LockedRect* locked, uint32_t flags) override;
     DeviceResult UnlockRect() override;
+    bool ShareI420(std::shared_ptr<const std::vector<uint8_t>> picture) override;
 
     int Pitch() const { return m_pitch; }
     SurfaceView View() const;
     // Kept by queued work, so a surface released before the queue runs
     // leaves its pixels behind until then.
-    std::shared_ptr<const std::vector<uint8_t>> Storage() const { return m_bits; }
+    std::shared_ptr<const std::vector<uint8_t>> Storage() const
+    {
+        return m_shared ? m_shared : std::shared_ptr<const std::vector<uint8_t>>(m_bits);
+    }
     // Unique over the process's surfaces, and a count of UnlockRect calls:
     // together they say whether a kept pane still shows the picture.
     uint64_t Id() const { return m_id; }
@@ -56,7 +60,10 @@ private:
     const uint32_t m_height;
     const uint32_t m_format;
     int m_pitch = 0;
+    // The surface's own memory (made again when the surface is locked after
+    // showing a shared picture), or the shared I420 picture it shows.
     std::shared_ptr<std::vector<uint8_t>> m_bits;
+    std::shared_ptr<const std::vector<uint8_t>> m_shared;
     const uint64_t m_id;
     uint64_t m_generation = 0;
     bool m_locked = false;

@@ -77,17 +77,13 @@ inline QRgb ToPixel(int y, int u, int v)
     return 0xff000000u | (uint32_t(rgb.r) << 16) | (uint32_t(rgb.g) << 8) | rgb.b;
 }
 
-// Planar YV12: V plane then U plane, each subsampled in both directions.
+// Planar 4:2:0: the chroma planes subsampled in both directions.
 struct Yv12Sampler {
     const SurfaceView& s;
     const uint8_t* v;
     const uint8_t* u;
     int chromaPitch;
-    explicit Yv12Sampler(const SurfaceView& view)
-        : s(view), v(view.bits + Yv12VOffset(view.pitch, view.height)),
-          u(view.bits + Yv12UOffset(view.pitch, view.height)), chromaPitch(Yv12ChromaPitch(view.pitch))
-    {
-    }
+    explicit Yv12Sampler(const SurfaceView& view) : s(view), v(view.v), u(view.u), chromaPitch(view.chromaPitch) {}
     static constexpr bool kChromaRowsHalved = true;
     int Y(int x, int y) const { return s.bits[size_t(y) * s.pitch + x]; }
     int U(int x, int y) const { return u[size_t(y) * chromaPitch + x]; }

@@ -12,12 +12,18 @@
 
 namespace xarender {
 
+// A surface's pixels. For YV12 the chroma planes are given on their own:
+// the surface's own memory has them after the luma rows (V, then U), a
+// shared I420 picture packed (U, then V).
 struct SurfaceView {
     const uint8_t* bits = nullptr;
     int pitch = 0;
     int width = 0;
     int height = 0;
     uint32_t format = kFormatUnknown;
+    const uint8_t* u = nullptr;
+    const uint8_t* v = nullptr;
+    int chromaPitch = 0;
 };
 
 // `from` lies inside the surface and `to` inside `target` (Format_RGB32).

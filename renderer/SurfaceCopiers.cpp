@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "station/video/I420Picture.h"
 
 namespace xarender {
@@ -101,6 +105,49 @@ void CopyI420ToX8R8G8B8(const uint8_t* source, int width, int height, uint8_t* b
             out[4 * x + 1] = rgb.g;
             out[4 * x + 2] = rgb.r;
         }
+    }
+}
+
+void YuvRowToRgb32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* out, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // 298 Y - 4640 (the 16 offset and the rounding 128 folded in) from the
+    // pairs (Y, 1); the chroma terms from the pairs (U - 128, V - 128). The
+    // sums are exact in 32 bits; the packs saturate to 0..255, as Clamp255.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i bias = _mm_set1_epi16(128);
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xff));
+    const __m128i lumaFactors = _mm_set_epi16(-4640, 298, -4640, 298, -4640, 298, -4640, 298);
+    const __m128i redFactors = _mm_set_epi16(409, 0, 409, 0, 409, 0, 409, 0);
+    const __m128i greenFactors = _mm_set_epi16(-208, -100, -208, -100, -208, -100, -208, -100);
+    const __m128i blueFactors = _mm_set_epi16(0, 516, 0, 516, 0, 516, 0, 516);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i luma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)), zero);
+        const __m128i d =
+            _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x)), zero), bias);
+        const __m128i e =
+            _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x)), zero), bias);
+        const __m128i lumaLow = _mm_madd_epi16(_mm_unpacklo_epi16(luma, one), lumaFactors);
+        const __m128i lumaHigh = _mm_madd_epi16(_mm_unpackhi_epi16(luma, one), lumaFactors);
+        const __m128i chromaLow = _mm_unpacklo_epi16(d, e);
+        const __m128i chromaHigh = _mm_unpackhi_epi16(d, e);
+        const auto channel = [&](__m128i factors) {
+            const __m128i low = _mm_srai_epi32(_mm_add_epi32(lumaLow, _mm_madd_epi16(chromaLow, factors)), 8);
+            const __m128i high = _mm_srai_epi32(_mm_add_epi32(lumaHigh, _mm_madd_epi16(chromaHigh, factors)), 8);
+            const __m128i words = _mm_packs_epi32(low, high);
+            return _mm_packus_epi16(words, words);
+        };
+        const __m128i blueGreen = _mm_unpacklo_epi8(channel(blueFactors), channel(greenFactors));
+        const __m128i redAlpha = _mm_unpacklo_epi8(channel(redFactors), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(blueGreen, redAlpha));
+    }
+#endif
+    for (; x < width; ++x) {
+        const Rgb rgb = YuvToRgb(y[x], u[x], v[x]);
+        out[x] = 0xff000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b;
     }
 }
 

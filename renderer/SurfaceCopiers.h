@@ -51,4 +51,9 @@ inline Rgb YuvToRgb(int y, int u, int v)
             Clamp255((c + 516 * d + 128) >> 8)};
 }
 
+// YuvToRgb over a row of 4:4:4 samples, written as X8R8G8B8 pixels (alpha
+// 0xff); the same values as YuvToRgb, eight pixels at a time where the
+// processor has SSE2.
+void YuvRowToRgb32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* out, int width);
+
 } // namespace xarender

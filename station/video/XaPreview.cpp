@@ -243,7 +243,8 @@ void CXaPreview::AllocateChannelStore()
     for (int c = 0; c < kPreviewChannelCount; ++c) {
         CScopedLock lock(m_channels[c].lock);
         m_channels[c].width = m_channels[c].height = 0;
-        m_channels[c].buffer = {};
+        m_channels[c].picture.reset();
+        m_channels[c].spare.reset();
     }
     for (auto& screen : m_screens)
         for (auto& flag : screen->dirty)
@@ -275,7 +276,8 @@ void CXaPreview::ClearChannel(int channel)
     }
     CScopedLock lock(m_channels[channel].lock);
     m_channels[channel].width = m_channels[channel].height = 0;
-    m_channels[channel].buffer = {};
+    m_channels[channel].picture.reset();
+    m_channels[channel].spare.reset();
 }
 
 void CXaPreview::EnablePostProcess(void* context, int channel)
@@ -326,15 +328,33 @@ bool CXaPreview::CopyPictureToStore(int channel, const uint8_t* data, int width,
         if (!store.scaler)
             store.scaler = m_outputs.makeScaler(swapChroma != 0);
         if (store.scaler)
-            store.scaler->Scale(data, width, height, store.buffer.data(), maxWidth, scaledHeight);
+            store.scaler->Scale(data, width, height, WritablePicture(store), maxWidth, scaledHeight);
     } else {
         if (!SetPictureSize(channel, width, height))
             return false;
-        CopyPicture(data, store.buffer.data(), width, height, swapChroma != 0);
+        CopyPicture(data, WritablePicture(store), width, height, swapChroma != 0);
     }
     ++store.sequence;
     CallPictureHooks(channel, store);
     return true;
+}
+
+uint8_t* CXaPreview::WritablePicture(ChannelStore& store)
+{
+    std::shared_ptr<std::vector<uint8_t>>& picture = store.picture;
+    if (picture.use_count() > 1) {
+        // An output still shows it: the spare takes the picture if nobody
+        // holds it any longer, else a new buffer.
+        if (store.spare && store.spare.use_count() == 1 && store.spare->size() == picture->size())
+            std::swap(picture, store.spare);
+        else {
+            store.spare = picture;
+            picture = std::make_shared<std::vector<uint8_t>>(store.spare->size());
+        }
+    }
+    // Whoever let go of this buffer has finished reading it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return picture->data();
 }
 
 void CXaPreview::CallPictureHooks(int channel, ChannelStore& store)
@@ -343,7 +363,7 @@ void CXaPreview::CallPictureHooks(int channel, ChannelStore& store)
     // whatever the other hook looked at.
     for (int slot : {1, 0}) {
         if (m_pictureHooks[slot] && m_pictureHookContexts[slot])
-            m_pictureHooks[slot](channel, 0, store.buffer.data(), store.width, store.height,
+            m_pictureHooks[slot](channel, 0, store.picture->data(), store.width, store.height,
                                  m_pictureHookContexts[slot]);
     }
 }
@@ -354,12 +374,13 @@ int CXaPreview::SetPictureSize(int channel, int width, int height)
         return 0;
     ChannelStore& store = m_channels[channel];
     CScopedLock lock(store.lock);
-    if (store.width == uint32_t(width) && store.height == uint32_t(height) && !store.buffer.empty())
+    if (store.width == uint32_t(width) && store.height == uint32_t(height) && store.picture)
         return 1;
-    store.buffer.assign(GetI420BufferSize(width, height), 0);
+    store.picture = std::make_shared<std::vector<uint8_t>>(GetI420BufferSize(width, height), 0);
+    store.spare.reset();
     store.width = width;
     store.height = height;
-    FillBlack(store.buffer, store.width, store.height);
+    FillBlack(*store.picture, store.width, store.height);
     for (int s = 0; s < static_cast<int>(m_screens.size()); ++s) {
         Screen& screen = *m_screens[s];
         if (m_useOpenGL) {
@@ -390,10 +411,10 @@ bool CXaPreview::GetStoredPicture(int channel, std::vector<uint8_t>* picture, un
         return false;
     ChannelStore& store = m_channels[channel];
     CScopedLock lock(store.lock);
-    if (store.buffer.empty())
+    if (!store.picture)
         return false;
     if (picture)
-        *picture = store.buffer;
+        *picture = *store.picture;
     if (width)
         *width = store.width;
     if (height)
@@ -579,12 +600,12 @@ void CXaPreview::DrawScreenPanes(int index)
     ForEachShownPane(screen, [&](int pane, int channel, ChannelStore& store) {
         const float zoomBefore = screen.table.zoomFactor[pane];
         CallPaneProc(screen, index, pane, channel, store);
-        if (screen.paneDirty[pane] && !store.buffer.empty()) {
-            const uint8_t* picture = store.buffer.data();
+        if (screen.paneDirty[pane] && store.picture) {
+            const uint8_t* picture = nullptr;
             std::vector<uint8_t> processed;
             const int postId = pane < kPostProcessPanes ? screen.table.postProcessId[pane] : -1;
             if (screen.postProcess && screen.postProcessMark[channel] && postId != -1) {
-                processed = store.buffer;
+                processed = *store.picture;
                 if (screen.postProcess(postId, processed.data(), store.width, store.height,
                                        screen.postProcessContext, static_cast<int>(processed.size()))) {
                     picture = processed.data();
@@ -597,7 +618,10 @@ void CXaPreview::DrawScreenPanes(int index)
                     }
                 }
             }
-            screen.renderer->UpdateChannelFrame(pane, picture, store.width, store.height);
+            if (picture)
+                screen.renderer->UpdateChannelFrame(pane, picture, store.width, store.height);
+            else
+                screen.renderer->UpdateChannelPicture(pane, store.picture, store.width, store.height);
             CountDrawn(screen, channel, store);
             screen.dirty[channel] = 0;
             screen.paneDirty[pane] = 0;
@@ -643,9 +667,10 @@ void CXaPreview::UpdateGLPanes(int index)
         screen.drawChannels[pane] = pane < panes ? screen.table.paneChannel[pane] : -1;
     ForEachShownPane(screen, [&](int pane, int channel, ChannelStore& store) {
         CallPaneProc(screen, index, pane, channel, store);
-        if (screen.dirty[channel] && !store.buffer.empty()) {
+        if (screen.dirty[channel] && store.picture) {
             SyncChannelTextures(channel);
-            screen.gl->UploadPicture(channel, store.buffer.data(), store.buffer.size(), store.width, store.height);
+            screen.gl->UploadPicture(channel, store.picture->data(), store.picture->size(), store.width,
+                                     store.height);
             CountDrawn(screen, channel, store);
             screen.dirty[channel] = 0;
         }

@@ -138,8 +138,12 @@ private:
         CCriticalSectionObject lock;
         uint32_t width = 0;
         uint32_t height = 0;
-        std::vector<uint8_t> buffer; // empty: no picture
-        uint64_t sequence = 0;       // pictures stored so far
+        // The stored picture (null: none). The renderer library may hold it
+        // to show it without a copy; a picture held by anyone else is never
+        // written: the next one goes into the spare or a new buffer.
+        std::shared_ptr<std::vector<uint8_t>> picture;
+        std::shared_ptr<std::vector<uint8_t>> spare;
+        uint64_t sequence = 0; // pictures stored so far
         std::unique_ptr<IPreviewScaler> scaler;
         std::vector<uint8_t> scaleBuffer; // TV-out cells; grows, never shrinks
     };
@@ -152,6 +156,8 @@ private:
     bool CopyPictureToStore(int channel, const uint8_t* data, int width, int height, int swapChroma,
                             int maxWidth);
     int SetPictureSize(int channel, int width, int height);
+    // The store's picture, made one that nobody else holds (channel lock held).
+    static uint8_t* WritablePicture(ChannelStore& store);
     void CallPictureHooks(int channel, ChannelStore& store);
     // A stored picture goes into a pane: counted once per picture.
     void CountDrawn(Screen& screen, int channel, const ChannelStore& store);

@@ -206,7 +206,7 @@ void CXaPreview::ComposeTVOutCell(int channel, const _TVOUT_PARAM& param, const 
 {
     ChannelStore& store = m_channels[channel];
     CScopedLock lock(store.lock);
-    if (store.buffer.empty() || param.blackOut[channel] != 0 ||
+    if (!store.picture || param.blackOut[channel] != 0 ||
         (store.width == kPlaceholderWidth && store.height == kPlaceholderHeight))
         return;
     if (!store.scaler)
@@ -216,7 +216,7 @@ void CXaPreview::ComposeTVOutCell(int channel, const _TVOUT_PARAM& param, const 
         return;
     if (store.scaleBuffer.size() < cellLayout.total)
         store.scaleBuffer.resize(cellLayout.total);
-    if (store.scaler->Scale(store.buffer.data(), static_cast<int>(store.width), static_cast<int>(store.height),
+    if (store.scaler->Scale(store.picture->data(), static_cast<int>(store.width), static_cast<int>(store.height),
                             store.scaleBuffer.data(), cell.Width(), cell.Height()) < 0)
         return;
     const I420Layout to = I420LayoutOf(param.width, param.height);

@@ -60,31 +60,75 @@ ExpectedPane FfmpegPane(const std::vector<uint8_t>& picture, int width, int heig
     return {scaledWidth, xatest::FfmpegScaledRgb24(picture, width, height, scaledWidth, toHeight)};
 }
 
+// The part of a packed I420 picture from (left, top), both even.
+std::vector<uint8_t> CropI420(const std::vector<uint8_t>& picture, int width, int height, int left, int top,
+                              int partWidth, int partHeight)
+{
+    std::vector<uint8_t> part;
+    const int chromaWidth = (width + 1) / 2;
+    const uint8_t* planes[3] = {picture.data(), picture.data() + size_t(width) * height,
+                                picture.data() + size_t(width) * height + size_t(chromaWidth) * ((height + 1) / 2)};
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p == 0 ? 0 : 1;
+        const int pitch = p == 0 ? width : chromaWidth;
+        const int rows = (partHeight + shift) >> shift;
+        const int columns = (partWidth + shift) >> shift;
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* from = planes[p] + size_t((top >> shift) + row) * pitch + (left >> shift);
+            part.insert(part.end(), from, from + columns);
+        }
+    }
+    return part;
+}
+
 // Every surface format scaled down, up and to odd pane sizes shows ffmpeg's
-// picture.
+// picture; so does a YV12 surface that shows a shared I420 picture, whole
+// or a part of it.
 TEST(SoftwareDevice, ScaledPanesStayWithinTwoStepsOfFfmpeg)
 {
     // The 4:2:2 surfaces (indices 1, 2) repeat each chroma row of the I420
     // picture, which a vertical scale then blends otherwise than ffmpeg's
-    // 4:2:0 chroma: one step more.
+    // 4:2:0 chroma: one step more. A part starts at (left, top), 0 x 0 for
+    // the whole picture.
     struct Case {
         int width, height, toWidth, toHeight, formatIndex, tolerance;
+        bool shared = false;
+        int left = 0, top = 0, partWidth = 0, partHeight = 0;
     } cases[] = {
-        {640, 360, 320, 180, 0, 2}, {640, 360, 319, 180, 0, 2}, {640, 360, 213, 119, 0, 2},
-        {320, 180, 481, 271, 0, 2}, {640, 360, 319, 181, 1, 3}, {640, 360, 320, 180, 2, 3},
-        {640, 360, 213, 120, 3, 2}, {322, 182, 160, 90, 0, 2},
+        {640, 360, 320, 180, 0, 2},
+        {640, 360, 319, 180, 0, 2},
+        {640, 360, 213, 119, 0, 2},
+        {320, 180, 481, 271, 0, 2},
+        {640, 360, 319, 181, 1, 3},
+        {640, 360, 320, 180, 2, 3},
+        {640, 360, 213, 120, 3, 2},
+        {322, 182, 160, 90, 0, 2},
+        {640, 360, 319, 180, 0, 2, true},
+        {321, 181, 480, 270, 0, 2, true},
+        {642, 362, 300, 160, 0, 2, true, 64, 36, 480, 270},
+        {640, 360, 320, 180, 0, 2, false, 64, 36, 480, 270},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.toWidth) +
-                     "x" + std::to_string(c.toHeight) + " format index " + std::to_string(c.formatIndex));
+                     "x" + std::to_string(c.toHeight) + " format index " + std::to_string(c.formatIndex) +
+                     (c.shared ? " shared" : "") + " part from " + std::to_string(c.left) + "," +
+                     std::to_string(c.top));
         const auto picture = xatest::MakeSmoothI420(c.width, c.height, c.formatIndex);
-        const ExpectedPane expected = FfmpegPane(picture, c.width, c.height, c.toWidth, c.toHeight);
+        const bool whole = c.partWidth == 0;
+        const int partWidth = whole ? c.width : c.partWidth;
+        const int partHeight = whole ? c.height : c.partHeight;
+        const auto part = whole ? picture : CropI420(picture, c.width, c.height, c.left, c.top, partWidth, partHeight);
+        const ExpectedPane expected = FfmpegPane(part, partWidth, partHeight, c.toWidth, c.toHeight);
         ASSERT_FALSE(expected.rgb.empty());
         auto device = MakeDevice(c.toWidth + 10, c.toHeight + 6);
         auto surface = MakeSurface(*device, c.width, c.height, c.formatIndex);
-        Upload(*surface, picture, c.width, c.height, c.formatIndex);
+        if (c.shared)
+            ASSERT_TRUE(surface->ShareI420(std::make_shared<const std::vector<uint8_t>>(picture)));
+        else
+            Upload(*surface, picture, c.width, c.height, c.formatIndex);
         const DeviceRect to{5, 3, 5 + c.toWidth, 3 + c.toHeight};
-        ASSERT_EQ(device->StretchRect(surface.get(), nullptr, &to, xarender::kFilterLinear), xarender::kOk);
+        const DeviceRect from{c.left, c.top, c.left + partWidth, c.top + partHeight};
+        ASSERT_EQ(device->StretchRect(surface.get(), &from, &to, xarender::kFilterLinear), xarender::kOk);
         ASSERT_EQ(device->PresentEx(0), xarender::kOk);
         const QImage shown = Shown(*device);
         EXPECT_LE(xatest::MaxDifference(expected.rgb, expected.scaledWidth, 0, 0, c.toWidth, c.toHeight, 5, 3,
@@ -123,6 +167,43 @@ TEST(SoftwareDevice, APaneWithoutANewPictureShowsItsLastOneUnchanged)
                                     [&](int x, int y) { return shownSecond.pixel(x, y) & 0xffffffu; }),
               2);
     EXPECT_EQ(frame(false), shownSecond);
+}
+
+// A YV12 surface keeps the shared picture it shows (and nothing else keeps
+// a copy of it) until it is given another or locked to be written; a
+// surface of another format, or a picture too small for the surface, is
+// refused and the surface keeps what it showed.
+TEST(SoftwareDevice, ASharedPictureIsShownUntilReplacedOrLocked)
+{
+    const int w = 320, h = 180;
+    auto device = MakeDevice(w, h);
+    auto surface = MakeSurface(*device, w, h, 0);
+    const auto first = std::make_shared<const std::vector<uint8_t>>(xatest::MakeSmoothI420(w, h, 3));
+    const auto second = std::make_shared<const std::vector<uint8_t>>(xatest::MakeSmoothI420(w, h, 40));
+    auto frame = [&] {
+        device->Clear(0);
+        EXPECT_EQ(device->StretchRect(surface.get(), nullptr, nullptr, xarender::kFilterLinear), xarender::kOk);
+        EXPECT_EQ(device->PresentEx(0), xarender::kOk);
+        return Shown(*device);
+    };
+    auto differenceTo = [&](const std::vector<uint8_t>& picture, const QImage& shown) {
+        return xatest::MaxDifference(xatest::FfmpegRgb24(picture, w, h), w, 0, 0, w, h, 0, 0,
+                                     [&](int x, int y) { return shown.pixel(x, y) & 0xffffffu; });
+    };
+    ASSERT_TRUE(surface->ShareI420(first));
+    EXPECT_EQ(first.use_count(), 2) << "held by the surface alone";
+    EXPECT_LE(differenceTo(*first, frame()), 2);
+    EXPECT_FALSE(surface->ShareI420(std::make_shared<const std::vector<uint8_t>>(first->size() - 1, 0)));
+    EXPECT_LE(differenceTo(*first, frame()), 2) << "a short picture is refused";
+    ASSERT_TRUE(surface->ShareI420(second));
+    EXPECT_EQ(first.use_count(), 1) << "let go of the first";
+    EXPECT_LE(differenceTo(*second, frame()), 2);
+    const auto third = xatest::MakeSmoothI420(w, h, 77);
+    Upload(*surface, third, w, h, 0);
+    EXPECT_EQ(second.use_count(), 1) << "locked: back to its own memory";
+    EXPECT_LE(differenceTo(third, frame()), 2);
+    auto packed = MakeSurface(*device, w, h, 1);
+    EXPECT_FALSE(packed->ShareI420(first)) << "UYVY surfaces copy";
 }
 
 // Stretches land in call order, and what is drawn into the back buffer

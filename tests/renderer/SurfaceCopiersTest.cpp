@@ -1,10 +1,40 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "renderer/SoftwareRenderSystem.h"
 #include "renderer/SurfaceCopiers.h"
 #include "tests/support/YuvOracle.h"
 
 namespace {
+
+// The row conversion gives YuvToRgb's value for every Y, U, V, at every
+// place of a row (the vector part and the rest).
+TEST(SurfaceCopiers, RowConversionEqualsTheFormulaForEverySample)
+{
+    constexpr int kWidth = 256 + 7;
+    std::vector<uint8_t> y(kWidth), u(kWidth), v(kWidth);
+    std::vector<uint32_t> out(kWidth);
+    int wrong = 0;
+    for (int cu = 0; cu < 256; ++cu) {
+        for (int cv = 0; cv < 256; ++cv) {
+            for (int x = 0; x < kWidth; ++x) {
+                y[x] = static_cast<uint8_t>(x);
+                u[x] = static_cast<uint8_t>(cu + x / 256);
+                v[x] = static_cast<uint8_t>(cv);
+            }
+            xarender::YuvRowToRgb32(y.data(), u.data(), v.data(), out.data(), kWidth);
+            for (int x = 0; x < kWidth; ++x) {
+                const xarender::Rgb rgb = xarender::YuvToRgb(y[x], u[x], v[x]);
+                const uint32_t expected = 0xff000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b;
+                if (out[x] != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "Y " << int(y[x]) << " U " << int(u[x]) << " V " << int(v[x]) << ": " << std::hex
+                                  << out[x] << " instead of " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 // Each surface writer, stretched 1:1 by the software device and read back,
 // gives ffmpeg's picture; odd sizes use the same I420 layout (chroma rounded

@@ -2,21 +2,32 @@
 //   xasoap --np
 //   xasoap read SERVICE FILE [--strict]
 //   xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME]
+//               [--attach FILE] [--save-attachment FILE]
+//   xasoap typeid management N
 // SERVICE is management, recording or basicrecording. `read` reads the first
 // body element of a SOAP envelope (by xsi:type, else by tag) and the
 // independent elements after it, and prints "rc N" and the element written
 // back. `call` reads the request the same way, calls the operation's stub and
 // prints "rc N" and the response, or the fault ("fault CODE STRING", and
 // "errorData CODE INFO" when the server sent one). The password for --user
-// comes from XA_SOAP_PASSWORD and is never printed.
+// comes from XA_SOAP_PASSWORD and is never printed. --attach sends FILE (a
+// jpg, jpeg, bmp, gif, png or tiff picture) as the request's MIME attachment
+// "<OP attachment>"; --save-attachment writes the reply's attachment
+// "<OP attachment>" to FILE ("no attachment" when the reply has none).
+// `typeid` prints the XML name of a fixed management type number (1 xsd:int,
+// 792 Camera, 615 np:getServerAddressBookResponse).
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "agent/soap/ManagementTypeIds.h"
+#include "agent/soap/SoapAttachments.h"
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapFault.h"
 #include "agent/soap/SoapLimits.h"
@@ -31,7 +42,9 @@ int Usage()
 {
     std::cerr << "usage: xasoap --np\n"
                  "       xasoap read SERVICE FILE [--strict]\n"
-                 "       xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME]\n"
+                 "       xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME] [--attach FILE]\n"
+                 "                   [--save-attachment FILE]\n"
+                 "       xasoap typeid management N\n"
                  "SERVICE: management, recording, basicrecording; the password for --user is read from "
                  "XA_SOAP_PASSWORD\n";
     return kExitUsage;
@@ -70,8 +83,35 @@ int Read(const xasoap::SoapService& service, const std::string& path, bool stric
     return rc == SOAP_OK ? 0 : 1;
 }
 
+struct CallOptions {
+    std::string endpoint;
+    std::string user;
+    std::string attach;          // picture to send, or empty
+    std::string saveAttachment;  // where the reply's attachment goes, or empty
+};
+
+// Writes the reply's attachment of the operation to `path`; prints what was
+// done. Returns false when the file could not be written.
+bool SaveAttachment(soap* context, std::string_view operation, const std::string& path)
+{
+    const auto bytes = xasoap::ReceivedAttachment(context, xasoap::AttachmentContentId(operation));
+    if (!bytes) {
+        std::cout << "no attachment\n";
+        return true;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    out.close();
+    if (!out) {
+        std::cerr << "xasoap: cannot write " << path << "\n";
+        return false;
+    }
+    std::cout << "attachment " << bytes->size() << " bytes\n";
+    return true;
+}
+
 int Call(const xasoap::SoapService& service, std::string_view operationName, const std::string& path,
-         const std::string& endpoint, const std::string& user)
+         const CallOptions& options)
 {
     const xasoap::SoapOperation* operation = service.FindOperation(operationName);
     if (!operation) {
@@ -92,17 +132,43 @@ int Call(const xasoap::SoapService& service, std::string_view operationName, con
     }
 
     auto context = xasoap::NewSoapContext();
+    if (!options.attach.empty()) {
+        const char* type = xasoap::PictureContentType(options.attach);
+        if (!type) {
+            std::cerr << "xasoap: " << options.attach << " is no jpg, jpeg, bmp, gif, png or tiff picture\n";
+            return kExitUsage;
+        }
+        std::ifstream in(options.attach, std::ios::binary);
+        if (!in) {
+            std::cerr << "xasoap: cannot open " << options.attach << "\n";
+            return 1;
+        }
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            std::cerr << "xasoap: cannot read " << options.attach << "\n";
+            return 1;
+        }
+        if (xasoap::AttachToRequest(context.get(), operationName, bytes, type) != SOAP_OK) {
+            std::cout << "rc " << context->error << "\n";
+            return 1;
+        }
+    }
     std::string password;
-    if (!user.empty()) {
+    if (!options.user.empty()) {
         const char* fromEnvironment = std::getenv("XA_SOAP_PASSWORD");
         password = fromEnvironment ? fromEnvironment : "";
-        context->userid = user.c_str();
+        context->userid = options.user.c_str();
         context->passwd = password.c_str();
     }
     xasoap::SoapElement response;
-    rc = xasoap::SoapCallResult(context.get(), operation->call(context.get(), endpoint.c_str(), request, response));
+    rc = xasoap::SoapCallResult(context.get(),
+                                operation->call(context.get(), options.endpoint.c_str(), request, response));
     std::cout << "rc " << rc << "\n";
     if (rc == SOAP_OK) {
+        // Before the response is written back: writing resets the context's
+        // attachments.
+        if (!options.saveAttachment.empty() && !SaveAttachment(context.get(), operationName, options.saveAttachment))
+            return 1;
         PrintElement(context.get(), service, response);
         return 0;
     }
@@ -115,6 +181,28 @@ int Call(const xasoap::SoapService& service, std::string_view operationName, con
     return 1;
 }
 
+// xasoap typeid management N: the XML name of the fixed type number N.
+int TypeId(const std::vector<std::string>& args)
+{
+    if (args.size() != 3 || args[1] != "management")
+        return Usage();
+    const std::string& text = args[2];
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || number < 1 || number > 100000) {
+        std::cerr << "xasoap: " << text << " is not a type number\n";
+        return kExitUsage;
+    }
+    const xasoap::ManagementFixedTypeId* row = xasoap::FindManagementFixedTypeId(static_cast<int>(number));
+    if (!row) {
+        std::cerr << "xasoap: management has no fixed type number " << number << "\n";
+        return 1;
+    }
+    std::cout << row->xmlName << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +212,8 @@ int main(int argc, char** argv)
         std::cout << xasoap::NpNamespace() << "\n";
         return 0;
     }
+    if (!args.empty() && args[0] == "typeid")
+        return TypeId(args);
     if (args.size() < 3)
         return Usage();
     const xasoap::SoapService* service = xasoap::FindSoapService(args[1]);
@@ -135,16 +225,20 @@ int main(int argc, char** argv)
         return Read(*service, args[2], args.size() == 4);
     if (args[0] != "call" || args.size() < 4)
         return Usage();
-    std::string endpoint, user;
+    CallOptions options;
     for (size_t i = 4; i < args.size(); ++i) {
         if (args[i] == "--endpoint" && i + 1 < args.size())
-            endpoint = args[++i];
+            options.endpoint = args[++i];
         else if (args[i] == "--user" && i + 1 < args.size())
-            user = args[++i];
+            options.user = args[++i];
+        else if (args[i] == "--attach" && i + 1 < args.size())
+            options.attach = args[++i];
+        else if (args[i] == "--save-attachment" && i + 1 < args.size())
+            options.saveAttachment = args[++i];
         else
             return Usage();
     }
-    if (endpoint.empty())
+    if (options.endpoint.empty())
         return Usage();
-    return Call(*service, args[2], args[3], endpoint, user);
+    return Call(*service, args[2], args[3], options);
 }

@@ -31,29 +31,18 @@ rs::DeviceIDItem Device(ULONG64 server, ULONG64 device)
     return item;
 }
 
-// A request element the fake recorded, read back with the client's binding
-// in a context of its own.
-template <class Request>
-struct ReadBack {
-    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
-    Request request;
-    int rc = -1;
-};
+using xatest::ReadBack;
 
+// The last request of that operation the fake recorded, read back.
 template <class Request>
 std::unique_ptr<ReadBack<Request>> Recorded(const xatest::FakeRecordingServer& fake, const std::string& operation,
                                             int (*read)(soap*, Request*))
 {
-    auto back = std::make_unique<ReadBack<Request>>();
-    for (const auto& call : fake.Calls()) {
-        if (call.operation != operation)
-            continue;
-        std::istringstream in(call.request);
-        back->context->is = &in;
-        back->rc = read(back->context.get(), &back->request);
-        back->context->is = nullptr;
-    }
-    return back;
+    std::string text;
+    for (const auto& call : fake.Calls())
+        if (call.operation == operation)
+            text = call.request;
+    return xatest::ReadRequestText(text, read);
 }
 
 std::string LastRequestText(const xatest::FakeRecordingServer& fake)

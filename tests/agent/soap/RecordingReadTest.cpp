@@ -67,6 +67,18 @@ TEST(RecordingReaders, LaxAndStrict)
              ASSERT_TRUE(area.speedLevel);
              EXPECT_EQ(*area.speedLevel, 2);
          }},
+        {"command whose xsi:type has the np prefix",
+         PtzControl("<ptzCommand xsi:type=\"np:Stop\"><currentTime>0</currentTime><cameraId>3</cameraId>"
+                    "<tilt>true</tilt></ptzCommand>"),
+         SOAP_OK, SOAP_OK,
+         [](const Read& r) {
+             const rs::PTZCommand& command = CommandOf(r);
+             ASSERT_EQ(command.soap_type(), SOAP_TYPE_XavoVorunRecordingService_Stop);
+             const auto& stop = static_cast<const rs::Stop&>(command);
+             ASSERT_TRUE(stop.tilt);
+             EXPECT_TRUE(*stop.tilt);
+             EXPECT_FALSE(stop.pan);
+         }},
         {"command of a name no class has",
          PtzControl("<ptzCommand xsi:type=\"Tilt2\"><currentTime>0</currentTime><cameraId>4</cameraId>"
                     "<presetNo>5</presetNo><pan><direction>Left</direction></pan></ptzCommand>"),
@@ -216,11 +228,13 @@ TEST(RecordingAllocation, CommandClassByXsiType)
         long expected;
     } cases[] = {
         {"Stop", SOAP_TYPE_XavoVorunRecordingService_Stop},
-        // The schema types are in no namespace, and gSOAP compares the
-        // namespace a prefix stands for: a prefixed name is another type.
-        {"np:Stop", SOAP_TYPE_XavoVorunRecordingService_PTZCommand},
-        {"any:Stop", SOAP_TYPE_XavoVorunRecordingService_PTZCommand},
+        // The prefix is not looked at: bound to np, to nothing, or empty.
+        {"np:Stop", SOAP_TYPE_XavoVorunRecordingService_Stop},
+        {"any:Stop", SOAP_TYPE_XavoVorunRecordingService_Stop},
+        {":Stop", SOAP_TYPE_XavoVorunRecordingService_Stop},
+        {"a:b:Stop", SOAP_TYPE_XavoVorunRecordingService_PTZCommand},
         {"stop", SOAP_TYPE_XavoVorunRecordingService_PTZCommand},
+        {"np:PTZCommand", SOAP_TYPE_XavoVorunRecordingService_PTZCommand},
         {"StopAll", SOAP_TYPE_XavoVorunRecordingService_PTZCommand},
         {"AutoPanStop", SOAP_TYPE_XavoVorunRecordingService_AutoPanStop},
         {"AutoPan", SOAP_TYPE_XavoVorunRecordingService_AutoPan},

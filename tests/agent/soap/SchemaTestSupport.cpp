@@ -15,10 +15,11 @@ const xasoap::SoapElement* BodyElements::Find(const std::string& tag) const
     return nullptr;
 }
 
-BodyElements ReadManagementBody(const std::string& text)
+BodyElements ReadManagementBody(const std::string& text, int mode)
 {
     BodyElements body;
     soap* context = body.context.get();
+    soap_set_imode(context, mode);
     const auto& service = *xasoap::FindSoapService("management");
     std::istringstream in(text);
     context->is = &in;

@@ -23,8 +23,9 @@ struct BodyElements {
     const xasoap::SoapElement* Find(const std::string& tag) const;
 };
 
-// Reads the body of `text` with the management binding; rc is gSOAP's code.
-BodyElements ReadManagementBody(const std::string& text);
+// Reads the body of `text` with the management binding, in the given input
+// mode (SOAP_XML_STRICT, ...); rc is gSOAP's code.
+BodyElements ReadManagementBody(const std::string& text, int mode = 0);
 
 // Writes what was read back into one envelope, each element under its tag.
 // Returns the text, or "error N".

@@ -56,8 +56,8 @@ std::string SoapFixture(const std::string& name);
 
 namespace xatest {
 
-// A SOAP 1.1 envelope around `body`, with xsi and the np prefix (the build's
-// URI) declared.
+// A SOAP 1.1 envelope around `body`, with SOAP-ENC, xsi, xsd and the np
+// prefix (the build's URI) declared.
 std::string SoapEnvelope(const std::string& body);
 
 // The first element of a body, with the context that owns it.
@@ -104,5 +104,29 @@ struct BodyReadCase {
 
 // Reads every case lax and strict with the binding of `service`.
 void ExpectBodyReads(std::string_view service, const std::vector<BodyReadCase>& cases);
+
+} // namespace xatest
+
+namespace xatest {
+
+// A request element a fake server recorded, read back with the client's
+// binding in a context of its own (which owns what was read).
+template <class Request>
+struct ReadBack {
+    xasoap::SoapContextPtr context = xasoap::NewSoapContext();
+    Request request;
+    int rc = -1;
+};
+
+template <class Request>
+std::unique_ptr<ReadBack<Request>> ReadRequestText(const std::string& text, int (*read)(soap*, Request*))
+{
+    auto back = std::make_unique<ReadBack<Request>>();
+    std::istringstream in(text);
+    back->context->is = &in;
+    back->rc = read(back->context.get(), &back->request);
+    back->context->is = nullptr;
+    return back;
+}
 
 } // namespace xatest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/agent/soap/SoapTestSupport.h"
+#include "tests/peers/soap/FakeManagementServer.h"
 #include "tests/peers/soap/FakeRecordingServer.h"
 #include "tests/peers/soap/FakeSoapServer.h"
 #include "tests/peers/soap/PythonSoapPeer.h"
@@ -152,6 +153,57 @@ TEST_F(XasoapTool, RefusesARequestOfAnotherOperation)
     const ToolRun run = Run("call basicrecording getPresentServerBasicStatus " + Fixture("basic-status.xml")
                             + " --endpoint http://127.0.0.1:1/api/RPC");
     EXPECT_EQ(run.exitCode, 2) << run.output;
+}
+
+// A picture goes up with --attach and comes back with --save-attachment,
+// byte for byte; a reply without one saves nothing; a file that is no
+// picture is refused before anything is sent.
+TEST_F(XasoapTool, CallSendsAndSavesAttachments)
+{
+    xatest::FakeManagementServer fake;
+    ASSERT_TRUE(fake.IsListening());
+    std::string picture;
+    for (int i = 0; i < 300; ++i)
+        picture.push_back(static_cast<char>(i * 7));
+    const std::string upload = m_dir.File("map.PNG");
+    xatest::WriteFile(upload, picture);
+    const std::string setRequest = m_dir.File("set.xml");
+    xatest::WriteFile(setRequest, xatest::SoapEnvelope("<np:setEMapImage><sessionId>5</sessionId><commitId>1</commitId>"
+                                                       "<id>2</id></np:setEMapImage>"));
+    const std::string getRequest = m_dir.File("get.xml");
+    xatest::WriteFile(getRequest,
+                      xatest::SoapEnvelope("<np:getEMapImage><sessionId>5</sessionId><id>2</id></np:getEMapImage>"));
+    const std::string endpoint = " --endpoint " + fake.Endpoint();
+
+    ToolRun run = Run("call management setEMapImage " + setRequest + endpoint + " --attach " + upload);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("rc 0\n", 0), 0u) << run.output;
+    auto calls = fake.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].attachments.size(), 1u);
+    EXPECT_EQ(calls[0].attachments[0].contentId, "<setEMapImage attachment>");
+    EXPECT_EQ(calls[0].attachments[0].type, "image/png");
+    EXPECT_EQ(calls[0].attachments[0].bytes, picture);
+
+    fake.SetAttachments("getEMapImage", {{"<getEMapImage attachment>", "image/png", picture}});
+    const std::string saved = m_dir.File("saved.png");
+    run = Run("call management getEMapImage " + getRequest + endpoint + " --save-attachment " + saved);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("attachment 300 bytes\n"), std::string::npos) << run.output;
+    EXPECT_EQ(xatest::ReadFile(saved), picture);
+
+    fake.SetAttachments("getEMapImage", {});
+    const std::string none = m_dir.File("none.png");
+    run = Run("call management getEMapImage " + getRequest + endpoint + " --save-attachment " + none);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("no attachment\n"), std::string::npos) << run.output;
+    EXPECT_EQ(xatest::RunCommand("test -e " + none), 1);
+
+    const std::string text = m_dir.File("notes.txt");
+    xatest::WriteFile(text, "x");
+    run = Run("call management setEMapImage " + setRequest + endpoint + " --attach " + text);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(fake.Calls().size(), 3u);
 }
 
 } // namespace

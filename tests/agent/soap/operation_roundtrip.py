@@ -7,6 +7,8 @@ of its empty request and response must fail for a missing required member
 element this checks:
   - the empty element reads leniently (rc 0) and is written back as
     np:<op> / np:<op>Response;
+  - written back, every member holds its default: numbers 0, booleans
+    false, texts and literal XML empty, optional members absent;
   - read strictly it fails with SOAP_OCCURS (44) exactly when it has a
     required member;
   - with every number and boolean it writes filled with a value of its own,
@@ -86,6 +88,23 @@ def fill(element, counter):
     return filled
 
 
+def not_defaults(element, path=""):
+    """The leaves and attributes written with a value other than a default."""
+    found = []
+    for key, value in element.attrib.items():
+        if value not in ("", "0", "false") and not key.endswith("}type") and not key.startswith("{http://www.w3"):
+            found.append(f"{path}@{key}={value}")
+    for child in element:
+        where = f"{path}/{child.tag.rsplit('}', 1)[-1]}"
+        if len(child):
+            found += not_defaults(child, where)
+        elif (child.text or "").strip() not in ("", "0", "false"):
+            found.append(f"{where}={child.text.strip()}")
+        else:
+            found += not_defaults(child, where)
+    return found
+
+
 def shape(element):
     """The element as nested tuples: local tag, attributes but xmlns, text, children."""
     def local(tag):
@@ -107,6 +126,8 @@ def check(reader, np, name, required):
         return [f"{name}: empty element read leniently gives rc {rc}"]
     if written.tag != f"{{{np}}}{name}":
         failures.append(f"{name}: written back as {written.tag}")
+    for leaf in not_defaults(written):
+        failures.append(f"{name}: the empty element read leniently holds {leaf}")
     rc, _ = reader.read(empty, strict=True)
     expected = SOAP_OCCURS if required else 0
     if rc != expected:

@@ -609,7 +609,9 @@ private:
             call.sessionId = request.sessionId;
         if constexpr (requires { request.commitId; })
             call.commitId = request.commitId;
-        for (const soap_multipart* part = this->soap->mime.list; part; part = part->next)
+        // The first part of a MIME message is the SOAP message itself.
+        const soap_multipart* root = this->soap->mime.list;
+        for (const soap_multipart* part = root ? root->next : nullptr; part; part = part->next)
             call.attachments.push_back({part->id ? part->id : "", part->type ? part->type : "",
                                         std::string(part->ptr ? part->ptr : "", part->size)});
         std::lock_guard lock(m_lock);

@@ -24,6 +24,11 @@ protected:
     void Start(const char* bindAddress = "127.0.0.1")
     {
         soap_set_namespaces(this->soap, xasoap::SoapNamespaceTable());
+        // Strings are UTF-8 both ways, as the servers hold them.
+        soap_set_mode(this->soap, SOAP_C_UTFSTRING);
+        // A client that hangs up before the answer is sent gives an error
+        // here, not a SIGPIPE that ends the test.
+        this->soap->socket_flags = MSG_NOSIGNAL;
         this->soap->accept_timeout = -kAcceptSliceMicroseconds;
         this->soap->bind_flags = SO_REUSEADDR;
         if (!soap_valid_socket(Service::bind(bindAddress, 0, 16)))

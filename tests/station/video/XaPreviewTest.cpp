@@ -180,6 +180,43 @@ TEST_P(PreviewPaths, CountsStoredAndDrawnPicturesAndKeepsPanesWithoutNewOnes)
     EXPECT_LE(PaneDifference(rig.Shown(), third, 320, 240, rig.view.Rect(0)), 2);
 }
 
+// The renderer library shows the stored picture itself, without a copy: a
+// picture it holds is never written by the pictures stored after it. Zooming
+// the renderer's pane directly makes it scale the picture it holds anew.
+TEST(XaPreview, ThePictureARendererPaneHoldsStaysUntilTheNextTick)
+{
+    PreviewRig rig(PreviewRig::Output::Renderer, 320, 240, 1, 1);
+    if (!rig.Ready())
+        GTEST_SKIP() << "no X display";
+    rig.view.SetChannels({4});
+    rig.AttachPaused();
+    const auto quadrants = xatest::MakeQuadrantsI420(320, 240, kQuadrants);
+    const auto white = xatest::MakeQuadrantsI420(320, 240, kAllWhite);
+    IXaRenderer* renderer = rig.preview->Renderer(0);
+    auto zoomAndShow = [&](float left, float top) {
+        const float quarter[4] = {left, left + 0.5f, top, top + 0.5f};
+        renderer->SetZooming(0, quarter);
+        renderer->Render(1);
+        return rig.Shown();
+    };
+    rig.Store(4, quadrants, 320, 240);
+    rig.preview->RenderTick();
+    rig.Store(4, white, 320, 240);
+    rig.Store(4, white, 320, 240);
+    auto shown = zoomAndShow(0, 0);
+    EXPECT_TRUE(IsRed(shown(160, 120))) << "the drawn picture's red quarter, not the stored white";
+    EXPECT_TRUE(IsRed(shown(300, 220)));
+    rig.preview->RenderTick();
+    EXPECT_TRUE(IsWhite(rig.Shown()(160, 120))) << "the tick draws the latest picture";
+    rig.Store(4, quadrants, 320, 240); // into the first buffer, let go of by now
+    rig.Store(4, quadrants, 320, 240);
+    EXPECT_TRUE(IsWhite(zoomAndShow(0.5f, 0)(160, 120)));
+    rig.preview->RenderTick();
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(rig.preview->GetStoredPicture(4, &stored, nullptr, nullptr));
+    EXPECT_EQ(stored, quadrants);
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, PreviewPaths,
                          ::testing::Values(PreviewRig::Output::OpenGL, PreviewRig::Output::Renderer),
                          [](const auto& info) {
