@@ -12,12 +12,15 @@
 #include "agent/rpc/SoapTreeRelease.h"
 #include "agent/soap/SoapBindings.h"
 
+// Counts the blocks this test program holds, so a heap tree's release can be
+// checked for leaks. The sanitizer build has its own allocator and leak check
+// (LeakSanitizer) and keeps it.
+#if !defined(__SANITIZE_ADDRESS__)
+#define XA_COUNT_ALLOCATIONS 1
 namespace {
 std::atomic<long> g_live{0};
 }
 
-// Counts the blocks this test program holds, so a heap tree's release can be
-// checked for leaks.
 void* operator new(std::size_t size)
 {
     void* p = std::malloc(size ? size : 1);
@@ -37,6 +40,7 @@ void operator delete(void* p) noexcept
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#endif
 
 namespace {
 
@@ -113,15 +117,21 @@ ms::ViewProfileFolder* MakeProfileTree(Maker& m, int depth)
 TEST(SoapTreeRelease, HeapTreesLeaveNothingBehind)
 {
     Maker heap;
+#ifdef XA_COUNT_ALLOCATIONS
     const long before = g_live.load();
+#endif
     ms::ViewFolder* views = MakeViewTree(heap, 3);
     ms::ViewProfileFolder* profiles = MakeProfileTree(heap, 3);
     ms::View* lone = MakeView(heap);
+#ifdef XA_COUNT_ALLOCATIONS
     EXPECT_GT(g_live.load(), before + 100);
+#endif
     xaagent::ReleaseViewTree(views, nullptr);
     xaagent::ReleaseViewProfileFolderTree(profiles, nullptr);
     xaagent::ReleaseView(lone, nullptr);
+#ifdef XA_COUNT_ALLOCATIONS
     EXPECT_EQ(g_live.load(), before);
+#endif
 
     xaagent::ReleaseViewTree(nullptr, nullptr);
     xaagent::ReleaseView(nullptr, nullptr);
