@@ -6,6 +6,7 @@
 //   xaagentctl xml KIND < text
 //   xaagentctl engine-live --host H --port N [--user U --password P] [--path P]
 //                          [--profile N] [--frames K] [--md5]
+//   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -31,6 +32,7 @@
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
 #include "EngineLive.h"
+#include "RpcCommand.h"
 #include "XmlCommand.h"
 
 namespace {
@@ -46,7 +48,9 @@ const char* const kUsage =
     "       xaagentctl cipher (--encrypt TEXT | --decrypt BASE64) [--key HEX16]\n"
     "       xaagentctl xml (launchers|bookmarks|groups|layout|folder|carousel|panoramas) < TEXT\n"
     "       xaagentctl engine-live --host H --port N [--user U --password P] [--path P] [--profile N]\n"
-    "                              [--frames K] [--md5]\n";
+    "                              [--frames K] [--md5]\n"
+    "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
+    "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n";
 
 int Usage(const std::string& problem)
 {
@@ -273,5 +277,7 @@ int main(int argc, char** argv)
         return RunXml(args);
     if (command == "engine-live")
         return RunEngineLive(args);
+    if (command == "rpc")
+        return RunRpc(args);
     return Usage("unknown command " + command);
 }

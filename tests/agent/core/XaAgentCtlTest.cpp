@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "agent/soap/SoapBindings.h"
 #include "tests/agent/support/OracleScript.h"
+#include "tests/peers/soapmgmt/ScriptedManagementServer.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -146,6 +149,71 @@ TEST(XaAgentCtl, CipherRoundTripsWithAndWithoutAKey)
     const CtlRun wrongKey = Ctl({"cipher", "--decrypt", Text(sealed.json, "cipher"), "--key", "0123456789abcdef"});
     EXPECT_EQ(wrongKey.status, 1);
     EXPECT_EQ(wrongKey.json.value("lastError").toInt(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// xaagentctl rpc against the scriptable management server: the result code
+// and text of each operation, and the exit statuses.
+TEST(XaAgentCtl, RpcPrintsResultCodeAndText)
+{
+    xatest::ScriptedManagementServer server({"127.0.0.3", "op", "secret"});
+    ASSERT_TRUE(server.IsListening());
+    server.AcceptSession(12);
+    XavoVorunManagementService::np__beginCommitResponse reply;
+    reply.commitId = 31;
+    server.Fake().SetReply("beginCommit", reply);
+    const std::string endpoint = server.Endpoint().substr(0, server.Endpoint().find("/api/RPC"));
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        int code;
+        std::string text;
+    } cases[] = {
+        {{"--password", "secret", "--op", "beginCommit", "--session", "12"}, 0, 1000, "RPC OK"},
+        {{"--password", "secret", "--op", "beginCommit", "--session", "13"}, 1, 1004,
+         "RPC Failed, error code:1004, error info:session not found"},
+        {{"--password", "wrong", "--op", "serviceConfirm"}, 1, 401, "RPC Failed, retCode:401"},
+        {{"--password", "secret", "--op", "serviceConfirm"}, 0, 1000, "RPC OK"},
+        // The management server has no recording operation: a client fault.
+        {{"--password", "secret", "--op", "addressConfirm", "--session", "12", "--server", "18446744073709551615"}, 1,
+         SOAP_CLI_FAULT, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"rpc", "--endpoint", endpoint, "--user", "op"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CtlRun run = Ctl(args);
+        SCOPED_TRACE(run.output);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.json.value("code").toInt(), c.code);
+        if (!c.text.empty()) {
+            EXPECT_EQ(Text(run.json, "text"), c.text);
+        }
+    }
+    EXPECT_EQ(Ctl({"rpc", "--endpoint", endpoint, "--user", "op", "--password", "secret", "--op", "beginCommit",
+                   "--session", "12"})
+                  .json.value("commitId")
+                  .toInt(),
+              31);
+    // The password never shows in what the tool prints.
+    const CtlRun printed = Ctl({"rpc", "--endpoint", endpoint, "--user", "op", "--password", "secret", "--op",
+                                "serviceConfirm"});
+    EXPECT_EQ(printed.output.find("secret"), std::string::npos);
+
+    xatest::ClosedPort closed;
+    const CtlRun refused = Ctl({"rpc", "--endpoint", "http://127.0.0.1:" + std::to_string(closed.Port()), "--user",
+                                "op", "--op", "beginCommit"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.json.value("code").toInt(), SOAP_TCP_ERROR);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"rpc", "--endpoint", "ftp://x", "--op", "beginCommit"},
+          {"rpc", "--endpoint", endpoint, "--op", "delete"},
+          {"rpc", "--endpoint", endpoint, "--op", "beginCommit", "--session", "4294967296"},
+          {"rpc", "--endpoint", endpoint, "--op", "beginCommit", "--session"}})
+        EXPECT_EQ(Ctl(bad).status, 64);
 }
 
 } // namespace

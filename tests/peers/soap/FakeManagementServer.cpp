@@ -15,7 +15,7 @@ namespace ms = XavoVorunManagementService;
 
 class FakeManagementServer::Impl final : public SoapServiceLoop<ms::XavoVorunManagementServiceService> {
 public:
-    Impl() { Start(); }
+    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress) { Start(m_bindAddress.c_str()); }
     ~Impl() override { Stop(); }
 
     using SoapServiceLoop::IsListening;
@@ -41,6 +41,14 @@ public:
         std::lock_guard lock(m_lock);
         m_answers[operation].attachments = attachments;
     }
+
+    void SetGate(FakeGate gate)
+    {
+        std::lock_guard lock(m_lock);
+        m_gate = std::move(gate);
+    }
+
+    const std::string& BindAddress() const { return m_bindAddress; }
 
     std::vector<FakeManagementCall> Calls() const
     {
@@ -596,7 +604,11 @@ private:
         const xasoap::SoapElement element{const_cast<Request*>(&request), static_cast<int>(request.soap_type()),
                                           std::string("np:") + operation};
         const int rc = xasoap::WriteSoapElement(context.get(), *xasoap::FindSoapService("management"), element, out);
-        FakeManagementCall call{operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {}};
+        FakeManagementCall call{operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {}, {}, {}};
+        if constexpr (requires { request.sessionId; })
+            call.sessionId = request.sessionId;
+        if constexpr (requires { request.commitId; })
+            call.commitId = request.commitId;
         // The first part of a MIME message is the SOAP message itself.
         const soap_multipart* root = this->soap->mime.list;
         for (const soap_multipart* part = root ? root->next : nullptr; part; part = part->next)
@@ -611,11 +623,28 @@ private:
     {
         Record(operation, request);
         Answer_ answer;
+        FakeGate gate;
         {
             std::lock_guard lock(m_lock);
             const auto found = m_answers.find(operation);
             if (found != m_answers.end())
                 answer = found->second;
+            gate = m_gate;
+        }
+        if (gate) {
+            FakeRequestInfo info{operation, {}, {}, this->soap->userid ? this->soap->userid : "",
+                                 this->soap->passwd ? this->soap->passwd : ""};
+            if constexpr (requires { request.sessionId; })
+                info.sessionId = request.sessionId;
+            if constexpr (requires { request.commitId; })
+                info.commitId = request.commitId;
+            const FakeGateVerdict verdict = gate(info);
+            if (verdict.httpStatus != 0)
+                return verdict.httpStatus;
+            if (verdict.fault) {
+                answer.hasFault = true;
+                answer.fault = *verdict.fault;
+            }
         }
         if (answer.hasFault) {
             const char* detail = answer.fault.detailXml.empty() ? nullptr : answer.fault.detailXml.c_str();
@@ -644,9 +673,19 @@ private:
     mutable std::mutex m_lock;
     std::map<std::string, Answer_> m_answers;
     std::vector<FakeManagementCall> m_calls;
+    FakeGate m_gate;
+    std::string m_bindAddress;
 };
 
-FakeManagementServer::FakeManagementServer() : m_impl(std::make_unique<Impl>()) {}
+FakeManagementServer::FakeManagementServer(const std::string& bindAddress)
+    : m_impl(std::make_unique<Impl>(bindAddress))
+{
+}
+
+void FakeManagementServer::SetGate(FakeGate gate)
+{
+    m_impl->SetGate(std::move(gate));
+}
 
 FakeManagementServer::~FakeManagementServer() = default;
 
@@ -657,7 +696,7 @@ bool FakeManagementServer::IsListening() const
 
 std::string FakeManagementServer::Endpoint() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_impl->Port()) + "/api/RPC";
+    return "http://" + m_impl->BindAddress() + ":" + std::to_string(m_impl->Port()) + "/api/RPC";
 }
 
 void FakeManagementServer::SetReplyFiller(const std::string& operation, std::function<void(void*)> fill)

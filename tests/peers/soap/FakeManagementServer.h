@@ -15,6 +15,7 @@
 //   fake.Calls()   // operation name, request text, attachments received
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,17 +46,40 @@ struct FakeManagementCall {
     std::string operation;
     std::string request;
     std::vector<FakeAttachment> attachments;
+    std::optional<unsigned> sessionId;  // when the request carries one
+    std::optional<unsigned> commitId;
 };
+
+// What a gate sees of a request before it is answered: the operation, its
+// sessionId and commitId when it has them, and the HTTP Basic credentials
+// that came with it ("" when none).
+struct FakeRequestInfo {
+    std::string operation;
+    std::optional<unsigned> sessionId;
+    std::optional<unsigned> commitId;
+    std::string user;
+    std::string password;
+};
+
+// A gate's verdict: pass (the scripted answer goes), an HTTP error status
+// (401) or a fault in place of the answer.
+struct FakeGateVerdict {
+    int httpStatus = 0;
+    std::optional<FakeFault> fault;
+};
+using FakeGate = std::function<FakeGateVerdict(const FakeRequestInfo&)>;
 
 class FakeManagementServer {
 public:
-    FakeManagementServer();
+    // Listens on `bindAddress` (a 127.x.y.z address) at a port the system
+    // picks.
+    explicit FakeManagementServer(const std::string& bindAddress = "127.0.0.1");
     ~FakeManagementServer();
     FakeManagementServer(const FakeManagementServer&) = delete;
     FakeManagementServer& operator=(const FakeManagementServer&) = delete;
 
     bool IsListening() const;
-    // "http://127.0.0.1:<port>/api/RPC"
+    // "http://<bind address>:<port>/api/RPC"
     std::string Endpoint() const;
 
     // The response of `operation` ("getUserList"): `Response` is its
@@ -73,6 +97,9 @@ public:
     // The answer to the operation goes as a MIME message with these
     // attachments.
     void SetAttachments(const std::string& operation, const std::vector<FakeAttachment>& attachments);
+
+    // Runs before every answer (every request is recorded first).
+    void SetGate(FakeGate gate);
 
     // The requests served so far, in order.
     std::vector<FakeManagementCall> Calls() const;

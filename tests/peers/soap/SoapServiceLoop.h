@@ -1,6 +1,6 @@
 #pragma once
-// Serves a generated gSOAP service class (soapcpp2 -S -j) on 127.0.0.1 at a
-// port the system picks, on a thread of its own. The fake servers derive
+// Serves a generated gSOAP service class (soapcpp2 -S -j) on 127.0.0.1 (or
+// another loopback address the fake names) at a port the system picks, on a thread of its own. The fake servers derive
 // from it: they call Start() at the end of their constructor, once their
 // overrides exist, and Stop() first thing in their destructor, so no request
 // reaches a half-built or half-destroyed fake.
@@ -21,7 +21,7 @@ public:
     int Port() const { return m_port; }
 
 protected:
-    void Start()
+    void Start(const char* bindAddress = "127.0.0.1")
     {
         soap_set_namespaces(this->soap, xasoap::SoapNamespaceTable());
         // Strings are UTF-8 both ways, as the servers hold them.
@@ -31,7 +31,7 @@ protected:
         this->soap->socket_flags = MSG_NOSIGNAL;
         this->soap->accept_timeout = -kAcceptSliceMicroseconds;
         this->soap->bind_flags = SO_REUSEADDR;
-        if (!soap_valid_socket(Service::bind("127.0.0.1", 0, 16)))
+        if (!soap_valid_socket(Service::bind(bindAddress, 0, 16)))
             return;
         sockaddr_in address{};
         socklen_t length = sizeof address;

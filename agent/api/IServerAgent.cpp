@@ -1,0 +1,3 @@
+#include "agent/api/IServerAgent.h"
+
+IServerAgent::~IServerAgent() = default;

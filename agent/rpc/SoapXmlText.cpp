@@ -1,0 +1,75 @@
+#include "agent/rpc/SoapXmlText.h"
+
+#include <sstream>
+
+#include <stdsoap2.h>
+
+#include "agent/core/Progress.h"
+#include "agent/soap/ManagementTypeIds.h"
+#include "agent/soap/SoapBindings.h"
+#include "agent/soap/SoapNamespaces.h"
+
+namespace ms = XavoVorunManagementService;
+
+namespace xaagent {
+
+bool SoapObjectToXmlText(int typeId, const void* object, std::string& out)
+{
+    const int type = xasoap::ManagementSoapTypeOf(typeId);
+    if (!object || type == 0)
+        return false;
+    soap context;
+    soap_init(&context);
+    soap_set_namespaces(&context, xasoap::SoapNamespaceTable());
+    soap_begin(&context);
+    soap_set_omode(&context, SOAP_XML_GRAPH | SOAP_C_UTFSTRING);
+    std::ostringstream text;
+    context.os = &text;
+    ms::soap_markelement(&context, object, type);
+    const bool written = soap_begin_send(&context) == SOAP_OK
+                         && ms::soap_putelement(&context, object, "SOAP", -1, type) == SOAP_OK
+                         && soap_end_send(&context) == SOAP_OK;
+    soap_destroy(&context);
+    soap_end(&context);
+    soap_done(&context);
+    if (!written)
+        return false;
+    out = text.str();
+    return true;
+}
+
+void SoapObjectFromXmlText(soap* ctx, int typeId, void** out, const std::string& text)
+{
+    if (!out)
+        return;
+    *out = nullptr;
+    if (!ctx)
+        return;
+    const int wanted = xasoap::ManagementSoapTypeOf(typeId);
+    std::istream* savedStream = ctx->is;
+    const soap_mode savedMode = ctx->imode;
+    soap_set_imode(ctx, SOAP_C_UTFSTRING);
+    std::istringstream in(text);
+    ctx->is = &in;
+
+    int found = 0;
+    void* object = nullptr;
+    if (soap_begin_recv(ctx) == SOAP_OK) {
+        object = ms::soap_getelement(ctx, nullptr, &found);
+        if (soap_end_recv(ctx) != SOAP_OK)
+            object = nullptr;
+    }
+    ctx->is = savedStream;
+    ctx->imode = savedMode;
+
+    if (!object)
+        return;
+    if (wanted == 0 || (found != wanted && !ms::XavoVorunManagementService_fbase(found, wanted))) {
+        PrintProgressOf("saved XML text holds type ", xasoap::ManagementFixedIdOf(found), ", not ", typeId,
+                        "; ignored\n");
+        return;
+    }
+    *out = object;
+}
+
+} // namespace xaagent

@@ -1,0 +1,117 @@
+#include "RpcCommand.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+#include "agent/rpc/SoapContextWrapper.h"
+#include "agent/rpc/SoapResultCodes.h"
+#include "agent/soap/SoapBindings.h"
+
+namespace {
+
+namespace ms = XavoVorunManagementService;
+namespace rs = XavoVorunRecordingService;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitNoAnswer = 2;
+constexpr int kExitUsage = 64;
+constexpr int kTimeoutSeconds = 15;
+// Read when --password is not given, so that the secret need not show in
+// the process list.
+constexpr const char* kPasswordVariable = "XAAGENTCTL_PASSWORD";
+
+int RpcUsage(const std::string& problem)
+{
+    std::cerr << "xaagentctl: " << problem << "\n"
+              << "usage: xaagentctl rpc --endpoint http://H:P --user U [--password W] "
+                 "--op beginCommit|serviceConfirm|addressConfirm [--session N --server ID]\n";
+    return kExitUsage;
+}
+
+bool ReadUnsigned(const std::string& text, unsigned long long max, unsigned long long& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
+        return false;
+    try {
+        value = std::stoull(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return value <= max;
+}
+
+} // namespace
+
+int RunRpc(const std::vector<std::string>& args)
+{
+    std::map<std::string, std::string> options;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        static const char* const allowed[] = {"--endpoint", "--user", "--password", "--op", "--session", "--server"};
+        bool known = false;
+        for (const char* name : allowed)
+            known = known || args[i] == name;
+        if (!known)
+            return RpcUsage("unknown option " + args[i]);
+        if (i + 1 >= args.size())
+            return RpcUsage(args[i] + " needs a value");
+        if (!options.emplace(args[i], args[i + 1]).second)
+            return RpcUsage(args[i] + " given twice");
+    }
+    const std::string endpoint = options["--endpoint"];
+    if (endpoint.rfind("http://", 0) != 0 || endpoint.size() <= 7)
+        return RpcUsage("--endpoint needs an http:// address");
+    const std::string op = options["--op"];
+    if (op != "beginCommit" && op != "serviceConfirm" && op != "addressConfirm")
+        return RpcUsage("--op needs beginCommit, serviceConfirm or addressConfirm");
+    unsigned long long session = 0, server = 0;
+    if (options.count("--session") && !ReadUnsigned(options["--session"], 0xFFFFFFFFull, session))
+        return RpcUsage("--session needs a number 0 to 4294967295");
+    if (options.count("--server") && !ReadUnsigned(options["--server"], ~0ull, server))
+        return RpcUsage("--server needs a number 0 to 18446744073709551615");
+    std::string password = options["--password"];
+    if (!options.count("--password")) {
+        const char* fromEnvironment = std::getenv(kPasswordVariable);
+        password = fromEnvironment ? fromEnvironment : "";
+    }
+    // The agents' endpoints end in the service path.
+    const std::string url = endpoint.find("/api/RPC") == std::string::npos ? endpoint + "/api/RPC" : endpoint;
+
+    xaagent::SoapContextWrapper wrapper(options["--user"].c_str(), password.c_str(), kTimeoutSeconds,
+                                        kTimeoutSeconds, kTimeoutSeconds);
+    password.assign(password.size(), '\0');
+    if (!wrapper.soapCtx) {
+        std::cerr << "xaagentctl: no memory for a SOAP context\n";
+        return kExitFailed;
+    }
+    QJsonObject result;
+    result["op"] = QString::fromStdString(op);
+    int rc = SOAP_OK;
+    if (op == "beginCommit") {
+        ms::np__beginCommitResponse response;
+        rc = ms::soap_call_np__beginCommit(wrapper.soapCtx, url.c_str(), nullptr, static_cast<unsigned>(session),
+                                           &response);
+        if (rc == SOAP_OK)
+            result["commitId"] = static_cast<qint64>(response.commitId);
+    } else if (op == "serviceConfirm") {
+        ms::np__managementServiceAddressConfirmResponse response;
+        rc = ms::soap_call_np__managementServiceAddressConfirm(wrapper.soapCtx, url.c_str(), nullptr, &response);
+    } else {
+        rs::np__AddressConfirmResponse response;
+        rc = rs::soap_call_np__AddressConfirm(wrapper.soapCtx, url.c_str(), nullptr, static_cast<unsigned>(session),
+                                              server, &response);
+    }
+    const int code = xaagent::GetSoapCallResultCode(wrapper.soapCtx, rc);
+    result["code"] = code;
+    result["text"] = QString::fromStdString(xaagent::FormatSoapCallResult(wrapper.soapCtx, rc));
+    std::cout << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << "\n";
+    std::cout.flush();
+    if (code == xaagent::kAgentResultOk)
+        return kExitOk;
+    return code == SOAP_TCP_ERROR || code == SOAP_EOF ? kExitNoAnswer : kExitFailed;
+}
