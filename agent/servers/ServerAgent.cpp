@@ -59,7 +59,6 @@ void CServerAgentThread::run()
 
 CServerAgent::CServerAgent()
 {
-    m_engine.Load("xaclientengine");
     m_thread = std::make_unique<CServerAgentThread>(this);
     m_thread->setStackSize(CServerAgentThread::kStackSize);
     m_thread->start(QThread::InheritPriority);

@@ -16,7 +16,7 @@
 #include <QWaitCondition>
 
 #include "agent/api/IServerAgent.h"
-#include "platform/DynamicLibrary.h"
+#include "agent/core/DynamicLibrary.h"
 
 // One queued request. The payload, when there is one, is owned by the
 // request: it goes with the last copy, whether the request ran or was
@@ -110,7 +110,7 @@ protected:
     void ForEachLogListener(const std::function<void(ILogListener*)>& notify) const;
     void ForEachEventQueryListener(const std::function<void(IEventQueryListener*)>& notify) const;
     // The streaming engine library (event queries); not loaded when missing.
-    platform::DynamicLibrary& EngineLibrary() { return m_engine; }
+    const CDynamicLibrary& EngineLibrary() const { return m_engine; }
 
 private:
     qint32 m_timeZoneOffset = 0;
@@ -121,7 +121,7 @@ private:
     RelationList m_relationC;
     EConnectStatus m_connectStatus = NotConnected;
     std::unique_ptr<CServerAgentThread> m_thread;
-    platform::DynamicLibrary m_engine;
+    CDynamicLibrary m_engine{"xaclientengine"};
     bool m_relationFlag = false;
     mutable QReadWriteLock m_eventQueryListenerLock;
     std::list<IEventQueryListener*> m_eventQueryListeners;
