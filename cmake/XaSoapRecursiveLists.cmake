@@ -6,30 +6,40 @@
 # value-initializes the std::vector there; clang in C++20 instantiates the
 # vector's constexpr constructor and destructor at that point and fails on
 # the incomplete type. The constructor is defaulted instead: it does the
-# same (the vector is the only member) and is defined where it is used,
-# after the entry type is complete. The data and the XML read and written
-# do not change. A service whose header holds such a list must have its
-# constructor rewritten exactly once.
-set(lists DeviceStatusInfoList)
-
+# same (the vector is the list's only member) and is defined where it is
+# used, after the entry type is complete. The data and the XML read and
+# written do not change. Every such list of the header is found here; one
+# whose constructor is not in that one-member form fails the build.
 set(stub ${DIR}/${NS}Stub.h)
 file(READ ${stub} text)
-set(changed FALSE)
-foreach(list IN LISTS lists)
-  string(FIND "${text}" "struct SOAP_CMAC ${list} {" declared)
-  if(declared EQUAL -1)
-    continue()
+string(REGEX MATCHALL "std::vector<struct [A-Za-z0-9_]+> " members "${text}")
+list(REMOVE_DUPLICATES members)
+set(holders)
+foreach(member IN LISTS members)
+  string(REGEX REPLACE "std::vector<struct ([A-Za-z0-9_]+)> " "\\1" entry "${member}")
+  string(FIND "${text}" "SOAP_CMAC ${entry} {" defined)
+  string(FIND "${text}" "${member}" used)
+  if(defined EQUAL -1 OR used LESS defined)
+    # Declared later than its first use as an entry: find the holder.
+    string(SUBSTRING "${text}" 0 ${used} before)
+    string(FIND "${before}" "SOAP_CMAC " at REVERSE)
+    string(SUBSTRING "${before}" ${at} -1 head)
+    string(REGEX MATCH "^SOAP_CMAC ([A-Za-z0-9_]+) {" head "${head}")
+    if(NOT head)
+      message(FATAL_ERROR "${NS}: no holder found for the list of ${entry}")
+    endif()
+    list(APPEND holders ${CMAKE_MATCH_1})
   endif()
-  set(old "        ${list}() : item() { }\n")
-  set(new "        ${list}() = default;\n")
-  string(REGEX MATCHALL "[^\n]*${list}\\(\\) : item\\(\\) { }\n" found "${text}")
+endforeach()
+foreach(holder IN LISTS holders)
+  set(old "        ${holder}() : item() { }\n")
+  string(REGEX MATCHALL "[^\n]*${holder}\\(\\) :[^\n]*\n" found "${text}")
   list(LENGTH found count)
   if(NOT count EQUAL 1 OR NOT found STREQUAL old)
-    message(FATAL_ERROR "${NS}: the constructor of ${list} met ${count} times in its expected form, expected once")
+    message(FATAL_ERROR "${NS}: the constructor of ${holder} is not the expected one-member form")
   endif()
-  string(REPLACE "${old}" "${new}" text "${text}")
-  set(changed TRUE)
+  string(REPLACE "${old}" "        ${holder}() = default;\n" text "${text}")
 endforeach()
-if(changed)
+if(holders)
   file(WRITE ${stub} "${text}")
 endif()
