@@ -9,6 +9,7 @@
 # are: what a run finds lands in <build>/fuzz-corpus/<name>, a crash or leak
 # in <build>/fuzz-findings/<name>/ with the fuzzer's output beside it
 # (<name>.log). Exit status 1 when any target found something or did not run.
+# The sanitizers let through what tools/asan.supp and tools/lsan.supp list.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${XA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -32,7 +33,8 @@ run_one() {
   local name="$1" build="$2" root="$3" seconds="$4"
   local work="$build/fuzz-corpus/$name" findings="$build/fuzz-findings/$name"
   mkdir -p "$work" "$findings"
-  if ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
+  if ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$root/tools/asan.supp" \
+     LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
      "$build/bin/${name}_fuzzer" "$work" "$root/tests/fuzz/corpus/$name" \
        -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
        > "$build/fuzz-findings/$name.log" 2>&1; then
