@@ -65,6 +65,8 @@ set(XA_SOAP_DERIVED_TYPES ${CMAKE_CURRENT_LIST_DIR}/XaSoapDerivedTypes.cmake CAC
 set(XA_SOAP_TYPE_MATCH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/XaSoapTypeMatch.cmake CACHE INTERNAL "")
 # The independent-element reader and the registry writer (see the script).
 set(XA_SOAP_TOP_LEVEL ${CMAKE_CURRENT_LIST_DIR}/XaSoapTopLevel.cmake CACHE INTERNAL "")
+# The constructors of lists declared before their entry type (see the script).
+set(XA_SOAP_RECURSIVE_LISTS ${CMAKE_CURRENT_LIST_DIR}/XaSoapRecursiveLists.cmake CACHE INTERNAL "")
 
 # xa_soap_client(<out-var> <namespace> <header>): serializers and call stubs
 # of one service in its own C++ namespace. soapcpp2 runs once at configure
@@ -94,7 +96,9 @@ function(xa_soap_client out ns header)
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_DERIVED_TYPES}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_TYPE_MATCH_SCRIPT}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_TOP_LEVEL}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_RECURSIVE_LISTS}
     DEPENDS ${schemas} ${XA_SOAP_DERIVED_TYPES} ${XA_SOAP_TYPE_MATCH_SCRIPT} ${XA_SOAP_TOP_LEVEL}
+            ${XA_SOAP_RECURSIVE_LISTS}
     COMMENT "soapcpp2: ${ns} client" VERBATIM)
   xa_soap_generated_flags(${sources})
   set_source_files_properties(${sources} PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)
@@ -113,7 +117,8 @@ function(xa_soap_service out ns header)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${XA_SOAPCPP2} -S -j -L -x -w -q${ns} -p${ns} -d${dir} -I${XA_SOAP_SCHEMA_DIR} -I${XA_SOAP_IMPORT_DIR}
             ${XA_SOAP_SCHEMA_DIR}/${header} > ${dir}/${ns}.log 2>&1
-    DEPENDS ${schemas}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DNS=${ns} -P ${XA_SOAP_RECURSIVE_LISTS}
+    DEPENDS ${schemas} ${XA_SOAP_RECURSIVE_LISTS}
     COMMENT "soapcpp2: ${ns} service" VERBATIM)
   xa_soap_generated_flags(${dir}/${class}.cpp)
   set_source_files_properties(${dir}/${class}.cpp PROPERTIES COMPILE_DEFINITIONS WITH_NOGLOBAL)

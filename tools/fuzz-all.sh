@@ -9,7 +9,8 @@
 # are: what a run finds lands in <build>/fuzz-corpus/<name>, a crash or leak
 # in <build>/fuzz-findings/<name>/ with the fuzzer's output beside it
 # (<name>.log). Exit status 1 when any target found something or did not run.
-# The targets run under tools/sanitizer-env.sh, with the options of the tests.
+# The targets run under tools/sanitizer-env.sh, with the options of the tests
+# (the sanitizers let through what tools/asan.supp and tools/lsan.supp list).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${XA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
