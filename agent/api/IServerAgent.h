@@ -7,8 +7,14 @@
 #include <list>
 #include <string>
 
+#include <QDate>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <QtGlobal>
+
+#include "agent/api/CalibrateParameterList.h"
+#include "agent/api/ServerAgentTypes.h"
 
 class IEventQueryListener;
 class ILogListener;
@@ -104,6 +110,10 @@ public:
     virtual qint32 GetTimeZoneExtra() const = 0;        // daylight-saving value
     virtual void RequestBasicStatus() = 0;
     virtual EConnectStatus GetConnectStatus() const = 0;
+    // Queues an event query whose results go to the event-query listeners.
+    virtual void QueryEvents(const SEventQueryParameter& parameter) = 0;
+    // Cancels the running or else the next event query.
+    virtual void CancelEventQuery() = 0;
     virtual void AddEventQueryListener(IEventQueryListener* listener) = 0;
     virtual void RemoveEventQueryListener(IEventQueryListener* listener) = 0;
     virtual void AddLogListener(ILogListener* listener) = 0;
@@ -113,11 +123,60 @@ public:
     virtual bool IsRelationFlagSet() const = 0;
 
 signals:
+    // The bool,int pairs of the Finished signals are (success, result code);
+    // 1000 is success.
+    void ArchiveBasicStatusArrival(int protocolResult, stArchiveBasicStatus response);
     void FailoverActivated(bool bActivated, qulonglong serverID, qulonglong failoverServerID);
     void ConnectionStatusChanged(qulonglong serverID);
     void FailoverStatusChanged(qulonglong serverID);
+    void RecordingDatesArrival(qulonglong serverID, qulonglong sourceID, QDate startDate, QString dates);
+    void ControlDigitalOutputFinished(qulonglong serverID, qulonglong id, bool bTurnOn, bool bSuccess, int faultCode);
+    void GetPresetsFinished(int protocolResult);
+    void SetPresetsFinished(int protocolResult);
+    void RemovePresetsFinished(int protocolResult);
+    void GetPatrolConstraintsFinished(int protocolResult, qulonglong serverID, qulonglong sourceID,
+                                      SPatrolConstraints constraints);
+    void GetPatrolStatusFinished(int protocolResult, qulonglong serverID, qulonglong sourceID, SPatrolStatus status);
+    void GetPatrolSettingsFinished(int protocolResult, qulonglong serverID, qulonglong sourceID,
+                                   SPatrolSettings settings);
+    void SetPatrolSettingsFinished(int protocolResult, qulonglong serverID, qulonglong sourceID);
+    void StartPatrolFinished(int protocolResult);
+    void StopPatrolFinished(int protocolResult);
+    void StartAutoPanFinished(int protocolResult);
+    void StopAutoPanFinished(int protocolResult);
+    void GetPTZSpeedParameterFinished(int protocolResult, qulonglong serverID, qulonglong sourceID, qulonglong cameraID,
+                                      uint streamProfileID, QString parameter);
+    void SetPTZSpeedParameterFinished(int protocolResult, qulonglong serverID, qulonglong sourceID, qulonglong cameraID,
+                                      uint streamProfileID);
+    void SetPTZControlLockFinished(qulonglong serverID, qulonglong sourceID, bool bLocked, QString sMessage,
+                                   bool bIsLockOwner);
+    void RuDodivorCalibrationUpdated(qulonglong serverID, qulonglong sourceID, CalibrateParameterList paramList);
+    void GetBookmarkFinished(int protocolResult, qulonglong serverID);
+    void SavePrivateViewsFinished(bool bSuccess, int faultCode);
+    void SaveSharedViewsFinished(bool bSuccess, int faultCode);
+    void SavePrivateProfilesFinished(bool bSuccess, int faultCode);
+    void SaveSharedProfilesFinished(bool bSuccess, int faultCode);
+    void SaveEMapsFinished(bool bSuccess, int faultCode);
+    void SavePanoramasFinished(bool bSuccess, int faultCode);
+    void SaveWebBookmarksFinished(bool bSuccess, int faultCode);
+    void SaveAPPLaunchersFinished(bool bSuccess, int faultCode);
+    void SaveDeviceGroupsFinished(bool bSuccess, int faultCode);
+    void SaveMatrixsFinished(bool bSuccess, int faultCode);
+    void ChangePasswordFinished(bool bSuccess, int faultCode);
+    void CompareUserMatrixPriorityFinished(bool bSuceess, int faultCode);
+    void MigrateServerFinished(bool bSuceess, int faultCode, QList<FailServer> listFailServer);
     void RemotelyGotData(IServerAgent::ERemotelyGotDataType gotDataType);
     void LocallyGotData(IServerAgent::ERemotelyGotDataType gotDataType);
+    void SaveUserGroupMappingFinished(bool bSuccess, int faultCode);
+    void SaveUserGroupListFinished(bool bSuccess, int faultCode);
+    void SaveUserListFinished(bool bSuccess, int faultCode);
+    void RemoveUsersFinished(bool bSuccess, int faultCode, QList<FailListItem> failList);
+    void RemoveUserGroupsFinished(bool bSuccess, int faultCode, QList<FailListItem> failList);
+    void AddUsersFinished(bool bSuccess, int faultCode, QList<FailListItem> failList);
+    void ModifyUsersFinished(bool bSuccess, int faultCode, QList<FailListItem> failList);
+    void AddUserGroupsFinished(bool bSuccess, int faultCode, QList<FailListItem> failList);
+    void ModifyUserGroupsFinished(bool bSuccess, int faultCode, QList<FailListItem> failList);
+    void CommitUserGroupsUsersFinished(SCommitUserGroupsUsersResult result);
 };
 
 Q_DECLARE_METATYPE(IServerAgent::EConnectStatus)

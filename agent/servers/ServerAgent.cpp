@@ -62,6 +62,7 @@ CServerAgent::CServerAgent()
     m_thread = std::make_unique<CServerAgentThread>(this);
     m_thread->setStackSize(CServerAgentThread::kStackSize);
     m_thread->start(QThread::InheritPriority);
+    qRegisterMetaType<stArchiveBasicStatus>("stArchiveBasicStatus");
     qRegisterMetaType<IServerAgent::ERemotelyGotDataType>("IServerAgent::ERemotelyGotDataType");
     qRegisterMetaType<IServerAgent::EConnectStatus>("IServerAgent::EConnectStatus");
 }
@@ -87,6 +88,12 @@ void CServerAgent::HandleRequest(SServerAgentRequest request)
     if (request.type == kRequestBasicStatus)
         RefreshServerBasicStatus();
 }
+
+void CServerAgent::QueryEvents(const SEventQueryParameter&) {}
+
+void CServerAgent::CancelEventQuery() {}
+
+void CServerAgent::QueryEventLogs(const QList<SDeviceIDItem>&, time64_t, time64_t, int) {}
 
 void CServerAgent::RequestBasicStatus()
 {

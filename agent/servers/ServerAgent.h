@@ -73,6 +73,11 @@ public:
     qint32 GetTimeZoneExtra() const override { return m_timeZoneExtra; }
     void RequestBasicStatus() override;
     EConnectStatus GetConnectStatus() const override { return m_connectStatus; }
+    // Declared only for now: the queries run on the streaming engine's event
+    // querier, which this base does not drive yet; both leave every state as
+    // it is.
+    void QueryEvents(const SEventQueryParameter& parameter) override;
+    void CancelEventQuery() override;
     void AddEventQueryListener(IEventQueryListener* listener) override;
     void RemoveEventQueryListener(IEventQueryListener* listener) override;
     void AddLogListener(ILogListener* listener) override;
@@ -83,9 +88,15 @@ public:
     // Runs one request on the agent thread. The base handles the basic
     // status (5); every other type is consumed without effect.
     virtual void HandleRequest(SServerAgentRequest request);
+    // The recording log query; nothing in the base (the recording and
+    // metadata agents bring their own with their own arguments).
+    virtual void QueryRecordingLogs() {}
+    // The event-log query for the log listeners (listener kind: which
+    // listeners get the results). Declared only for now, like QueryEvents.
+    virtual void QueryEventLogs(const QList<SDeviceIDItem>& devices, time64_t start, time64_t end, int listenerKind);
+    virtual bool IsEventQuerySupported() { return true; }
     // The id under which an event's source server is reported.
     virtual quint64 MapEventSourceId(quint64 id) { return id; }
-    virtual bool IsEventQuerySupported() { return true; }
     // Reads the server's basic status and emits it; each concrete agent.
     virtual void RefreshServerBasicStatus() = 0;
 

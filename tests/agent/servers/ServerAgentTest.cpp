@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <QMetaMethod>
 #include <QMetaType>
 
 #include "agent/servers/ServerAgent.h"
@@ -256,9 +257,89 @@ TEST(ServerAgent, ListenerLists)
 TEST(ServerAgent, MetaTypesAreRegistered)
 {
     TestAgent agent;
-    for (const char* name : {"IServerAgent::ERemotelyGotDataType", "IServerAgent::EConnectStatus"})
+    for (const char* name : {"IServerAgent::ERemotelyGotDataType", "IServerAgent::EConnectStatus", "stArchiveBasicStatus"})
         EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
     EXPECT_EQ(QMetaType::fromName("IServerAgent::ERemotelyGotDataType").sizeOf(), 4);
+}
+
+// Receivers connect by these texts, so the signals keep their names, their
+// parameter types and their order.
+TEST(ServerAgent, SignalsAreDeclaredInOrder)
+{
+    const char* const expected[] = {
+        "ArchiveBasicStatusArrival(int,stArchiveBasicStatus)",
+        "FailoverActivated(bool,qulonglong,qulonglong)",
+        "ConnectionStatusChanged(qulonglong)",
+        "FailoverStatusChanged(qulonglong)",
+        "RecordingDatesArrival(qulonglong,qulonglong,QDate,QString)",
+        "ControlDigitalOutputFinished(qulonglong,qulonglong,bool,bool,int)",
+        "GetPresetsFinished(int)",
+        "SetPresetsFinished(int)",
+        "RemovePresetsFinished(int)",
+        "GetPatrolConstraintsFinished(int,qulonglong,qulonglong,SPatrolConstraints)",
+        "GetPatrolStatusFinished(int,qulonglong,qulonglong,SPatrolStatus)",
+        "GetPatrolSettingsFinished(int,qulonglong,qulonglong,SPatrolSettings)",
+        "SetPatrolSettingsFinished(int,qulonglong,qulonglong)",
+        "StartPatrolFinished(int)",
+        "StopPatrolFinished(int)",
+        "StartAutoPanFinished(int)",
+        "StopAutoPanFinished(int)",
+        "GetPTZSpeedParameterFinished(int,qulonglong,qulonglong,qulonglong,uint,QString)",
+        "SetPTZSpeedParameterFinished(int,qulonglong,qulonglong,qulonglong,uint)",
+        "SetPTZControlLockFinished(qulonglong,qulonglong,bool,QString,bool)",
+        "RuDodivorCalibrationUpdated(qulonglong,qulonglong,CalibrateParameterList)",
+        "GetBookmarkFinished(int,qulonglong)",
+        "SavePrivateViewsFinished(bool,int)",
+        "SaveSharedViewsFinished(bool,int)",
+        "SavePrivateProfilesFinished(bool,int)",
+        "SaveSharedProfilesFinished(bool,int)",
+        "SaveEMapsFinished(bool,int)",
+        "SavePanoramasFinished(bool,int)",
+        "SaveWebBookmarksFinished(bool,int)",
+        "SaveAPPLaunchersFinished(bool,int)",
+        "SaveDeviceGroupsFinished(bool,int)",
+        "SaveMatrixsFinished(bool,int)",
+        "ChangePasswordFinished(bool,int)",
+        "CompareUserMatrixPriorityFinished(bool,int)",
+        "MigrateServerFinished(bool,int,QList<FailServer>)",
+        "RemotelyGotData(IServerAgent::ERemotelyGotDataType)",
+        "LocallyGotData(IServerAgent::ERemotelyGotDataType)",
+        "SaveUserGroupMappingFinished(bool,int)",
+        "SaveUserGroupListFinished(bool,int)",
+        "SaveUserListFinished(bool,int)",
+        "RemoveUsersFinished(bool,int,QList<FailListItem>)",
+        "RemoveUserGroupsFinished(bool,int,QList<FailListItem>)",
+        "AddUsersFinished(bool,int,QList<FailListItem>)",
+        "ModifyUsersFinished(bool,int,QList<FailListItem>)",
+        "AddUserGroupsFinished(bool,int,QList<FailListItem>)",
+        "ModifyUserGroupsFinished(bool,int,QList<FailListItem>)",
+        "CommitUserGroupsUsersFinished(SCommitUserGroupsUsersResult)",
+    };
+    const QMetaObject& meta = IServerAgent::staticMetaObject;
+    std::vector<std::string> signatures;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == QMetaMethod::Signal)
+            signatures.push_back(meta.method(i).methodSignature().toStdString());
+    EXPECT_EQ(signatures, std::vector<std::string>(std::begin(expected), std::end(expected)));
+}
+
+// The event queries are declared but not run yet: asking for one changes
+// nothing and the agent goes on serving requests.
+TEST(ServerAgent, EventQueriesLeaveTheAgentAsItIs)
+{
+    TestAgent agent;
+    IEventQueryListener listener;
+    agent.AddEventQueryListener(&listener);
+    SEventQueryParameter parameter;
+    parameter.deviceIds = {1, 2};
+    agent.QueryEvents(parameter);
+    agent.CancelEventQuery();
+    agent.QueryEventLogs({SDeviceIDItem{7, 8}}, 0, 1, 0);
+    agent.QueryRecordingLogs();
+    agent.RequestBasicStatus();
+    EXPECT_TRUE(xatest::WaitUntil([&] { return agent.basicStatusReads == 1; }));
+    EXPECT_EQ(agent.Handled(), std::vector<int>{CServerAgent::kRequestBasicStatus});
+    EXPECT_EQ(agent.EventQueryListenerCalls(&listener), 1);
 }
 
 } // namespace

@@ -631,26 +631,11 @@ private:
                 answer = found->second;
             gate = m_gate;
         }
-        if (gate) {
-            FakeRequestInfo info{operation, {}, {}, this->soap->userid ? this->soap->userid : "",
-                                 this->soap->passwd ? this->soap->passwd : ""};
-            if constexpr (requires { request.sessionId; })
-                info.sessionId = request.sessionId;
-            if constexpr (requires { request.commitId; })
-                info.commitId = request.commitId;
-            const FakeGateVerdict verdict = gate(info);
-            if (verdict.httpStatus != 0)
-                return verdict.httpStatus;
-            if (verdict.fault) {
-                answer.hasFault = true;
-                answer.fault = *verdict.fault;
-            }
-        }
-        if (answer.hasFault) {
-            const char* detail = answer.fault.detailXml.empty() ? nullptr : answer.fault.detailXml.c_str();
-            return answer.fault.server ? soap_receiver_fault(this->soap, answer.fault.string.c_str(), detail)
-                                       : soap_sender_fault(this->soap, answer.fault.string.c_str(), detail);
-        }
+        std::optional<FakeFault> scripted;
+        if (answer.hasFault)
+            scripted = answer.fault;
+        if (const int rc = GateOrFault(this->soap, gate, MakeRequestInfo(this->soap, operation, request), scripted))
+            return rc;
         if (result && answer.fill)
             answer.fill(result);
         if (!answer.attachments.empty()) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "agent/soap/SoapBindings.h"
+#include "tests/peers/soap/FakeGate.h"
 
 namespace xatest {
 
@@ -28,15 +29,6 @@ struct FakeAttachment {
     std::string contentId;  // with its angle brackets, "<getEMapImage attachment>"
     std::string type;       // "image/png"
     std::string bytes;
-};
-
-// A SOAP 1.1 fault: "SOAP-ENV:Server" when `server`, else "SOAP-ENV:Client";
-// `detailXml` is written into the fault's detail as it stands (empty: no
-// detail).
-struct FakeFault {
-    bool server = true;
-    std::string string;
-    std::string detailXml;
 };
 
 // One request as the fake read it: the operation's name, its request element
@@ -49,25 +41,6 @@ struct FakeManagementCall {
     std::optional<unsigned> sessionId;  // when the request carries one
     std::optional<unsigned> commitId;
 };
-
-// What a gate sees of a request before it is answered: the operation, its
-// sessionId and commitId when it has them, and the HTTP Basic credentials
-// that came with it ("" when none).
-struct FakeRequestInfo {
-    std::string operation;
-    std::optional<unsigned> sessionId;
-    std::optional<unsigned> commitId;
-    std::string user;
-    std::string password;
-};
-
-// A gate's verdict: pass (the scripted answer goes), an HTTP error status
-// (401) or a fault in place of the answer.
-struct FakeGateVerdict {
-    int httpStatus = 0;
-    std::optional<FakeFault> fault;
-};
-using FakeGate = std::function<FakeGateVerdict(const FakeRequestInfo&)>;
 
 class FakeManagementServer {
 public:

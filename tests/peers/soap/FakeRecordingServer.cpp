@@ -1,5 +1,6 @@
 #include "tests/peers/soap/FakeRecordingServer.h"
 
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -14,7 +15,7 @@ namespace rs = XavoVorunRecordingService;
 
 class FakeRecordingServer::Impl final : public SoapServiceLoop<rs::XavoVorunRecordingServiceService> {
 public:
-    Impl() { Start(); }
+    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress) { Start(m_bindAddress.c_str()); }
     ~Impl() override { Stop(); }
 
     using SoapServiceLoop::IsListening;
@@ -25,6 +26,23 @@ public:
         std::lock_guard lock(m_lock);
         m_replies = replies;
     }
+
+    void SetFault(const std::string& operation, const FakeFault* fault)
+    {
+        std::lock_guard lock(m_lock);
+        if (fault)
+            m_faults[operation] = *fault;
+        else
+            m_faults.erase(operation);
+    }
+
+    void SetGate(FakeGate gate)
+    {
+        std::lock_guard lock(m_lock);
+        m_gate = std::move(gate);
+    }
+
+    const std::string& BindAddress() const { return m_bindAddress; }
 
     std::vector<FakeRecordingCall> Calls() const
     {
@@ -279,7 +297,8 @@ private:
     }
 
     // Writes the request back with the fake's own binding, in a context of
-    // its own, and keeps the text.
+    // its own, and keeps the text; then the gate and a scripted fault have
+    // their say (SOAP_OK: the reply goes).
     template <class Request>
     int Record(const char* operation, const Request& request)
     {
@@ -288,16 +307,26 @@ private:
         const xasoap::SoapElement element{const_cast<Request*>(&request), static_cast<int>(request.soap_type()),
                                           std::string("np:") + operation};
         const int rc = xasoap::WriteSoapElement(context.get(), *xasoap::FindSoapService("recording"), element, out);
-        std::lock_guard lock(m_lock);
-        m_calls.push_back({operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc)});
-        return SOAP_OK;
+        FakeGate gate;
+        std::optional<FakeFault> scripted;
+        {
+            std::lock_guard lock(m_lock);
+            m_calls.push_back({operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {}});
+            if constexpr (requires { request.sessionId; })
+                m_calls.back().sessionId = request.sessionId;
+            gate = m_gate;
+            if (const auto found = m_faults.find(operation); found != m_faults.end())
+                scripted = found->second;
+        }
+        return GateOrFault(this->soap, gate, MakeRequestInfo(this->soap, operation, request), scripted);
     }
 
     template <class Request, class Response>
     int Answer(const char* operation, const Request& request, Response* result,
                Response FakeRecordingReplies::*reply)
     {
-        Record(operation, request);
+        if (const int rc = Record(operation, request))
+            return rc;
         if (result) {
             std::lock_guard lock(m_lock);
             *result = m_replies.*reply;
@@ -308,9 +337,15 @@ private:
     mutable std::mutex m_lock;
     FakeRecordingReplies m_replies;
     std::vector<FakeRecordingCall> m_calls;
+    std::map<std::string, FakeFault> m_faults;
+    FakeGate m_gate;
+    std::string m_bindAddress;
 };
 
-FakeRecordingServer::FakeRecordingServer() : m_impl(std::make_unique<Impl>()) {}
+FakeRecordingServer::FakeRecordingServer(const std::string& bindAddress)
+    : m_impl(std::make_unique<Impl>(bindAddress))
+{
+}
 
 FakeRecordingServer::~FakeRecordingServer() = default;
 
@@ -321,12 +356,27 @@ bool FakeRecordingServer::IsListening() const
 
 std::string FakeRecordingServer::Endpoint() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_impl->Port()) + "/api/RPC";
+    return "http://" + m_impl->BindAddress() + ":" + std::to_string(m_impl->Port()) + "/api/RPC";
 }
 
 void FakeRecordingServer::SetReplies(const FakeRecordingReplies& replies)
 {
     m_impl->SetReplies(replies);
+}
+
+void FakeRecordingServer::SetFault(const std::string& operation, const FakeFault& fault)
+{
+    m_impl->SetFault(operation, &fault);
+}
+
+void FakeRecordingServer::ClearFault(const std::string& operation)
+{
+    m_impl->SetFault(operation, nullptr);
+}
+
+void FakeRecordingServer::SetGate(FakeGate gate)
+{
+    m_impl->SetGate(std::move(gate));
 }
 
 std::vector<FakeRecordingCall> FakeRecordingServer::Calls() const

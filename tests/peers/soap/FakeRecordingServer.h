@@ -1,12 +1,14 @@
 #pragma once
 // A fake recording server generated from the recording service's schema
-// header: it answers every operation the clients call with the reply the test
-// set for it and records each request as the fake read it.
+// header: it answers every operation the clients call with the reply (or the
+// fault) the test set for it and records each request as the fake read it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "agent/soap/SoapBindings.h"
+#include "tests/peers/soap/FakeGate.h"
 
 namespace xatest {
 
@@ -35,19 +37,28 @@ struct FakeRecordingReplies {
 struct FakeRecordingCall {
     std::string operation;
     std::string request;
+    std::optional<unsigned> sessionId;  // when the request carries one
 };
 
 class FakeRecordingServer {
 public:
-    FakeRecordingServer();
+    // Listens on `bindAddress` (a 127.x.y.z address) at a port the system
+    // picks.
+    explicit FakeRecordingServer(const std::string& bindAddress = "127.0.0.1");
     ~FakeRecordingServer();
     FakeRecordingServer(const FakeRecordingServer&) = delete;
     FakeRecordingServer& operator=(const FakeRecordingServer&) = delete;
 
     bool IsListening() const;
-    // "http://127.0.0.1:<port>/api/RPC"
+    // "http://<bind address>:<port>/api/RPC"
     std::string Endpoint() const;
     void SetReplies(const FakeRecordingReplies& replies);
+    // The operation ("startRecording") answers with this fault instead (until
+    // ClearFault).
+    void SetFault(const std::string& operation, const FakeFault& fault);
+    void ClearFault(const std::string& operation);
+    // Runs before every answer (every request is recorded first).
+    void SetGate(FakeGate gate);
     // The requests served so far, in order.
     std::vector<FakeRecordingCall> Calls() const;
 

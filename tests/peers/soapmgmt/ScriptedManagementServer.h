@@ -1,11 +1,8 @@
 #pragma once
 // A management server for the agent tests: the fake management server (every
 // operation answers what the test scripted: a response, a fault, attachments)
-// behind the checks a real server makes first:
-//  - HTTP Basic credentials: a request without the configured user and
-//    password is answered with HTTP 401;
-//  - sessionId: a request carrying a session the server did not hand out gets
-//    a fault with errorData 1004.
+// behind the checks a real server makes first (ScriptedServerGate: HTTP 401
+// for wrong credentials, errorData 1004 for an unknown sessionId).
 // Every call is logged (operation, session id, commit id, request XML),
 // refused ones included.
 //
@@ -15,24 +12,19 @@
 //   server.FailWith("endCommit", 1036, "busy");
 //   ... call server.Endpoint() ...
 //   server.Calls()
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/peers/soap/FakeManagementServer.h"
+#include "tests/peers/soapmgmt/ScriptedServerGate.h"
 
 namespace xatest {
 
-struct ScriptedManagementOptions {
-    std::string bindAddress = "127.0.0.1";
-    std::string user;
-    std::string password;
-};
+using ScriptedManagementOptions = ScriptedServerOptions;
 
 class ScriptedManagementServer {
 public:
-    static constexpr int kSessionNotFound = 1004;
+    static constexpr int kSessionNotFound = ScriptedServerGate::kSessionNotFound;
 
     explicit ScriptedManagementServer(const ScriptedManagementOptions& options);
 
@@ -42,20 +34,19 @@ public:
     FakeManagementServer& Fake() { return m_fake; }
 
     // Sessions the server knows; requests with any other sessionId fail.
-    void AcceptSession(unsigned sessionId);
+    void AcceptSession(unsigned sessionId) { m_gate.AcceptSession(sessionId); }
     // The operation answers with a server fault carrying errorData.
     void FailWith(const std::string& operation, int errorCode, const std::string& errorInfo);
     // The call log, in order.
     std::vector<FakeManagementCall> Calls() const { return m_fake.Calls(); }
 
-    static std::string ErrorDataXml(int errorCode, const std::string& errorInfo);
+    static std::string ErrorDataXml(int errorCode, const std::string& errorInfo)
+    {
+        return ScriptedServerGate::ErrorDataXml(errorCode, errorInfo);
+    }
 
 private:
-    FakeGateVerdict Check(const FakeRequestInfo& request);
-
-    ScriptedManagementOptions m_options;
-    std::mutex m_lock;
-    std::set<unsigned> m_sessions;
+    ScriptedServerGate m_gate;
     FakeManagementServer m_fake;
 };
 
