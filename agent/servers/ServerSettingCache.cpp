@@ -22,11 +22,12 @@ using xaagent::PrintProgressOf;
 
 namespace {
 
-// Empties every element whose name ends in "password" (any case, any
-// prefix): logins of devices, users' passwords and second passwords.
+// Empties the schema's password members (logins of devices, users'
+// passwords and second passwords, ...); flags such as isDualPassword stay.
 std::string BlankPasswords(const std::string& xml)
 {
-    static const std::regex element(R"(<((?:[A-Za-z_][\w.-]*:)?[A-Za-z_\w.-]*[Pp]assword)(\s[^>]*)?>[^<]*</\1>)");
+    static const std::regex element(
+        R"(<((?:[A-Za-z_][\w.-]*:)?(?:password|secondPassword|defaultPassword|oldPassword|newPassword))(\s[^>]*)?>[^<]*</\1>)");
     return std::regex_replace(xml, element, "<$1$2></$1>");
 }
 
