@@ -200,6 +200,13 @@ bool CLocalServerSettingCache::SaveClientDefined(int type, const std::string& na
 void CLocalServerSettingCache::SetFile(const QString& folder, const QString& name)
 {
     std::lock_guard guard(m_lock);
+    // The name is the login's user name: it must not lead out of the folder.
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") || name.contains('/')
+        || name.contains(QChar(0))) {
+        PrintProgressOf("setting cache: user name unfit for a file name; nothing is cached\n");
+        m_filePath.clear();
+        return;
+    }
     m_filePath = folder + QDir::separator() + name + QStringLiteral(".ini");
     if (!m_keyFileGiven)
         m_keyFile = folder + QDir::separator() + QStringLiteral("ServerSettingCache.key");

@@ -78,7 +78,8 @@ public:
     bool SaveClientDefined(int type, const std::string& name, const std::string& text) override;
 
     // The file is <folder>/<name>.ini; a missing folder is made (0700, with
-    // its missing parents). Nothing is read here.
+    // its missing parents). Nothing is read here. A name that is empty, "."
+    // or "..", or holds '/', sets no file: nothing is written or read.
     void SetFile(const QString& folder, const QString& name);
     bool HasFile() const;
     QString FilePath() const;

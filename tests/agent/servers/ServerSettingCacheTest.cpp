@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -302,6 +303,22 @@ TEST(ServerSettingCache, RepliesComeBackAsObjectsWithoutPasswordsAndNeverAsAnoth
     CLocalServerSettingCache none;
     none.SetFile(Q(dir.File("none")), "u");
     EXPECT_FALSE(none.ReadSoapObject(wrapper.soapCtx, kUsers, &object, 9));
+}
+
+TEST(ServerSettingCache, UserNamesThatLeaveTheFolderSetNoFile)
+{
+    xatest::TempDir dir;
+    const std::string folder = dir.File("logins/a");
+    for (const char* name : {"../escape", "..", ".", "", "x/y"}) {
+        CLocalServerSettingCache cache;
+        cache.SetFile(Q(folder), QString::fromUtf8(name));
+        EXPECT_TRUE(cache.FilePath().isEmpty()) << name;
+        EXPECT_TRUE(cache.SaveTyped(kViewTree, "<v/>", 0)) << name;  // remembered, not written
+        std::string text;
+        EXPECT_FALSE(cache.ReadTyped(kViewTree, text, 0)) << name;
+        EXPECT_FALSE(cache.HasFile()) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing written anywhere";
 }
 
 TEST(ServerSettingCache, SavesFromTwoThreadsAllLand)
