@@ -31,6 +31,7 @@
 #include "agent/core/StringCipher.h"
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
+#include "CacheCommand.h"
 #include "EngineLive.h"
 #include "RpcCommand.h"
 #include "XmlCommand.h"
@@ -50,7 +51,8 @@ const char* const kUsage =
     "       xaagentctl engine-live --host H --port N [--user U --password P] [--path P] [--profile N]\n"
     "                              [--frames K] [--md5]\n"
     "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
-    "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n";
+    "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
+    "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n";
 
 int Usage(const std::string& problem)
 {
@@ -279,5 +281,7 @@ int main(int argc, char** argv)
         return RunEngineLive(args);
     if (command == "rpc")
         return RunRpc(args);
+    if (command == "cache")
+        return RunCache(args);
     return Usage("unknown command " + command);
 }
