@@ -39,7 +39,6 @@ int CallBasicStatus(soap* context, const char* endpoint, const SoapElement& requ
     }
 
 namespace ms = XavoVorunManagementService;
-namespace rs = XavoVorunRecordingService;
 
 // A stub reached through the table: the request element's members are the
 // stub's arguments (`in` is the request), the response element is made in the
