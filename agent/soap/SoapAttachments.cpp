@@ -56,18 +56,14 @@ const char* PictureContentType(std::string_view path)
 int AttachToRequest(soap* context, std::string_view operation, std::string_view bytes, const char* contentType)
 {
     // gSOAP copies neither the ids nor the bytes: all live in the context.
-    auto copy = [context](std::string_view text) {
-        char* out = static_cast<char*>(soap_malloc(context, text.size() + 1));
-        if (out) {
-            std::memcpy(out, text.data(), text.size());
-            out[text.size()] = '\0';
-        }
-        return out;
-    };
-    char* data = copy(bytes);
-    char* start = copy(SoapPartContentId(operation));
-    char* id = copy(AttachmentContentId(operation));
-    char* type = copy(contentType ? contentType : "application/octet-stream");
+    char* data = static_cast<char*>(soap_malloc(context, bytes.size() + 1));
+    if (data) {
+        std::memcpy(data, bytes.data(), bytes.size());
+        data[bytes.size()] = '\0';
+    }
+    char* start = soap_strdup(context, SoapPartContentId(operation).c_str());
+    char* id = soap_strdup(context, AttachmentContentId(operation).c_str());
+    char* type = soap_strdup(context, contentType ? contentType : "application/octet-stream");
     if (!data || !start || !id || !type)
         return context->error = SOAP_EOM;
     soap_set_mime(context, kSoapMimeBoundary, start);
