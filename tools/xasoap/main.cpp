@@ -16,7 +16,6 @@
 // "<OP attachment>" to FILE ("no attachment" when the reply has none).
 // `typeid` prints the XML name of a fixed management type number (1 xsd:int,
 // 792 Camera, 615 np:getServerAddressBookResponse).
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -188,9 +187,8 @@ int TypeId(const std::vector<std::string>& args)
         return Usage();
     const std::string& text = args[2];
     char* end = nullptr;
-    errno = 0;
     const long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || number < 1 || number > 100000) {
+    if (text.empty() || *end != '\0' || number < 1 || number > 100000) {
         std::cerr << "xasoap: " << text << " is not a type number\n";
         return kExitUsage;
     }
