@@ -7,16 +7,14 @@ tables.
 
 Usage: management_ops_devices.py XASOAP
 """
-import os
-import subprocess
 import sys
-import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from xasoap_read import XSI, read_management, xasoap_np
+
 XASOAP = None
 NP = None
-XSI = "http://www.w3.org/2001/XMLSchema-instance"
 XSI_TYPE = "{%s}type" % XSI
 
 ENTITY = ["id", "name", "enable", "info", "uiOrder"]
@@ -28,26 +26,9 @@ ASSOCIATE_LIST = ["digitalInput", "outputRelay", "microphone", "speaker", "ptzMo
                   "ivsChannel"]
 
 
-def envelope(body):
-    return ('<?xml version="1.0" encoding="UTF-8"?>'
-            '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
-            'xmlns:xsi="%s" xmlns:np="%s"><SOAP-ENV:Body>%s</SOAP-ENV:Body></SOAP-ENV:Envelope>'
-            % (XSI, NP, body))
-
-
 def read(body, strict=False):
     """Reads one body element; returns (rc, the element written back or None)."""
-    with tempfile.NamedTemporaryFile("w", suffix=".xml", delete=False, encoding="utf-8") as f:
-        f.write(envelope(body))
-        path = f.name
-    try:
-        args = [XASOAP, "read", "management", path] + (["--strict"] if strict else [])
-        out = subprocess.run(args, capture_output=True, check=False).stdout
-    finally:
-        os.unlink(path)
-    first, _, rest = out.partition(b"\n")
-    rc = int(first.split()[1])
-    return rc, (ET.fromstring(rest) if rc == 0 else None)
+    return read_management(XASOAP, NP, body, strict)
 
 
 def np(name):
@@ -333,7 +314,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     XASOAP = sys.argv.pop(1)
-    NP = subprocess.run([XASOAP, "--np"], capture_output=True, check=True, text=True).stdout.strip()
+    NP = xasoap_np(XASOAP)
     return 0 if unittest.main(exit=False).result.wasSuccessful() else 1
 
 

@@ -13,12 +13,11 @@ are special to these elements.
 
 usage: management_ops_views_events.py XASOAP
 """
-import os
-import subprocess
 import sys
-import tempfile
 import unittest
 import xml.etree.ElementTree as ET
+
+from xasoap_read import read_management, xasoap_np
 
 XASOAP = None
 NP = None
@@ -136,13 +135,6 @@ def member_xml(name, kind, strict=False):
     return "<%s>%s</%s>" % (name, value, name)
 
 
-def envelope(body):
-    return ('<?xml version="1.0" encoding="UTF-8"?>'
-            '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"'
-            ' xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:np="%s">'
-            '<SOAP-ENV:Body>%s</SOAP-ENV:Body></SOAP-ENV:Envelope>' % (NP, body))
-
-
 def element_xml(name, content):
     return "<np:%s>%s</np:%s>" % (name, content, name)
 
@@ -150,20 +142,10 @@ def element_xml(name, content):
 def read(body, strict=False):
     """Runs `xasoap read management` on an envelope holding `body`; returns
     the code and the element written back (parsed), or None."""
-    with tempfile.NamedTemporaryFile("w", suffix=".xml", delete=False) as f:
-        f.write(envelope(body))
-        path = f.name
-    try:
-        args = [XASOAP, "read", "management", path] + (["--strict"] if strict else [])
-        out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
-    finally:
-        os.unlink(path)
-    lines = out.split("\n", 1)
-    if not lines[0].startswith("rc "):
-        raise AssertionError("xasoap printed %r" % out)
-    rc = int(lines[0][3:])
-    written = lines[1].strip() if len(lines) > 1 else ""
-    return rc, (ET.fromstring(written) if written else None)
+    rc, written = read_management(XASOAP, NP, body, strict)
+    if rc == -1:
+        raise AssertionError("xasoap printed no code")
+    return rc, written
 
 
 def children(element):
@@ -332,5 +314,5 @@ class SpecialCases(unittest.TestCase):
 
 if __name__ == "__main__":
     XASOAP = sys.argv.pop(1)
-    NP = subprocess.run([XASOAP, "--np"], stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
+    NP = xasoap_np(XASOAP)
     unittest.main()

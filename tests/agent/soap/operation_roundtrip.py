@@ -19,18 +19,12 @@ Prints one line per failure and ends 1 when any failed.
 import argparse
 import glob
 import os
-import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 
-SOAP_OCCURS = 44
-ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-            '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
-            'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
-            'xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:np="{np}">'
-            '<SOAP-ENV:Body>{body}</SOAP-ENV:Body></SOAP-ENV:Envelope>\n')
+from xasoap_read import read_management, xasoap_np
 
+SOAP_OCCURS = 44
 
 def read_lists(folder):
     rows = []
@@ -50,24 +44,12 @@ def read_lists(folder):
 
 
 class Reader:
-    def __init__(self, tool, np, folder):
-        self.tool, self.np, self.folder = tool, np, folder
-        self.count = 0
+    def __init__(self, tool, np):
+        self.tool, self.np = tool, np
 
     def read(self, body, strict=False):
         """Returns (rc, element written back or None)."""
-        self.count += 1
-        path = os.path.join(self.folder, f"m{self.count}.xml")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(ENVELOPE.format(np=self.np, body=body))
-        args = [self.tool, "read", "management", path] + (["--strict"] if strict else [])
-        out = subprocess.run(args, capture_output=True, text=True, timeout=60).stdout
-        first, _, rest = out.partition("\n")
-        if not first.startswith("rc "):
-            return -1, None
-        rc = int(first[3:])
-        rest = rest.strip()
-        return rc, (ET.fromstring(rest) if rc == 0 and rest else None)
+        return read_management(self.tool, self.np, body, strict)
 
 
 def fill(element, counter):
@@ -148,17 +130,16 @@ def main():
     parser.add_argument("--xasoap", required=True)
     parser.add_argument("--lists", required=True)
     args = parser.parse_args()
-    np = subprocess.run([args.xasoap, "--np"], capture_output=True, text=True, check=True).stdout.strip()
+    np = xasoap_np(args.xasoap)
     ET.register_namespace("np", np)
     rows = read_lists(args.lists)
     names = [row[1] for row in rows]
     duplicates = sorted({n for n in names if names.count(n) > 1})
     failures = [f"listed twice: {n}" for n in duplicates]
-    with tempfile.TemporaryDirectory() as folder:
-        reader = Reader(args.xasoap, np, folder)
-        for _, operation, _, request_required, response_required in rows:
-            failures += check(reader, np, operation, request_required)
-            failures += check(reader, np, operation + "Response", response_required)
+    reader = Reader(args.xasoap, np)
+    for _, operation, _, request_required, response_required in rows:
+        failures += check(reader, np, operation, request_required)
+        failures += check(reader, np, operation + "Response", response_required)
     for failure in failures:
         print(failure)
     print(f"{len(rows)} operations, {2 * len(rows)} elements, {len(failures)} failures")

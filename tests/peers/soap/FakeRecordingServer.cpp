@@ -96,10 +96,7 @@ public:
     int ptzControl(unsigned int sessionId, ULONG64 serverId, const rs::DeviceIDItem& ptzMotorId,
                    rs::PTZCommand* ptzCommand, rs::np__ptzControlResponse*) override
     {
-        rs::np__ptzControl request;
-        request.sessionId = sessionId;
-        request.serverId = serverId;
-        request.ptzMotorId = ptzMotorId;
+        auto request = MotorRequest<rs::np__ptzControl>(sessionId, serverId, ptzMotorId);
         request.ptzCommand = ptzCommand;
         return Record("ptzControl", request);
     }
