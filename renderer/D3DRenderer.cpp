@@ -382,8 +382,8 @@ void CD3DRenderer::UpdateChannelPicture(int channel, std::shared_ptr<const std::
         if (record.format == kFormatYV12 && i420->size() >= I420LayoutOf(width, height).total &&
             surface->ShareI420(i420))
             return;
+        CopyChannelFrame(record, *surface, i420->data(), width, height, channel);
     }
-    UpdateChannelFrame(channel, i420->data(), width, height);
 }
 
 void CD3DRenderer::UpdateChannelFrame(int channel, const uint8_t* i420, int width, int height)
@@ -395,16 +395,21 @@ void CD3DRenderer::UpdateChannelFrame(int channel, const uint8_t* i420, int widt
         return;
     std::lock_guard channels(m_channelLock);
     RendererChannel& record = Record(channel);
-    if (!ChannelSurface(record, width, height, channel))
-        return;
+    if (IRenderSurface* surface = ChannelSurface(record, width, height, channel))
+        CopyChannelFrame(record, *surface, i420, width, height, channel);
+}
+
+void CD3DRenderer::CopyChannelFrame(RendererChannel& record, IRenderSurface& surface, const uint8_t* i420,
+                                    int width, int height, int channel)
+{
     LockedRect locked;
-    const DeviceResult result = record.surface->LockRect(&locked, kLockDiscard);
+    const DeviceResult result = surface.LockRect(&locked, kLockDiscard);
     if (Failed(result)) {
         XAR_LOG("!!! LockRect() is failed: ch=%d, hr=0x%x\n", channel, unsigned(result));
         return;
     }
     record.copier(i420, width, height, locked.bits, locked.pitch);
-    record.surface->UnlockRect();
+    surface.UnlockRect();
 }
 
 void CD3DRenderer::ClearChannelFrame(int channel)

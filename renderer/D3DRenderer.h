@@ -116,6 +116,9 @@ private:
     // The channel's surface for a picture of that size (made anew for another
     // size), or null; device and channel locks held.
     xarender::IRenderSurface* ChannelSurface(RendererChannel& record, int width, int height, int channel);
+    // Copies a packed I420 picture into the channel's surface; the caller holds the device and channel locks.
+    void CopyChannelFrame(RendererChannel& record, xarender::IRenderSurface& surface, const uint8_t* i420, int width,
+                          int height, int channel);
     void ReadBackBufferSize();
     void WriteFallbackSettings();
     void StretchChannel(RendererChannel& record, int width, int height);

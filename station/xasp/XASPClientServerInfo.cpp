@@ -101,8 +101,7 @@ int CXASPClient::QueryWebPort(std::string url, uint32_t sessionNo, int& port)
 bool CXASPClient::QueryPlaybackServerPort(std::string url, uint32_t sessionNo, int& port)
 {
     XaspReply reply;
-    if (Execute(Version2Command("QUERYRPBSERVERPORT", std::move(url), sessionNo), reply) != XaspTransport::Replied
-        || !reply.IsOk())
+    if (!ExecuteOk(Version2Command("QUERYRPBSERVERPORT", std::move(url), sessionNo), reply))
         return false;
     GetXaspInt(reply.head, "RPBPort:", port);
     return true;
@@ -111,8 +110,7 @@ bool CXASPClient::QueryPlaybackServerPort(std::string url, uint32_t sessionNo, i
 bool CXASPClient::QueryServerTime(std::string url, uint32_t sessionNo, CFileDateTime& time)
 {
     XaspReply reply;
-    if (Execute(Version2Command("QUERYSERVERTIME", std::move(url), sessionNo), reply) != XaspTransport::Replied
-        || !reply.IsOk())
+    if (!ExecuteOk(Version2Command("QUERYSERVERTIME", std::move(url), sessionNo), reply))
         return false;
     std::string text;
     GetXaspLine(reply.head, "ServerCurrentTime:", text);
@@ -177,9 +175,7 @@ bool CXASPClient::GetFisheyeParam(std::string url, uint32_t sessionNo, int devic
                                   std::string& displayMode, std::string& operationMode, std::string& currentView)
 {
     XaspReply reply;
-    if (Execute(DeviceCommand("GETFISHEYEPARAM", std::move(url), sessionNo, deviceId), reply)
-            != XaspTransport::Replied
-        || !reply.IsOk())
+    if (!ExecuteOk(DeviceCommand("GETFISHEYEPARAM", std::move(url), sessionNo, deviceId), reply))
         return false;
     GetXaspWord(reply.head, "MountType:", mountType);
     GetXaspWord(reply.head, "DisplayMode:", displayMode);
@@ -209,9 +205,7 @@ bool CXASPClient::SetFisheyeParam(std::string url, uint32_t sessionNo, int devic
 bool CXASPClient::IsFisheyeCamera(std::string url, uint32_t sessionNo, int deviceId, int& flag)
 {
     XaspReply reply;
-    if (Execute(DeviceCommand("ISFISHEYECAMERA", std::move(url), sessionNo, deviceId), reply)
-            != XaspTransport::Replied
-        || !reply.IsOk())
+    if (!ExecuteOk(DeviceCommand("ISFISHEYECAMERA", std::move(url), sessionNo, deviceId), reply))
         return false;
     return GetXaspInt(reply.head, "IsFishEyeCamera:", flag);
 }
