@@ -11,16 +11,13 @@
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapResultCodes.h"
 #include "agent/soap/SoapBindings.h"
+#include "ExitCodes.h"
 
 namespace {
 
 namespace ms = XavoVorunManagementService;
 namespace rs = XavoVorunRecordingService;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitNoAnswer = 2;
-constexpr int kExitUsage = 64;
 constexpr int kTimeoutSeconds = 15;
 // Read when --password is not given, so that the secret need not show in
 // the process list.

@@ -33,14 +33,11 @@
 #include "agent/core/Version.h"
 #include "CacheCommand.h"
 #include "EngineLive.h"
+#include "ExitCodes.h"
 #include "RpcCommand.h"
 #include "XmlCommand.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 64;
 
 const char* const kUsage =
     "usage: xaagentctl id --kind K (--address A --port P | --mac M)\n"
