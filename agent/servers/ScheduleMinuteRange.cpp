@@ -1,5 +1,7 @@
 #include "agent/servers/ScheduleMinuteRange.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,17 +15,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads a hexadecimal number from `text` at `pos` the way a stream in hex
 // mode does: blanks first, then the digits, stopping before the first other
 // character. `pos` moves past what was taken. No digit gives 0. The value
@@ -33,7 +24,7 @@ int32_t ReadHex(std::string_view text, std::string_view::size_type& pos)
     while (pos < text.size() && IsBlank(text[pos]))
         ++pos;
     int32_t value = 0;
-    for (int digit; pos < text.size() && (digit = HexDigit(text[pos])) >= 0; ++pos)
+    for (int digit; pos < text.size() && (digit = platform::HexDigitValue(text[pos])) >= 0; ++pos)
         value = std::min(value * 16 + digit, kLastMinute + 1);
     return value;
 }

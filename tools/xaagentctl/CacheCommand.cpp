@@ -9,12 +9,9 @@
 #include <map>
 
 #include "agent/servers/ServerSettingCache.h"
+#include "ExitCodes.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 64;
 
 int CacheUsage(const std::string& problem)
 {

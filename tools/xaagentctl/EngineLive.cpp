@@ -15,12 +15,9 @@
 #include "agent/api/ClientEngine.h"
 #include "agent/core/DynamicLibrary.h"
 #include "tools/streampack/AccessUnitReader.h"
+#include "ExitCodes.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 64;
 
 const char* const kEngineUsage =
     "usage: xaagentctl engine-live --host H --port N [--user U --password P] [--path P] [--profile N]\n"

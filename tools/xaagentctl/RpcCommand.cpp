@@ -11,16 +11,14 @@
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapResultCodes.h"
 #include "agent/soap/SoapBindings.h"
+#include "CommandOptions.h"
+#include "ExitCodes.h"
 
 namespace {
 
 namespace ms = XavoVorunManagementService;
 namespace rs = XavoVorunRecordingService;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitNoAnswer = 2;
-constexpr int kExitUsage = 64;
 constexpr int kTimeoutSeconds = 15;
 // Read when --password is not given, so that the secret need not show in
 // the process list.
@@ -51,18 +49,9 @@ bool ReadUnsigned(const std::string& text, unsigned long long max, unsigned long
 int RunRpc(const std::vector<std::string>& args)
 {
     std::map<std::string, std::string> options;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        static const char* const allowed[] = {"--endpoint", "--user", "--password", "--op", "--session", "--server"};
-        bool known = false;
-        for (const char* name : allowed)
-            known = known || args[i] == name;
-        if (!known)
-            return RpcUsage("unknown option " + args[i]);
-        if (i + 1 >= args.size())
-            return RpcUsage(args[i] + " needs a value");
-        if (!options.emplace(args[i], args[i + 1]).second)
-            return RpcUsage(args[i] + " given twice");
-    }
+    std::string problem;
+    if (!ReadOptions(args, {"--endpoint", "--user", "--password", "--op", "--session", "--server"}, options, problem))
+        return RpcUsage(problem);
     const std::string endpoint = options["--endpoint"];
     if (endpoint.rfind("http://", 0) != 0 || endpoint.size() <= 7)
         return RpcUsage("--endpoint needs an http:// address");

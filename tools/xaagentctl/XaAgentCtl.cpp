@@ -32,15 +32,13 @@
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
 #include "CacheCommand.h"
+#include "CommandOptions.h"
 #include "EngineLive.h"
+#include "ExitCodes.h"
 #include "RpcCommand.h"
 #include "XmlCommand.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 64;
 
 const char* const kUsage =
     "usage: xaagentctl id --kind K (--address A --port P | --mac M)\n"
@@ -76,32 +74,6 @@ QString Decimal(uint64_t value)
 QString Decimal(int64_t value)
 {
     return QString::number(static_cast<qlonglong>(value));
-}
-
-// "--name value" pairs; false when an option lacks its value, is not
-// allowed, or comes twice.
-bool ReadOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-                 std::map<std::string, std::string>& options, std::string& problem)
-{
-    for (size_t i = 0; i < args.size(); i += 2) {
-        const std::string& name = args[i];
-        bool known = false;
-        for (const std::string& option : allowed)
-            known = known || option == name;
-        if (!known) {
-            problem = "unknown option " + name;
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            problem = name + " needs a value";
-            return false;
-        }
-        if (!options.emplace(name, args[i + 1]).second) {
-            problem = name + " given twice";
-            return false;
-        }
-    }
-    return true;
 }
 
 bool ReadInt64(const std::string& text, int64_t& value)

@@ -15,14 +15,11 @@
 #include "agent/wrappers/ViewCarouselInfo.h"
 #include "agent/wrappers/ViewFolderWrapper.h"
 #include "agent/wrappers/XmlForm.h"
+#include "ExitCodes.h"
 
 const char* const kXmlKinds = "launchers|bookmarks|groups|layout|folder|carousel|panoramas";
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 64;
 
 // Reads the text into a fresh wrapper and writes it back out; false when the
 // text was not read.
