@@ -367,7 +367,9 @@ IRenderSurface* CD3DRenderer::ChannelSurface(RendererChannel& record, int width,
 void CD3DRenderer::UpdateChannelPicture(int channel, std::shared_ptr<const std::vector<uint8_t>> i420, int width,
                                         int height)
 {
-    if (!m_bInit || !i420 || width <= 0 || height <= 0 || !ValidChannel(channel))
+    // A buffer shorter than the picture it claims to hold is refused, never read past its end.
+    if (!m_bInit || !i420 || width <= 0 || height <= 0 || !ValidChannel(channel) ||
+        i420->size() < I420LayoutOf(width, height).total)
         return;
     {
         std::lock_guard device(m_deviceLock);
@@ -379,8 +381,7 @@ void CD3DRenderer::UpdateChannelPicture(int channel, std::shared_ptr<const std::
         if (!surface)
             return;
         // The software device's YV12 surface reads the caller's planes as they are.
-        if (record.format == kFormatYV12 && i420->size() >= I420LayoutOf(width, height).total &&
-            surface->ShareI420(i420))
+        if (record.format == kFormatYV12 && surface->ShareI420(i420))
             return;
         CopyChannelFrame(record, *surface, i420->data(), width, height, channel);
     }

@@ -46,7 +46,11 @@ public:
     virtual void UpdateChannelPicture(int channel, std::shared_ptr<const std::vector<uint8_t>> i420, int width,
                                       int height)
     {
-        if (i420)
+        // A buffer shorter than the picture it claims to hold is not read.
+        if (!i420 || width <= 0 || height <= 0)
+            return;
+        const size_t chroma = size_t((width + 1) / 2) * size_t((height + 1) / 2);
+        if (i420->size() >= size_t(width) * size_t(height) + 2 * chroma)
             UpdateChannelFrame(channel, i420->data(), width, height);
     }
     virtual void ClearChannelFrame(int channel) = 0;

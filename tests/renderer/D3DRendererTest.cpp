@@ -479,3 +479,21 @@ TEST_F(RendererTest, LogLinesCarryTheLibraryPrefixAndSourceLine)
 }
 
 } // namespace
+
+TEST_F(RendererTest, ASharedBufferShorterThanItsPictureIsNotRead)
+{
+    auto renderer = MakeRenderer();
+    ASSERT_TRUE(renderer->Init(kWindow, 0, false));
+    const auto quadrants = xatest::MakeQuadrantsI420(320, 240, kQuadrants);
+    renderer->UpdateChannelFrame(0, quadrants.data(), 320, 240);
+    ASSERT_EQ(Classify(RenderAndRead(*renderer).pixel(100, 75)), kRed);
+
+    // Half a picture's bytes, on the renderer and on the interface's own form.
+    auto shortBuffer = std::make_shared<const std::vector<uint8_t>>(quadrants.begin(),
+                                                                    quadrants.begin() + quadrants.size() / 2);
+    renderer->UpdateChannelPicture(0, shortBuffer, 320, 240);
+    renderer->IXaRenderer::UpdateChannelPicture(0, shortBuffer, 320, 240);
+    const QImage image = RenderAndRead(*renderer);
+    EXPECT_EQ(Classify(image.pixel(100, 75)), kRed);
+    EXPECT_EQ(Classify(image.pixel(300, 225)), kWhite) << "the last whole picture stays";
+}
