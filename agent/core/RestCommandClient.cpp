@@ -5,7 +5,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -92,6 +94,14 @@ CRestCommandClient::~CRestCommandClient()
     Release();
 }
 
+void CRestCommandClient::SetTimeouts(int connectMs, int receiveMs)
+{
+    m_connectMs = connectMs;
+    m_receiveMs = receiveMs;
+    if (m_holder != nullptr)
+        m_holder->SetTimeouts(connectMs, receiveMs);
+}
+
 void CRestCommandClient::Release()
 {
     if (m_holder != nullptr) {
@@ -112,6 +122,8 @@ int CRestCommandClient::Send(const char* host, int port, const char* method, con
         const auto create = m_library->Entry<CreateCommandHolderFunction>(kCreateCommandHolderExport);
         if (create != nullptr)
             m_holder = create();
+        if (m_holder != nullptr)
+            m_holder->SetTimeouts(m_connectMs, m_receiveMs);
     }
     if (m_holder == nullptr)
         return kNoHolder;

@@ -58,6 +58,10 @@ public:
     CRestCommandClient(const CRestCommandClient&) = delete;
     CRestCommandClient& operator=(const CRestCommandClient&) = delete;
 
+    // The connect and receive time-outs of the holder, milliseconds (the
+    // engine's own until set).
+    void SetTimeouts(int connectMs, int receiveMs);
+
     // Gives the holder back and frees the engine; safe to call more than once.
     void Release();
 
@@ -83,4 +87,6 @@ private:
 
     std::unique_ptr<CDynamicLibrary> m_library;
     ICommandHolder* m_holder = nullptr;
+    int m_connectMs = 0;
+    int m_receiveMs = 0;
 };

@@ -1,5 +1,8 @@
 #include "CommandOptions.h"
 
+#include <cstdlib>
+#include <exception>
+
 bool ReadOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
                  std::map<std::string, std::string>& options, std::string& problem)
 {
@@ -22,4 +25,25 @@ bool ReadOptions(const std::vector<std::string>& args, const std::vector<std::st
         }
     }
     return true;
+}
+
+bool ReadUnsigned(const std::string& text, unsigned long long max, unsigned long long& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
+        return false;
+    try {
+        value = std::stoull(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return value <= max;
+}
+
+std::string PasswordOption(const std::map<std::string, std::string>& options)
+{
+    const auto it = options.find("--password");
+    if (it != options.end())
+        return it->second;
+    const char* fromEnvironment = std::getenv("XAAGENTCTL_PASSWORD");
+    return fromEnvironment != nullptr ? fromEnvironment : "";
 }

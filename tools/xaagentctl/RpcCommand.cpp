@@ -20,9 +20,6 @@ namespace ms = XavoVorunManagementService;
 namespace rs = XavoVorunRecordingService;
 
 constexpr int kTimeoutSeconds = 15;
-// Read when --password is not given, so that the secret need not show in
-// the process list.
-constexpr const char* kPasswordVariable = "XAAGENTCTL_PASSWORD";
 
 int RpcUsage(const std::string& problem)
 {
@@ -30,18 +27,6 @@ int RpcUsage(const std::string& problem)
               << "usage: xaagentctl rpc --endpoint http://H:P --user U [--password W] "
                  "--op beginCommit|serviceConfirm|addressConfirm [--session N --server ID]\n";
     return kExitUsage;
-}
-
-bool ReadUnsigned(const std::string& text, unsigned long long max, unsigned long long& value)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
-        return false;
-    try {
-        value = std::stoull(text);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return value <= max;
 }
 
 } // namespace
@@ -63,11 +48,7 @@ int RunRpc(const std::vector<std::string>& args)
         return RpcUsage("--session needs a number 0 to 4294967295");
     if (options.count("--server") && !ReadUnsigned(options["--server"], ~0ull, server))
         return RpcUsage("--server needs a number 0 to 18446744073709551615");
-    std::string password = options["--password"];
-    if (!options.count("--password")) {
-        const char* fromEnvironment = std::getenv(kPasswordVariable);
-        password = fromEnvironment ? fromEnvironment : "";
-    }
+    std::string password = PasswordOption(options);
     // The agents' endpoints end in the service path.
     const std::string url = endpoint.find("/api/RPC") == std::string::npos ? endpoint + "/api/RPC" : endpoint;
 

@@ -7,6 +7,7 @@
 //   xaagentctl engine-live --host H --port N [--user U --password P] [--path P]
 //                          [--profile N] [--frames K] [--md5]
 //   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
+//   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -33,6 +34,7 @@
 #include "agent/core/Version.h"
 #include "CacheCommand.h"
 #include "CommandOptions.h"
+#include "ConfirmCommand.h"
 #include "EngineLive.h"
 #include "ExitCodes.h"
 #include "RpcCommand.h"
@@ -50,7 +52,8 @@ const char* const kUsage =
     "                              [--frames K] [--md5]\n"
     "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
     "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
-    "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n";
+    "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
+    "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n";
 
 int Usage(const std::string& problem)
 {
@@ -255,5 +258,7 @@ int main(int argc, char** argv)
         return RunRpc(args);
     if (command == "cache")
         return RunCache(args);
+    if (command == "confirm")
+        return RunConfirm(args);
     return Usage("unknown command " + command);
 }

@@ -1,0 +1,69 @@
+// `xaagentctl confirm` as a person runs it: the reports and the record as
+// JSON lines, and the exit status.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/peers/soap/FakeManagementServer.h"
+
+namespace {
+
+struct CtlRun {
+    int status = -1;
+    std::vector<QJsonObject> lines;
+};
+
+CtlRun Confirm(const std::string& arguments)
+{
+    std::string output;
+    const int raw = xatest::RunCommand(std::string(XA_AGENTCTL) + " confirm " + arguments + " 2>/dev/null", &output);
+    CtlRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : raw;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        run.lines.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+    return run;
+}
+
+TEST(ConfirmCtl, ReportsAndTheRecord)
+{
+    xatest::FakeManagementServer lan("127.0.0.1");
+    ASSERT_TRUE(lan.IsListening());
+    const std::string endpoint = lan.Endpoint();
+    const std::string port = endpoint.substr(17, endpoint.find("/api/RPC") - 17);
+    const CtlRun run =
+        Confirm("--lan 127.0.0.1:" + port + " --wan 127.0.0.2:1 --user admin --password secret --seconds 20");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GE(run.lines.size(), 2u);
+    bool confirmed = false;
+    for (size_t i = 0; i + 1 < run.lines.size(); ++i) {
+        const QJsonObject report = run.lines[i]["report"].toObject();
+        if (report["confirmed"].toBool()) {
+            confirmed = true;
+            EXPECT_EQ(report["kind"].toInt(), 1);
+            EXPECT_EQ(report["serverType"].toInt(), 1);
+            EXPECT_EQ(report["address"].toString(), "127.0.0.1");
+        }
+    }
+    EXPECT_TRUE(confirmed);
+    const QJsonObject record = run.lines.back()["record"].toObject();
+    EXPECT_EQ(record["overall"].toInt(), 1);
+    EXPECT_EQ(record["states"].toObject()[QString::fromStdString("http://127.0.0.1:" + port)].toInt(), 1);
+}
+
+TEST(ConfirmCtl, Usage)
+{
+    for (const char* arguments : {"--lan 127.0.0.1:80 --user admin", "--lan 127.0.0.1 --wan 127.0.0.2:80 --user a",
+                                  "--lan 127.0.0.1:80 --wan 127.0.0.2:80", "--lan h:80 --wan h:80 --user a --seconds 0",
+                                  "--lan h:80 --wan h:80 --user a --session -1"})
+        EXPECT_EQ(Confirm(arguments).status, 64) << arguments;
+}
+
+} // namespace
