@@ -56,7 +56,7 @@ private:
     CServerAgent* m_owner;
 };
 
-class CServerAgent : public IServerAgent {
+class CServerAgent : public virtual IServerAgent {
 public:
     static constexpr int kRequestEventQuery = 1;
     static constexpr int kRequestBasicStatus = 5;
@@ -116,6 +116,8 @@ protected:
     void StopAgentThread();
     // True once the thread was asked to stop: a long handler may end early.
     bool IsAgentThreadStopping() const { return m_thread->IsStopping(); }
+    // True when called on the agent's own thread (inside a request).
+    bool IsOnAgentThread() const { return QThread::currentThread() == m_thread.get(); }
     // Calls `notify` for each registered listener, in order of registration
     // (a listener added twice is called twice), under the list's read lock.
     void ForEachLogListener(const std::function<void(ILogListener*)>& notify) const;
