@@ -338,6 +338,9 @@ protected:
     std::vector<MatrixInfo> m_matrices;
     mutable QMutex m_scheduleLock;
     std::vector<CSchedule*> m_schedules;
+    // The schedules a schedules read replaced: callers may still hold them
+    // from GetSchedules, so they go at the next read (or with the agent).
+    std::vector<std::unique_ptr<CSchedule>> m_retiredSchedules;
     xaagent::CRetiringPointer<CViewFolderWrapper> m_privateViews;
     xaagent::CRetiringPointer<CViewFolderWrapper> m_publicViews;
     xaagent::CRetiringPointer<CViewProfileFolderWrapper> m_privateProfiles;
