@@ -9,6 +9,9 @@
 
 #include "agent/api/IEmapAgent.h"
 #include "agent/core/HttpAddress.h"
+#include "agent/devices/CameraAgent.h"
+#include "agent/devices/IVSAgent.h"
+#include "agent/devices/MetadataAgent.h"
 #include "agent/servers/DeviceManagerOperations.h"
 #include "agent/servers/ServerSettingCache.h"
 #include "agent/wrappers/DataListWrappers.h"
@@ -202,8 +205,25 @@ int CManagementServerAgent::GetEventCategory(quint32 eventCode)
 int CManagementServerAgent::GetEventSourceText(QString& text, quint32 eventCode, quint64 firstId, quint64 secondId)
 {
     text.clear();
-    if (secondId != 0)
-        return -1;
+    if (secondId != 0) {
+        IDeviceAgent* device = m_owner->GetDeviceAgent(firstId, secondId);
+        if (!device)
+            return -1;
+        switch (GetEventCategory(eventCode)) {
+        case 9:
+            if (const auto* metadata = dynamic_cast<const CMetadataAgent*>(device))
+                return metadata->FindEventName(eventCode, text);
+            if (const auto* analytics = dynamic_cast<const CIVSAgent*>(device))
+                return analytics->FindEventName(eventCode, text);
+            return -1;
+        case 10:
+            if (const auto* camera = dynamic_cast<const CCameraAgent*>(device))
+                return camera->FindEdgeEventName(eventCode, text);
+            return -1;
+        default:
+            return -1;
+        }
+    }
     if (firstId != 0) {
         const auto source = m_customEventNames.constFind(firstId);
         if (source != m_customEventNames.constEnd()) {
