@@ -8,6 +8,10 @@
 #include <utility>
 
 #include "agent/api/IEmapAgent.h"
+#include "agent/core/HttpAddress.h"
+#include "agent/devices/CameraAgent.h"
+#include "agent/devices/IVSAgent.h"
+#include "agent/devices/MetadataAgent.h"
 #include "agent/servers/DeviceManagerOperations.h"
 #include "agent/servers/ServerSettingCache.h"
 #include "agent/wrappers/DataListWrappers.h"
@@ -80,7 +84,7 @@ int CManagementServerAgent::GetLoginState()
 
 quint32 CManagementServerAgent::GetSessionId()
 {
-    return m_sessionId;
+    return static_cast<quint32>(CDeviceAgent::GetSessionId());
 }
 
 QList<SSupportedEventEntry> CManagementServerAgent::GetSupportedEventsOfServer(quint64 serverId)
@@ -201,8 +205,25 @@ int CManagementServerAgent::GetEventCategory(quint32 eventCode)
 int CManagementServerAgent::GetEventSourceText(QString& text, quint32 eventCode, quint64 firstId, quint64 secondId)
 {
     text.clear();
-    if (secondId != 0)
-        return -1;
+    if (secondId != 0) {
+        IDeviceAgent* device = m_owner->GetDeviceAgent(firstId, secondId);
+        if (!device)
+            return -1;
+        switch (GetEventCategory(eventCode)) {
+        case 9:
+            if (const auto* metadata = dynamic_cast<const CMetadataAgent*>(device))
+                return metadata->FindEventName(eventCode, text);
+            if (const auto* analytics = dynamic_cast<const CIVSAgent*>(device))
+                return analytics->FindEventName(eventCode, text);
+            return -1;
+        case 10:
+            if (const auto* camera = dynamic_cast<const CCameraAgent*>(device))
+                return camera->FindEdgeEventName(eventCode, text);
+            return -1;
+        default:
+            return -1;
+        }
+    }
     if (firstId != 0) {
         const auto source = m_customEventNames.constFind(firstId);
         if (source != m_customEventNames.constEnd()) {
@@ -384,21 +405,49 @@ void CManagementServerAgent::SetFailoverLogCallback(FailoverLogCallback callback
 
 void CManagementServerAgent::SetAccount(const std::string& userName, const std::string& password)
 {
-    (void)userName;
-    (void)password;
+    SetCredentials(userName, password);
     if (m_emapAgent) {
         m_emapAgent->SetUserName(userName);
         m_emapAgent->SetPassword(password);
     }
 }
 
-void CManagementServerAgent::SetSessionId(quint32 sessionId)
+void CManagementServerAgent::SetSessionId(int32_t sessionId)
 {
-    if (sessionId == m_sessionId)
+    if (sessionId == CDeviceAgent::GetSessionId())
         return;
-    m_sessionId = sessionId;
+    CDeviceAgent::SetSessionId(sessionId);
+    m_owner->SetAgentsSessionId(sessionId);
     if (m_emapAgent)
-        m_emapAgent->SetSessionId(sessionId);
+        m_emapAgent->SetSessionId(static_cast<uint32_t>(sessionId));
+}
+
+void CManagementServerAgent::SetSessionTextA(const std::string& text)
+{
+    if (text == GetSessionTextA())
+        return;
+    CDeviceAgent::SetSessionTextA(text);
+    m_owner->SetAgentsSessionTextA(text);
+    if (m_emapAgent)
+        m_emapAgent->SetSessionTextA(text);
+}
+
+void CManagementServerAgent::SetSessionTextB(const std::string& text)
+{
+    if (text == GetSessionTextB())
+        return;
+    CDeviceAgent::SetSessionTextB(text);
+    m_owner->SetAgentsSessionTextB(text);
+    if (m_emapAgent)
+        m_emapAgent->SetSessionTextB(text);
+}
+
+void CManagementServerAgent::SetConnection(const std::string& hostAddress, int32_t port, uint64_t originalServerId,
+                                           uint64_t targetServerId)
+{
+    CDeviceAgent::SetConnection(hostAddress, port, originalServerId, targetServerId);
+    if (m_emapAgent)
+        m_emapAgent->SetEndpoint(MakeHttpAddress(hostAddress, port).toStdString());
 }
 
 void CManagementServerAgent::SetEMapAgent(std::unique_ptr<IEmapAgent> agent)
@@ -410,7 +459,12 @@ void CManagementServerAgent::PruneMetadataServerDevices() {}
 
 void CManagementServerAgent::ClearLoginData()
 {
-    m_sessionId = 0;
+    // The agent's own connect data only: nothing is passed on.
+    CDeviceAgent::SetSessionId(0);
+    SetHostServerId(0);
+    CDeviceAgent::SetConnection({}, 0, GetOriginalServerId(), GetTargetServerId());
+    SetDisplayName({});
+    SetCredentials({}, {});
     m_viewTypeManager->Clear();
     m_settingCache->ClearTypedEntries();
     m_managementVolumeFlag = true;

@@ -291,11 +291,15 @@ public:
     virtual bool LoadDeviceGroupsFromCache();
     virtual bool LoadPanoramasFromCache();
 
-    // The connect data this agent and its device manager's agents share. A
-    // new session id or session text is passed on to every agent of the
-    // device manager and to the e-map image agent; an equal one is ignored.
-    // The e-map image agent gets the endpoint of every connection.
-    void SetSessionId(quint32 sessionId);
+    // CDeviceAgent: a new session id or session text is stored, passed on
+    // to every agent of the device manager and to the e-map image agent; an
+    // equal one is ignored. A connection is always stored and the e-map image
+    // agent gets its endpoint ("http://host:port").
+    void SetSessionId(int32_t sessionId) override;
+    void SetSessionTextA(const std::string& text) override;
+    void SetSessionTextB(const std::string& text) override;
+    void SetConnection(const std::string& hostAddress, int32_t port, uint64_t originalServerId,
+                       uint64_t targetServerId) override;
 
     // Runs `call` on the request thread: at once when called there, else
     // queued (kRequestRunOnAgentThread) and waited for. False when the agent
@@ -375,8 +379,4 @@ protected:
     mutable QMutex m_loginLock;
     int m_loginState = LoggedOut;
     int m_loginResult = 0;
-
-private:
-    // Until the agents' connect data base lands: the login's session id.
-    quint32 m_sessionId = 0;
 };

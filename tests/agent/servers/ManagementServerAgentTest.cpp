@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "agent/api/IEmapAgent.h"
+#include "agent/devices/CameraAgent.h"
+#include "agent/devices/IVSAgent.h"
+#include "agent/devices/MetadataAgent.h"
 #include "agent/servers/ManagementServerAgent.h"
 #include "agent/servers/ServerSettingCache.h"
 #include "agent/wrappers/DataListWrappers.h"
@@ -34,17 +37,6 @@ public:
     explicit TestAgent(IDeviceManagerOperations* owner) : CManagementServerAgent(owner) {}
     ~TestAgent() override { StopAgentThread(); }
 
-    quint64 GetOriginalServerId() const override { return 7; }
-    quint64 GetTargetServerId() const override { return 7; }
-    std::string GetHostAddress() const override { return "127.0.0.1"; }
-    int GetPort() const override { return 80; }
-    QString GetDisplayName() const override { return "management"; }
-    std::string GetUserName() const override { return "admin"; }
-    std::string GetPassword() const override { return "secret"; }
-    int GetDeviceKind() const override { return 1; }
-    quint64 GetDeviceId() const override { return 7; }
-    quint64 GetParentId() const override { return 0; }
-    bool HasChildren() const override { return true; }
     void RefreshServerBasicStatus() override {}
     bool IsDataAvailable(int) override { return false; }
     int GetServerKind() override { return ServerKindTwoX; }
@@ -243,10 +235,87 @@ TEST_F(ManagementServerAgentTest, GetEventSourceTextFromCustomEvents)
         EXPECT_EQ(agent.GetEventSourceText(text, code, first, 0), -1) << code << " " << first;
         EXPECT_TRUE(text.isEmpty());
     }
-    // A device source with no device agent in the device manager.
-    text = "old";
-    EXPECT_EQ(agent.GetEventSourceText(text, 9000, 55, 12), -1);
-    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST_F(ManagementServerAgentTest, GetEventSourceTextAsksTheDeviceAgentOfTheCategory)
+{
+    CMetadataAgent metadata;
+    metadata.AssignEventNames({{8005, "Cash drawer"}});
+    CIVSAgent analytics;
+    analytics.AssignEventNames({{8007, "Line crossed"}});
+    CCameraAgent camera(nullptr);
+    camera.AssignEdgeEventNames({{10001, "Tamper"}, {2000, "Audio"}});
+    manager.deviceAgents[{900, 1}] = &metadata;
+    manager.deviceAgents[{900, 2}] = &analytics;
+    manager.deviceAgents[{900, 3}] = &camera;
+    // The custom-event table is not asked for device sources.
+    agent.m_customEventNames[900][8005] = "custom";
+
+    struct Case {
+        quint32 code;
+        quint64 device;
+        int result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {8005, 1, 0, "Cash drawer"},  // category 9, metadata agent
+        {8007, 2, 0, "Line crossed"}, // category 9, analytics agent
+        {8010, 1, 8000, ""},          // the metadata agent's own answer
+        {8099, 2, -1, ""},
+        {10001, 3, 0, "Tamper"},      // category 10, camera agent
+        {2000, 3, 0, "Audio"},        // a code below 3000 is category 10 too
+        {10002, 3, 10000, ""},        // the camera's own answer
+        {8005, 3, -1, ""},            // category 9 but a camera
+        {10001, 1, -1, ""},           // category 10 but a metadata source
+        {3001, 1, -1, ""},            // any other category
+        {8005, 4, -1, ""},            // no such device agent
+    };
+    for (const Case& c : cases) {
+        QString text = "old";
+        EXPECT_EQ(agent.GetEventSourceText(text, c.code, 900, c.device), c.result) << c.code << " " << c.device;
+        EXPECT_EQ(text, c.text) << c.code << " " << c.device;
+    }
+}
+
+TEST_F(ManagementServerAgentTest, LoginValuesArePassedOnOnceWhenTheyChange)
+{
+    auto owned = std::make_unique<FakeEmapAgent>();
+    FakeEmapAgent* emap = owned.get();
+    agent.SetEMapAgent(std::move(owned));
+
+    agent.SetSessionId(5);
+    agent.SetSessionId(5); // equal: ignored
+    agent.SetSessionTextA("ta");
+    agent.SetSessionTextA("ta");
+    agent.SetSessionTextB("tb");
+    agent.SetConnection("10.1.2.3", 8080, 7, 8);
+    agent.SetConnection("http://host", 81, 7, 7); // a host holding "http://" gets no second one
+    agent.SetAccount("admin", "pw");
+    EXPECT_EQ(agent.GetSessionId(), 5u);
+    EXPECT_EQ(agent.GetSessionTextA(), "ta");
+    EXPECT_EQ(agent.GetHostAddress(), "http://host");
+    EXPECT_EQ(agent.GetPort(), 81);
+    EXPECT_EQ(agent.GetUserName(), "admin");
+    EXPECT_EQ(agent.GetPassword(), "pw");
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"SetAgentsSessionId 5", "SetAgentsSessionTextA ta",
+                                                       "SetAgentsSessionTextB tb"}));
+    EXPECT_EQ(emap->Calls(),
+              (std::vector<std::string>{"SetSessionId 5", "SetSessionTextA ta", "SetSessionTextB tb",
+                                        "SetEndpoint http://10.1.2.3:8080", "SetEndpoint http://host:81",
+                                        "SetUserName admin", "SetPassword pw"}));
+
+    // Cleared login data: the agent's own values go, nothing is passed on.
+    manager.calls.clear();
+    agent.SetDisplayName("management");
+    agent.ClearLoginData();
+    EXPECT_EQ(agent.GetSessionId(), 0u);
+    EXPECT_EQ(agent.GetHostAddress(), "");
+    EXPECT_EQ(agent.GetPort(), 0);
+    EXPECT_EQ(agent.GetUserName(), "");
+    EXPECT_EQ(agent.GetPassword(), "");
+    EXPECT_EQ(agent.GetDisplayName(), "");
+    EXPECT_EQ(agent.GetOriginalServerId(), 7u);
+    EXPECT_TRUE(manager.calls.empty());
 }
 
 TEST_F(ManagementServerAgentTest, GetMatrixListKeepsTheMatricesTheRoleMayUse)
