@@ -32,20 +32,12 @@ namespace {
 // simply. The login password is "secret".
 class BaseAgent : public CManagementServerAgent {
 public:
-    explicit BaseAgent(IDeviceManagerOperations* owner) : CManagementServerAgent(owner) {}
+    explicit BaseAgent(IDeviceManagerOperations* owner) : CManagementServerAgent(owner)
+    {
+        SetCredentials("admin", "secret");
+    }
     ~BaseAgent() override { StopAgentThread(); }
 
-    quint64 GetOriginalServerId() const override { return 7; }
-    quint64 GetTargetServerId() const override { return 7; }
-    std::string GetHostAddress() const override { return "127.0.0.1"; }
-    int GetPort() const override { return 80; }
-    QString GetDisplayName() const override { return "management"; }
-    std::string GetUserName() const override { return "admin"; }
-    std::string GetPassword() const override { return "secret"; }
-    int GetDeviceKind() const override { return 1; }
-    quint64 GetDeviceId() const override { return 7; }
-    quint64 GetParentId() const override { return 0; }
-    bool HasChildren() const override { return true; }
     void RefreshServerBasicStatus() override {}
     bool IsDataAvailable(int) override { return false; }
     int GetServerKind() override { return ServerKindTwoX; }

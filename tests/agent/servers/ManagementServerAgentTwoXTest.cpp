@@ -17,23 +17,12 @@ namespace {
 
 namespace ms = XavoVorunManagementService;
 
-// The 2.x agent with the login's connect data the test sets; the reads and
-// checks that later pieces bring are answered simply.
+// The 2.x agent; the reads and checks that later pieces bring are answered
+// simply.
 class TwoXAgent : public CManagementServerAgentTwoX {
 public:
     using CManagementServerAgentTwoX::CManagementServerAgentTwoX;
 
-    quint64 GetOriginalServerId() const override { return 7; }
-    quint64 GetTargetServerId() const override { return 7; }
-    std::string GetHostAddress() const override { return host; }
-    int GetPort() const override { return port; }
-    QString GetDisplayName() const override { return "management"; }
-    std::string GetUserName() const override { return user; }
-    std::string GetPassword() const override { return password; }
-    int GetDeviceKind() const override { return 1; }
-    quint64 GetDeviceId() const override { return 7; }
-    quint64 GetParentId() const override { return 0; }
-    bool HasChildren() const override { return true; }
     void RefreshServerBasicStatus() override {}
     bool IsDataAvailable(int) override { return true; }
     bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return true; }
@@ -41,11 +30,6 @@ public:
 
     using CManagementServerAgentTwoX::ReadFrame;
     using CManagementServerAgentTwoX::WriteFrame;
-
-    std::string host = "127.0.0.1";
-    int port = 0;
-    std::string user = "admin";
-    std::string password = "pw";
 };
 
 int PortOf(const std::string& endpoint)
@@ -107,10 +91,9 @@ TEST(ManagementServerAgentTwoX, CallsUseTheLoginsConnectData)
     TwoXAgent agent(&manager);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        agent.host = c.host;
-        agent.port = c.port;
-        agent.password = c.password;
-        agent.SetSessionId(c.session);
+        agent.SetConnection(c.host, c.port, 7, 7);
+        agent.SetCredentials("admin", c.password);
+        agent.SetSessionId(static_cast<int32_t>(c.session));
         {
             const xatest::ProgressCapture progress;
             CManagementCallFrame frame = agent.ReadFrame("getServerList");
