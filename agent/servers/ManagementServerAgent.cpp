@@ -305,14 +305,15 @@ int CManagementServerAgent::RequestRemoteInfo(SRemoteInfoRequest request)
 {
     int result = kResultOk;
     if (!RunOnAgentThread([&] { result = DoRequestRemoteInfo(request); }))
-        return result;
+        return kResultAgentStopped;
     return result;
 }
 
 int CManagementServerAgent::GetRemoteInfo(int code)
 {
     int result = kResultOk;
-    RunOnAgentThread([&] { result = DoGetRemoteInfo(code); });
+    if (!RunOnAgentThread([&] { result = DoGetRemoteInfo(code); }))
+        return kResultAgentStopped;
     return result;
 }
 
@@ -455,6 +456,8 @@ void CManagementServerAgent::SetEMapAgent(std::unique_ptr<IEmapAgent> agent)
     m_emapAgent = std::move(agent);
 }
 
+// Left for the metadata server agents and device units (their plug-in table
+// and kind texts): until they exist there is nothing to prune.
 void CManagementServerAgent::PruneMetadataServerDevices() {}
 
 void CManagementServerAgent::ClearLoginData()
@@ -546,6 +549,9 @@ bool CManagementServerAgent::RunOnAgentThread(const std::function<void()>& call)
         call();
         return true;
     }
+    // A stopping thread takes no more requests: nothing would run this one.
+    if (IsAgentThreadStopping())
+        return false;
     auto queued = std::make_shared<SQueuedCall>();
     queued->call = call;
     std::future<void> done = queued->done.get_future();

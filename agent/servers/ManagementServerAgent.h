@@ -119,6 +119,9 @@ public:
     // Result codes: success, and a change this server kind does not carry out.
     static constexpr int kResultOk = 1000;
     static constexpr int kResultNotSupported = 1057;
+    // A remote-info read asked of an agent whose request thread has stopped:
+    // nothing was read.
+    static constexpr int kResultAgentStopped = -1;
 
     // Client-defined keys of the setting cache.
     static constexpr int kClientKeyDeviceGroups = 1;

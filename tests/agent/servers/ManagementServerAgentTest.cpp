@@ -59,6 +59,7 @@ public:
     using CManagementServerAgent::m_serverSupportedEvents;
     using CManagementServerAgent::SetEMapAgent;
     using CManagementServerAgent::SettingCache;
+    using CManagementServerAgent::StopAgentThread;
 
     std::set<quint64> allowedMatrices;
 };
@@ -509,6 +510,31 @@ TEST_F(ManagementServerAgentTest, GetRemoteInfoReadsEMapIdListsThroughTheEMapAge
                                                        "ReloadImageIdList now"}));
     EXPECT_EQ(remote.Kinds(), (std::vector<int>{Kind::EMapImageIdList, Kind::EMapIconImageIdList,
                                                Kind::EMapImageIdList}));
+}
+
+TEST_F(ManagementServerAgentTest, CallsFromOtherThreadsRunOnTheRequestThreadAndEndWithIt)
+{
+    DataSignals local(agent, &IServerAgent::LocallyGotData);
+    QThread* ranOn = nullptr;
+    // A call made on the request thread runs there at once (no wait on itself).
+    ASSERT_TRUE(agent.RunOnAgentThread([&] {
+        ranOn = QThread::currentThread();
+        agent.LoadCachedData();
+    }));
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(local.count(), 2);
+
+    auto owned = std::make_unique<FakeEmapAgent>();
+    FakeEmapAgent* emap = owned.get();
+    agent.SetEMapAgent(std::move(owned));
+    agent.StopAgentThread();
+    // Nothing runs any more; the callers are not left waiting.
+    EXPECT_FALSE(agent.RunOnAgentThread([] {}));
+    agent.LoadCachedData();
+    EXPECT_EQ(agent.GetRemoteInfo(16), CManagementServerAgent::kResultAgentStopped);
+    EXPECT_EQ(agent.RequestRemoteInfo({1, {}, 0}), CManagementServerAgent::kResultAgentStopped);
+    EXPECT_EQ(local.count(), 2);
+    EXPECT_TRUE(emap->Calls().empty());
 }
 
 TEST_F(ManagementServerAgentTest, RequestRemoteInfoOfTheBaseReadsNothing)
