@@ -84,13 +84,16 @@ SServerAgentRequest ListRequest(int type, const QList<T*>& copies)
 }
 
 // The handler's side: the list from the first argument, whose copies it now
-// owns.
+// owns (copies the request holds but the argument does not name stay the
+// request's and go with it).
 template <class T>
 QList<T*> TakeListArgument(const SServerAgentRequest& request)
 {
-    if (auto* owned = static_cast<SOwnedCopies<T>*>(request.payload.get()))
+    QList<T*> list = ArgumentOf<QList<T*>>(request.first);
+    auto* owned = static_cast<SOwnedCopies<T>*>(request.payload.get());
+    if (owned && owned->copies == list)
         owned->taken = true;
-    return ArgumentOf<QList<T*>>(request.first);
+    return list;
 }
 
 template <class T>
