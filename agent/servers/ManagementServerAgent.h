@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,23 +56,36 @@ namespace xaagent {
 
 // An owned object that a getter hands out by pointer: a replaced object is
 // kept until the next replacement, so a pointer read before a data signal
-// stays valid while the signal is delivered.
+// stays valid while the signal is delivered. Replacing and reading may happen
+// on different threads (a queued save on the station's, a cache load on the
+// request thread).
 template <class T>
 class CRetiringPointer {
 public:
-    T* Get() const { return m_current.get(); }
+    T* Get() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_current.get();
+    }
     void Reset(T* next = nullptr)
     {
+        std::unique_ptr<T> gone;
+        const std::lock_guard lock(m_lock);
+        gone = std::move(m_retired);
         m_retired = std::move(m_current);
         m_current.reset(next);
     }
     void Clear()
     {
-        m_current.reset();
-        m_retired.reset();
+        std::unique_ptr<T> current;
+        std::unique_ptr<T> retired;
+        const std::lock_guard lock(m_lock);
+        current = std::move(m_current);
+        retired = std::move(m_retired);
     }
 
 private:
+    mutable std::mutex m_lock;
     std::unique_ptr<T> m_current;
     std::unique_ptr<T> m_retired;
 };

@@ -580,3 +580,34 @@ TEST_F(ManagementServerAgentTest, SortFolderViewsCountsTheFolderOwnViews)
 }
 
 } // namespace
+
+namespace {
+
+// An object that counts how many of its kind are alive.
+struct Counted {
+    explicit Counted(int& alive) : alive(alive) { ++alive; }
+    ~Counted() { --alive; }
+    int& alive;
+};
+
+TEST(RetiringPointer, AReplacedObjectLivesUntilTheNextReplacement)
+{
+    int alive = 0;
+    xaagent::CRetiringPointer<Counted> pointer;
+    EXPECT_EQ(pointer.Get(), nullptr);
+    auto* first = new Counted(alive);
+    pointer.Reset(first);
+    pointer.Reset(new Counted(alive));
+    EXPECT_EQ(alive, 2); // the first is still there for whoever read it
+    EXPECT_NE(pointer.Get(), first);
+    pointer.Reset(new Counted(alive));
+    EXPECT_EQ(alive, 2);
+    pointer.Reset();
+    EXPECT_EQ(pointer.Get(), nullptr);
+    EXPECT_EQ(alive, 1);
+    pointer.Reset(new Counted(alive));
+    pointer.Clear();
+    EXPECT_EQ(alive, 0);
+}
+
+} // namespace
