@@ -4,6 +4,7 @@
 // of the remote-info getter.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QThread>
 
 #include <atomic>
@@ -445,6 +446,20 @@ TEST_F(ManagementServerAgentTest, LoadCachedDataRunsEveryLoadTheFileHolds)
     agent.LoadCachedData();
     EXPECT_EQ(local.count(), 12);
     EXPECT_EQ(agent.GetDeviceGroups()->GetGroupCount(), 1);
+
+    // Values edited by hand no longer open: they read as empty.
+    {
+        QSettings ini(folder + "/server7.ini", QSettings::IniFormat);
+        ASSERT_TRUE(ini.contains("ViewTree/0"));
+        ini.setValue("ViewTree/0", "not sealed");
+        ini.setValue("ClientDefined/1/DeviceGroups", "<deviceGroups>");
+    }
+    agent.LoadCachedData();
+    EXPECT_EQ(local.count(), 18);
+    EXPECT_EQ(agent.GetPublicViews()->GetViewCount(), 0);
+    EXPECT_EQ(agent.GetPublicViews()->GetName(), "Public Views");
+    EXPECT_EQ(agent.GetPrivateViews()->GetViewCount(), 1);
+    EXPECT_EQ(agent.GetDeviceGroups()->GetGroupCount(), 0);
 }
 
 TEST_F(ManagementServerAgentTest, ClearLoginDataEmptiesEveryMember)
