@@ -270,10 +270,13 @@ bool CCameraAgent::FillConnectSession(SConnectSessionInfo& record, int streamKin
 
 bool CCameraAgent::PutStreamPath(SConnectSessionInfo& record, const std::string& path) const
 {
-    // A cut path would open another stream than the one asked for.
+    // A cut path would open another stream than the one asked for. The
+    // record is left cleared: without a host the engine opens nothing, even
+    // for a caller that does not look at the answer.
     if (path.size() > SConnectSessionInfo::kStreamPathLimit || path.find('\0') != std::string::npos) {
         xaagent::PrintProgressOf("camera ", GetDeviceId(), ": stream path of ", path.size(),
                                  " bytes does not fit the session record; nothing is opened\n");
+        record.Clear();
         return false;
     }
     record.SetStreamPath(path);

@@ -74,8 +74,8 @@ public:
     // into it. The getters are called through the interfaces, so an agent
     // that overrides one changes the record too. The stream kind is for the
     // agents that open streams. False when a value the session needs does
-    // not fit the record (it is logged, never cut): a client then opens
-    // nothing.
+    // not fit the record (it is logged, never cut): the record is then left
+    // cleared, without a host, so that nothing is opened with it.
     virtual bool FillConnectSession(SConnectSessionInfo& record, int streamKind);
 
     void SetHostServerId(uint64_t id);
