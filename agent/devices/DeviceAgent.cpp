@@ -126,7 +126,7 @@ void CDeviceAgent::SetSessionTextB(const std::string& text)
     m_sessionTextB = std::move(fitted);
 }
 
-void CDeviceAgent::FillConnectSession(SConnectSessionInfo& record, int /*streamKind*/)
+bool CDeviceAgent::FillConnectSession(SConnectSessionInfo& record, int /*streamKind*/)
 {
     record.Clear();
     const int32_t connectKind = GetConnectKind();
@@ -146,6 +146,7 @@ void CDeviceAgent::FillConnectSession(SConnectSessionInfo& record, int /*streamK
     record.connectKind = connectKind;
     const std::lock_guard lock(m_lock);
     std::copy(m_runtime.loginBlock.begin(), m_runtime.loginBlock.end(), record.loginBlock);
+    return true;
 }
 
 void CDeviceAgent::SetHostServerId(uint64_t id)

@@ -73,8 +73,10 @@ public:
     // Clears `record` and fills the identity, credentials and login values
     // into it. The getters are called through the interfaces, so an agent
     // that overrides one changes the record too. The stream kind is for the
-    // agents that open streams.
-    virtual void FillConnectSession(SConnectSessionInfo& record, int streamKind);
+    // agents that open streams. False when a value the session needs does
+    // not fit the record (it is logged, never cut): a client then opens
+    // nothing.
+    virtual bool FillConnectSession(SConnectSessionInfo& record, int streamKind);
 
     void SetHostServerId(uint64_t id);
     void SetDeviceId(uint64_t id);
