@@ -336,7 +336,8 @@ int LiveViewPlayer::OpenMetadata(int* handle, const SConnectSessionInfo& record,
 
 int LiveViewPlayer::Open(int* handle, const SConnectSessionInfo* record, EngineVideoCallback video,
                          void* videoContext, EngineAudioCallback audio, void* audioContext,
-                         EngineMetadataCallback metadata, void* metadataContext, EngineStatusCallback status, void* statusContext, int)
+                         EngineMetadataCallback metadata, void* metadataContext, EngineStatusCallback status,
+                         void* statusContext, int)
 {
     if (handle == nullptr)
         return 0;
