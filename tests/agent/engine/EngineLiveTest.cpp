@@ -16,6 +16,7 @@
 
 #include "agent/api/ClientEngine.h"
 #include "agent/core/DynamicLibrary.h"
+#include "tests/agent/support/LoadedEngine.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
@@ -144,19 +145,7 @@ private:
     int m_lastSize = 0;
 };
 
-// The engine as the agents reach it: loaded by name, one live player.
-struct Engine {
-    Engine()
-    {
-        const auto create = library.Entry<CreateLiveViewPlayerFunction>(kCreateLiveViewPlayerExport);
-        EXPECT_NE(create, nullptr);
-        if (create != nullptr)
-            player = create();
-    }
-    ~Engine() { delete player; }
-    CDynamicLibrary library{kEngineLibraryName};
-    ILiveViewPlayer* player = nullptr;
-
+struct Engine : LoadedEngine {
     int Open(const SConnectSessionInfo& record, Receiver& receiver)
     {
         int handle = -1;

@@ -17,6 +17,7 @@
 
 #include "agent/api/ClientEngine.h"
 #include "agent/core/DynamicLibrary.h"
+#include "tests/agent/support/LoadedEngine.h"
 #include "tests/support/TempDir.h"
 
 using namespace xatest;
@@ -89,18 +90,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-struct Engine {
-    Engine()
-    {
-        const auto create = library.Entry<CreateLiveViewPlayerFunction>(kCreateLiveViewPlayerExport);
-        EXPECT_NE(create, nullptr);
-        if (create != nullptr)
-            player = create();
-    }
-    ~Engine() { delete player; }
-    CDynamicLibrary library{kEngineLibraryName};
-    ILiveViewPlayer* player = nullptr;
-
+struct Engine : LoadedEngine {
     // As the live metadata client opens: no video or audio callback.
     int Open(const SConnectSessionInfo& record, MetadataReceiver& receiver, int& handle)
     {
