@@ -17,6 +17,7 @@
 
 #include "agent/api/IServerAgent.h"
 #include "agent/core/DynamicLibrary.h"
+#include "agent/devices/DeviceAgent.h"
 
 // One queued request. The payload, when there is one, is owned by the
 // request: it goes with the last copy, whether the request ran or was
@@ -56,7 +57,9 @@ private:
     CServerAgent* m_owner;
 };
 
-class CServerAgent : public IServerAgent {
+// The identity (ids, address, credentials, session values) is the device
+// agent's: a server agent is the device agent of its server.
+class CServerAgent : public IServerAgent, public CDeviceAgent {
 public:
     static constexpr int kRequestEventQuery = 1;
     static constexpr int kRequestBasicStatus = 5;
