@@ -16,6 +16,7 @@
 
 #include "agent/api/ClientEngine.h"
 #include "agent/core/DynamicLibrary.h"
+#include "tests/agent/support/EngineMedia.h"
 #include "tests/agent/support/LoadedEngine.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
@@ -34,18 +35,7 @@ namespace {
 
 const XaspTestMedia& Media(const std::string& codec)
 {
-    static std::mutex lock;
-    static TempDir folder;
-    static std::map<std::string, XaspTestMedia> made;
-    std::lock_guard guard(lock);
-    auto found = made.find(codec);
-    if (found != made.end())
-        return found->second;
-    XaspTestMedia media;
-    std::string error;
-    if (!MakeXaspTestMedia(codec, "176x144", 12, folder.File(codec), media, &error, 6))
-        throw std::runtime_error(error);
-    return made.emplace(codec, std::move(media)).first->second;
+    return SharedTestMedia(codec);
 }
 
 struct Picture {
@@ -171,19 +161,7 @@ SConnectSessionInfo RecordFor(int port, const std::string& password = "admin")
 
 XaspMediaOptions Held(const XaspTestMedia& media, bool scramble)
 {
-    XaspMediaOptions options;
-    options.paceFps = -1;
-    options.scramble = scramble;
-    // The connection stays open after the last picture: no loss to report.
-    options.holdAfterFrames = static_cast<int>(media.segment.frames.size());
-    return options;
-}
-
-XaspFakeStream StreamOf(const XaspTestMedia& media)
-{
-    XaspFakeStream stream;
-    stream.segments.push_back(media.segment);
-    return stream;
+    return HeldMediaOptions(media, scramble);
 }
 
 } // namespace
