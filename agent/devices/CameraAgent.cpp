@@ -40,12 +40,16 @@ CCameraAgent::CCameraAgent(IDeviceUnitRpcMediator* mediator) : m_mediator(mediat
 CCameraAgent::~CCameraAgent()
 {
     // The clients close their sessions while the camera they read from is
-    // still whole.
+    // still whole, all of them before any is deleted: a client bridged from
+    // a sibling profile leaves that sibling from its picture callback, so
+    // no session may run while its sibling goes.
     std::map<int, std::unique_ptr<CLiveVideoStreamClient>> clients;
     {
         const std::lock_guard lock(m_clientLock);
         clients.swap(m_clients);
     }
+    for (const auto& [number, client] : clients)
+        client->Close();
     clients.clear();
     const QMutexLocker lock(&m_scheduleLock);
     m_schedules.clear();
