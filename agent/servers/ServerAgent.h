@@ -59,8 +59,9 @@ private:
 
 // The identity (ids, address, credentials, session values) is the device
 // agent's: a server agent is the device agent of its server. IServerAgent is
-// a virtual base, shared with the interfaces of the agent kinds.
-class CServerAgent : public virtual IServerAgent, public CDeviceAgent {
+// a virtual base too, shared with the interfaces of the agent kinds
+// (IManagementServerAgent), so an agent holds one QObject.
+class CServerAgent : public virtual IServerAgent, public virtual CDeviceAgent {
 public:
     static constexpr int kRequestEventQuery = 1;
     static constexpr int kRequestBasicStatus = 5;
