@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,11 @@ public:
     virtual void ApplyFailoverStatus(quint64 serverId) = 0;
     // Emits DeviceUpdated(id).
     virtual void EmitDeviceUpdated(quint64 id) = 0;
+    // Pass the management agent's new login values on to every device agent
+    // the manager owns.
+    virtual void SetAgentsSessionId(qint32 sessionId) = 0;
+    virtual void SetAgentsSessionTextA(const std::string& text) = 0;
+    virtual void SetAgentsSessionTextB(const std::string& text) = 0;
 
     // Lookups.
     // The management agent first, then recording, metadata and analytics

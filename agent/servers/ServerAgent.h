@@ -17,6 +17,7 @@
 
 #include "agent/api/IServerAgent.h"
 #include "agent/core/DynamicLibrary.h"
+#include "agent/devices/DeviceAgent.h"
 
 // One queued request. The payload, when there is one, is owned by the
 // request: it goes with the last copy, whether the request ran or was
@@ -56,7 +57,11 @@ private:
     CServerAgent* m_owner;
 };
 
-class CServerAgent : public IServerAgent {
+// The identity (ids, address, credentials, session values) is the device
+// agent's: a server agent is the device agent of its server. IServerAgent is
+// a virtual base too, shared with the interfaces of the agent kinds
+// (IManagementServerAgent), so an agent holds one QObject.
+class CServerAgent : public virtual IServerAgent, public virtual CDeviceAgent {
 public:
     static constexpr int kRequestEventQuery = 1;
     static constexpr int kRequestBasicStatus = 5;
@@ -116,6 +121,8 @@ protected:
     void StopAgentThread();
     // True once the thread was asked to stop: a long handler may end early.
     bool IsAgentThreadStopping() const { return m_thread->IsStopping(); }
+    // True when called on the agent's own thread (inside a request).
+    bool IsOnAgentThread() const { return QThread::currentThread() == m_thread.get(); }
     // Calls `notify` for each registered listener, in order of registration
     // (a listener added twice is called twice), under the list's read lock.
     void ForEachLogListener(const std::function<void(ILogListener*)>& notify) const;

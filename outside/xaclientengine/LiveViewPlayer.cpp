@@ -1,12 +1,13 @@
 #include "outside/xaclientengine/LiveViewPlayer.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "platform/ModulePath.h"
+#include <QtGlobal>
+
+#include "outside/xaclientengine/EngineObjects.h"
+#include "outside/xaclientengine/MetadataSession.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
 #include "station/video/I420Picture.h"
@@ -21,39 +22,6 @@ namespace {
 constexpr int kConnectTimeoutMs = 5000;
 // How often a running session looks at its stream.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(50);
-
-// Ticks of 100 ns between 1601-01-01 and 1970-01-01.
-constexpr int64_t kUnixEpochTicks = 116444736000000000LL;
-
-time64_t Now()
-{
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return kUnixEpochTicks + std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 10;
-}
-
-// One picture or audio block, counted atomically; its bytes live in this
-// library's heap.
-class EngineBuffer final : public SysUtils::IRefcntObject {
-public:
-    EngineBuffer(const uint8_t* data, size_t size) : m_bytes(data, data + size) {}
-    void AddRef() override { m_count.fetch_add(1, std::memory_order_relaxed); }
-    long Release() override { return m_count.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-    void* Data() override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
-
-private:
-    std::atomic<long> m_count{1};
-    std::vector<uint8_t> m_bytes;
-};
-
-// A holder of a new buffer. The buffer carries one count of this library's
-// handle, closed by the holder that drops its last reference, so the
-// library stays mapped while any of its objects lives.
-SysUtils::RefcntPointer MakeHolder(const uint8_t* data, size_t size)
-{
-    static const std::string self = platform::ModuleFilePathOf(reinterpret_cast<const void*>(&MakeHolder));
-    void* module = self.empty() ? nullptr : ::dlopen(self.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    return SysUtils::RefcntPointer(module, new EngineBuffer(data, size));
-}
 
 bool IsPlainText(std::string_view text)
 {
@@ -327,32 +295,64 @@ LiveViewPlayer::LiveViewPlayer() = default;
 LiveViewPlayer::~LiveViewPlayer()
 {
     std::map<int, std::shared_ptr<LiveSession>> sessions;
+    std::map<int, std::shared_ptr<MetadataSession>> metadataSessions;
     {
         std::lock_guard lock(m_lock);
         sessions.swap(m_sessions);
+        metadataSessions.swap(m_metadataSessions);
     }
     for (auto& [handle, session] : sessions)
         session->Stop();
+    for (auto& [handle, session] : metadataSessions)
+        session->Stop();
+}
+
+int LiveViewPlayer::NextHandle()
+{
+    const int id = m_nextHandle++;
+    if (m_nextHandle <= 0)
+        m_nextHandle = 1;
+    return id;
+}
+
+int LiveViewPlayer::OpenMetadata(int* handle, const SConnectSessionInfo& record, EngineMetadataCallback metadata,
+                                 void* metadataContext)
+{
+    std::vector<CannedBlock> blocks;
+    std::string error;
+    if (!FindCannedMetadata(record, blocks, error)) {
+        qWarning("xaclientengine: live metadata session refused: %s", error.c_str());
+        return 0;
+    }
+    auto session = std::make_shared<MetadataSession>(std::move(blocks), metadata, metadataContext);
+    {
+        std::lock_guard lock(m_lock);
+        *handle = NextHandle();
+        m_metadataSessions.emplace(*handle, session);
+    }
+    session->Start();
+    return *handle;
 }
 
 int LiveViewPlayer::Open(int* handle, const SConnectSessionInfo* record, EngineVideoCallback video,
-                         void* videoContext, EngineAudioCallback audio, void* audioContext, EngineMetadataCallback,
-                         void*, EngineStatusCallback status, void* statusContext, int)
+                         void* videoContext, EngineAudioCallback audio, void* audioContext,
+                         EngineMetadataCallback metadata, void* metadataContext, EngineStatusCallback status,
+                         void* statusContext, int)
 {
     if (handle == nullptr)
         return 0;
     *handle = 0;
     if (record == nullptr)
         return 0;
+    if (record->sessionType == kEngineSessionMetadata)
+        return OpenMetadata(handle, *record, metadata, metadataContext);
     const std::string url = StreamUrlOf(*record);
     if (url.empty())
         return 0;
     std::shared_ptr<LiveSession> session;
     {
         std::lock_guard lock(m_lock);
-        const int id = m_nextHandle++;
-        if (m_nextHandle <= 0)
-            m_nextHandle = 1;
+        const int id = NextHandle();
         session = std::make_shared<LiveSession>(id, *record, url);
         session->video = video;
         session->videoContext = videoContext;
@@ -372,6 +372,7 @@ void LiveViewPlayer::Close(int* handle)
     if (handle == nullptr || *handle == 0)
         return;
     std::shared_ptr<LiveSession> session;
+    std::shared_ptr<MetadataSession> metadataSession;
     {
         std::lock_guard lock(m_lock);
         const auto found = m_sessions.find(*handle);
@@ -379,12 +380,19 @@ void LiveViewPlayer::Close(int* handle)
             session = found->second;
             m_sessions.erase(found);
         }
+        const auto metadata = m_metadataSessions.find(*handle);
+        if (metadata != m_metadataSessions.end()) {
+            metadataSession = metadata->second;
+            m_metadataSessions.erase(metadata);
+        }
     }
     int expected = *handle;
     m_audioSession.compare_exchange_strong(expected, 0);
     *handle = 0;
     if (session != nullptr)
         session->Stop();
+    if (metadataSession != nullptr)
+        metadataSession->Stop();
 }
 
 std::shared_ptr<LiveSession> LiveViewPlayer::Find(int handle)
@@ -422,8 +430,11 @@ void LiveViewPlayer::SetAudioSession(int handle)
 bool LiveViewPlayer::SetSessionValue(int handle, int value)
 {
     const auto session = Find(handle);
-    if (session == nullptr)
-        return false;
+    if (session == nullptr) {
+        // A metadata session carries no value, yet it exists.
+        std::lock_guard lock(m_lock);
+        return m_metadataSessions.count(handle) != 0;
+    }
     session->SetValue(value);
     return true;
 }

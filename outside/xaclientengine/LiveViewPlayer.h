@@ -4,7 +4,8 @@
 // with the station's live client and decoders, and hands every decoded
 // picture (packed I420) and audio block to the caller's callbacks as counted
 // engine objects. Each session runs on a thread of its own; pictures and
-// audio come from the session's decoder thread.
+// audio come from the session's decoder thread. Live metadata sessions
+// (type 3) come from the canned-data file (CannedScript.h).
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -29,6 +30,7 @@ std::string StreamUrlOf(const SConnectSessionInfo& record);
 std::string CodecNameOf(const std::string& fourcc);
 
 class LiveSession;
+class MetadataSession;
 
 class LiveViewPlayer final : public ILiveViewPlayer {
 public:
@@ -48,9 +50,13 @@ public:
 
 private:
     std::shared_ptr<LiveSession> Find(int handle);
+    int OpenMetadata(int* handle, const SConnectSessionInfo& record, EngineMetadataCallback metadata,
+                     void* metadataContext);
+    int NextHandle();
 
     std::mutex m_lock;
     std::map<int, std::shared_ptr<LiveSession>> m_sessions;
+    std::map<int, std::shared_ptr<MetadataSession>> m_metadataSessions;
     int m_nextHandle = 1;
     std::atomic<int> m_audioSession{0};
 };

@@ -16,9 +16,12 @@
 
 #include "agent/api/ClientEngine.h"
 #include "agent/core/DynamicLibrary.h"
+#include "tests/agent/support/EngineMedia.h"
+#include "tests/agent/support/LoadedEngine.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
@@ -32,18 +35,7 @@ namespace {
 
 const XaspTestMedia& Media(const std::string& codec)
 {
-    static std::mutex lock;
-    static TempDir folder;
-    static std::map<std::string, XaspTestMedia> made;
-    std::lock_guard guard(lock);
-    auto found = made.find(codec);
-    if (found != made.end())
-        return found->second;
-    XaspTestMedia media;
-    std::string error;
-    if (!MakeXaspTestMedia(codec, "176x144", 12, folder.File(codec), media, &error, 6))
-        throw std::runtime_error(error);
-    return made.emplace(codec, std::move(media)).first->second;
+    return SharedTestMedia(codec);
 }
 
 struct Picture {
@@ -143,19 +135,7 @@ private:
     int m_lastSize = 0;
 };
 
-// The engine as the agents reach it: loaded by name, one live player.
-struct Engine {
-    Engine()
-    {
-        const auto create = library.Entry<CreateLiveViewPlayerFunction>(kCreateLiveViewPlayerExport);
-        EXPECT_NE(create, nullptr);
-        if (create != nullptr)
-            player = create();
-    }
-    ~Engine() { delete player; }
-    CDynamicLibrary library{kEngineLibraryName};
-    ILiveViewPlayer* player = nullptr;
-
+struct Engine : LoadedEngine {
     int Open(const SConnectSessionInfo& record, Receiver& receiver)
     {
         int handle = -1;
@@ -181,19 +161,7 @@ SConnectSessionInfo RecordFor(int port, const std::string& password = "admin")
 
 XaspMediaOptions Held(const XaspTestMedia& media, bool scramble)
 {
-    XaspMediaOptions options;
-    options.paceFps = -1;
-    options.scramble = scramble;
-    // The connection stays open after the last picture: no loss to report.
-    options.holdAfterFrames = static_cast<int>(media.segment.frames.size());
-    return options;
-}
-
-XaspFakeStream StreamOf(const XaspTestMedia& media)
-{
-    XaspFakeStream stream;
-    stream.segments.push_back(media.segment);
-    return stream;
+    return HeldMediaOptions(media, scramble);
 }
 
 } // namespace
@@ -505,4 +473,55 @@ TEST(EngineLivePlayer, FailuresArriveAsStatusesOnce)
         EXPECT_EQ(receiver.Statuses(), expected) << c.what;
         logins.Stop();
     }
+}
+
+// fake_xasp_server --stream: one camera's two profiles at two picture sizes,
+// each session getting its own path's pictures; a profile no stream was
+// given for is refused by the server.
+TEST(EngineLivePlayer, TheServerProgramServesAStreamPerPath)
+{
+    TempDir folder;
+    XaspTestMedia big;
+    XaspTestMedia small;
+    std::string error;
+    ASSERT_TRUE(MakeXaspTestMedia("h264", "640x360", 8, folder.File("big.h264"), big, &error, 4)) << error;
+    ASSERT_TRUE(MakeXaspTestMedia("h264", "320x180", 8, folder.File("small.h264"), small, &error, 4)) << error;
+    ChildProcess server;
+    ASSERT_TRUE(server.Start({XA_FAKE_XASP_SERVER, "--stream", "live/1=" + folder.File("big.h264"), "--stream",
+                              "live/1?profile=1=" + folder.File("small.h264"), "--fps", "0", "--repeat", "1",
+                              "--until-stdin-closes"}));
+    std::string line;
+    ASSERT_TRUE(server.ReadLine(line, 30000));
+    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
+    const int port = std::stoi(line.substr(5));
+    ASSERT_TRUE(server.ReadLine(line, 5000));
+    EXPECT_EQ(line, "serving H264 640x360, 8 pictures, at xasp://127.0.0.1/live/1; H264 320x180, 8 pictures, at "
+                    "xasp://127.0.0.1/live/1?profile=1");
+
+    Engine engine;
+    struct Case {
+        int profile;
+        const XaspTestMedia* media;
+    };
+    for (const Case& c : {Case{0, &big}, Case{1, &small}}) {
+        SConnectSessionInfo record = RecordFor(port);
+        record.SetStreamPath("/live/1");
+        record.streamProfile = c.profile;
+        Receiver receiver;
+        int handle = engine.Open(record, receiver);
+        ASSERT_NE(handle, 0);
+        ASSERT_TRUE(receiver.WaitForPictures(c.media->md5s.size())) << c.profile;
+        EXPECT_EQ(receiver.Md5s(), c.media->md5s) << c.profile;
+        EXPECT_EQ(receiver.Pictures().front().width, c.media->width);
+        EXPECT_EQ(receiver.Pictures().front().height, c.media->height);
+        engine.player->Close(&handle);
+    }
+    SConnectSessionInfo missing = RecordFor(port);
+    missing.SetStreamPath("live/1");
+    missing.streamProfile = 2;
+    Receiver receiver;
+    int handle = engine.Open(missing, receiver);
+    ASSERT_TRUE(receiver.WaitForStatus(EngineStatus::kSessionRefused));
+    engine.player->Close(&handle);
+    EXPECT_EQ(server.Finish(20000), 0);
 }

@@ -146,6 +146,21 @@ void FakeDeviceManager::EmitDeviceUpdated(quint64 id)
     Record("EmitDeviceUpdated", {id});
 }
 
+void FakeDeviceManager::SetAgentsSessionId(qint32 sessionId)
+{
+    calls.push_back("SetAgentsSessionId " + std::to_string(sessionId));
+}
+
+void FakeDeviceManager::SetAgentsSessionTextA(const std::string& text)
+{
+    calls.push_back("SetAgentsSessionTextA " + text);
+}
+
+void FakeDeviceManager::SetAgentsSessionTextB(const std::string& text)
+{
+    calls.push_back("SetAgentsSessionTextB " + text);
+}
+
 QList<IServerAgent*> FakeDeviceManager::GetAllServerAgents()
 {
     Record("GetAllServerAgents");

@@ -65,6 +65,10 @@ public:
     void UpdateAPPLaunchers(const QList<CAPPDataWrapper*>& launchers) override;
     void ApplyFailoverStatus(quint64 serverId) override;
     void EmitDeviceUpdated(quint64 id) override;
+    // Recorded as "SetAgentsSessionId 5", "SetAgentsSessionTextA <text>".
+    void SetAgentsSessionId(qint32 sessionId) override;
+    void SetAgentsSessionTextA(const std::string& text) override;
+    void SetAgentsSessionTextB(const std::string& text) override;
 
     QList<IServerAgent*> GetAllServerAgents() override;
     QList<IRecordingServerAgent*> GetRecordingServerAgents() override;

@@ -1,7 +1,8 @@
 // fake_xasp_server: a fake XASP recording server on 127.0.0.1 that serves one
-// ffmpeg-made (or given) video stream to every live session, for the demo and
-// for end-to-end tests of other programs. It prints "port N" on its first
-// line of output once it listens, then serves until SIGINT or SIGTERM (or,
+// ffmpeg-made (or given) video stream to every live session, or a given
+// stream per URL path, for the demo and for end-to-end tests of other
+// programs. It prints "port N" on its first line of output once it listens
+// and "serving ..." on its second, then serves until SIGINT or SIGTERM (or,
 // with --until-stdin-closes, until its standard input ends).
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/peers/xasp/XaspDeviceService.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
@@ -31,6 +34,9 @@ const char* kUsage =
     "  --size WxH                      picture size of the made stream (default 640x360)\n"
     "  --frames N                      pictures of the made stream (default 250)\n"
     "  --file PATH                     serve this elementary stream file instead\n"
+    "  --stream PATH=FILE              serve this elementary stream file for the URL path PATH\n"
+    "                                  (after the host, with its query: \"live/1?profile=1\"; split\n"
+    "                                  at the last \"=\"); repeatable; other paths have no stream\n"
     "  --fps N                         pace of the media (default 25; 0: as fast as possible)\n"
     "  --header 32|56                  XASP/2.0 frame header length (default 32)\n"
     "  --no-scramble                   never scramble, even when the client offers it\n"
@@ -52,6 +58,7 @@ struct Options {
     std::string size = "640x360";
     int frames = 250;
     std::string file;
+    std::vector<std::pair<std::string, std::string>> streams; // path, file
     int fps = 25;
     int header = 32;
     bool scramble = true;
@@ -87,7 +94,13 @@ bool Parse(int argc, char** argv, Options& options)
             options.frames = std::atoi(argv[++i]);
         else if (arg == "--file" && hasValue)
             options.file = argv[++i];
-        else if (arg == "--fps" && hasValue)
+        else if (arg == "--stream" && hasValue) {
+            const std::string value = argv[++i];
+            const size_t split = value.rfind('=');
+            if (split == std::string::npos || split == 0 || split + 1 == value.size())
+                return false;
+            options.streams.emplace_back(value.substr(0, split), value.substr(split + 1));
+        } else if (arg == "--fps" && hasValue)
             options.fps = std::atoi(argv[++i]);
         else if (arg == "--header" && hasValue)
             options.header = std::atoi(argv[++i]);
@@ -152,13 +165,28 @@ int main(int argc, char** argv)
     xatest::XaspTestMedia media;
     std::string error;
     xatest::TempDir folder;
-    const bool loaded = options.file.empty()
-                            ? xatest::MakeXaspTestMedia(options.codec, options.size, options.frames,
-                                                        folder.File("stream." + options.codec), media, &error, 25)
-                            : xatest::LoadXaspTestMedia(options.file, media, &error, false);
-    if (!loaded) {
-        std::cerr << "fake_xasp_server: " << error << "\n";
-        return 1;
+    // With --stream every stream is named by its path; without, one stream
+    // serves every path.
+    std::vector<xatest::XaspTestMedia> pathMedia;
+    for (const auto& [path, file] : options.streams) {
+        xatest::XaspTestMedia loaded;
+        if (!xatest::LoadXaspTestMedia(file, loaded, &error, false)) {
+            std::cerr << "fake_xasp_server: --stream " << path << ": " << error << "\n";
+            return 1;
+        }
+        pathMedia.push_back(std::move(loaded));
+    }
+    if (!pathMedia.empty()) {
+        media.fourcc = pathMedia.front().fourcc;
+    } else {
+        const bool loaded = options.file.empty()
+                                ? xatest::MakeXaspTestMedia(options.codec, options.size, options.frames,
+                                                            folder.File("stream." + options.codec), media, &error, 25)
+                                : xatest::LoadXaspTestMedia(options.file, media, &error, false);
+        if (!loaded) {
+            std::cerr << "fake_xasp_server: " << error << "\n";
+            return 1;
+        }
     }
 
     // Signals are taken by sigwait below, never by a handler on a server thread.
@@ -169,7 +197,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     xatest::XaspFakeStream stream;
-    stream.segments.push_back(media.segment);
+    if (pathMedia.empty())
+        stream.segments.push_back(media.segment);
     stream.fps = options.fps;
     xatest::XaspMediaOptions mediaOptions;
     mediaOptions.headerLength = options.header;
@@ -180,6 +209,12 @@ int main(int argc, char** argv)
     if (!server.IsListening()) {
         std::cerr << "fake_xasp_server: cannot listen on " << options.address << " port " << options.port << "\n";
         return 1;
+    }
+    for (size_t i = 0; i < pathMedia.size(); ++i) {
+        xatest::XaspFakeStream pathStream;
+        pathStream.segments.push_back(pathMedia[i].segment);
+        pathStream.fps = options.fps;
+        server.AddStream(options.streams[i].first, std::move(pathStream));
     }
     if (options.logRequests) {
         // Method and URL only: bodies carry encoded passwords.
@@ -225,8 +260,18 @@ int main(int argc, char** argv)
     xatest::XaspPtzService ptzService(server, ptz);
 
     std::printf("port %d\n", server.Port());
-    std::printf("serving %s %dx%d, %zu pictures, at %s\n", media.fourcc.c_str(), media.width, media.height,
-                media.segment.frames.size(), server.Url().c_str());
+    // One line, whatever the streams: readers take the port line and this one.
+    if (pathMedia.empty()) {
+        std::printf("serving %s %dx%d, %zu pictures, at %s\n", media.fourcc.c_str(), media.width, media.height,
+                    media.segment.frames.size(), server.Url().c_str());
+    } else {
+        std::printf("serving");
+        for (size_t i = 0; i < pathMedia.size(); ++i)
+            std::printf("%s %s %dx%d, %zu pictures, at %s/%s", i == 0 ? "" : ";", pathMedia[i].fourcc.c_str(),
+                        pathMedia[i].width, pathMedia[i].height, pathMedia[i].segment.frames.size(),
+                        server.Url().c_str(), options.streams[i].first.c_str());
+        std::printf("\n");
+    }
     std::fflush(stdout);
 
     if (options.untilStdinCloses) {

@@ -81,6 +81,7 @@ std::string XaspRecordedRequest::Header(const std::string& name) const
 }
 
 struct XaspFakeServer::Session {
+    std::shared_ptr<const XaspFakeStream> stream;
     XaspSessionStats stats;
     bool playing = false;
     bool paused = false;
@@ -89,7 +90,7 @@ struct XaspFakeServer::Session {
 };
 
 XaspFakeServer::XaspFakeServer(XaspFakeStream stream, XaspMediaOptions media, int port, std::string address)
-    : m_stream(std::move(stream)), m_media(media), m_address(std::move(address))
+    : m_stream(std::make_shared<const XaspFakeStream>(std::move(stream))), m_media(media), m_address(std::move(address))
 {
     m_server = std::make_unique<LoopbackServer>([this](LoopbackConnection& c) { Serve(c); }, m_address, port);
 }
@@ -107,6 +108,21 @@ void XaspFakeServer::Stop()
     }
     m_changed.notify_all();
     m_server->Stop();
+}
+
+void XaspFakeServer::AddStream(const std::string& path, XaspFakeStream stream)
+{
+    std::lock_guard lock(m_lock);
+    m_paths[path] = std::make_shared<const XaspFakeStream>(std::move(stream));
+}
+
+std::shared_ptr<const XaspFakeStream> XaspFakeServer::StreamFor(const std::string& url) const
+{
+    std::lock_guard lock(m_lock);
+    if (m_paths.empty())
+        return m_stream;
+    const auto found = m_paths.find(XaspUrlPath(url));
+    return found != m_paths.end() ? found->second : std::make_shared<const XaspFakeStream>();
 }
 
 void XaspFakeServer::SetFault(const std::string& method, XaspMethodFault fault)
@@ -321,7 +337,8 @@ void XaspFakeServer::Reply(LoopbackConnection& connection, const XaspRecordedReq
 
 void XaspFakeServer::Describe(const XaspRecordedRequest& request, LoopbackConnection& connection)
 {
-    const std::string record = m_stream.segments.empty() ? std::string() : m_stream.segments.front().formatRecord;
+    const auto stream = StreamFor(request.url);
+    const std::string record = stream->segments.empty() ? std::string() : stream->segments.front().formatRecord;
     if (record.empty())
         return Reply(connection, request, 404, {}, {});
     Reply(connection, request, 200, {}, record);
@@ -330,6 +347,7 @@ void XaspFakeServer::Describe(const XaspRecordedRequest& request, LoopbackConnec
 void XaspFakeServer::Setup(const XaspRecordedRequest& request, LoopbackConnection& connection)
 {
     auto session = std::make_shared<Session>();
+    session->stream = StreamFor(request.url);
     session->stats.version = request.token == "XASP/2.0" ? 2 : 1;
     if (session->stats.version == 2) {
         session->stats.scrambled = m_media.scramble && HeaderNumber(request.head, "SupportStreamEncryptType") >= 1;
@@ -391,7 +409,7 @@ bool XaspFakeServer::WaitToSend(Session& session, int framesSent)
 
 void XaspFakeServer::Pace(Session& session)
 {
-    const double fps = m_media.paceFps == 0 ? m_stream.fps : m_media.paceFps;
+    const double fps = m_media.paceFps == 0 ? session.stream->fps : m_media.paceFps;
     if (fps <= 0)
         return;
     session.nextFrame += std::chrono::microseconds(static_cast<long>(1e6 / fps));
@@ -424,7 +442,7 @@ void XaspFakeServer::StreamMedia(Session& session, LoopbackConnection& connectio
     // it, the last pass sent) or not (closed, torn down).
     bool ended = false;
     for (int pass = 0; !ended && (m_media.repeat <= 0 || pass < m_media.repeat); ++pass) {
-        for (const auto& segment : m_stream.segments) {
+        for (const auto& segment : session.stream->segments) {
             // A record is held back with the frame behind it.
             if (session.stats.version == 2 && m_media.inStreamFormatRecords)
                 open = WaitToSend(session, index) && SendFormatRecord(session, connection, segment.formatRecord);
@@ -446,7 +464,7 @@ void XaspFakeServer::StreamMedia(Session& session, LoopbackConnection& connectio
             if (ended)
                 break;
         }
-        ended = ended || m_stream.segments.empty();
+        ended = ended || session.stream->segments.empty();
     }
     // The media connection stays open after the last frame, as a live
     // camera's would, until the session is torn down or the client goes.
@@ -559,6 +577,20 @@ XaspCannedReply LinesReply(const std::string& lines, std::string body, std::stri
     reply.headers = HeaderLines(lines);
     reply.body = std::move(body);
     return reply;
+}
+
+std::string XaspUrlPath(const std::string& url)
+{
+    size_t start = 0;
+    const size_t scheme = url.find("://");
+    if (scheme != std::string::npos) {
+        start = url.find('/', scheme + 3);
+        if (start == std::string::npos)
+            return {};
+    }
+    while (start < url.size() && url[start] == '/')
+        ++start;
+    return url.substr(start);
 }
 
 std::string MakeXaspRawMessage(const std::string& payload)

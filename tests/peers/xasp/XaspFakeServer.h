@@ -23,6 +23,11 @@
 // also gets each segment's format record in the stream (frame type 0x80), so
 // a second segment announces a new picture size mid-stream. Frames are paced
 // at the stream's frame rate unless told otherwise.
+//
+// Streams per path: once AddStream named a path, DESCRIBE and SETUP are
+// served by the URL they carry. The path is what follows the host, without
+// its leading "/" and with the query ("live/1?profile=1", "LV/ch3/main"); a
+// path no stream was added for is served as a missing stream (DESCRIBE 404).
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -149,6 +154,10 @@ public:
     int Port() const { return m_server->Port(); }
     std::string Url() const { return "xasp://" + m_address; }
 
+    // Serves `stream` for the URL path `path` (see above) instead of the
+    // stream given at construction.
+    void AddStream(const std::string& path, XaspFakeStream stream);
+
     void SetFault(const std::string& method, XaspMethodFault fault);
     void SetReply(const std::string& method, XaspCannedReply reply);
     // Called with every request once it is recorded, on its connection's
@@ -198,8 +207,10 @@ private:
     void ReadAcknowledge(Session& session, LoopbackConnection& connection);
     XaspMethodFault FaultFor(const std::string& method) const;
     std::shared_ptr<Session> FindSession(uint32_t id) const;
+    // The stream a DESCRIBE or SETUP of `url` is served from.
+    std::shared_ptr<const XaspFakeStream> StreamFor(const std::string& url) const;
 
-    XaspFakeStream m_stream;
+    const std::shared_ptr<const XaspFakeStream> m_stream;
     XaspMediaOptions m_media;
     std::string m_address;
 
@@ -211,6 +222,7 @@ private:
     std::map<std::string, XaspMethodFault> m_faults;
     std::map<std::string, XaspCannedReply> m_replies;
     std::map<std::string, Handler> m_handlers;
+    std::map<std::string, std::shared_ptr<const XaspFakeStream>> m_paths;
     RequestObserver m_observer;
     std::vector<XaspRecordedRequest> m_requests;
     std::vector<std::shared_ptr<Session>> m_sessions;
@@ -239,5 +251,9 @@ std::string MakeXaspRawMessage(const std::string& payload);
 // 18 and, when scrambled, the scrambled length in its last word.
 std::string MakeXaspFramedMessage(int headerLength, uint16_t frameType, const std::string& payload,
                                   uint32_t sequence = 0, uint32_t fillerSeed = 1);
+
+// The path of a request URL as AddStream names it: "xasp://h/live/1?profile=1"
+// gives "live/1?profile=1"; a URL without "://" is taken as a path.
+std::string XaspUrlPath(const std::string& url);
 
 } // namespace xatest

@@ -157,3 +157,68 @@ TEST(XaspFakeServer, TheProgramPrintsItsPortAndServesUntilItsInputCloses)
 
     EXPECT_EQ(child.Finish(20000), 0);
 }
+
+TEST(XaspFakeServer, ServesAStreamPerPathAndNoStreamForOtherPaths)
+{
+    struct PathCase {
+        const char* url;
+        const char* path;
+    };
+    const PathCase paths[] = {
+        {"xasp://127.0.0.1/live/1", "live/1"},
+        {"xasp://127.0.0.1/live/1?profile=1", "live/1?profile=1"},
+        {"xasp://127.0.0.1//LV/ch3/main", "LV/ch3/main"},
+        {"xasp://127.0.0.1", ""},
+        {"/3?profile=2", "3?profile=2"},
+        {"x", "x"},
+    };
+    for (const auto& c : paths)
+        EXPECT_EQ(XaspUrlPath(c.url), c.path) << c.url;
+
+    XaspMediaOptions media;
+    media.paceFps = -1;
+    XaspFakeServer server(TwoSegments(), media);
+    XaspFakeStream big;
+    big.segments.push_back({xastream::MakeFormatRecord("H264", 640, 360, false), {{"big-1", true}}});
+    XaspFakeStream small;
+    small.segments.push_back({xastream::MakeFormatRecord("H264", 320, 180, false), {{"small-1", true}}});
+    server.AddStream("live/1", big);
+    server.AddStream("live/1?profile=1", small);
+
+    struct DescribeCase {
+        const char* url;
+        std::string record; // empty: no stream
+    };
+    const DescribeCase describes[] = {
+        {"xasp://127.0.0.1/live/1", xastream::MakeFormatRecord("H264", 640, 360, false)},
+        {"xasp://127.0.0.1/live/1?profile=1", xastream::MakeFormatRecord("H264", 320, 180, false)},
+        {"xasp://127.0.0.1/live/2", ""},
+        {"xasp://127.0.0.1/live/1?profile=2", ""},
+    };
+    for (const auto& c : describes) {
+        const std::string reply =
+            Ask(server.Port(), std::string("DESCRIBE ") + c.url + " XASP/1.0\r\nCSeq: 1\r\n\r\n");
+        if (c.record.empty()) {
+            EXPECT_TRUE(StartsWith(reply, "XASP/1.0 404 Not Found\r\n")) << c.url << "\n" << reply;
+        } else {
+            EXPECT_TRUE(StartsWith(reply, "XASP/1.0 200 OK\r\n")) << c.url << "\n" << reply;
+            EXPECT_NE(reply.find(c.record), std::string::npos) << c.url;
+        }
+    }
+
+    // Each session streams the media of its own path.
+    for (const auto& [url, payload] : {std::pair<std::string, std::string>{"xasp://127.0.0.1/live/1", "big-1"},
+                                       {"xasp://127.0.0.1/live/1?profile=1", "small-1"}}) {
+        LoopbackConnection mediaConnection;
+        const uint32_t session =
+            SessionOf(Ask(server.Port(), "SETUP " + url + " XASP/1.0\r\nCSeq: 2\r\n\r\n", &mediaConnection));
+        ASSERT_NE(session, 0u) << url;
+        Ask(server.Port(), "PLAY " + url + " XASP/1.0\r\nCSeq: 3\r\nSession: " + std::to_string(session) + "\r\n\r\n");
+        CXaspMediaFramer framer;
+        ConnectionSource source(mediaConnection);
+        const XaspMediaMessage message = framer.Read(source, false);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(message.payload), message.payloadLength), payload) << url;
+        Ask(server.Port(), "TEARDOWN " + url + " XASP/1.0\r\nCSeq: 4\r\nSession: " + std::to_string(session) +
+                               "\r\n\r\n");
+    }
+}

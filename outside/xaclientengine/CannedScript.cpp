@@ -1,0 +1,257 @@
+#include "outside/xaclientengine/CannedScript.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+namespace xaengine {
+
+namespace {
+
+// A block may come at most a day after its session opened.
+constexpr double kLatestBlockMs = 86400000.0;
+// Integers a JSON number holds exactly.
+constexpr double kLargestExactNumber = 9007199254740992.0;
+
+std::string Quoted(const QString& key)
+{
+    std::string quoted(1, '"');
+    quoted.append(key.toStdString()).push_back('"');
+    return quoted;
+}
+
+// The first key of `object` that `allowed` lacks, empty when none.
+QString UnknownKey(const QJsonObject& object, const std::set<QString>& allowed)
+{
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (allowed.count(it.key()) == 0)
+            return it.key();
+    return {};
+}
+
+std::optional<uint64_t> WholeNumber(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (number >= 0 && number <= kLargestExactNumber && std::floor(number) == number)
+            return static_cast<uint64_t>(number);
+        return std::nullopt;
+    }
+    if (!value.isString())
+        return std::nullopt;
+    const std::string text = value.toString().toStdString();
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(parsed);
+}
+
+std::string_view WithoutLeadingSlashes(std::string_view path)
+{
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    return path;
+}
+
+// Whether the session's keys answer the record; false with `error` set when
+// a key has the wrong type.
+bool Matches(const QJsonObject& session, const SConnectSessionInfo& record, const std::string& where,
+             std::string& error)
+{
+    bool matches = true;
+    if (session.contains("host")) {
+        if (!session["host"].isString()) {
+            error = where + ": \"host\" must be a text";
+            return false;
+        }
+        matches = matches && session["host"].toString().toStdString() == record.HostAddress();
+    }
+    if (session.contains("port")) {
+        const auto port = WholeNumber(session["port"]);
+        if (!port || !session["port"].isDouble() || *port > 65535) {
+            error = where + ": \"port\" must be a number from 0 to 65535";
+            return false;
+        }
+        matches = matches && static_cast<int64_t>(*port) == record.port;
+    }
+    if (session.contains("device")) {
+        const auto device = WholeNumber(session["device"]);
+        if (!device) {
+            error = where + ": \"device\" must be a whole number or a text of digits";
+            return false;
+        }
+        matches = matches && *device == record.deviceId;
+    }
+    if (session.contains("path")) {
+        if (!session["path"].isString()) {
+            error = where + ": \"path\" must be a text";
+            return false;
+        }
+        const std::string path = session["path"].toString().toStdString();
+        matches = matches && WithoutLeadingSlashes(path) == WithoutLeadingSlashes(record.StreamPath());
+    }
+    return matches;
+}
+
+bool ReadBlocks(const QJsonObject& session, const std::string& where, std::vector<CannedBlock>& blocks,
+                std::string& error)
+{
+    if (!session["blocks"].isArray()) {
+        error = where + ": \"blocks\" must be a list";
+        return false;
+    }
+    const QJsonArray list = session["blocks"].toArray();
+    double previous = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const std::string at = where + " block " + std::to_string(i);
+        if (!list[i].isObject()) {
+            error = at + ": must be an object";
+            return false;
+        }
+        const QJsonObject block = list[i].toObject();
+        const QString unknown = UnknownKey(block, {"at", "text", "base64"});
+        if (!unknown.isEmpty()) {
+            error = at + ": unknown key " + Quoted(unknown);
+            return false;
+        }
+        const double ms = block["at"].toDouble(-1);
+        if (!block["at"].isDouble() || ms < 0 || ms > kLatestBlockMs || std::floor(ms) != ms) {
+            error = at + ": \"at\" must be whole milliseconds from 0 to 86400000";
+            return false;
+        }
+        if (ms < previous) {
+            error = at + ": \"at\" comes before the block before it";
+            return false;
+        }
+        previous = ms;
+        CannedBlock canned;
+        canned.atMs = static_cast<int64_t>(ms);
+        if (block.contains("text") == block.contains("base64")) {
+            error = at + ": needs either \"text\" or \"base64\"";
+            return false;
+        }
+        if (block.contains("text")) {
+            if (!block["text"].isString()) {
+                error = at + ": \"text\" must be a text";
+                return false;
+            }
+            canned.bytes = block["text"].toString().toStdString();
+        } else {
+            const auto decoded = block["base64"].isString()
+                                     ? QByteArray::fromBase64Encoding(block["base64"].toString().toLatin1(),
+                                                                      QByteArray::AbortOnBase64DecodingErrors)
+                                     : QByteArray::FromBase64Result{};
+            if (!block["base64"].isString() || !decoded) {
+                error = at + ": \"base64\" must be base64 text";
+                return false;
+            }
+            canned.bytes = decoded.decoded.toStdString();
+        }
+        if (canned.bytes.empty()) {
+            error = at + ": a block needs at least one byte";
+            return false;
+        }
+        blocks.push_back(std::move(canned));
+    }
+    return true;
+}
+
+// The sessions of the script: the parsed list, or false with `error` set.
+bool ReadScript(const std::string& file, QJsonArray& sessions, std::string& error)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + file;
+        return false;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        error = file + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
+                std::to_string(parse.offset) + ")";
+        return false;
+    }
+    const QJsonObject root = document.object();
+    const QString unknown = UnknownKey(root, {"sessions"});
+    if (!document.isObject() || !root["sessions"].isArray() || !unknown.isEmpty()) {
+        error = file + ": must be an object holding only \"sessions\", a list";
+        return false;
+    }
+    sessions = root["sessions"].toArray();
+    return true;
+}
+
+std::string Describe(const SConnectSessionInfo& record)
+{
+    return "host " + std::string(record.HostAddress()) + " port " + std::to_string(record.port) + " device " +
+           std::to_string(record.deviceId) + " path \"" + std::string(record.StreamPath()) + "\"";
+}
+
+} // namespace
+
+bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlock>& blocks, std::string& error)
+{
+    blocks.clear();
+    error.clear();
+    const char* file = std::getenv(kEngineScriptVariable);
+    if (file == nullptr || *file == '\0') {
+        error = std::string(kEngineScriptVariable) + " names no file: live metadata has no source";
+        return false;
+    }
+    QJsonArray sessions;
+    if (!ReadScript(file, sessions, error))
+        return false;
+    // The whole file is checked, so a fault shows whichever session is asked.
+    std::optional<qsizetype> found;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const std::string where = std::string(file) + ": session " + std::to_string(i);
+        const QJsonObject session = sessions[i].toObject();
+        if (!sessions[i].isObject() || !session["kind"].isString()) {
+            error = where + ": must be an object with a \"kind\" text";
+            return false;
+        }
+        if (session["kind"].toString() != "metadata")
+            continue;
+        const QString unknown = UnknownKey(session, {"kind", "host", "port", "device", "path", "blocks"});
+        if (!unknown.isEmpty()) {
+            error = where + ": unknown key " + Quoted(unknown);
+            return false;
+        }
+        std::vector<CannedBlock> read;
+        if (!ReadBlocks(session, where, read, error))
+            return false;
+        const bool matches = Matches(session, record, where, error);
+        if (!error.empty())
+            return false;
+        if (matches && !found) {
+            found = i;
+            blocks = std::move(read);
+        }
+    }
+    if (!found) {
+        error = std::string(file) + ": no metadata session for " + Describe(record);
+        return false;
+    }
+    return true;
+}
+
+} // namespace xaengine
