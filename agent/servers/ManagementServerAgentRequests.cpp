@@ -118,6 +118,11 @@ CViewProfileFolderWrapper* CopyOf(IViewProfileFolderWrapper* profiles)
     return concrete ? new CViewProfileFolderWrapper(*concrete) : nullptr;
 }
 
+CDeviceGroupsWrapper* CopyOf(IDeviceGroupsWrapper* groups)
+{
+    return groups ? new CDeviceGroupsWrapper(*groups) : nullptr;
+}
+
 CEMapWrapper* CopyOf(IEMapDataWrapper* map)
 {
     if (auto* concrete = dynamic_cast<CEMapWrapper*>(map))
@@ -166,6 +171,36 @@ QList<Concrete*> CopiesOf(const QList<Interface*>& list)
     return copies;
 }
 
+// The saves of one wrapper: the getter's member becomes a copy at once, and
+// the request carries a copy of its own. Nothing happens without a copy.
+template <class Concrete, class Interface>
+void QueueWrapperSave(CServerAgent& agent, int type, Interface* given, xaagent::CRetiringPointer<Concrete>& member)
+{
+    Concrete* copy = CopyOf(given);
+    if (!copy)
+        return;
+    member.Reset(copy);
+    SServerAgentRequest request;
+    request.type = type;
+    request.payload = std::make_shared<Concrete>(*copy);
+    agent.PushRequest(request);
+}
+
+// The queued reads empty the list they refill, under its lock, first.
+template <class List>
+void EmptyUnderLock(QMutex& lock, List& list)
+{
+    const QMutexLocker locker(&lock);
+    list = {};
+}
+
+SServerAgentRequest PlainRequest(int type)
+{
+    SServerAgentRequest request;
+    request.type = type;
+    return request;
+}
+
 template <class T>
 void DeleteAll(QList<T*>& list)
 {
@@ -200,62 +235,27 @@ void EmitDeviceUpdates(IDeviceManagerOperations* owner, const std::set<quint64>&
 
 void CManagementServerAgent::SavePrivateViews(IViewFolderWrapper* views)
 {
-    CViewFolderWrapper* copy = CopyOf(views);
-    if (!copy)
-        return;
-    m_privateViews.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSavePrivateViews;
-    request.payload = std::make_shared<CViewFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSavePrivateViews, views, m_privateViews);
 }
 
 void CManagementServerAgent::SaveSharedViews(IViewFolderWrapper* views)
 {
-    CViewFolderWrapper* copy = CopyOf(views);
-    if (!copy)
-        return;
-    m_publicViews.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSaveSharedViews;
-    request.payload = std::make_shared<CViewFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSaveSharedViews, views, m_publicViews);
 }
 
 void CManagementServerAgent::SavePrivateProfiles(IViewProfileFolderWrapper* profiles)
 {
-    CViewProfileFolderWrapper* copy = CopyOf(profiles);
-    if (!copy)
-        return;
-    m_privateProfiles.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSavePrivateProfiles;
-    request.payload = std::make_shared<CViewProfileFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSavePrivateProfiles, profiles, m_privateProfiles);
 }
 
 void CManagementServerAgent::SaveSharedProfiles(IViewProfileFolderWrapper* profiles)
 {
-    CViewProfileFolderWrapper* copy = CopyOf(profiles);
-    if (!copy)
-        return;
-    m_publicProfiles.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSaveSharedProfiles;
-    request.payload = std::make_shared<CViewProfileFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSaveSharedProfiles, profiles, m_publicProfiles);
 }
 
 void CManagementServerAgent::SaveDeviceGroups(IDeviceGroupsWrapper* groups)
 {
-    if (!groups)
-        return;
-    auto* copy = new CDeviceGroupsWrapper(*groups);
-    m_deviceGroups.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSaveDeviceGroups;
-    request.payload = std::make_shared<CDeviceGroupsWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSaveDeviceGroups, groups, m_deviceGroups);
 }
 
 void CManagementServerAgent::SaveEMaps(const QList<IEMapDataWrapper*>& eMaps)
@@ -414,80 +414,49 @@ void CManagementServerAgent::RequestSchedules()
             m_retiredSchedules.emplace_back(schedule);
         m_schedules.clear();
     }
-    SServerAgentRequest request;
-    request.type = kRequestSchedules;
-    PushRequest(request);
+    PushRequest(PlainRequest(kRequestSchedules));
 }
 
 void CManagementServerAgent::RequestConfigRecordingSchedule(const std::vector<quint64>& ids, quint64 id)
 {
-    RegisterRequestMetaTypes();
-    SServerAgentRequest request;
-    request.type = kRequestConfigRecordingSchedule;
-    request.first = QVariant::fromValue(id);
+    SServerAgentRequest request = ValueRequest(kRequestConfigRecordingSchedule, id);
     request.second = QVariant::fromValue(ids);
     PushRequest(request);
 }
 
 void CManagementServerAgent::RequestUserGroupMapping()
 {
-    {
-        const QMutexLocker lock(&m_userGroupMappingLock);
-        m_userGroupMapping.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestUserGroupMapping;
-    PushRequest(request);
+    EmptyUnderLock(m_userGroupMappingLock, m_userGroupMapping);
+    PushRequest(PlainRequest(kRequestUserGroupMapping));
 }
 
 void CManagementServerAgent::RequestUserGroupList()
 {
-    {
-        const QMutexLocker lock(&m_userGroupListLock);
-        m_userGroupList.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestUserGroupList;
-    PushRequest(request);
+    EmptyUnderLock(m_userGroupListLock, m_userGroupList);
+    PushRequest(PlainRequest(kRequestUserGroupList));
 }
 
 void CManagementServerAgent::RequestRoleList()
 {
-    {
-        const QMutexLocker lock(&m_roleListLock);
-        m_roleList.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestRoleList;
-    PushRequest(request);
+    EmptyUnderLock(m_roleListLock, m_roleList);
+    PushRequest(PlainRequest(kRequestRoleList));
 }
 
 void CManagementServerAgent::RequestUserList()
 {
-    {
-        const QMutexLocker lock(&m_userListLock);
-        m_userList.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestUserList;
-    PushRequest(request);
+    EmptyUnderLock(m_userListLock, m_userList);
+    PushRequest(PlainRequest(kRequestUserList));
 }
 
 void CManagementServerAgent::RequestUsers(const std::vector<quint64>& userIds)
 {
-    {
-        const QMutexLocker lock(&m_usersLock);
-        m_users = {};
-    }
+    EmptyUnderLock(m_usersLock, m_users);
     PushRequest(ValueRequest(kRequestUsers, userIds));
 }
 
 void CManagementServerAgent::RequestUserGroups(const std::vector<quint64>& groupIds)
 {
-    {
-        const QMutexLocker lock(&m_userGroupsLock);
-        m_userGroups = {};
-    }
+    EmptyUnderLock(m_userGroupsLock, m_userGroups);
     PushRequest(ValueRequest(kRequestUserGroups, groupIds));
 }
 
