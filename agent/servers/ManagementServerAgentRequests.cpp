@@ -218,15 +218,47 @@ QList<SEMapIndicatorItem> ValuesOf(const QList<SEMapIndicatorItem*>& items)
 
 const QList<FailListItem> kNoFailures;
 
+quint64 IdOf(const SEMapIndicatorItem* item)
+{
+    return item->id;
+}
+
+template <class T>
+quint64 IdOf(const T* wrapper)
+{
+    return wrapper->GetId();
+}
+
 // The device manager is told about every id a list save touches (removed,
-// kept and added) before the request is queued, so its views of those
-// entries refresh whatever the save's outcome.
-void EmitDeviceUpdates(IDeviceManagerOperations* owner, const std::set<quint64>& ids)
+// kept and added), once each and in ascending order, before the request is
+// queued, so its views of those entries refresh whatever the save's outcome.
+template <class Copy, class Current>
+void EmitDeviceUpdates(IDeviceManagerOperations* owner, const QList<Copy*>& copies, const QList<Current*>& current)
 {
     if (!owner)
         return;
+    std::set<quint64> ids;
+    for (const Copy* copy : copies)
+        ids.insert(IdOf(copy));
+    for (const Current* entry : current)
+        ids.insert(IdOf(entry));
     for (quint64 id : ids)
         owner->EmitDeviceUpdated(id);
+}
+
+// After a list save: on success the copies become the agent's list (the old
+// entries are freed) and go to the device manager's update; on failure the
+// copies are freed and the old list stays.
+template <class T, class Update>
+void ReplaceListWhenSaved(bool saved, const QList<T*>& copies, QList<T*>& member, Update&& update)
+{
+    if (!saved) {
+        qDeleteAll(copies);
+        return;
+    }
+    qDeleteAll(member);
+    member = copies;
+    update(member);
 }
 
 } // namespace
@@ -261,48 +293,28 @@ void CManagementServerAgent::SaveDeviceGroups(IDeviceGroupsWrapper* groups)
 void CManagementServerAgent::SaveEMaps(const QList<IEMapDataWrapper*>& eMaps)
 {
     const QList<CEMapWrapper*> copies = CopiesOf<CEMapWrapper>(eMaps);
-    std::set<quint64> ids;
-    for (CEMapWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const SEMapIndicatorItem* item : m_eMapItems)
-        ids.insert(item->id);
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_eMapItems);
     PushRequest(ListRequest(kRequestSaveEMaps, copies));
 }
 
 void CManagementServerAgent::SavePanoramas(const QList<IPanoramaWrapper*>& panoramas)
 {
     const QList<CPanoramaWrapper*> copies = CopiesOf<CPanoramaWrapper>(panoramas);
-    std::set<quint64> ids;
-    for (CPanoramaWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const CPanoramaWrapper* panorama : m_panoramas)
-        ids.insert(panorama->GetId());
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_panoramas);
     PushRequest(ListRequest(kRequestSavePanoramas, copies));
 }
 
 void CManagementServerAgent::SaveWebBookmarks(const QList<IWebDataWrapper*>& bookmarks)
 {
     const QList<CWebDataWrapper*> copies = CopiesOf<CWebDataWrapper>(bookmarks);
-    std::set<quint64> ids;
-    for (CWebDataWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const CWebDataWrapper* bookmark : m_webBookmarks)
-        ids.insert(bookmark->GetId());
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_webBookmarks);
     PushRequest(ListRequest(kRequestSaveWebBookmarks, copies));
 }
 
 void CManagementServerAgent::SaveAPPLaunchers(const QList<IAPPDataWrapper*>& launchers)
 {
     const QList<CAPPDataWrapper*> copies = CopiesOf<CAPPDataWrapper>(launchers);
-    std::set<quint64> ids;
-    for (CAPPDataWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const CAPPDataWrapper* launcher : m_appLaunchers)
-        ids.insert(launcher->GetId());
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_appLaunchers);
     PushRequest(ListRequest(kRequestSaveAPPLaunchers, copies));
 }
 
@@ -496,39 +508,27 @@ void CManagementServerAgent::HandleRequest(SServerAgentRequest request)
         return;
     }
     case kRequestSavePanoramas: {
-        QList<CPanoramaWrapper*> copies = TakeListArgument<CPanoramaWrapper>(request);
-        if (!DoSavePanoramas(copies)) {
-            qDeleteAll(copies);
-            return;
-        }
-        DeleteAll(m_panoramas);
-        m_panoramas = copies;
-        if (m_owner)
-            m_owner->UpdatePanoramas(m_panoramas);
+        const QList<CPanoramaWrapper*> copies = TakeListArgument<CPanoramaWrapper>(request);
+        ReplaceListWhenSaved(DoSavePanoramas(copies), copies, m_panoramas, [this](const QList<CPanoramaWrapper*>& list) {
+            if (m_owner)
+                m_owner->UpdatePanoramas(list);
+        });
         return;
     }
     case kRequestSaveWebBookmarks: {
-        QList<CWebDataWrapper*> copies = TakeListArgument<CWebDataWrapper>(request);
-        if (!DoSaveWebBookmarks(copies)) {
-            qDeleteAll(copies);
-            return;
-        }
-        DeleteAll(m_webBookmarks);
-        m_webBookmarks = copies;
-        if (m_owner)
-            m_owner->UpdateWebBookmarks(m_webBookmarks);
+        const QList<CWebDataWrapper*> copies = TakeListArgument<CWebDataWrapper>(request);
+        ReplaceListWhenSaved(DoSaveWebBookmarks(copies), copies, m_webBookmarks, [this](const QList<CWebDataWrapper*>& list) {
+            if (m_owner)
+                m_owner->UpdateWebBookmarks(list);
+        });
         return;
     }
     case kRequestSaveAPPLaunchers: {
-        QList<CAPPDataWrapper*> copies = TakeListArgument<CAPPDataWrapper>(request);
-        if (!DoSaveAPPLaunchers(copies)) {
-            qDeleteAll(copies);
-            return;
-        }
-        DeleteAll(m_appLaunchers);
-        m_appLaunchers = copies;
-        if (m_owner)
-            m_owner->UpdateAPPLaunchers(m_appLaunchers);
+        const QList<CAPPDataWrapper*> copies = TakeListArgument<CAPPDataWrapper>(request);
+        ReplaceListWhenSaved(DoSaveAPPLaunchers(copies), copies, m_appLaunchers, [this](const QList<CAPPDataWrapper*>& list) {
+            if (m_owner)
+                m_owner->UpdateAPPLaunchers(list);
+        });
         return;
     }
     case kRequestSaveMatrixs:
