@@ -118,6 +118,11 @@ CViewProfileFolderWrapper* CopyOf(IViewProfileFolderWrapper* profiles)
     return concrete ? new CViewProfileFolderWrapper(*concrete) : nullptr;
 }
 
+CDeviceGroupsWrapper* CopyOf(IDeviceGroupsWrapper* groups)
+{
+    return groups ? new CDeviceGroupsWrapper(*groups) : nullptr;
+}
+
 CEMapWrapper* CopyOf(IEMapDataWrapper* map)
 {
     if (auto* concrete = dynamic_cast<CEMapWrapper*>(map))
@@ -166,6 +171,36 @@ QList<Concrete*> CopiesOf(const QList<Interface*>& list)
     return copies;
 }
 
+// The saves of one wrapper: the getter's member becomes a copy at once, and
+// the request carries a copy of its own. Nothing happens without a copy.
+template <class Concrete, class Interface>
+void QueueWrapperSave(CServerAgent& agent, int type, Interface* given, xaagent::CRetiringPointer<Concrete>& member)
+{
+    Concrete* copy = CopyOf(given);
+    if (!copy)
+        return;
+    member.Reset(copy);
+    SServerAgentRequest request;
+    request.type = type;
+    request.payload = std::make_shared<Concrete>(*copy);
+    agent.PushRequest(request);
+}
+
+// The queued reads empty the list they refill, under its lock, first.
+template <class List>
+void EmptyUnderLock(QMutex& lock, List& list)
+{
+    const QMutexLocker locker(&lock);
+    list = {};
+}
+
+SServerAgentRequest PlainRequest(int type)
+{
+    SServerAgentRequest request;
+    request.type = type;
+    return request;
+}
+
 template <class T>
 void DeleteAll(QList<T*>& list)
 {
@@ -183,15 +218,47 @@ QList<SEMapIndicatorItem> ValuesOf(const QList<SEMapIndicatorItem*>& items)
 
 const QList<FailListItem> kNoFailures;
 
+quint64 IdOf(const SEMapIndicatorItem* item)
+{
+    return item->id;
+}
+
+template <class T>
+quint64 IdOf(const T* wrapper)
+{
+    return wrapper->GetId();
+}
+
 // The device manager is told about every id a list save touches (removed,
-// kept and added) before the request is queued, so its views of those
-// entries refresh whatever the save's outcome.
-void EmitDeviceUpdates(IDeviceManagerOperations* owner, const std::set<quint64>& ids)
+// kept and added), once each and in ascending order, before the request is
+// queued, so its views of those entries refresh whatever the save's outcome.
+template <class Copy, class Current>
+void EmitDeviceUpdates(IDeviceManagerOperations* owner, const QList<Copy*>& copies, const QList<Current*>& current)
 {
     if (!owner)
         return;
+    std::set<quint64> ids;
+    for (const Copy* copy : copies)
+        ids.insert(IdOf(copy));
+    for (const Current* entry : current)
+        ids.insert(IdOf(entry));
     for (quint64 id : ids)
         owner->EmitDeviceUpdated(id);
+}
+
+// After a list save: on success the copies become the agent's list (the old
+// entries are freed) and go to the device manager's update; on failure the
+// copies are freed and the old list stays.
+template <class T, class Update>
+void ReplaceListWhenSaved(bool saved, const QList<T*>& copies, QList<T*>& member, Update&& update)
+{
+    if (!saved) {
+        qDeleteAll(copies);
+        return;
+    }
+    qDeleteAll(member);
+    member = copies;
+    update(member);
 }
 
 } // namespace
@@ -200,109 +267,54 @@ void EmitDeviceUpdates(IDeviceManagerOperations* owner, const std::set<quint64>&
 
 void CManagementServerAgent::SavePrivateViews(IViewFolderWrapper* views)
 {
-    CViewFolderWrapper* copy = CopyOf(views);
-    if (!copy)
-        return;
-    m_privateViews.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSavePrivateViews;
-    request.payload = std::make_shared<CViewFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSavePrivateViews, views, m_privateViews);
 }
 
 void CManagementServerAgent::SaveSharedViews(IViewFolderWrapper* views)
 {
-    CViewFolderWrapper* copy = CopyOf(views);
-    if (!copy)
-        return;
-    m_publicViews.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSaveSharedViews;
-    request.payload = std::make_shared<CViewFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSaveSharedViews, views, m_publicViews);
 }
 
 void CManagementServerAgent::SavePrivateProfiles(IViewProfileFolderWrapper* profiles)
 {
-    CViewProfileFolderWrapper* copy = CopyOf(profiles);
-    if (!copy)
-        return;
-    m_privateProfiles.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSavePrivateProfiles;
-    request.payload = std::make_shared<CViewProfileFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSavePrivateProfiles, profiles, m_privateProfiles);
 }
 
 void CManagementServerAgent::SaveSharedProfiles(IViewProfileFolderWrapper* profiles)
 {
-    CViewProfileFolderWrapper* copy = CopyOf(profiles);
-    if (!copy)
-        return;
-    m_publicProfiles.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSaveSharedProfiles;
-    request.payload = std::make_shared<CViewProfileFolderWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSaveSharedProfiles, profiles, m_publicProfiles);
 }
 
 void CManagementServerAgent::SaveDeviceGroups(IDeviceGroupsWrapper* groups)
 {
-    if (!groups)
-        return;
-    auto* copy = new CDeviceGroupsWrapper(*groups);
-    m_deviceGroups.Reset(copy);
-    SServerAgentRequest request;
-    request.type = kRequestSaveDeviceGroups;
-    request.payload = std::make_shared<CDeviceGroupsWrapper>(*copy);
-    PushRequest(request);
+    QueueWrapperSave(*this, kRequestSaveDeviceGroups, groups, m_deviceGroups);
 }
 
 void CManagementServerAgent::SaveEMaps(const QList<IEMapDataWrapper*>& eMaps)
 {
     const QList<CEMapWrapper*> copies = CopiesOf<CEMapWrapper>(eMaps);
-    std::set<quint64> ids;
-    for (CEMapWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const SEMapIndicatorItem* item : m_eMapItems)
-        ids.insert(item->id);
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_eMapItems);
     PushRequest(ListRequest(kRequestSaveEMaps, copies));
 }
 
 void CManagementServerAgent::SavePanoramas(const QList<IPanoramaWrapper*>& panoramas)
 {
     const QList<CPanoramaWrapper*> copies = CopiesOf<CPanoramaWrapper>(panoramas);
-    std::set<quint64> ids;
-    for (CPanoramaWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const CPanoramaWrapper* panorama : m_panoramas)
-        ids.insert(panorama->GetId());
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_panoramas);
     PushRequest(ListRequest(kRequestSavePanoramas, copies));
 }
 
 void CManagementServerAgent::SaveWebBookmarks(const QList<IWebDataWrapper*>& bookmarks)
 {
     const QList<CWebDataWrapper*> copies = CopiesOf<CWebDataWrapper>(bookmarks);
-    std::set<quint64> ids;
-    for (CWebDataWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const CWebDataWrapper* bookmark : m_webBookmarks)
-        ids.insert(bookmark->GetId());
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_webBookmarks);
     PushRequest(ListRequest(kRequestSaveWebBookmarks, copies));
 }
 
 void CManagementServerAgent::SaveAPPLaunchers(const QList<IAPPDataWrapper*>& launchers)
 {
     const QList<CAPPDataWrapper*> copies = CopiesOf<CAPPDataWrapper>(launchers);
-    std::set<quint64> ids;
-    for (CAPPDataWrapper* copy : copies)
-        ids.insert(copy->GetId());
-    for (const CAPPDataWrapper* launcher : m_appLaunchers)
-        ids.insert(launcher->GetId());
-    EmitDeviceUpdates(m_owner, ids);
+    EmitDeviceUpdates(m_owner, copies, m_appLaunchers);
     PushRequest(ListRequest(kRequestSaveAPPLaunchers, copies));
 }
 
@@ -414,80 +426,49 @@ void CManagementServerAgent::RequestSchedules()
             m_retiredSchedules.emplace_back(schedule);
         m_schedules.clear();
     }
-    SServerAgentRequest request;
-    request.type = kRequestSchedules;
-    PushRequest(request);
+    PushRequest(PlainRequest(kRequestSchedules));
 }
 
 void CManagementServerAgent::RequestConfigRecordingSchedule(const std::vector<quint64>& ids, quint64 id)
 {
-    RegisterRequestMetaTypes();
-    SServerAgentRequest request;
-    request.type = kRequestConfigRecordingSchedule;
-    request.first = QVariant::fromValue(id);
+    SServerAgentRequest request = ValueRequest(kRequestConfigRecordingSchedule, id);
     request.second = QVariant::fromValue(ids);
     PushRequest(request);
 }
 
 void CManagementServerAgent::RequestUserGroupMapping()
 {
-    {
-        const QMutexLocker lock(&m_userGroupMappingLock);
-        m_userGroupMapping.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestUserGroupMapping;
-    PushRequest(request);
+    EmptyUnderLock(m_userGroupMappingLock, m_userGroupMapping);
+    PushRequest(PlainRequest(kRequestUserGroupMapping));
 }
 
 void CManagementServerAgent::RequestUserGroupList()
 {
-    {
-        const QMutexLocker lock(&m_userGroupListLock);
-        m_userGroupList.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestUserGroupList;
-    PushRequest(request);
+    EmptyUnderLock(m_userGroupListLock, m_userGroupList);
+    PushRequest(PlainRequest(kRequestUserGroupList));
 }
 
 void CManagementServerAgent::RequestRoleList()
 {
-    {
-        const QMutexLocker lock(&m_roleListLock);
-        m_roleList.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestRoleList;
-    PushRequest(request);
+    EmptyUnderLock(m_roleListLock, m_roleList);
+    PushRequest(PlainRequest(kRequestRoleList));
 }
 
 void CManagementServerAgent::RequestUserList()
 {
-    {
-        const QMutexLocker lock(&m_userListLock);
-        m_userList.clear();
-    }
-    SServerAgentRequest request;
-    request.type = kRequestUserList;
-    PushRequest(request);
+    EmptyUnderLock(m_userListLock, m_userList);
+    PushRequest(PlainRequest(kRequestUserList));
 }
 
 void CManagementServerAgent::RequestUsers(const std::vector<quint64>& userIds)
 {
-    {
-        const QMutexLocker lock(&m_usersLock);
-        m_users = {};
-    }
+    EmptyUnderLock(m_usersLock, m_users);
     PushRequest(ValueRequest(kRequestUsers, userIds));
 }
 
 void CManagementServerAgent::RequestUserGroups(const std::vector<quint64>& groupIds)
 {
-    {
-        const QMutexLocker lock(&m_userGroupsLock);
-        m_userGroups = {};
-    }
+    EmptyUnderLock(m_userGroupsLock, m_userGroups);
     PushRequest(ValueRequest(kRequestUserGroups, groupIds));
 }
 
@@ -527,39 +508,27 @@ void CManagementServerAgent::HandleRequest(SServerAgentRequest request)
         return;
     }
     case kRequestSavePanoramas: {
-        QList<CPanoramaWrapper*> copies = TakeListArgument<CPanoramaWrapper>(request);
-        if (!DoSavePanoramas(copies)) {
-            qDeleteAll(copies);
-            return;
-        }
-        DeleteAll(m_panoramas);
-        m_panoramas = copies;
-        if (m_owner)
-            m_owner->UpdatePanoramas(m_panoramas);
+        const QList<CPanoramaWrapper*> copies = TakeListArgument<CPanoramaWrapper>(request);
+        ReplaceListWhenSaved(DoSavePanoramas(copies), copies, m_panoramas, [this](const QList<CPanoramaWrapper*>& list) {
+            if (m_owner)
+                m_owner->UpdatePanoramas(list);
+        });
         return;
     }
     case kRequestSaveWebBookmarks: {
-        QList<CWebDataWrapper*> copies = TakeListArgument<CWebDataWrapper>(request);
-        if (!DoSaveWebBookmarks(copies)) {
-            qDeleteAll(copies);
-            return;
-        }
-        DeleteAll(m_webBookmarks);
-        m_webBookmarks = copies;
-        if (m_owner)
-            m_owner->UpdateWebBookmarks(m_webBookmarks);
+        const QList<CWebDataWrapper*> copies = TakeListArgument<CWebDataWrapper>(request);
+        ReplaceListWhenSaved(DoSaveWebBookmarks(copies), copies, m_webBookmarks, [this](const QList<CWebDataWrapper*>& list) {
+            if (m_owner)
+                m_owner->UpdateWebBookmarks(list);
+        });
         return;
     }
     case kRequestSaveAPPLaunchers: {
-        QList<CAPPDataWrapper*> copies = TakeListArgument<CAPPDataWrapper>(request);
-        if (!DoSaveAPPLaunchers(copies)) {
-            qDeleteAll(copies);
-            return;
-        }
-        DeleteAll(m_appLaunchers);
-        m_appLaunchers = copies;
-        if (m_owner)
-            m_owner->UpdateAPPLaunchers(m_appLaunchers);
+        const QList<CAPPDataWrapper*> copies = TakeListArgument<CAPPDataWrapper>(request);
+        ReplaceListWhenSaved(DoSaveAPPLaunchers(copies), copies, m_appLaunchers, [this](const QList<CAPPDataWrapper*>& list) {
+            if (m_owner)
+                m_owner->UpdateAPPLaunchers(list);
+        });
         return;
     }
     case kRequestSaveMatrixs:

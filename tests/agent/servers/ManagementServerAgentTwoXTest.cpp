@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
+
+#include "agent/wrappers/ViewFolderWrapper.h"
 
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/soap/SoapBindings.h"
@@ -12,6 +16,7 @@
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -28,6 +33,7 @@ public:
     bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return true; }
     bool HasPrivilege(int, int) override { return true; }
 
+    using CManagementServerAgentTwoX::IsAgentThreadStopping;
     using CManagementServerAgentTwoX::ReadFrame;
     using CManagementServerAgentTwoX::WriteFrame;
 };
@@ -116,6 +122,40 @@ TEST(ManagementServerAgentTwoX, CallsUseTheLoginsConnectData)
             }
         }
     }
+}
+
+// Going away, the agent lets the request in progress finish and drops the
+// queued ones without their signals.
+TEST(ManagementServerAgentTwoX, DestructionFinishesTheRunningRequestAndDropsTheQueued)
+{
+    xatest::FakeDeviceManager manager;
+    auto* agent = new TwoXAgent(&manager);
+    std::atomic<int> finished{0};
+    QObject::connect(agent, &IServerAgent::SaveSharedViewsFinished, agent, [&](bool, int) { ++finished; },
+                     Qt::DirectConnection);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::atomic<bool> completed{false};
+    std::thread caller([&] {
+        agent->RunOnAgentThread([&] {
+            entered.set_value();
+            release.get_future().wait();
+            completed = true;
+        });
+    });
+    entered.get_future().wait();
+    CViewFolderWrapper views;
+    agent->SaveSharedViews(&views);
+
+    std::thread destroyer([&] { delete agent; });
+    // The destructor waits in the request thread's stop for the running
+    // request; only then is it let go.
+    ASSERT_TRUE(xatest::WaitUntil([&] { return agent->IsAgentThreadStopping(); }));
+    release.set_value();
+    destroyer.join();
+    caller.join();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(finished, 0);
 }
 
 } // namespace
