@@ -201,6 +201,42 @@ TEST(LiveVideoStreamClient, NoPictureReachesAReceiverOnceItLeftWithWait)
     logins.Stop();
 }
 
+// A new session id reconnects the camera's clients that have receivers,
+// and only those; the audio switch survives the reconnect.
+TEST(LiveVideoStreamClient, ASessionIdChangeReconnectsOnlyClientsWithReceivers)
+{
+    const XaspTestMedia& media = SharedTestMedia("h264");
+    XaspFakeServer server(StreamOf(media), Endless());
+    XaspLoginService logins(server, {});
+    Camera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0, 1});
+    CLiveVideoStreamClient* watched = camera.Client(0);
+    CLiveVideoStreamClient* idle = camera.Client(1);
+    StreamReceiver receiver;
+    receiver.RegisterOn(watched);
+    ASSERT_TRUE(receiver.WaitForFrames(2));
+    watched->EnableAudio(true);
+    EXPECT_TRUE(watched->IsAudioEnabled());
+    ASSERT_EQ(server.Requests("SETUP").size(), 1u);
+
+    ProgressCapture progress;
+    camera.SetSessionId(5);
+    EXPECT_EQ(server.Requests("TEARDOWN").size(), 1u);
+    ASSERT_TRUE(server.WaitForRequests("SETUP", 2, 30000));
+    EXPECT_EQ(server.Requests("SETUP").size(), 2u) << "the idle profile stays closed";
+    EXPECT_FALSE(idle->HasReceivers());
+    EXPECT_TRUE(watched->IsAudioEnabled()) << "audio follows the new session";
+    EXPECT_EQ(CLiveStreamClient::GetOpenCount(), 1);
+    EXPECT_NE(progress.Text().find("session_id : 5 "), std::string::npos);
+    const size_t before = receiver.Frames().size();
+    EXPECT_TRUE(receiver.WaitForFrames(before + 3)) << "pictures flow again";
+
+    watched->EnableAudio(false);
+    EXPECT_FALSE(watched->IsAudioEnabled());
+    watched->UnregisterReceiver(&receiver, true);
+    EXPECT_EQ(CLiveStreamClient::GetOpenCount(), 0);
+    logins.Stop();
+}
+
 // The station switches a view from profile 0 (640x360) to profile 1
 // (320x180) by registering on profile 1 first: the receiver keeps profile
 // 0's pictures until profile 1's first one, then only profile 1's, and
