@@ -133,18 +133,23 @@ void CLiveVideoStreamClient::HandleVideo(time64_t time, const SysUtils::RefcntPo
                                          int height, int lensSetting, int lensSdkId)
 {
     SysUtils::RefcntPointer last;
+    bool sizeChanged = false;
     {
         QMutexLocker lock(&m_frameLock);
         if (width != m_lastWidth || height != m_lastHeight) {
             m_lastWidth = width;
             m_lastHeight = height;
             SetFrameSize(width, height);
-            emit FrameResolutionChanged(width, height, this);
+            sizeChanged = true;
         }
         if (frame.Object() != m_lastFrame.Object())
             m_lastFrame = frame;
         last = m_lastFrame;
     }
+    // Emitted after the lock is left, so a receiver may ask for the last
+    // frame from its slot; it still comes before this picture's FrameGot.
+    if (sizeChanged)
+        emit FrameResolutionChanged(width, height, this);
     IPBPlayer::frameInfo info;
     if (auto* camera = dynamic_cast<ILiveVideoCamera*>(GetDeviceAgent())) {
         if (m_connectKind != CDeviceAgent::kConnectKind1x) {

@@ -110,6 +110,7 @@ TEST(LiveVideoStreamClient, AReceiverGetsCodecAndSizeThenEveryPictureOfTheStream
     EXPECT_EQ(events[1].kind, StreamEvent::Resolution);
     EXPECT_EQ(events[1].width, media.width);
     EXPECT_EQ(events[1].height, media.height);
+    EXPECT_EQ(events[1].value, 1) << "the new picture is readable from the size slot";
     for (size_t i = 2; i < events.size(); ++i) {
         EXPECT_EQ(events[i].kind, StreamEvent::Frame) << i;
         EXPECT_EQ(events[i].client, client);
