@@ -13,7 +13,6 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -21,8 +20,8 @@
 #include "agent/api/ILiveVideoStreamClient.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/streams/LiveStreamClient.h"
-#include "tools/streampack/AccessUnitReader.h"
 #include "CommandOptions.h"
+#include "EngineLive.h"
 #include "ExitCodes.h"
 
 namespace {
@@ -54,12 +53,7 @@ public slots:
         std::lock_guard lock(m_lock);
         if (m_pictures >= wanted)
             return;
-        if (md5)
-            std::printf("picture %d %dx%d %s\n", m_pictures, width, height,
-                        xastream::Md5Hex(static_cast<const uint8_t*>(frame.Data()), static_cast<size_t>(size)).c_str());
-        else
-            std::printf("picture %d %dx%d\n", m_pictures, width, height);
-        std::fflush(stdout);
+        PrintLivePicture(m_pictures, width, height, frame.Data(), size, md5);
         ++m_pictures;
         m_changed.notify_all();
     }
@@ -93,16 +87,6 @@ private:
     int m_pictures = 0;
     bool m_failed = false;
 };
-
-bool ReadNumber(const std::string& text, int low, int high, int& value)
-{
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || parsed < low || parsed > high)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
 
 int Usage(const std::string& problem)
 {
