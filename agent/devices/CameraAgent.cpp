@@ -5,8 +5,12 @@
 #include "agent/api/IDeviceUnitRpcMediator.h"
 #include "agent/api/IRecordingSchedule.h"
 #include "agent/core/Progress.h"
+#include "agent/devices/GuardedCopy.h"
 #include "agent/streams/LiveVideoStreamClient.h"
 #include "agent/wrappers/RecordingSchedule.h"
+
+using xaagent::AssignUnder;
+using xaagent::CopyUnder;
 
 namespace {
 
@@ -40,12 +44,16 @@ CCameraAgent::CCameraAgent(IDeviceUnitRpcMediator* mediator) : m_mediator(mediat
 CCameraAgent::~CCameraAgent()
 {
     // The clients close their sessions while the camera they read from is
-    // still whole.
+    // still whole, all of them before any is deleted: a client bridged from
+    // a sibling profile leaves that sibling from its picture callback, so
+    // no session may run while its sibling goes.
     std::map<int, std::unique_ptr<CLiveVideoStreamClient>> clients;
     {
         const std::lock_guard lock(m_clientLock);
         clients.swap(m_clients);
     }
+    for (const auto& [number, client] : clients)
+        client->Close();
     clients.clear();
     const QMutexLocker lock(&m_scheduleLock);
     m_schedules.clear();
@@ -101,8 +109,7 @@ std::string CCameraAgent::GetFisheyeCalibration(int width, int height) const
 
 ICameraAgent::AssociationList CCameraAgent::AssociationListOf(AssociationIndex list) const
 {
-    const std::lock_guard lock(m_lock);
-    return m_associations[list];
+    return CopyUnder(m_lock, m_associations[list]);
 }
 
 ICameraAgent::AssociationList CCameraAgent::GetAssociationListA() const { return AssociationListOf(ListA); }
@@ -121,32 +128,27 @@ double CCameraAgent::GetLiveBitrate() const
 
 std::string CCameraAgent::GetInfoText0() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_infoTexts[0];
+    return CopyUnder(m_lock, m_infoTexts[0]);
 }
 
 std::string CCameraAgent::GetInfoText1() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_infoTexts[1];
+    return CopyUnder(m_lock, m_infoTexts[1]);
 }
 
 std::string CCameraAgent::GetInfoText2() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_infoTexts[2];
+    return CopyUnder(m_lock, m_infoTexts[2]);
 }
 
 std::string CCameraAgent::GetInfoText3() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_infoTexts[3];
+    return CopyUnder(m_lock, m_infoTexts[3]);
 }
 
 std::string CCameraAgent::GetInfoText4() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_infoTexts[4];
+    return CopyUnder(m_lock, m_infoTexts[4]);
 }
 
 std::vector<IRecordingSchedule*> CCameraAgent::GetRecordingSchedules() const
@@ -222,8 +224,7 @@ void CCameraAgent::SetDisplayName(const char* name)
 
 ICameraAgent::EdgeEventNames CCameraAgent::GetEdgeEventNames() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_edgeEventNames;
+    return CopyUnder(m_lock, m_edgeEventNames);
 }
 
 void CCameraAgent::ResetStreamCounters()
@@ -270,10 +271,13 @@ bool CCameraAgent::FillConnectSession(SConnectSessionInfo& record, int streamKin
 
 bool CCameraAgent::PutStreamPath(SConnectSessionInfo& record, const std::string& path) const
 {
-    // A cut path would open another stream than the one asked for.
+    // A cut path would open another stream than the one asked for. The
+    // record is left cleared: without a host the engine opens nothing, even
+    // for a caller that does not look at the answer.
     if (path.size() > SConnectSessionInfo::kStreamPathLimit || path.find('\0') != std::string::npos) {
         xaagent::PrintProgressOf("camera ", GetDeviceId(), ": stream path of ", path.size(),
                                  " bytes does not fit the session record; nothing is opened\n");
+        record.Clear();
         return false;
     }
     record.SetStreamPath(path);
@@ -315,20 +319,17 @@ void CCameraAgent::ClearAssociatedItems()
 
 void CCameraAgent::SetInfoText0(const std::string& text)
 {
-    const std::lock_guard lock(m_lock);
-    m_infoTexts[0] = text;
+    AssignUnder(m_lock, m_infoTexts[0], text);
 }
 
 void CCameraAgent::SetInfoText1(const std::string& text)
 {
-    const std::lock_guard lock(m_lock);
-    m_infoTexts[1] = text;
+    AssignUnder(m_lock, m_infoTexts[1], text);
 }
 
 void CCameraAgent::SetInfoText2(const std::string& text)
 {
-    const std::lock_guard lock(m_lock);
-    m_infoTexts[2] = text;
+    AssignUnder(m_lock, m_infoTexts[2], text);
 }
 
 void CCameraAgent::SetInfoText34(const std::string& text3, const std::string& text4)
@@ -338,70 +339,27 @@ void CCameraAgent::SetInfoText34(const std::string& text3, const std::string& te
     m_infoTexts[4] = text4;
 }
 
-void CCameraAgent::SetChannel(int32_t channel)
-{
-    const std::lock_guard lock(m_lock);
-    m_channel = channel;
-}
 
-int32_t CCameraAgent::GetChannel() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_channel;
-}
 
-void CCameraAgent::SetStreamPort(int32_t port)
-{
-    const std::lock_guard lock(m_lock);
-    m_streamPort = port;
-}
 
-int32_t CCameraAgent::GetStreamPort() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_streamPort;
-}
 
-void CCameraAgent::SetScheduleFlag(bool flag)
-{
-    const std::lock_guard lock(m_lock);
-    m_scheduleFlag = flag;
-}
 
-bool CCameraAgent::GetScheduleFlag() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_scheduleFlag;
-}
 
-void CCameraAgent::SetScheduleValue(int32_t value)
-{
-    const std::lock_guard lock(m_lock);
-    m_scheduleValue = value;
-}
 
-int32_t CCameraAgent::GetScheduleValue() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_scheduleValue;
-}
 
 void CCameraAgent::SetFisheyeCalibration(const CalibrateParameterList& calibration)
 {
-    const std::lock_guard lock(m_lock);
-    m_calibration = calibration;
+    AssignUnder(m_lock, m_calibration, calibration);
 }
 
 CalibrateParameterList CCameraAgent::GetFisheyeCalibrationAll() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_calibration;
+    return CopyUnder(m_lock, m_calibration);
 }
 
 void CCameraAgent::AssignEdgeEventNames(const EdgeEventNames& names)
 {
-    const std::lock_guard lock(m_lock);
-    m_edgeEventNames = names;
+    AssignUnder(m_lock, m_edgeEventNames, names);
 }
 
 int CCameraAgent::FindEdgeEventName(unsigned eventType, QString& name) const

@@ -6,8 +6,9 @@
 // camera's live video clients, one per stream profile for the agent's whole
 // life. It also builds the engine's stream path of the camera's sessions.
 //
-// Locks, never nested: m_lock (the camera's data), m_clientLock (the client
-// map), m_scheduleLock (the schedules). None is held while a client is
+// Locks, never nested: m_lock (the camera's texts and tables), m_clientLock
+// (the client map), m_scheduleLock (the schedules); numbers and states are
+// atomic. None is held while a client is
 // reconnected or asked for its bit rate, since clients call back into the
 // camera (profiles, lens values, a sibling profile's client).
 #include <atomic>
@@ -110,18 +111,18 @@ public:
     void SetInfoText1(const std::string& text);
     void SetInfoText2(const std::string& text);
     void SetInfoText34(const std::string& text3, const std::string& text4);
-    void SetChannel(int32_t channel);
-    int32_t GetChannel() const;
-    void SetStreamPort(int32_t port);
-    int32_t GetStreamPort() const;
+    void SetChannel(int32_t channel) { m_channel.store(channel); }
+    int32_t GetChannel() const { return m_channel.load(); }
+    void SetStreamPort(int32_t port) { m_streamPort.store(port); }
+    int32_t GetStreamPort() const { return m_streamPort.load(); }
     // Replaces the schedules with deep copies of `schedules`. The replaced
     // ones stay alive until the next replacement, so that a reader of
     // GetRecordingSchedules is not left with freed objects at once.
     void SetRecordingSchedules(const std::vector<IRecordingSchedule*>& schedules);
-    void SetScheduleFlag(bool flag);
-    bool GetScheduleFlag() const;
-    void SetScheduleValue(int32_t value);
-    int32_t GetScheduleValue() const;
+    void SetScheduleFlag(bool flag) { m_scheduleFlag.store(flag); }
+    bool GetScheduleFlag() const { return m_scheduleFlag.load(); }
+    void SetScheduleValue(int32_t value) { m_scheduleValue.store(value); }
+    int32_t GetScheduleValue() const { return m_scheduleValue.load(); }
     void SetFisheyeCalibration(const CalibrateParameterList& calibration);
     CalibrateParameterList GetFisheyeCalibrationAll() const;
     void AssignEdgeEventNames(const EdgeEventNames& names);
@@ -150,10 +151,6 @@ private:
     std::map<int, SStreamProfile> m_profiles;
     CalibrateParameterList m_calibration;
     std::string m_infoTexts[5];
-    bool m_scheduleFlag = true;
-    int32_t m_scheduleValue = -1;
-    int32_t m_channel = 0;
-    int32_t m_streamPort = kDefaultStreamPort;
     EdgeEventNames m_edgeEventNames;
 
     mutable std::mutex m_clientLock;
@@ -165,6 +162,10 @@ private:
     std::atomic<bool> m_manualRecording{false};
     std::atomic<int> m_lensSetting{-1};
     std::atomic<int> m_lensSdkId{0};
+    std::atomic<bool> m_scheduleFlag{true};
+    std::atomic<int32_t> m_scheduleValue{-1};
+    std::atomic<int32_t> m_channel{0};
+    std::atomic<int32_t> m_streamPort{kDefaultStreamPort};
 
     mutable QMutex m_scheduleLock;
     std::vector<std::unique_ptr<IRecordingSchedule>> m_schedules;

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "agent/core/Progress.h"
+#include "agent/devices/GuardedCopy.h"
+
+using xaagent::AssignUnder;
+using xaagent::CopyUnder;
 
 namespace {
 
@@ -18,64 +22,24 @@ std::string FitSessionText(const std::string& text, char which, uint64_t deviceI
 
 } // namespace
 
-quint64 CDeviceAgent::GetOriginalServerId() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_originalServerId;
-}
-
-quint64 CDeviceAgent::GetTargetServerId() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_targetServerId;
-}
-
 std::string CDeviceAgent::GetHostAddress() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_hostAddress;
-}
-
-int CDeviceAgent::GetPort() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_port;
+    return CopyUnder(m_lock, m_hostAddress);
 }
 
 QString CDeviceAgent::GetDisplayName() const
 {
-    const std::lock_guard lock(m_lock);
-    return QString::fromStdString(m_displayName);
+    return QString::fromStdString(CopyUnder(m_lock, m_displayName));
 }
 
 std::string CDeviceAgent::GetUserName() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_userName;
+    return CopyUnder(m_lock, m_userName);
 }
 
 std::string CDeviceAgent::GetPassword() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_password;
-}
-
-int CDeviceAgent::GetDeviceKind() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_deviceKind;
-}
-
-quint64 CDeviceAgent::GetDeviceId() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_deviceId;
-}
-
-quint64 CDeviceAgent::GetParentId() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_parentId;
+    return CopyUnder(m_lock, m_password);
 }
 
 bool CDeviceAgent::HasChildren() const
@@ -86,44 +50,31 @@ bool CDeviceAgent::HasChildren() const
 
 std::string CDeviceAgent::GetSessionTextA() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_sessionTextA;
+    return CopyUnder(m_lock, m_sessionTextA);
 }
 
 std::string CDeviceAgent::GetSessionTextB() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_sessionTextB;
-}
-
-void CDeviceAgent::SetSessionId(int32_t sessionId)
-{
-    const std::lock_guard lock(m_lock);
-    m_sessionId = sessionId;
+    return CopyUnder(m_lock, m_sessionTextB);
 }
 
 void CDeviceAgent::SetConnection(const std::string& hostAddress, int32_t port, uint64_t originalServerId,
                                  uint64_t targetServerId)
 {
-    const std::lock_guard lock(m_lock);
-    m_hostAddress = hostAddress;
-    m_port = port;
-    m_originalServerId = originalServerId;
-    m_targetServerId = targetServerId;
+    AssignUnder(m_lock, m_hostAddress, hostAddress);
+    m_port.store(port);
+    m_originalServerId.store(originalServerId);
+    m_targetServerId.store(targetServerId);
 }
 
 void CDeviceAgent::SetSessionTextA(const std::string& text)
 {
-    std::string fitted = FitSessionText(text, 'A', GetDeviceId());
-    const std::lock_guard lock(m_lock);
-    m_sessionTextA = std::move(fitted);
+    AssignUnder(m_lock, m_sessionTextA, FitSessionText(text, 'A', GetDeviceId()));
 }
 
 void CDeviceAgent::SetSessionTextB(const std::string& text)
 {
-    std::string fitted = FitSessionText(text, 'B', GetDeviceId());
-    const std::lock_guard lock(m_lock);
-    m_sessionTextB = std::move(fitted);
+    AssignUnder(m_lock, m_sessionTextB, FitSessionText(text, 'B', GetDeviceId()));
 }
 
 bool CDeviceAgent::FillConnectSession(SConnectSessionInfo& record, int /*streamKind*/)
@@ -149,34 +100,9 @@ bool CDeviceAgent::FillConnectSession(SConnectSessionInfo& record, int /*streamK
     return true;
 }
 
-void CDeviceAgent::SetHostServerId(uint64_t id)
-{
-    const std::lock_guard lock(m_lock);
-    m_hostServerId = id;
-}
-
-void CDeviceAgent::SetDeviceId(uint64_t id)
-{
-    const std::lock_guard lock(m_lock);
-    m_deviceId = id;
-}
-
-void CDeviceAgent::SetParentId(uint64_t id)
-{
-    const std::lock_guard lock(m_lock);
-    m_parentId = id;
-}
-
-void CDeviceAgent::SetConnectKind(int32_t kind)
-{
-    const std::lock_guard lock(m_lock);
-    m_connectKind = kind;
-}
-
 void CDeviceAgent::SetDisplayName(const std::string& utf8Name)
 {
-    const std::lock_guard lock(m_lock);
-    m_displayName = utf8Name;
+    AssignUnder(m_lock, m_displayName, utf8Name);
 }
 
 void CDeviceAgent::SetCredentials(const std::string& userName, const std::string& password)
@@ -199,28 +125,4 @@ void CDeviceAgent::UpdateChildEntry(const SDeviceChildKey& key, bool insert)
         m_runtime.children.insert(key);
     else
         m_runtime.children.erase(key);
-}
-
-int32_t CDeviceAgent::GetSessionId() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_sessionId;
-}
-
-int32_t CDeviceAgent::GetConnectKind() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_connectKind;
-}
-
-uint64_t CDeviceAgent::GetHostServerId() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_hostServerId;
-}
-
-void CDeviceAgent::SetDeviceKind(int32_t kind)
-{
-    const std::lock_guard lock(m_lock);
-    m_deviceKind = kind;
 }

@@ -4,6 +4,7 @@
 // values the streaming engine needs. The device manager sets it; stream
 // clients, controllers and the server agents read it from their own threads.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -48,22 +49,22 @@ public:
     ~CDeviceAgent() override = default;
 
     // IAgent
-    quint64 GetOriginalServerId() const override;
-    quint64 GetTargetServerId() const override;
+    quint64 GetOriginalServerId() const override { return m_originalServerId.load(); }
+    quint64 GetTargetServerId() const override { return m_targetServerId.load(); }
     std::string GetHostAddress() const override;
-    int GetPort() const override;
+    int GetPort() const override { return m_port.load(); }
     QString GetDisplayName() const override;
     std::string GetUserName() const override;
     std::string GetPassword() const override;
     // IDeviceAgent
-    int GetDeviceKind() const override;
-    quint64 GetDeviceId() const override;
-    quint64 GetParentId() const override;
+    int GetDeviceKind() const override { return m_deviceKind.load(); }
+    quint64 GetDeviceId() const override { return m_deviceId.load(); }
+    quint64 GetParentId() const override { return m_parentId.load(); }
     bool HasChildren() const override;
 
     virtual std::string GetSessionTextA() const;
     virtual std::string GetSessionTextB() const;
-    virtual void SetSessionId(int32_t sessionId);
+    virtual void SetSessionId(int32_t sessionId) { m_sessionId.store(sessionId); }
     virtual void SetConnection(const std::string& hostAddress, int32_t port, uint64_t originalServerId,
                                uint64_t targetServerId);
     // A text longer than the connect record holds is cut there, and the cut
@@ -74,14 +75,14 @@ public:
     // into it. The getters are called through the interfaces, so an agent
     // that overrides one changes the record too. The stream kind is for the
     // agents that open streams. False when a value the session needs does
-    // not fit the record (it is logged, never cut): a client then opens
-    // nothing.
+    // not fit the record (it is logged, never cut): the record is then left
+    // cleared, without a host, so that nothing is opened with it.
     virtual bool FillConnectSession(SConnectSessionInfo& record, int streamKind);
 
-    void SetHostServerId(uint64_t id);
-    void SetDeviceId(uint64_t id);
-    void SetParentId(uint64_t id);
-    void SetConnectKind(int32_t kind);
+    void SetHostServerId(uint64_t id) { m_hostServerId.store(id); }
+    void SetDeviceId(uint64_t id) { m_deviceId.store(id); }
+    void SetParentId(uint64_t id) { m_parentId.store(id); }
+    void SetConnectKind(int32_t kind) { m_connectKind.store(kind); }
     void SetDisplayName(const std::string& utf8Name);
     void SetCredentials(const std::string& userName, const std::string& password);
     void SetLoginSessionBlock(std::span<const uint8_t, 16> block);
@@ -91,28 +92,29 @@ public:
     // thread; the agent does not lock it).
     SDeviceRuntimeInfo* GetRuntimeInfo() { return &m_runtime; }
 
-    int32_t GetSessionId() const;
-    int32_t GetConnectKind() const;
-    uint64_t GetHostServerId() const;
+    int32_t GetSessionId() const { return m_sessionId.load(); }
+    int32_t GetConnectKind() const { return m_connectKind.load(); }
+    uint64_t GetHostServerId() const { return m_hostServerId.load(); }
 
 protected:
     // For the agents that know their kind.
-    void SetDeviceKind(int32_t kind);
+    void SetDeviceKind(int32_t kind) { m_deviceKind.store(kind); }
 
 private:
-    // Guards every field but the run-time block: the identity is read by
-    // stream clients on engine threads while a relogin sets it again.
+    // The numbers are atomic; the texts and the run-time block are guarded
+    // by m_lock: the identity is read by stream clients on engine threads
+    // while a relogin sets it again.
+    std::atomic<int32_t> m_sessionId{0};
+    std::atomic<int32_t> m_deviceKind{0};
+    std::atomic<uint64_t> m_deviceId{0};
+    std::atomic<uint64_t> m_parentId{0};
+    std::atomic<uint64_t> m_originalServerId{0};
+    std::atomic<uint64_t> m_targetServerId{0};
+    std::atomic<int32_t> m_port{0};
+    std::atomic<int32_t> m_connectKind{kConnectKind2x};
+    std::atomic<uint64_t> m_hostServerId{0};
     mutable std::mutex m_lock;
-    int32_t m_sessionId = 0;
-    int32_t m_deviceKind = 0;
-    uint64_t m_deviceId = 0;
-    uint64_t m_parentId = 0;
-    uint64_t m_originalServerId = 0;
-    uint64_t m_targetServerId = 0;
     std::string m_hostAddress;
-    int32_t m_port = 0;
-    int32_t m_connectKind = kConnectKind2x;
-    uint64_t m_hostServerId = 0;
     std::string m_displayName;
     std::string m_userName;
     std::string m_password;

@@ -1,13 +1,13 @@
 #include "agent/devices/MetadataAgent.h"
 
+#include "agent/devices/GuardedCopy.h"
+
 SMetadataNodeOsdInfo CMetadataAgent::GetNodeInfo() const
 {
-    const std::lock_guard lock(m_nodeInfoLock);
-    return m_nodeInfo;
+    return xaagent::CopyUnder(m_nodeInfoLock, m_nodeInfo);
 }
 
 void CMetadataAgent::SetNodeInfo(const SMetadataNodeOsdInfo& info)
 {
-    const std::lock_guard lock(m_nodeInfoLock);
-    m_nodeInfo = info;
+    xaagent::AssignUnder(m_nodeInfoLock, m_nodeInfo, info);
 }

@@ -2,6 +2,7 @@
 
 #include "agent/api/IIVSAgent.h"
 #include "agent/api/IMetadataAgent.h"
+#include "agent/devices/GuardedCopy.h"
 #include "agent/streams/LiveMetadataStreamClient.h"
 
 namespace {
@@ -51,15 +52,13 @@ ILiveMetadataStreamClient* TMetadataSourceAgent<Interface>::GetLiveMetadataStrea
 template <typename Interface>
 std::string TMetadataSourceAgent<Interface>::GetDescriptionText() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_description;
+    return xaagent::CopyUnder(m_lock, m_description);
 }
 
 template <typename Interface>
 MetadataEventNames TMetadataSourceAgent<Interface>::GetEventNames() const
 {
-    const std::lock_guard lock(m_lock);
-    return m_eventNames;
+    return xaagent::CopyUnder(m_lock, m_eventNames);
 }
 
 template <typename Interface>
@@ -87,15 +86,13 @@ void TMetadataSourceAgent<Interface>::SetConnection(const std::string& hostAddre
 template <typename Interface>
 void TMetadataSourceAgent<Interface>::SetDescriptionText(const std::string& text)
 {
-    const std::lock_guard lock(m_lock);
-    m_description = text;
+    xaagent::AssignUnder(m_lock, m_description, text);
 }
 
 template <typename Interface>
 void TMetadataSourceAgent<Interface>::AssignEventNames(const MetadataEventNames& names)
 {
-    const std::lock_guard lock(m_lock);
-    m_eventNames = names;
+    xaagent::AssignUnder(m_lock, m_eventNames, names);
 }
 
 template <typename Interface>

@@ -59,7 +59,7 @@ private:
 
 // The identity (ids, address, credentials, session values) is the device
 // agent's: a server agent is the device agent of its server.
-class CServerAgent : public IServerAgent, public CDeviceAgent {
+class CServerAgent : public IServerAgent, public virtual CDeviceAgent {
 public:
     static constexpr int kRequestEventQuery = 1;
     static constexpr int kRequestBasicStatus = 5;

@@ -356,6 +356,7 @@ TEST(CameraAgent, StreamPathThatDoesNotFitIsRefusedAndLogged)
         SCOPED_TRACE(c.name.size());
         CCameraAgent camera(nullptr);
         camera.SetDeviceId(9);
+        camera.SetConnection("10.1.1.1", 8000, 1, 2);
         camera.SetConnectKind(4);
         camera.SetChannel(3);
         camera.AddStreamProfile(Profile(0, c.name));
@@ -367,6 +368,7 @@ TEST(CameraAgent, StreamPathThatDoesNotFitIsRefusedAndLogged)
             EXPECT_EQ(progress.Text(), "");
         } else {
             EXPECT_EQ(record.StreamPath(), "");
+            EXPECT_EQ(record.HostAddress(), "");  // the engine refuses a record without a host
             EXPECT_EQ(progress.Text(), "camera 9: stream path of " + std::to_string(prefix.size() + c.name.size()) +
                                            " bytes does not fit the session record; nothing is opened\n");
         }
