@@ -110,8 +110,11 @@ bool CLiveVideoStreamClient::GetLastFrame(SysUtils::RefcntPointer& frame, int& w
 
 void CLiveVideoStreamClient::OpenEngineSession()
 {
-    if (m_owner != nullptr)
-        m_owner->FillConnectSession(m_session, kLiveStreamKind);
+    // The camera looks the profile's stream name up by the record's number;
+    // a path that does not fit the record opens nothing (the camera logs it).
+    m_session.streamProfile = m_profileNumber;
+    if (m_owner != nullptr && !m_owner->FillConnectSession(m_session, kLiveStreamKind))
+        return;
     m_session.streamProfile = EngineProfileOf(m_connectKind, m_profileNumber);
     m_session.sessionType = kEngineSessionVideo;
     if (ILiveViewPlayer* player = GetLivePlayer())
