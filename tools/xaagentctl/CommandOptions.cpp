@@ -1,5 +1,7 @@
 #include "CommandOptions.h"
 
+#include <cstdlib>
+
 bool ReadOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
                  std::map<std::string, std::string>& options, std::string& problem)
 {
@@ -21,5 +23,15 @@ bool ReadOptions(const std::vector<std::string>& args, const std::vector<std::st
             return false;
         }
     }
+    return true;
+}
+
+bool ReadNumber(const std::string& text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = static_cast<int>(parsed);
     return true;
 }
