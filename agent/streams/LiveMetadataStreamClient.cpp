@@ -22,8 +22,8 @@ CLiveMetadataStreamClient::~CLiveMetadataStreamClient()
 
 void CLiveMetadataStreamClient::OpenEngineSession()
 {
-    if (m_owner != nullptr)
-        m_owner->FillConnectSession(m_session, kMetadataStreamKind);
+    if (m_owner != nullptr && !m_owner->FillConnectSession(m_session, kMetadataStreamKind))
+        return;
     m_session.streamProfile = kMetadataEngineProfile;
     m_session.sessionType = kEngineSessionMetadata;
     if (ILiveViewPlayer* player = GetLivePlayer())

@@ -110,8 +110,11 @@ bool CLiveVideoStreamClient::GetLastFrame(SysUtils::RefcntPointer& frame, int& w
 
 void CLiveVideoStreamClient::OpenEngineSession()
 {
-    if (m_owner != nullptr)
-        m_owner->FillConnectSession(m_session, kLiveStreamKind);
+    // The camera looks the profile's stream name up by the record's number;
+    // a path that does not fit the record opens nothing (the camera logs it).
+    m_session.streamProfile = m_profileNumber;
+    if (m_owner != nullptr && !m_owner->FillConnectSession(m_session, kLiveStreamKind))
+        return;
     m_session.streamProfile = EngineProfileOf(m_connectKind, m_profileNumber);
     m_session.sessionType = kEngineSessionVideo;
     if (ILiveViewPlayer* player = GetLivePlayer())
@@ -130,18 +133,23 @@ void CLiveVideoStreamClient::HandleVideo(time64_t time, const SysUtils::RefcntPo
                                          int height, int lensSetting, int lensSdkId)
 {
     SysUtils::RefcntPointer last;
+    bool sizeChanged = false;
     {
         QMutexLocker lock(&m_frameLock);
         if (width != m_lastWidth || height != m_lastHeight) {
             m_lastWidth = width;
             m_lastHeight = height;
             SetFrameSize(width, height);
-            emit FrameResolutionChanged(width, height, this);
+            sizeChanged = true;
         }
         if (frame.Object() != m_lastFrame.Object())
             m_lastFrame = frame;
         last = m_lastFrame;
     }
+    // Emitted after the lock is left, so a receiver may ask for the last
+    // frame from its slot; it still comes before this picture's FrameGot.
+    if (sizeChanged)
+        emit FrameResolutionChanged(width, height, this);
     IPBPlayer::frameInfo info;
     if (auto* camera = dynamic_cast<ILiveVideoCamera*>(GetDeviceAgent())) {
         if (m_connectKind != CDeviceAgent::kConnectKind1x) {

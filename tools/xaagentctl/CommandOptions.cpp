@@ -47,3 +47,13 @@ std::string PasswordOption(const std::map<std::string, std::string>& options)
     const char* fromEnvironment = std::getenv("XAAGENTCTL_PASSWORD");
     return fromEnvironment != nullptr ? fromEnvironment : "";
 }
+
+bool ReadNumber(const std::string& text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}

@@ -8,13 +8,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
 #include "agent/api/ClientEngine.h"
 #include "agent/core/DynamicLibrary.h"
 #include "tools/streampack/AccessUnitReader.h"
+#include "CommandOptions.h"
 #include "ExitCodes.h"
 
 namespace {
@@ -41,12 +41,7 @@ void OnVideo(time64_t, SysUtils::RefcntPointer frame, int size, int width, int h
     std::lock_guard lock(session->lock);
     if (session->pictures >= session->wanted)
         return;
-    if (session->md5)
-        std::printf("picture %d %dx%d %s\n", session->pictures, width, height,
-                    xastream::Md5Hex(static_cast<const uint8_t*>(frame.Data()), static_cast<size_t>(size)).c_str());
-    else
-        std::printf("picture %d %dx%d\n", session->pictures, width, height);
-    std::fflush(stdout);
+    PrintLivePicture(session->pictures, width, height, frame.Data(), size, session->md5);
     ++session->pictures;
     session->changed.notify_all();
 }
@@ -68,16 +63,6 @@ void OnStatus(int status, void* context)
     session->changed.notify_all();
 }
 
-bool ReadInt(const std::string& text, int low, int high, int& value)
-{
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || parsed < low || parsed > high)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
 int Usage(const std::string& problem)
 {
     std::cerr << "xaagentctl: " << problem << "\n" << kEngineUsage;
@@ -85,6 +70,16 @@ int Usage(const std::string& problem)
 }
 
 } // namespace
+
+void PrintLivePicture(int index, int width, int height, const void* data, int size, bool md5)
+{
+    if (md5)
+        std::printf("picture %d %dx%d %s\n", index, width, height,
+                    xastream::Md5Hex(static_cast<const uint8_t*>(data), static_cast<size_t>(size)).c_str());
+    else
+        std::printf("picture %d %dx%d\n", index, width, height);
+    std::fflush(stdout);
+}
 
 int RunEngineLive(const std::vector<std::string>& args)
 {
@@ -106,7 +101,7 @@ int RunEngineLive(const std::vector<std::string>& args)
             record.SetHostAddress(value);
             hasHost = true;
         } else if (name == "--port") {
-            if (!ReadInt(value, 1, 65535, record.port))
+            if (!ReadNumber(value, 1, 65535, record.port))
                 return Usage("--port needs a number from 1 to 65535");
             hasPort = true;
         } else if (name == "--user") {
@@ -116,10 +111,10 @@ int RunEngineLive(const std::vector<std::string>& args)
         } else if (name == "--path") {
             record.SetStreamPath(value);
         } else if (name == "--profile") {
-            if (!ReadInt(value, 0, 1000, record.streamProfile))
+            if (!ReadNumber(value, 0, 1000, record.streamProfile))
                 return Usage("--profile needs a number from 0 to 1000");
         } else if (name == "--frames") {
-            if (!ReadInt(value, 1, 1000000, session.wanted))
+            if (!ReadNumber(value, 1, 1000000, session.wanted))
                 return Usage("--frames needs a positive number");
         } else {
             return Usage("unknown option " + name);

@@ -6,6 +6,8 @@
 //   xaagentctl xml KIND < text
 //   xaagentctl engine-live --host H --port N [--user U --password P] [--path P]
 //                          [--profile N] [--frames K] [--md5]
+//   xaagentctl camera-live --host H --port N --user U --password P --kind K --channel C
+//                          --profile N --profile-name NAME [--stream-port N] [--frames K] [--md5]
 //   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
 //   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
 // Each result is one JSON object on one line of standard output (64-bit ids
@@ -33,6 +35,7 @@
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
 #include "CacheCommand.h"
+#include "CameraLive.h"
 #include "CommandOptions.h"
 #include "ConfirmCommand.h"
 #include "EngineLive.h"
@@ -50,6 +53,8 @@ const char* const kUsage =
     "       xaagentctl xml (launchers|bookmarks|groups|layout|folder|carousel|panoramas) < TEXT\n"
     "       xaagentctl engine-live --host H --port N [--user U --password P] [--path P] [--profile N]\n"
     "                              [--frames K] [--md5]\n"
+    "       xaagentctl camera-live --host H --port N --user U --password P --kind K --channel C --profile N\n"
+    "                              --profile-name NAME [--stream-port N] [--frames K] [--md5]\n"
     "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
     "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
     "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
@@ -254,6 +259,8 @@ int main(int argc, char** argv)
         return RunXml(args);
     if (command == "engine-live")
         return RunEngineLive(args);
+    if (command == "camera-live")
+        return RunCameraLive(args);
     if (command == "rpc")
         return RunRpc(args);
     if (command == "cache")

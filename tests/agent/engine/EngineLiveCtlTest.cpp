@@ -30,17 +30,31 @@ std::vector<std::string> RunToEnd(const std::vector<std::string>& argv, int& sta
     return lines;
 }
 
-// A fake server serving `file`, its port read from its first line.
+// A fake server serving `file` (or the streams of `streams`, "--stream"
+// values), its port read from its first line.
 struct Server {
-    explicit Server(const std::string& file)
+    explicit Server(const std::string& file, const std::vector<std::string>& streams = {})
     {
-        EXPECT_TRUE(child.Start({XA_FAKE_XASP_SERVER, "--file", file, "--fps", "0", "--log-requests",
-                                 "--until-stdin-closes"}));
+        std::vector<std::string> argv = {XA_FAKE_XASP_SERVER, "--fps", "0", "--log-requests", "--until-stdin-closes"};
+        if (streams.empty())
+            argv.insert(argv.end(), {"--file", file});
+        for (const std::string& stream : streams)
+            argv.insert(argv.end(), {"--stream", stream});
+        EXPECT_TRUE(child.Start(argv));
         std::string line;
         EXPECT_TRUE(child.ReadLine(line, 30000));
         EXPECT_EQ(line.rfind("port ", 0), 0u) << line;
         port = line.substr(5);
         child.ReadLine(line, 5000); // "serving ..."
+    }
+    // The URLs of the DESCRIBE requests logged until the TEARDOWN.
+    std::vector<std::string> Described()
+    {
+        std::vector<std::string> urls;
+        for (const std::string& line : RequestsUntil("request TEARDOWN"))
+            if (line.rfind("request DESCRIBE ", 0) == 0)
+                urls.push_back(line.substr(17));
+        return urls;
     }
     std::vector<std::string> RequestsUntil(const std::string& last)
     {
@@ -95,6 +109,78 @@ TEST(XaAgentCtlEngineLive, PrintsStatusesCodecAndPicturesThatMatchFfmpeg)
              {XA_AGENTCTL, "engine-live", "--host", "h", "--port", "70000"},
              {XA_AGENTCTL, "engine-live", "--host", "h", "--port", "1", "--frames", "0"},
              {XA_AGENTCTL, "engine-live", "--host", "h", "--port", "1", "--bogus", "1"}}) {
+        EXPECT_TRUE(RunToEnd(bad, status).empty());
+        EXPECT_EQ(status, 64);
+    }
+    server.child.Finish(10000);
+}
+
+// camera-live: a camera agent set up by hand, its live client of one
+// profile, a receiver with the station's slots. What it prints is what
+// engine-live prints; the server's log shows which stream each connect kind
+// asks for.
+TEST(XaAgentCtlCameraLive, PrintsAsEngineLiveAndAsksTheConnectKindsStream)
+{
+    TempDir folder;
+    XaspTestMedia big;
+    XaspTestMedia small;
+    std::string error;
+    ASSERT_TRUE(MakeXaspTestMedia("h264", "640x360", 6, folder.File("big.h264"), big, &error, 3)) << error;
+    ASSERT_TRUE(MakeXaspTestMedia("h264", "320x180", 6, folder.File("small.h264"), small, &error, 3)) << error;
+    const std::string bigFile = folder.File("big.h264");
+    const std::string smallFile = folder.File("small.h264");
+    Server server("", {"live/3=" + bigFile, "live/3?profile=1=" + smallFile, "LV/ch3/main=" + smallFile,
+                       "3?profile=2=" + smallFile, "3=" + bigFile});
+    auto expectedOf = [](const XaspTestMedia& media) {
+        std::vector<std::string> lines = {"status 8", "codec H264"};
+        for (size_t i = 0; i < media.md5s.size(); ++i)
+            lines.push_back("picture " + std::to_string(i) + " " + std::to_string(media.width) + "x" +
+                            std::to_string(media.height) + " " + media.md5s[i]);
+        return lines;
+    };
+    struct Case {
+        const char* kind;
+        const char* profile;
+        bool streamPort; // the server's port given as the camera's stream port, a closed one as the server's
+        const XaspTestMedia* media;
+        const char* described;
+    };
+    const Case cases[] = {
+        {"1", "0", false, &big, "xasp://127.0.0.1/live/3"},
+        {"1", "1", false, &small, "xasp://127.0.0.1/live/3?profile=1"},
+        {"4", "0", true, &small, "xasp://127.0.0.1/LV/ch3/main"},
+        {"5", "1", false, &small, "xasp://127.0.0.1/3?profile=2"},
+        {"5", "7", false, &big, "xasp://127.0.0.1/3"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string("kind ") + c.kind + " profile " + c.profile;
+        int status = 0;
+        const auto lines =
+            RunToEnd({XA_AGENTCTL, "camera-live", "--host", "127.0.0.1", "--port", c.streamPort ? "9" : server.port,
+                      "--user", "admin", "--password", "admin", "--kind", c.kind, "--channel", "3", "--profile",
+                      c.profile, "--profile-name", "main", "--stream-port", c.streamPort ? server.port : "9",
+                      "--frames", "6", "--md5"},
+                     status);
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(lines, expectedOf(*c.media)) << what;
+        EXPECT_EQ(server.Described(), std::vector<std::string>{c.described}) << what;
+    }
+
+    // A refused login: status 2; the password never shows.
+    int status = 0;
+    const auto refused = RunToEnd({XA_AGENTCTL, "camera-live", "--host", "127.0.0.1", "--port", server.port,
+                                   "--user", "admin", "--password", "s3cret-pw", "--kind", "1", "--channel", "3",
+                                   "--profile", "0", "--profile-name", "main"},
+                                  status);
+    EXPECT_EQ(refused, std::vector<std::string>{"status 2"});
+    EXPECT_EQ(status, 1);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {XA_AGENTCTL, "camera-live", "--host", "h", "--port", "1"},
+             {XA_AGENTCTL, "camera-live", "--host", "h", "--port", "1", "--user", "u", "--password", "p", "--kind",
+              "9", "--channel", "1", "--profile", "0", "--profile-name", "m"},
+             {XA_AGENTCTL, "camera-live", "--host", "h", "--port", "1", "--user", "u", "--password", "p", "--kind",
+              "1", "--channel", "1", "--profile", "0", "--profile-name", "m", "--frames", "0"},
+             {XA_AGENTCTL, "camera-live", "--host", "h", "--port", "1", "--port", "2"}}) {
         EXPECT_TRUE(RunToEnd(bad, status).empty());
         EXPECT_EQ(status, 64);
     }

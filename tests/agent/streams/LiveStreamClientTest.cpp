@@ -8,24 +8,34 @@
 #include <dlfcn.h>
 
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QMetaType>
 
+#include "agent/devices/CameraAgent.h"
 #include "agent/streams/LiveVideoStreamClient.h"
 #include "tests/agent/streams/StreamReceiver.h"
-#include "tests/agent/streams/TestCamera.h"
 #include "tests/agent/support/EngineMedia.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/AccessUnitReader.h"
 
 using namespace xatest;
 
 namespace {
+
+// Every open and close writes a progress text; the tests that check them
+// capture them, the rest keep the test output readable.
+class QuietProgress : public ::testing::Environment {
+public:
+    void SetUp() override { xaagent::SetProgressSink([](std::string_view) {}); }
+};
+[[maybe_unused]] const auto* const g_quietProgress = ::testing::AddGlobalTestEnvironment(new QuietProgress);
 
 std::vector<std::string> Md5sOf(const std::vector<StreamEvent>& frames)
 {
@@ -44,6 +54,31 @@ XaspMediaOptions Endless()
     return options;
 }
 
+// A camera of server 77, device 1 on channel 3, logging in as admin/admin
+// at 127.0.0.1:`port`, with the given profiles (each named "main").
+class Camera : public CCameraAgent {
+public:
+    Camera(int port, int connectKind, std::vector<int> profiles) : CCameraAgent(nullptr)
+    {
+        SetConnection("127.0.0.1", port, 77, 77);
+        SetCredentials("admin", "admin");
+        SetDeviceId(1);
+        SetParentId(77);
+        SetConnectKind(connectKind);
+        SetChannel(3);
+        for (int number : profiles) {
+            SStreamProfile profile;
+            profile.profileNumber = number;
+            profile.profileName = "main";
+            AddStreamProfile(profile);
+        }
+    }
+    CLiveVideoStreamClient* Client(int profileNumber)
+    {
+        return dynamic_cast<CLiveVideoStreamClient*>(GetLiveVideoStreamClient(profileNumber));
+    }
+};
+
 std::string SetupUrl(const XaspFakeServer& server, size_t index)
 {
     const auto setups = server.Requests("SETUP");
@@ -57,7 +92,7 @@ TEST(LiveVideoStreamClient, AReceiverGetsCodecAndSizeThenEveryPictureOfTheStream
     const XaspTestMedia& media = SharedTestMedia("h264");
     XaspFakeServer server(StreamOf(media), HeldMediaOptions(media, true));
     XaspLoginService logins(server, {});
-    TestCamera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0, 1});
+    Camera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0, 1});
     camera.SetSessionId(9);
     CLiveVideoStreamClient* client = camera.Client(0);
     ASSERT_EQ(CLiveStreamClient::GetLivePlayer(), nullptr) << "no player before the first open";
@@ -83,6 +118,7 @@ TEST(LiveVideoStreamClient, AReceiverGetsCodecAndSizeThenEveryPictureOfTheStream
     EXPECT_EQ(events[1].kind, StreamEvent::Resolution);
     EXPECT_EQ(events[1].width, media.width);
     EXPECT_EQ(events[1].height, media.height);
+    EXPECT_EQ(events[1].value, 1) << "the new picture is readable from the size slot";
     for (size_t i = 2; i < events.size(); ++i) {
         EXPECT_EQ(events[i].kind, StreamEvent::Frame) << i;
         EXPECT_EQ(events[i].client, client);
@@ -148,7 +184,7 @@ TEST(LiveVideoStreamClient, NoPictureReachesAReceiverOnceItLeftWithWait)
     const XaspTestMedia& media = SharedTestMedia("h264");
     XaspFakeServer server(StreamOf(media), Endless());
     XaspLoginService logins(server, {});
-    TestCamera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0});
+    Camera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0});
     CLiveVideoStreamClient* client = camera.Client(0);
     StreamReceiver staying;
     StreamReceiver leaving;
@@ -174,18 +210,60 @@ TEST(LiveVideoStreamClient, NoPictureReachesAReceiverOnceItLeftWithWait)
     logins.Stop();
 }
 
-// The station switches a view from profile 0 to profile 1 by registering on
-// profile 1 first: the receiver keeps profile 0's pictures until profile 1's
-// first one, then only profile 1's, and profile 0's session ends.
-TEST(LiveVideoStreamClient, AProfileSwitchIsBridgedUntilTheNewProfilesFirstPicture)
+// A new session id reconnects the camera's clients that have receivers,
+// and only those; the audio switch survives the reconnect.
+TEST(LiveVideoStreamClient, ASessionIdChangeReconnectsOnlyClientsWithReceivers)
 {
     const XaspTestMedia& media = SharedTestMedia("h264");
     XaspFakeServer server(StreamOf(media), Endless());
     XaspLoginService logins(server, {});
-    TestCamera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0, 1});
+    Camera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0, 1});
+    CLiveVideoStreamClient* watched = camera.Client(0);
+    CLiveVideoStreamClient* idle = camera.Client(1);
+    StreamReceiver receiver;
+    receiver.RegisterOn(watched);
+    ASSERT_TRUE(receiver.WaitForFrames(2));
+    watched->EnableAudio(true);
+    EXPECT_TRUE(watched->IsAudioEnabled());
+    ASSERT_EQ(server.Requests("SETUP").size(), 1u);
+
+    ProgressCapture progress;
+    camera.SetSessionId(5);
+    EXPECT_EQ(server.Requests("TEARDOWN").size(), 1u);
+    ASSERT_TRUE(server.WaitForRequests("SETUP", 2, 30000));
+    EXPECT_EQ(server.Requests("SETUP").size(), 2u) << "the idle profile stays closed";
+    EXPECT_FALSE(idle->HasReceivers());
+    EXPECT_TRUE(watched->IsAudioEnabled()) << "audio follows the new session";
+    EXPECT_EQ(CLiveStreamClient::GetOpenCount(), 1);
+    EXPECT_NE(progress.Text().find("session_id : 5 "), std::string::npos);
+    const size_t before = receiver.Frames().size();
+    EXPECT_TRUE(receiver.WaitForFrames(before + 3)) << "pictures flow again";
+
+    watched->EnableAudio(false);
+    EXPECT_FALSE(watched->IsAudioEnabled());
+    watched->UnregisterReceiver(&receiver, true);
+    EXPECT_EQ(CLiveStreamClient::GetOpenCount(), 0);
+    logins.Stop();
+}
+
+// The station switches a view from profile 0 (640x360) to profile 1
+// (320x180) by registering on profile 1 first: the receiver keeps profile
+// 0's pictures until profile 1's first one, then only profile 1's, and
+// profile 0's session ends.
+TEST(LiveVideoStreamClient, AProfileSwitchIsBridgedUntilTheNewProfilesFirstPicture)
+{
+    const XaspTestMedia& large = SharedTestMedia("h264", "640x360");
+    const XaspTestMedia& small = SharedTestMedia("h264", "320x180");
+    XaspFakeServer server(StreamOf(large), Endless());
+    server.AddStream("live/1", StreamOf(large));
+    server.AddStream("live/1?profile=1", StreamOf(small));
+    XaspLoginService logins(server, {});
+    Camera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0, 1});
     CLiveVideoStreamClient* profile0 = camera.Client(0);
     CLiveVideoStreamClient* profile1 = camera.Client(1);
     StreamReceiver receiver;
+    receiver.Watch(profile0);
+    receiver.Watch(profile1);
     receiver.RegisterOn(profile0);
     ASSERT_TRUE(receiver.WaitForFrames(3, profile0));
 
@@ -195,14 +273,23 @@ TEST(LiveVideoStreamClient, AProfileSwitchIsBridgedUntilTheNewProfilesFirstPictu
     size_t firstOf1 = 0;
     while (firstOf1 < frames.size() && frames[firstOf1].client != profile1)
         ++firstOf1;
-    for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i].client, i < firstOf1 ? profile0 : profile1) << "picture " << i;
     EXPECT_GE(firstOf1, 3u);
+    const std::set<std::string> largeMd5s(large.md5s.begin(), large.md5s.end());
+    const std::set<std::string> smallMd5s(small.md5s.begin(), small.md5s.end());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const bool before = i < firstOf1;
+        EXPECT_EQ(frames[i].client, before ? profile0 : profile1) << "picture " << i;
+        EXPECT_EQ(frames[i].width, before ? 640 : 320) << "picture " << i;
+        EXPECT_EQ((before ? largeMd5s : smallMd5s).count(frames[i].md5), 1u) << "picture " << i;
+    }
+    EXPECT_EQ(profile1->GetFrameWidth(), 320);
+    EXPECT_EQ(profile1->GetFrameHeight(), 180);
     EXPECT_FALSE(profile0->HasReceivers());
     EXPECT_TRUE(profile1->HasReceivers());
     EXPECT_EQ(server.Requests("TEARDOWN").size(), 1u) << "profile 0's session ended";
     EXPECT_EQ(CLiveStreamClient::GetOpenCount(), 1);
     EXPECT_EQ(SetupUrl(server, 1), "xasp://127.0.0.1/live/1?profile=1");
+    EXPECT_GT(camera.GetLiveBitrate(), 0.0);
 
     profile1->UnregisterReceiver(&receiver, true);
     EXPECT_EQ(server.Requests("TEARDOWN").size(), 2u);
@@ -210,7 +297,11 @@ TEST(LiveVideoStreamClient, AProfileSwitchIsBridgedUntilTheNewProfilesFirstPictu
     logins.Stop();
 }
 
-TEST(LiveVideoStreamClient, TheEngineIsAskedForTheServerKindsProfileNumber)
+// What the engine asks the server for, per server kind: REST servers name
+// the channel and profile in the path and are reached on the camera's own
+// stream port; Xaxp servers take the bare channel and their own profile
+// numbers; others the device's live path.
+TEST(LiveVideoStreamClient, TheServerIsAskedForTheKindsPathAndProfile)
 {
     struct Case {
         int connectKind;
@@ -218,19 +309,25 @@ TEST(LiveVideoStreamClient, TheEngineIsAskedForTheServerKindsProfileNumber)
         const char* url;
     };
     const Case cases[] = {
-        {CDeviceAgent::kConnectKindXaxp, 0, "xasp://127.0.0.1/live/1"},
-        {CDeviceAgent::kConnectKindXaxp, 1, "xasp://127.0.0.1/live/1?profile=2"},
-        {CDeviceAgent::kConnectKindXaxp, 2, "xasp://127.0.0.1/live/1?profile=3"},
-        {CDeviceAgent::kConnectKindXaxp, 3, "xasp://127.0.0.1/live/1"},
+        {CDeviceAgent::kConnectKindRest, 1, "xasp://127.0.0.1/LV/ch3/main?profile=1"},
+        {CDeviceAgent::kConnectKindRest, 0, "xasp://127.0.0.1/LV/ch3/main"},
+        {CDeviceAgent::kConnectKindXaxp, 0, "xasp://127.0.0.1/3"},
+        {CDeviceAgent::kConnectKindXaxp, 1, "xasp://127.0.0.1/3?profile=2"},
+        {CDeviceAgent::kConnectKindXaxp, 2, "xasp://127.0.0.1/3?profile=3"},
+        {CDeviceAgent::kConnectKindXaxp, 3, "xasp://127.0.0.1/3"},
         {CDeviceAgent::kConnectKind2x, 2, "xasp://127.0.0.1/live/1?profile=2"},
-        {CDeviceAgent::kConnectKindRest, 3, "xasp://127.0.0.1/live/1?profile=3"},
     };
     const XaspTestMedia& media = SharedTestMedia("h264");
     XaspFakeServer server(StreamOf(media), HeldMediaOptions(media, true));
     XaspLoginService logins(server, {});
+    ClosedPort closed;
     size_t index = 0;
     for (const auto& c : cases) {
-        TestCamera camera(server.Port(), c.connectKind, {c.profile});
+        const bool rest = c.connectKind == CDeviceAgent::kConnectKindRest;
+        // Nothing answers on a REST camera's server port: only its stream
+        // port reaches the server.
+        Camera camera(rest ? closed.Port() : server.Port(), c.connectKind, {c.profile});
+        camera.SetStreamPort(server.Port());
         StreamReceiver receiver;
         receiver.RegisterOn(camera.Client(c.profile));
         ASSERT_TRUE(receiver.WaitForFrames(1)) << c.url;
@@ -268,7 +365,7 @@ TEST(LiveVideoStreamClient, SessionFailuresArriveAsErrorTypes)
             fault.status = 404;
             server.SetFault(c.refusedMethod, fault);
         }
-        TestCamera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0});
+        Camera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0});
         camera.SetCredentials("admin", c.password);
         CLiveVideoStreamClient* client = camera.Client(0);
         StreamReceiver receiver;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "agent/api/ILiveVideoStreamClient.h"
+
 #include "tools/streampack/AccessUnitReader.h"
 
 namespace xatest {
@@ -73,6 +75,13 @@ void StreamReceiver::OnResolution(int width, int height, IStreamClient* client)
     event.client = client;
     event.width = width;
     event.height = height;
+    // A station view asks for the last picture when the size changes.
+    if (auto* video = dynamic_cast<ILiveVideoStreamClient*>(client)) {
+        SysUtils::RefcntPointer frame;
+        int lastWidth = 0;
+        int lastHeight = 0;
+        event.value = video->GetLastFrame(frame, lastWidth, lastHeight) ? 1 : 0;
+    }
     Add(std::move(event));
 }
 

@@ -22,7 +22,8 @@ struct StreamEvent {
     std::string md5;    // Frame: MD5 of the picture's bytes
     int width = 0;      // Frame, Resolution
     int height = 0;
-    int value = 0;      // Error: the error type; Frame: the lens setting
+    int value = 0;      // Error: the error type; Frame: the lens setting;
+                        // Resolution: 1 when GetLastFrame answered from the slot
     std::string codec;  // Codec
 };
 
