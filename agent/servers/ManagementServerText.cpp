@@ -12,8 +12,8 @@
 
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapTreeRelease.h"
+#include "agent/rpc/SoapXmlText.h"
 #include "agent/soap/SoapBindings.h"
-#include "agent/soap/SoapNamespaces.h"
 #include "agent/wrappers/LayoutWrapper.h"
 #include "agent/wrappers/ViewCarouselInfo.h"
 #include "agent/wrappers/ViewFolderWrapper.h"
@@ -365,42 +365,20 @@ namespace detail {
 bool WriteTaggedXml(const std::function<void(soap*)>& serialize, const std::function<int(soap*)>& put,
                     std::string& text)
 {
-    soap context;
-    soap_init(&context);
-    soap_set_namespaces(&context, xasoap::SoapNamespaceTable());
-    soap_begin(&context);
-    soap_set_omode(&context, SOAP_XML_GRAPH | SOAP_C_UTFSTRING);
-    std::ostringstream stream;
-    context.os = &stream;
-    serialize(&context);
-    const bool written = soap_begin_send(&context) == SOAP_OK && put(&context) == SOAP_OK
-                         && soap_end_send(&context) == SOAP_OK;
-    soap_destroy(&context);
-    soap_end(&context);
-    soap_done(&context);
-    if (!written)
-        return false;
-    text = stream.str();
-    return true;
+    return WriteSoapText(
+        [&](soap* context) {
+            serialize(context);
+            return soap_begin_send(context) == SOAP_OK && put(context) == SOAP_OK
+                   && soap_end_send(context) == SOAP_OK;
+        },
+        text);
 }
 
 void ReadTaggedXml(soap* ctx, const std::string& text, const std::function<void(soap*)>& get)
 {
-    if (!ctx)
-        return;
-    std::istream* savedStream = ctx->is;
-    const soap_mode savedMode = ctx->imode;
     // Graph mode as the text was written: an entry met twice comes as an
     // id/href pair and would otherwise read back empty.
-    soap_set_imode(ctx, SOAP_C_UTFSTRING | SOAP_XML_GRAPH);
-    std::istringstream in(text);
-    ctx->is = &in;
-    if (soap_begin_recv(ctx) == SOAP_OK) {
-        get(ctx);
-        soap_end_recv(ctx);
-    }
-    ctx->is = savedStream;
-    ctx->imode = savedMode;
+    ReadSoapText(ctx, text, SOAP_XML_GRAPH, get);
 }
 
 } // namespace detail
