@@ -604,9 +604,9 @@ std::vector<CRecordingSchedule> ConvertRecordingScheduleItems(const std::vector<
             schedules.emplace_back(id, IRecordingSchedule::ModeDisabled);
             break;
         case SOAP_TYPE_XavoVorunManagementService_AlwaysRecordingScheduleItem: {
+            const auto* always = static_cast<const ms::AlwaysRecordingScheduleItem*>(item);
             CRecordingSchedule& schedule = schedules.emplace_back(id, IRecordingSchedule::ModeAlways);
-            schedule.SetRecordSettings(false,
-                                       GeneralSettingsOf(static_cast<const ms::AlwaysRecordingScheduleItem*>(item)->setting));
+            schedule.SetRecordSettings(false, GeneralSettingsOf(always->setting));
             break;
         }
         case SOAP_TYPE_XavoVorunManagementService_EventRecordingScheduleItem: {
