@@ -13,11 +13,8 @@ namespace ms = XavoVorunManagementService;
 
 namespace xaagent {
 
-bool SoapObjectToXmlText(int typeId, const void* object, std::string& out)
+bool WriteSoapText(const std::function<bool(soap*)>& write, std::string& out)
 {
-    const int type = xasoap::ManagementSoapTypeOf(typeId);
-    if (!object || type == 0)
-        return false;
     soap context;
     soap_init(&context);
     soap_set_namespaces(&context, xasoap::SoapNamespaceTable());
@@ -25,10 +22,7 @@ bool SoapObjectToXmlText(int typeId, const void* object, std::string& out)
     soap_set_omode(&context, SOAP_XML_GRAPH | SOAP_C_UTFSTRING);
     std::ostringstream text;
     context.os = &text;
-    ms::soap_markelement(&context, object, type);
-    const bool written = soap_begin_send(&context) == SOAP_OK
-                         && ms::soap_putelement(&context, object, "SOAP", -1, type) == SOAP_OK
-                         && soap_end_send(&context) == SOAP_OK;
+    const bool written = write(&context);
     soap_destroy(&context);
     soap_end(&context);
     soap_done(&context);
@@ -36,6 +30,40 @@ bool SoapObjectToXmlText(int typeId, const void* object, std::string& out)
         return false;
     out = text.str();
     return true;
+}
+
+bool ReadSoapText(soap* ctx, const std::string& text, int extraMode, const std::function<void(soap*)>& read)
+{
+    if (!ctx)
+        return false;
+    std::istream* savedStream = ctx->is;
+    const soap_mode savedMode = ctx->imode;
+    soap_set_imode(ctx, SOAP_C_UTFSTRING | extraMode);
+    std::istringstream in(text);
+    ctx->is = &in;
+    bool done = false;
+    if (soap_begin_recv(ctx) == SOAP_OK) {
+        read(ctx);
+        done = soap_end_recv(ctx) == SOAP_OK;
+    }
+    ctx->is = savedStream;
+    ctx->imode = savedMode;
+    return done;
+}
+
+bool SoapObjectToXmlText(int typeId, const void* object, std::string& out)
+{
+    const int type = xasoap::ManagementSoapTypeOf(typeId);
+    if (!object || type == 0)
+        return false;
+    return WriteSoapText(
+        [&](soap* context) {
+            ms::soap_markelement(context, object, type);
+            return soap_begin_send(context) == SOAP_OK
+                   && ms::soap_putelement(context, object, "SOAP", -1, type) == SOAP_OK
+                   && soap_end_send(context) == SOAP_OK;
+        },
+        out);
 }
 
 void SoapObjectFromXmlText(soap* ctx, int typeId, void** out, const std::string& text)
@@ -46,22 +74,13 @@ void SoapObjectFromXmlText(soap* ctx, int typeId, void** out, const std::string&
     if (!ctx)
         return;
     const int wanted = xasoap::ManagementSoapTypeOf(typeId);
-    std::istream* savedStream = ctx->is;
-    const soap_mode savedMode = ctx->imode;
-    soap_set_imode(ctx, SOAP_C_UTFSTRING);
-    std::istringstream in(text);
-    ctx->is = &in;
-
     int found = 0;
     void* object = nullptr;
-    if (soap_begin_recv(ctx) == SOAP_OK) {
-        object = ms::soap_getelement(ctx, nullptr, &found);
-        if (soap_end_recv(ctx) != SOAP_OK)
-            object = nullptr;
-    }
-    ctx->is = savedStream;
-    ctx->imode = savedMode;
-
+    const bool read = ReadSoapText(ctx, text, 0, [&](soap* context) {
+        object = ms::soap_getelement(context, nullptr, &found);
+    });
+    if (!read)
+        object = nullptr;
     if (!object)
         return;
     if (wanted == 0 || (found != wanted && !ms::XavoVorunManagementService_fbase(found, wanted))) {

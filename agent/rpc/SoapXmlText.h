@@ -7,11 +7,24 @@
 // `typeId` is the fixed type number files use for the object (a class number
 // or a response number such as the address book's 615); it goes through the
 // binding's boundary table (agent/soap/ManagementTypeIds.h).
+#include <functional>
 #include <string>
 
 struct soap;
 
 namespace xaagent {
+
+// The frame of every object text: `write` runs on a private context set up
+// for it (the namespace table, graph mode, UTF-8) and writes one object,
+// marking first in graph mode; its output goes to `out`. False (and `out`
+// unchanged) when `write` fails.
+bool WriteSoapText(const std::function<bool(soap*)>& write, std::string& out);
+
+// Runs `read` on the caller's context with `text` as its input and
+// SOAP_C_UTFSTRING plus `extraMode` added to its input mode; the context's
+// input stream and mode are restored afterwards. `read` runs only when
+// soap_begin_recv succeeds; true when soap_end_recv succeeds after it.
+bool ReadSoapText(soap* ctx, const std::string& text, int extraMode, const std::function<void(soap*)>& read);
 
 // Writes one object as text. False (and `out` unchanged) when the number
 // names no type of the binding, the object is null or the write fails.
