@@ -247,8 +247,8 @@ ms::Indicator* NewLeafIndicator(const SEMapIndicatorItem& item)
 // ---- Matrices, recording schedules, schedules
 
 struct MonitorGrid {
-    std::array<int32_t, MatrixInfo::kMaxMonitors> rows;
-    std::array<int32_t, MatrixInfo::kMaxMonitors> cols;
+    std::array<int32_t, MatrixInfo::kMonitorSlots> rows;
+    std::array<int32_t, MatrixInfo::kMonitorSlots> cols;
 };
 
 SRecordSettings GeneralSettingsOf(const ms::GeneralRecordingParameter& setting)
@@ -524,7 +524,7 @@ void MatrixToMatrixInfo(const ms::Zadaza& matrix, MatrixInfo& out)
             bool ok = false;
             const int value = reader.readElementText().trimmed().toInt(&ok);
             if (isMonitor) {
-                current = ok && value >= 0 && value < MatrixInfo::kMaxMonitors ? value : -1;
+                current = ok && value >= 0 && value < MatrixInfo::kMonitorSlots ? value : -1;
                 return;
             }
             if (!ok || current < 0)

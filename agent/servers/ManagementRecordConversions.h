@@ -12,7 +12,7 @@
 #include "agent/api/EMapIndicatorItem.h"
 #include "agent/api/IViewTypeManager.h"
 #include "agent/core/EventActionPairItem.h"
-#include "agent/servers/MatrixInfo.h"
+#include "agent/api/ManagementAgentRecords.h"
 #include "agent/servers/ServerListItem.h"
 
 class CPanoramaWrapper;
