@@ -29,6 +29,14 @@ using namespace xatest;
 
 namespace {
 
+// Every open and close writes a progress text; the tests that check them
+// capture them, the rest keep the test output readable.
+class QuietProgress : public ::testing::Environment {
+public:
+    void SetUp() override { xaagent::SetProgressSink([](std::string_view) {}); }
+};
+[[maybe_unused]] const auto* const g_quietProgress = ::testing::AddGlobalTestEnvironment(new QuietProgress);
+
 std::vector<std::string> Md5sOf(const std::vector<StreamEvent>& frames)
 {
     std::vector<std::string> md5s;
