@@ -88,17 +88,15 @@ public:
     void SetLoginSessionBlock(std::span<const uint8_t, 16> block);
     // Inserts the key when `insert` is true, removes it otherwise.
     void UpdateChildEntry(const SDeviceChildKey& key, bool insert);
-    // The block the device manager reads and edits in place (on its own
-    // thread; the agent does not lock it).
+    // The block the device manager reads and edits in place on its own
+    // thread (its rules; the child set changes through UpdateChildEntry).
     SDeviceRuntimeInfo* GetRuntimeInfo() { return &m_runtime; }
+    // The entity kind, stored for whoever creates the agent; 0 until set.
+    void SetDeviceKind(int32_t kind) { m_deviceKind.store(kind); }
 
     int32_t GetSessionId() const { return m_sessionId.load(); }
     int32_t GetConnectKind() const { return m_connectKind.load(); }
     uint64_t GetHostServerId() const { return m_hostServerId.load(); }
-
-protected:
-    // For the agents that know their kind.
-    void SetDeviceKind(int32_t kind) { m_deviceKind.store(kind); }
 
 private:
     // The numbers are atomic; the texts and the run-time block are guarded

@@ -36,6 +36,8 @@ TEST(DeviceAgent, SettersOverwriteAndGettersReadBack)
     agent.SetParentId(44);
     agent.SetCredentials("admin", "secret");
     agent.SetDisplayName("Kamera \xc3\xa4");
+    agent.SetDeviceKind(4);
+    EXPECT_EQ(agent.GetDeviceKind(), 4);
     EXPECT_EQ(agent.GetHostAddress(), "10.0.0.6");
     EXPECT_EQ(agent.GetPort(), 9090);
     EXPECT_EQ(agent.GetOriginalServerId(), 21u);

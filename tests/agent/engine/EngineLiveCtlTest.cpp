@@ -174,6 +174,14 @@ TEST(XaAgentCtlCameraLive, PrintsAsEngineLiveAndAsksTheConnectKindsStream)
                                   status);
     EXPECT_EQ(refused, std::vector<std::string>{"status 2"});
     EXPECT_EQ(status, 1);
+    // A profile name that does not fit the stream path opens nothing: no
+    // status, no picture, a failed exit.
+    const auto tooLong = RunToEnd({XA_AGENTCTL, "camera-live", "--host", "127.0.0.1", "--port", "9", "--user",
+                                   "admin", "--password", "admin", "--kind", "4", "--channel", "3", "--profile", "0",
+                                   "--profile-name", std::string(1100, 'n'), "--stream-port", server.port},
+                                  status);
+    EXPECT_TRUE(tooLong.empty());
+    EXPECT_EQ(status, 1);
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {XA_AGENTCTL, "camera-live", "--host", "h", "--port", "1"},
              {XA_AGENTCTL, "camera-live", "--host", "h", "--port", "1", "--user", "u", "--password", "p", "--kind",
