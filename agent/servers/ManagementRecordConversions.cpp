@@ -534,8 +534,8 @@ void MatrixToMatrixInfo(const ms::Zadaza& matrix, MatrixInfo& out)
     });
     if (!read)
         return;
-    std::copy(grid.rows.begin(), grid.rows.end(), out.rows);
-    std::copy(grid.cols.begin(), grid.cols.end(), out.cols);
+    out.rows = grid.rows;
+    out.cols = grid.cols;
 }
 
 void ConvertViewLayoutList(const std::vector<ms::ViewLayout*>& layouts, std::vector<SViewTypeEntry>& out)
