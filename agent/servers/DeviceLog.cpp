@@ -94,18 +94,6 @@ SDayLog* DeviceLog::FindDay(const QDate& day)
     return found == m_days.end() ? nullptr : &*found;
 }
 
-bool DeviceLog::HasRecordingLogs(const QDate& day) const
-{
-    auto found = m_days.constFind(day);
-    return found != m_days.cend() && !found->recordingLogs.isEmpty();
-}
-
-bool DeviceLog::HasEventLogs(const QDate& day) const
-{
-    auto found = m_days.constFind(day);
-    return found != m_days.cend() && !found->eventLogs.isEmpty();
-}
-
 void DeviceLog::MergeRecordingLogs(const QList<SRecordingLogEntry>& items, const QDateTime& now)
 {
     QList<SRecordingLogEntry> sorted = items;
@@ -162,10 +150,9 @@ template <typename Entry, typename EndOf>
 time64_t DeviceLog::LastOfKind(time64_t t, QList<Entry> SDayLog::*list, EndOf endOf) const
 {
     const auto lastOf = [&](const QDate& date, time64_t& answer) {
-        auto found = m_days.constFind(date);
-        if (found == m_days.cend() || ((*found).*list).isEmpty())
+        if (!HasLogs(date, list))
             return false;
-        answer = endOf(((*found).*list).last());
+        answer = endOf((m_days.constFind(date).value().*list).last());
         return true;
     };
     const QDate date = UtcDayOf(t);

@@ -38,8 +38,14 @@ public:
     time64_t LastEventTime(time64_t t) const;
 
     const QHash<QDate, SDayLog>& Days() const { return m_days; }
-    bool HasRecordingLogs(const QDate& day) const;
-    bool HasEventLogs(const QDate& day) const;
+    // Whether the day holds entries of the kind (&SDayLog::recordingLogs or
+    // &SDayLog::eventLogs).
+    template <typename Entry>
+    bool HasLogs(const QDate& day, QList<Entry> SDayLog::*list) const
+    {
+        auto found = m_days.constFind(day);
+        return found != m_days.cend() && !((*found).*list).isEmpty();
+    }
     SDayLog* FindDay(const QDate& day);
     void RemoveDay(const QDate& day) { m_days.remove(day); }
 

@@ -83,48 +83,48 @@ void CLogDataCache::SetEventLog(const SIdTriple& key, const QList<SEventLogEntry
     TrimToSizeLimit();
 }
 
-QList<SRecordingLogEntry> CLogDataCache::ReadRecordingLogs(const SIdTriple& key, const QDate& day)
+template <typename Entry>
+QList<Entry> CLogDataCache::ReadDay(const SIdTriple& key, const QDate& day, QList<Entry> SDayLog::*list)
 {
     QMutexLocker lock(&m_mutex);
     auto device = m_devices.find(key);
     if (device == m_devices.end())
         return {};
     SDayLog* dayLog = device->FindDay(day);
-    if (!dayLog || dayLog->recordingLogs.isEmpty())
+    if (!dayLog || (dayLog->*list).isEmpty())
         return {};
     dayLog->latestAccessTime = m_clock->CurrentUtc();
-    return dayLog->recordingLogs;
+    return dayLog->*list;
+}
+
+template <typename Entry>
+bool CLogDataCache::HasDay(const SIdTriple& key, const QDate& day, QList<Entry> SDayLog::*list)
+{
+    if (!m_enabled)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    auto device = m_devices.constFind(key);
+    return device != m_devices.cend() && device->HasLogs(day, list);
+}
+
+QList<SRecordingLogEntry> CLogDataCache::ReadRecordingLogs(const SIdTriple& key, const QDate& day)
+{
+    return ReadDay(key, day, &SDayLog::recordingLogs);
 }
 
 QList<SEventLogEntry> CLogDataCache::ReadEventLogs(const SIdTriple& key, const QDate& day)
 {
-    QMutexLocker lock(&m_mutex);
-    auto device = m_devices.find(key);
-    if (device == m_devices.end())
-        return {};
-    SDayLog* dayLog = device->FindDay(day);
-    if (!dayLog || dayLog->eventLogs.isEmpty())
-        return {};
-    dayLog->latestAccessTime = m_clock->CurrentUtc();
-    return dayLog->eventLogs;
+    return ReadDay(key, day, &SDayLog::eventLogs);
 }
 
 bool CLogDataCache::HasRecordingLogs(const SIdTriple& key, const QDate& day)
 {
-    if (!m_enabled)
-        return false;
-    QMutexLocker lock(&m_mutex);
-    auto device = m_devices.constFind(key);
-    return device != m_devices.cend() && device->HasRecordingLogs(day);
+    return HasDay(key, day, &SDayLog::recordingLogs);
 }
 
 bool CLogDataCache::HasEventLogs(const SIdTriple& key, const QDate& day)
 {
-    if (!m_enabled)
-        return false;
-    QMutexLocker lock(&m_mutex);
-    auto device = m_devices.constFind(key);
-    return device != m_devices.cend() && device->HasEventLogs(day);
+    return HasDay(key, day, &SDayLog::eventLogs);
 }
 
 void CLogDataCache::SetWhiteList(const QList<QPair<qulonglong, qulonglong> >& devices)
@@ -236,10 +236,10 @@ void CLogDataCache::RefreshWhiteList()
         for (auto device = m_devices.cbegin(); device != m_devices.cend(); ++device) {
             const QPair<qulonglong, qulonglong> pair(device.key().Id(0), device.key().Id(2));
             const time64_t recordingStart = device->LastRecordingEnd(recordingFrom);
-            if (device->HasRecordingLogs(UtcDayOf(recordingStart)))
+            if (device->HasLogs(UtcDayOf(recordingStart), &SDayLog::recordingLogs))
                 AddOnce(recordingGroups[recordingStart], pair);
             const time64_t eventStart = device->LastEventTime(eventFrom);
-            if (device->HasEventLogs(UtcDayOf(eventStart)))
+            if (device->HasLogs(UtcDayOf(eventStart), &SDayLog::eventLogs))
                 AddOnce(eventGroups[eventStart], pair);
         }
         for (const auto& pair : std::as_const(m_whiteList)) {

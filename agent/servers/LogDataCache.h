@@ -79,6 +79,10 @@ private:
     using DeviceList = QList<QPair<qulonglong, qulonglong> >;
     using QueryGroups = QMap<time64_t, DeviceList>;
 
+    template <typename Entry>
+    QList<Entry> ReadDay(const SIdTriple& key, const QDate& day, QList<Entry> SDayLog::*list);
+    template <typename Entry>
+    bool HasDay(const SIdTriple& key, const QDate& day, QList<Entry> SDayLog::*list);
     void TrimToSizeLimit();
     void RefreshWhiteList();
     static void MergeCloseQueries(QueryGroups& groups);
