@@ -3,6 +3,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "agent/core/Time64.h"
 
@@ -159,7 +160,8 @@ time64_t DeviceLog::LastOfKind(time64_t t, QList<Entry> SDayLog::*list, EndOf en
     time64_t answer = 0;
     if (lastOf(date, answer))
         return answer;
-    if (UtcDayOf(t - kTenMinutes) == date)
+    const time64_t tenMinutesBefore = t < INT64_MIN + kTenMinutes ? INT64_MIN : t - kTenMinutes;
+    if (UtcDayOf(tenMinutesBefore) == date)
         return UtcMidnightOf(date);
     const QDate previous = date.addDays(-1);
     if (lastOf(previous, answer))

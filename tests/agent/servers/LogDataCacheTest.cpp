@@ -151,7 +151,9 @@ TEST(LogDataCacheTest, RecordedPeriodsMergeIntoTheirDays)
         {"a period before the one carried over stays in its own day",
          {{overnight, inside}},
          {{kDay, {inside, overnight}}, {next, {overnight}}}},
-        {"periods before 1601 and past the last tick are passed over", {{before1601, endless, noon}}, {{kDay, {noon}}}},
+        {"periods before 1601 and past the last tick are passed over",
+         {{before1601, endless, noon}, {Period(INT64_MIN, INT64_MIN + 5)}},
+         {{kDay, {noon}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
