@@ -16,9 +16,12 @@ constexpr int64_t FloorDiv(int64_t a, int64_t b)
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
+// Taken from the truncated remainder: the floored quotient times b can lie
+// outside 64 bits for the earliest ticks.
 constexpr int64_t FloorMod(int64_t a, int64_t b)
 {
-    return a - FloorDiv(a, b) * b;
+    const int64_t r = a % b;
+    return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
 }
 
 bool IsLeapYear(int64_t year)
@@ -101,7 +104,7 @@ DateTimeFields FieldsFromFileTime(int64_t ticks)
     f.minute = static_cast<int32_t>(secondOfDay / 60 % 60);
     f.second = static_cast<int32_t>(secondOfDay % 60);
 
-    const int64_t rest = ticks - seconds * kTicksPerSecond;
+    const int64_t rest = FloorMod(ticks, kTicksPerSecond);
     f.millisecond = static_cast<int32_t>(rest / 10'000);
     f.microsecond = static_cast<int32_t>(rest / 10 % 1000);
     f.nanosecond = static_cast<int32_t>(rest % 10 * 100);

@@ -175,3 +175,9 @@ uint64_t SIdTriple::Id(int index) const
 {
     return words[2 * index] | (uint64_t{words[2 * index + 1]} << 32);
 }
+
+size_t qHash(const SIdTriple& key, size_t seed) noexcept
+{
+    const uint32_t sum = key.words[0] + key.words[2] + key.words[4];
+    return size_t{sum} ^ seed;
+}

@@ -64,3 +64,8 @@ struct SIdTriple {
     uint64_t Id(int index) const;
     bool operator==(const SIdTriple&) const = default;
 };
+
+// Hash of a key in Qt's hashed containers: the sum of the low 32 bits of the
+// three ids, modulo 2^32, combined with the container's seed (a seed of 0
+// gives the sum itself).
+size_t qHash(const SIdTriple& key, size_t seed = 0) noexcept;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/Python.h"
 
@@ -51,6 +53,20 @@ TEST(Time64, OutOfRangeAndInvalidGiveZero)
     fields.month = 0;
     EXPECT_FALSE(JoinTime64(fields, ticks));
     EXPECT_EQ(ticks, 42);
+}
+
+// The earliest and latest ticks split without leaving 64 bits on the way (a
+// server may send any value).
+TEST(Time64, ExtremeTicksSplitIntoTheirFields)
+{
+    const STime64Fields earliest = SplitTime64(INT64_MIN);
+    EXPECT_EQ(std::vector<int>({earliest.hour, earliest.minute, earliest.second, earliest.millisecond,
+                                earliest.microsecond, earliest.nanosecond}),
+              std::vector<int>({21, 11, 54, 522, 419, 200}));
+    const STime64Fields latest = SplitTime64(INT64_MAX);
+    EXPECT_EQ(std::vector<int>({latest.year, latest.month, latest.day, latest.hour, latest.minute, latest.second,
+                                latest.millisecond, latest.microsecond, latest.nanosecond}),
+              std::vector<int>({30828, 9, 14, 2, 48, 5, 477, 580, 700}));
 }
 
 TEST(Time64, FieldsOfOtherTimeSpecsAreTakenAsUtc)
