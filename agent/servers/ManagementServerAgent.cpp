@@ -7,7 +7,9 @@
 #include <set>
 #include <utility>
 
+#include "agent/api/IDeviceUnitAgent.h"
 #include "agent/api/IEmapAgent.h"
+#include "agent/api/IMetadataServerAgent.h"
 #include "agent/core/HttpAddress.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/IVSAgent.h"
@@ -458,7 +460,19 @@ void CManagementServerAgent::SetEMapAgent(std::unique_ptr<IEmapAgent> agent)
 
 // Left for the metadata server agents and device units (their plug-in table
 // and kind texts): until they exist there is nothing to prune.
-void CManagementServerAgent::PruneMetadataServerDevices() {}
+void CManagementServerAgent::PruneMetadataServerDevices()
+{
+    if (m_owner == nullptr)
+        return;
+    for (IMetadataServerAgent* server : m_owner->GetMetadataServerAgents()) {
+        if (server == nullptr)
+            continue;
+        const quint64 serverId = server->GetDeviceId();
+        for (IDeviceUnitAgent* unit : m_owner->GetDeviceUnitAgents(serverId))
+            if (unit != nullptr && !server->HasPluginInfo(unit->GetUnitTextA()))
+                m_owner->RemoveDevice(serverId, unit->GetDeviceId());
+    }
+}
 
 void CManagementServerAgent::ClearLoginData()
 {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/api/IDeviceUnitAgent.h"
 #include "agent/api/IEmapAgent.h"
+#include "agent/api/IMetadataServerAgent.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/IVSAgent.h"
 #include "agent/devices/MetadataAgent.h"
@@ -604,6 +606,51 @@ struct Counted {
     ~Counted() { --alive; }
     int& alive;
 };
+
+// A metadata server with its plug-in table, and device units with their
+// kind texts.
+class PluginServer : public CServerAgent, public IMetadataServerAgent {
+public:
+    PluginServer(quint64 id, std::set<std::string> kinds) : m_kinds(std::move(kinds)) { SetDeviceId(id); }
+    ~PluginServer() override { StopAgentThread(); }
+    void RefreshServerBasicStatus() override {}
+    bool HasPluginInfo(const std::string& kind) const override { return m_kinds.count(kind) > 0; }
+
+private:
+    std::set<std::string> m_kinds;
+};
+
+class KindUnit : public CDeviceAgent, public IDeviceUnitAgent {
+public:
+    KindUnit(quint64 id, std::string kind) : m_kind(std::move(kind)) { SetDeviceId(id); }
+    std::string GetUnitTextA() const override { return m_kind; }
+
+private:
+    std::string m_kind;
+};
+
+TEST_F(ManagementServerAgentTest, PruneMetadataServerDevicesRemovesUnitsOfKindsTheServerDoesNotKnow)
+{
+    PluginServer first(31, {"lpr", "people"});
+    PluginServer second(32, {});
+    KindUnit plate(501, "lpr");
+    KindUnit count(502, "people");
+    KindUnit unknown(503, "heat");
+    KindUnit empty(504, "");
+    KindUnit other(601, "lpr");
+    manager.metadataAgents = {{31, &first}, {32, &second}};
+    manager.unitAgents[31] = {{501, &plate}, {502, &count}, {503, &unknown}, {504, &empty}};
+    manager.unitAgents[32] = {{601, &other}};
+    manager.calls.clear();
+
+    agent.PruneMetadataServerDevices();
+
+    std::vector<std::string> removals;
+    for (const std::string& call : manager.calls)
+        if (call.rfind("RemoveDevice", 0) == 0)
+            removals.push_back(call);
+    EXPECT_EQ(removals, (std::vector<std::string>{"RemoveDevice 31 503", "RemoveDevice 31 504", "RemoveDevice 32 601"}));
+}
 
 TEST(RetiringPointer, AReplacedObjectLivesUntilTheNextReplacement)
 {
