@@ -107,6 +107,10 @@ TEST(SoftwareDevice, ScaledPanesStayWithinTwoStepsOfFfmpeg)
         {321, 181, 480, 270, 0, 2, true},
         {642, 362, 300, 160, 0, 2, true, 64, 36, 480, 270},
         {640, 360, 320, 180, 0, 2, false, 64, 36, 480, 270},
+        // A wall's cells: half and a quarter of the picture's width.
+        {1920, 1080, 959, 539, 0, 2, true},
+        {1920, 1080, 479, 269, 0, 2},
+        {640, 360, 160, 90, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.toWidth) +
