@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "renderer/SurfaceCopiers.h"
 
@@ -16,6 +19,9 @@ namespace {
 
 constexpr int kMinSide = 8;
 constexpr int kWeightBits = 14;
+// The tallest vertical filter: a pane at least an eighth of its source's
+// height.
+constexpr int kMaxTaps = 20;
 // Sums across: 1 3 3 1 (eight times the pixel), 1 3 5 7 7 5 3 1 (32 times).
 constexpr int kAcrossShift[5] = {0, 0, 3, 0, 5};
 
@@ -39,17 +45,93 @@ int16_t SumAcross(const uint8_t* s, int count, int ratio, int i)
     return int16_t(sum);
 }
 
-// The whole row across; SSE2 where the loads stay inside the row.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define XA_EVEN_RATIO_AVX2 1
+// AVX2 forms of the sums for processors that have it (chosen at run time):
+// twice the samples an instruction.
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Samples from `i` on while the loads stay inside the row; returns where it
+// stopped.
+__attribute__((target("avx2"))) int RowAcrossAvx2(const uint8_t* s, int count, int ratio, int16_t* out, int width,
+                                                  int i)
+{
+    if (ratio == 1) {
+        for (; i + 16 <= width; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+    } else if (ratio == 2) {
+        const __m256i low = _mm256_set1_epi16(0x00ff);
+        for (; 2 * i + 34 <= count && i + 16 <= width; i += 16) {
+            const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i));
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i - 2));
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i + 2));
+            const __m256i middle = _mm256_add_epi16(_mm256_and_si256(pairs, low), _mm256_srli_epi16(pairs, 8));
+            const __m256i outer = _mm256_add_epi16(_mm256_srli_epi16(before, 8), _mm256_and_si256(after, low));
+            const __m256i sum = _mm256_add_epi16(outer, _mm256_add_epi16(middle, _mm256_add_epi16(middle, middle)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+        }
+    }
+    return i;
+}
+
+// Pane samples 0, 16, 32, ... while 16 fit; returns where it stopped.
+__attribute__((target("avx2"))) int SumRowsAvx2(const int16_t* const* rows, const int16_t* weights, int size,
+                                                int shift, uint8_t* out, int width)
+{
+    __m256i pairWeights[(kMaxTaps + 1) / 2];
+    for (int k = 0; k < size; k += 2) {
+        const int weightB = k + 1 < size ? weights[k + 1] : 0;
+        pairWeights[k / 2] = _mm256_set1_epi32(int(uint32_t(uint16_t(weightB)) << 16 | uint16_t(weights[k])));
+    }
+    const __m256i rounding = _mm256_set1_epi32(1 << (shift - 1));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i low = rounding;
+        __m256i high = rounding;
+        for (int k = 0; k < size; k += 2) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x));
+            low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pairWeights[k / 2]));
+            high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pairWeights[k / 2]));
+        }
+        // Both unpacks and packs work within 128-bit halves: the words come
+        // out in order, the bytes in the first and third quarter.
+        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(low, shift), _mm256_srai_epi32(high, shift));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+#endif
+
+// The whole row across; AVX2 or SSE2 where the loads stay inside the row.
 void RowAcross(const uint8_t* s, int count, int ratio, int16_t* out, int width)
 {
     int i = 0;
+    if (ratio != 1)
+        out[i++] = SumAcross(s, count, ratio, 0);
+#if defined(XA_EVEN_RATIO_AVX2)
+    if (HasAvx2())
+        i = RowAcrossAvx2(s, count, ratio, out, width, i);
+#endif
 #if defined(__SSE2__)
-    if (ratio == 2) {
+    if (ratio == 1) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= width; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        }
+    } else if (ratio == 2) {
         // Eight samples from three loads: the pairs (2i, 2i + 1) and their
         // neighbours 2i - 1 and 2i + 2.
-        out[0] = SumAcross(s, count, ratio, 0);
         const __m128i low = _mm_set1_epi16(0x00ff);
-        for (i = 1; 2 * i + 18 <= count && i + 8 <= width; i += 8) {
+        for (; 2 * i + 18 <= count && i + 8 <= width; i += 8) {
             const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i - 2));
             const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i + 2));
@@ -61,10 +143,9 @@ void RowAcross(const uint8_t* s, int count, int ratio, int16_t* out, int width)
     } else if (ratio == 4) {
         // Four samples from two loads: each half of a load is one sample's
         // eight pixels, weighted and summed by pmaddwd and two transposes.
-        out[0] = SumAcross(s, count, ratio, 0);
         const __m128i zero = _mm_setzero_si128();
         const __m128i weights = _mm_setr_epi16(1, 3, 5, 7, 7, 5, 3, 1);
-        for (i = 1; 4 * i + 18 <= count && i + 4 <= width; i += 4) {
+        for (; 4 * i + 18 <= count && i + 4 <= width; i += 4) {
             const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i - 2));
             const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 2));
             const __m128i m0 = _mm_madd_epi16(_mm_unpacklo_epi8(even, zero), weights);
@@ -86,7 +167,7 @@ void RowAcross(const uint8_t* s, int count, int ratio, int16_t* out, int width)
 
 bool CEvenRatioScaler::Handles(int sourceWidth, int sourceHeight, int width, int height)
 {
-    return width >= kMinSide && height >= kMinSide && sourceHeight >= kMinSide &&
+    return width >= kMinSide && height >= kMinSide && sourceHeight >= kMinSide && sourceHeight <= 8 * height &&
            (sourceWidth == 2 * width || sourceWidth == 4 * width);
 }
 
@@ -168,21 +249,31 @@ void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int 
     const int16_t* weights = &vertical.weights[size_t(paneRow) * size_t(size)];
     const int shift = kWeightBits + kAcrossShift[plane.ratio];
     const int width = plane.width;
-    auto rowOf = [&](int k) { return &plane.ring[size_t((first + k) % size) * size_t(width)]; };
+    // The rows and the weights of pairs of them, once per pane row.
+    const int16_t* rows[kMaxTaps + 1] = {};
+    for (int k = 0; k < size; ++k)
+        rows[k] = &plane.ring[size_t((first + k) % size) * size_t(width)];
+    rows[size] = rows[size - 1];
     int x = 0;
+#if defined(XA_EVEN_RATIO_AVX2)
+    if (HasAvx2())
+        x = SumRowsAvx2(rows, weights, size, shift, out, width);
+#endif
 #if defined(__SSE2__)
+    __m128i pairWeights[(kMaxTaps + 1) / 2];
+    for (int k = 0; k < size; k += 2) {
+        const int weightB = k + 1 < size ? weights[k + 1] : 0;
+        pairWeights[k / 2] = _mm_set1_epi32(int(uint32_t(uint16_t(weightB)) << 16 | uint16_t(weights[k])));
+    }
     const __m128i rounding = _mm_set1_epi32(1 << (shift - 1));
     for (; x + 8 <= width; x += 8) {
         __m128i low = rounding;
         __m128i high = rounding;
         for (int k = 0; k < size; k += 2) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf(k) + x));
-            const bool pair = k + 1 < size;
-            const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOf(k + 1) + x)) : a;
-            const int weightB = pair ? weights[k + 1] : 0;
-            const __m128i both = _mm_set1_epi32(int(uint32_t(uint16_t(weightB)) << 16 | uint16_t(weights[k])));
-            low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), both));
-            high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), both));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + x));
+            low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairWeights[k / 2]));
+            high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairWeights[k / 2]));
         }
         const __m128i words = _mm_packs_epi32(_mm_srai_epi32(low, shift), _mm_srai_epi32(high, shift));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
@@ -191,7 +282,7 @@ void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int 
     for (; x < width; ++x) {
         int sum = 1 << (shift - 1);
         for (int k = 0; k < size; ++k)
-            sum += weights[k] * rowOf(k)[x];
+            sum += weights[k] * rows[k][x];
         out[x] = uint8_t(Clamp(sum >> shift, 0, 255));
     }
 }
