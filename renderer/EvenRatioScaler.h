@@ -1,16 +1,16 @@
 #pragma once
 // Scales a 4:2:0 picture to a 4:4:4 pane and converts it to X8R8G8B8 in one
 // pass, for the panes of a wall: a source exactly two or four times as wide
-// as the pane (1920 to 960 or 480), any height.
+// as the pane (1920 to 960 or 480), at most eight times as tall.
 //
 // The filter is libswscale's bilinear one, so the pane equals what the
 // general path (libswscale to 4:4:4, then the device's conversion) makes
 // within one step: a triangle as wide as the scale, centred like
 // libswscale's (pixel centres, chroma centred between its luma samples),
 // edge pixels repeated. Across, the weights of an exact 2:1 or 4:1 scale are
-// fixed (1 3 3 1 and 1 3 5 7 7 5 3 1), which SSE2 sums without gathering;
-// libswscale's AVX2 horizontal scaler gathers its source pixels, slow on
-// many processors. Down, each pane row sums a few scaled rows with weights
+// fixed (1 3 3 1 and 1 3 5 7 7 5 3 1), which SSE2 (AVX2 where the processor
+// has it) sums without gathering; libswscale's AVX2 horizontal scaler
+// gathers its source pixels, slow on many processors. Down, each pane row sums a few scaled rows with weights
 // in 14 bits.
 #include <cstdint>
 #include <vector>
