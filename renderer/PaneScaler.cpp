@@ -96,6 +96,15 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
         planes[2] = surface.v + chromaStart;
         strides[0] = surface.pitch;
         strides[1] = strides[2] = surface.chromaPitch;
+        // A wall's panes: half or a quarter of the picture's width.
+        if (linear && CEvenRatioScaler::Handles(from.Width(), from.Height(), m_scaledWidth, m_height)) {
+            const CEvenRatioScaler::Source source{{planes[0], planes[1], planes[2]},
+                                                  {strides[0], strides[1], strides[2]},
+                                                  from.Width(),
+                                                  from.Height()};
+            m_evenRatio.Scale(source, m_scaledWidth, m_height, m_pixels, m_stride);
+            return true;
+        }
         break;
     }
     case kFormatUYVY:

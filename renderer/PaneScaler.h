@@ -15,12 +15,15 @@
 // libswscale is more than three times slower for an odd destination width,
 // so such a pane is scaled one column wider and the last column is left out.
 // What libswscale is not given (odd chroma offsets, panes of a few pixels)
-// goes through the device's own sampler.
+// goes through the device's own sampler. A 4:2:0 picture two or four times
+// as wide as its pane (a wall's cells) goes through CEvenRatioScaler, the
+// same filter without libswscale's gathers.
 #include <QImage>
 
 #include <cstdint>
 #include <memory>
 
+#include "renderer/EvenRatioScaler.h"
 #include "renderer/RenderDevice.h"
 #include "renderer/SoftwareStretch.h"
 
@@ -46,6 +49,7 @@ private:
     void Allocate(int width, int height);
     void ConvertYuv444();
 
+    CEvenRatioScaler m_evenRatio;
     SwsContext* m_context = nullptr;
     // What m_context was made for (libswscale adjusts the flags it keeps, so
     // its own cached-context check would make a new one every time).

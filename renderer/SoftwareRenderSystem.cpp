@@ -1,5 +1,8 @@
 #include "renderer/SoftwareRenderSystem.h"
 
+#include <QRegion>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -178,7 +181,10 @@ DeviceResult CSoftwareDevice::Clear(uint32_t colour)
 {
     std::lock_guard lock(m_mutex);
     FlushStretches();
-    m_backBuffer.fill(QColor::fromRgb(colour | 0xff000000u));
+    // Filled when the frame's stretches are drawn, around the panes they
+    // cover: a wall of panes is not written twice a frame.
+    m_clearPending = true;
+    m_clearColour = QColor::fromRgb(colour | 0xff000000u).rgb();
     return kOk;
 }
 
@@ -236,8 +242,24 @@ DeviceResult CSoftwareDevice::StretchRect(IRenderSurface* source, const DeviceRe
     return kOk;
 }
 
+void CSoftwareDevice::ApplyClear()
+{
+    m_clearPending = false;
+    QRegion uncovered(0, 0, m_backBuffer.width(), m_backBuffer.height());
+    for (const QueuedStretch& queued : m_queued)
+        uncovered -= QRect(queued.to.left, queued.to.top, queued.to.Width(), queued.to.Height());
+    for (const QRect& rect : uncovered) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(m_backBuffer.scanLine(y)) + rect.left();
+            std::fill(row, row + rect.width(), m_clearColour);
+        }
+    }
+}
+
 void CSoftwareDevice::FlushStretches()
 {
+    if (m_clearPending)
+        ApplyClear();
     if (m_queued.empty())
         return;
     std::vector<const QueuedStretch*> jobs;
@@ -328,6 +350,7 @@ DeviceResult CSoftwareDevice::Reset(PresentParameters* parameters)
     std::lock_guard lock(m_mutex);
     m_queued.clear();
     m_panes.clear();
+    m_clearPending = false;
     m_parameters = *parameters;
     AllocateBackBuffer();
     *parameters = m_parameters;

@@ -122,8 +122,11 @@ private:
     };
 
     void AllocateBackBuffer();
-    // Runs the queued stretches into the back buffer (m_mutex held).
+    // Runs a pending clear and the queued stretches into the back buffer
+    // (m_mutex held).
     void FlushStretches();
+    // Fills what the queued stretches leave uncovered with the clear colour.
+    void ApplyClear();
     // Drops the kept panes no stretch of the frame just presented used.
     void ForgetUnusedPanes();
 
@@ -136,6 +139,9 @@ private:
     bool m_presented = false; // m_front holds a presented picture
     Viewport m_viewport;
     bool m_inScene = false;
+    // A Clear not yet written into the back buffer.
+    bool m_clearPending = false;
+    uint32_t m_clearColour = 0;
 
     std::map<PaneKey, std::unique_ptr<KeptPane>> m_panes;
     std::vector<QueuedStretch> m_queued;

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "station/video/I420Picture.h"
 
@@ -108,9 +111,75 @@ void CopyI420ToX8R8G8B8(const uint8_t* source, int width, int height, uint8_t* b
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// The SSE2 loop below, sixteen pixels at a time, for processors with AVX2
+// (chosen at run time). Unpacks and packs work within 128-bit halves, so
+// the halves hold pixels 0-3 and 8-11, 4-7 and 12-15 until the stores.
+__attribute__((target("avx2"))) inline __m256i Widen(const uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// One channel's bytes from the luma and chroma terms.
+__attribute__((target("avx2"))) inline __m256i Channel(__m256i lumaLow, __m256i lumaHigh, __m256i chromaLow,
+                                                       __m256i chromaHigh, __m256i factors)
+{
+    const __m256i low = _mm256_srai_epi32(_mm256_add_epi32(lumaLow, _mm256_madd_epi16(chromaLow, factors)), 8);
+    const __m256i high = _mm256_srai_epi32(_mm256_add_epi32(lumaHigh, _mm256_madd_epi16(chromaHigh, factors)), 8);
+    const __m256i words = _mm256_packs_epi32(low, high);
+    return _mm256_packus_epi16(words, words);
+}
+
+__attribute__((target("avx2"))) int YuvRowToRgb32Avx2(const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                                      uint32_t* out, int width)
+{
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i bias = _mm256_set1_epi16(128);
+    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xff));
+    const __m256i lumaFactors = _mm256_set1_epi32(int(uint32_t(uint16_t(-4640)) << 16 | 298u));
+    const __m256i redFactors = _mm256_set1_epi32(int(409u << 16));
+    const __m256i greenFactors = _mm256_set1_epi32(int(uint32_t(uint16_t(-208)) << 16 | uint16_t(-100)));
+    const __m256i blueFactors = _mm256_set1_epi32(516);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i luma = Widen(y + x);
+        const __m256i d = _mm256_sub_epi16(Widen(u + x), bias);
+        const __m256i e = _mm256_sub_epi16(Widen(v + x), bias);
+        const __m256i lumaLow = _mm256_madd_epi16(_mm256_unpacklo_epi16(luma, one), lumaFactors);
+        const __m256i lumaHigh = _mm256_madd_epi16(_mm256_unpackhi_epi16(luma, one), lumaFactors);
+        const __m256i chromaLow = _mm256_unpacklo_epi16(d, e);
+        const __m256i chromaHigh = _mm256_unpackhi_epi16(d, e);
+        const __m256i blue = Channel(lumaLow, lumaHigh, chromaLow, chromaHigh, blueFactors);
+        const __m256i green = Channel(lumaLow, lumaHigh, chromaLow, chromaHigh, greenFactors);
+        const __m256i red = Channel(lumaLow, lumaHigh, chromaLow, chromaHigh, redFactors);
+        const __m256i blueGreen = _mm256_unpacklo_epi8(blue, green);
+        const __m256i redAlpha = _mm256_unpacklo_epi8(red, alpha);
+        const __m256i first = _mm256_unpacklo_epi16(blueGreen, redAlpha);
+        const __m256i second = _mm256_unpackhi_epi16(blueGreen, redAlpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    return x;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+} // namespace
+#endif
+
 void YuvRowToRgb32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* out, int width)
 {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2())
+        x = YuvRowToRgb32Avx2(y, u, v, out, width);
+#endif
 #if defined(__SSE2__)
     // 298 Y - 4640 (the 16 offset and the rounding 128 folded in) from the
     // pairs (Y, 1); the chroma terms from the pairs (U - 128, V - 128). The

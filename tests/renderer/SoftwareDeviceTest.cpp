@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "renderer/SoftwareRenderSystem.h"
@@ -107,6 +108,10 @@ TEST(SoftwareDevice, ScaledPanesStayWithinTwoStepsOfFfmpeg)
         {321, 181, 480, 270, 0, 2, true},
         {642, 362, 300, 160, 0, 2, true, 64, 36, 480, 270},
         {640, 360, 320, 180, 0, 2, false, 64, 36, 480, 270},
+        // A wall's cells: half and a quarter of the picture's width.
+        {1920, 1080, 959, 539, 0, 2, true},
+        {1920, 1080, 479, 269, 0, 2},
+        {640, 360, 160, 90, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.toWidth) +
@@ -167,6 +172,51 @@ TEST(SoftwareDevice, APaneWithoutANewPictureShowsItsLastOneUnchanged)
                                     [&](int x, int y) { return shownSecond.pixel(x, y) & 0xffffffu; }),
               2);
     EXPECT_EQ(frame(false), shownSecond);
+}
+
+// A clear fills everything the frame's later stretches leave uncovered and
+// wipes what was drawn before it, whatever the back buffer held.
+TEST(SoftwareDevice, AClearCoversAllButThePanesDrawnAfterIt)
+{
+    const int w = 64, h = 36;
+    const xatest::Yuv grey[4] = {{128, 128, 128}, {128, 128, 128}, {128, 128, 128}, {128, 128, 128}};
+    const auto picture = xatest::MakeQuadrantsI420(w, h, grey);
+    auto device = MakeDevice(200, 120);
+    auto surface = MakeSurface(*device, w, h, 0);
+    Upload(*surface, picture, w, h, 0);
+    const DeviceRect left{10, 10, 74, 46};
+    const DeviceRect right{60, 30, 124, 66}; // overlaps the left pane
+    const uint32_t red = 0xff0000u, blue = 0x0000ffu, green = 0x00ff00u;
+    const uint32_t paneGrey = 0x828282u; // Y 128: (128 - 16) * 298 / 256 + 0.5
+    auto colourAt = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffffu; };
+
+    // Frames through the flip model: each back buffer still holds an old frame.
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(device->Clear(red), xarender::kOk);
+        ASSERT_EQ(device->StretchRect(surface.get(), nullptr, &left, xarender::kFilterLinear), xarender::kOk);
+        ASSERT_EQ(device->StretchRect(surface.get(), nullptr, &right, xarender::kFilterLinear), xarender::kOk);
+        ASSERT_EQ(device->PresentEx(0), xarender::kOk);
+        const QImage shown = Shown(*device);
+        for (const auto& [x, y] : {std::pair{0, 0}, {199, 119}, {9, 10}, {74, 10}, {59, 65}, {124, 30}, {100, 20}})
+            EXPECT_EQ(colourAt(shown, x, y), red) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{10, 10}, {73, 45}, {60, 30}, {123, 65}, {70, 40}})
+            EXPECT_NEAR(int(colourAt(shown, x, y) & 0xff), int(paneGrey & 0xff), 1) << x << "," << y;
+    }
+    // A pane stretched before the clear is wiped; one after it stays.
+    ASSERT_EQ(device->StretchRect(surface.get(), nullptr, &left, xarender::kFilterLinear), xarender::kOk);
+    ASSERT_EQ(device->Clear(blue), xarender::kOk);
+    ASSERT_EQ(device->StretchRect(surface.get(), nullptr, &right, xarender::kFilterLinear), xarender::kOk);
+    ASSERT_EQ(device->PresentEx(0), xarender::kOk);
+    QImage shown = Shown(*device);
+    EXPECT_EQ(colourAt(shown, 20, 20), blue);
+    EXPECT_NEAR(int(colourAt(shown, 100, 50) & 0xff), int(paneGrey & 0xff), 1);
+    // Drawing into the back buffer sees the clear; so does a frame without panes.
+    ASSERT_EQ(device->Clear(green), xarender::kOk);
+    EXPECT_EQ(device->BackBufferImage()->pixel(20, 20) & 0xffffffu, green);
+    ASSERT_EQ(device->Present(), xarender::kOk);
+    shown = Shown(*device);
+    EXPECT_EQ(colourAt(shown, 100, 50), green);
+    EXPECT_EQ(colourAt(shown, 199, 119), green);
 }
 
 // A YV12 surface keeps the shared picture it shows (and nothing else keeps

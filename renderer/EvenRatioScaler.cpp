@@ -1,0 +1,328 @@
+#include "renderer/EvenRatioScaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "renderer/SurfaceCopiers.h"
+
+namespace xarender {
+
+namespace {
+
+constexpr int kMinSide = 8;
+constexpr int kWeightBits = 14;
+// The tallest vertical filter: a pane at least an eighth of its source's
+// height.
+constexpr int kMaxTaps = 20;
+// Sums across: 1 3 3 1 (eight times the pixel), 1 3 5 7 7 5 3 1 (32 times).
+constexpr int kAcrossShift[5] = {0, 0, 3, 0, 5};
+
+int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
+
+// One pane sample across, from a row of `count` samples, edges repeated.
+int16_t SumAcross(const uint8_t* s, int count, int ratio, int i)
+{
+    if (ratio == 1)
+        return s[i];
+    const int last = count - 1;
+    if (ratio == 2) {
+        const int x = 2 * i;
+        return int16_t(s[Clamp(x - 1, 0, last)] + 3 * s[Clamp(x, 0, last)] + 3 * s[Clamp(x + 1, 0, last)] +
+                       s[Clamp(x + 2, 0, last)]);
+    }
+    static constexpr int kWeights[8] = {1, 3, 5, 7, 7, 5, 3, 1};
+    int sum = 0;
+    for (int k = 0; k < 8; ++k)
+        sum += kWeights[k] * s[Clamp(4 * i - 2 + k, 0, last)];
+    return int16_t(sum);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define XA_EVEN_RATIO_AVX2 1
+// AVX2 forms of the sums for processors that have it (chosen at run time):
+// twice the samples an instruction.
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Samples from `i` on while the loads stay inside the row; returns where it
+// stopped.
+__attribute__((target("avx2"))) int RowAcrossAvx2(const uint8_t* s, int count, int ratio, int16_t* out, int width,
+                                                  int i)
+{
+    if (ratio == 1) {
+        for (; i + 16 <= width; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+    } else if (ratio == 2) {
+        const __m256i low = _mm256_set1_epi16(0x00ff);
+        for (; 2 * i + 34 <= count && i + 16 <= width; i += 16) {
+            const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i));
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i - 2));
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i + 2));
+            const __m256i middle = _mm256_add_epi16(_mm256_and_si256(pairs, low), _mm256_srli_epi16(pairs, 8));
+            const __m256i outer = _mm256_add_epi16(_mm256_srli_epi16(before, 8), _mm256_and_si256(after, low));
+            const __m256i sum = _mm256_add_epi16(outer, _mm256_add_epi16(middle, _mm256_add_epi16(middle, middle)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+        }
+    }
+    return i;
+}
+
+// Pane samples 0, 16, 32, ... while 16 fit; returns where it stopped.
+__attribute__((target("avx2"))) int SumRowsAvx2(const int16_t* const* rows, const int16_t* weights, int size,
+                                                int shift, uint8_t* out, int width)
+{
+    __m256i pairWeights[(kMaxTaps + 1) / 2];
+    for (int k = 0; k < size; k += 2) {
+        const int weightB = k + 1 < size ? weights[k + 1] : 0;
+        pairWeights[k / 2] = _mm256_set1_epi32(int(uint32_t(uint16_t(weightB)) << 16 | uint16_t(weights[k])));
+    }
+    const __m256i rounding = _mm256_set1_epi32(1 << (shift - 1));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i low = rounding;
+        __m256i high = rounding;
+        for (int k = 0; k < size; k += 2) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x));
+            low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pairWeights[k / 2]));
+            high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pairWeights[k / 2]));
+        }
+        // Both unpacks and packs work within 128-bit halves: the words come
+        // out in order, the bytes in the first and third quarter.
+        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(low, shift), _mm256_srai_epi32(high, shift));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+#endif
+
+// The whole row across; AVX2 or SSE2 where the loads stay inside the row.
+void RowAcross(const uint8_t* s, int count, int ratio, int16_t* out, int width)
+{
+    int i = 0;
+    if (ratio != 1)
+        out[i++] = SumAcross(s, count, ratio, 0);
+#if defined(XA_EVEN_RATIO_AVX2)
+    if (HasAvx2())
+        i = RowAcrossAvx2(s, count, ratio, out, width, i);
+#endif
+#if defined(__SSE2__)
+    if (ratio == 1) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= width; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        }
+    } else if (ratio == 2) {
+        // Eight samples from three loads: the pairs (2i, 2i + 1) and their
+        // neighbours 2i - 1 and 2i + 2.
+        const __m128i low = _mm_set1_epi16(0x00ff);
+        for (; 2 * i + 18 <= count && i + 8 <= width; i += 8) {
+            const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i - 2));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i + 2));
+            const __m128i middle = _mm_add_epi16(_mm_and_si128(pairs, low), _mm_srli_epi16(pairs, 8));
+            const __m128i outer = _mm_add_epi16(_mm_srli_epi16(before, 8), _mm_and_si128(after, low));
+            const __m128i sum = _mm_add_epi16(outer, _mm_add_epi16(middle, _mm_add_epi16(middle, middle)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sum);
+        }
+    } else if (ratio == 4) {
+        // Four samples from two loads: each half of a load is one sample's
+        // eight pixels, weighted and summed by pmaddwd and two transposes.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weights = _mm_setr_epi16(1, 3, 5, 7, 7, 5, 3, 1);
+        for (; 4 * i + 18 <= count && i + 4 <= width; i += 4) {
+            const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i - 2));
+            const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i + 2));
+            const __m128i m0 = _mm_madd_epi16(_mm_unpacklo_epi8(even, zero), weights);
+            const __m128i m1 = _mm_madd_epi16(_mm_unpacklo_epi8(odd, zero), weights);
+            const __m128i m2 = _mm_madd_epi16(_mm_unpackhi_epi8(even, zero), weights);
+            const __m128i m3 = _mm_madd_epi16(_mm_unpackhi_epi8(odd, zero), weights);
+            const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
+            const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
+            const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(sums, sums));
+        }
+    }
+#endif
+    for (; i < width; ++i)
+        out[i] = SumAcross(s, count, ratio, i);
+}
+
+} // namespace
+
+bool CEvenRatioScaler::Handles(int sourceWidth, int sourceHeight, int width, int height)
+{
+    return width >= kMinSide && height >= kMinSide && sourceHeight >= kMinSide && sourceHeight <= 8 * height &&
+           (sourceWidth == 2 * width || sourceWidth == 4 * width);
+}
+
+void CEvenRatioScaler::BuildVertical(Vertical& vertical, int sourceHeight, int height)
+{
+    if (vertical.sourceHeight == sourceHeight && vertical.height == height)
+        return;
+    vertical.sourceHeight = sourceHeight;
+    vertical.height = height;
+    // libswscale's step in 16-bit fixed point, and its bilinear triangle:
+    // as wide as the step when scaling down, one pixel when scaling up.
+    const int64_t step = ((int64_t(sourceHeight) << 16) + height / 2) / height;
+    const double scale = double(step) / 65536.0;
+    const double radius = std::max(1.0, scale);
+    // Each pane row's weights by source row, from its lowest row on.
+    std::vector<std::vector<double>> rows(static_cast<size_t>(height));
+    std::vector<int> lowest(static_cast<size_t>(height));
+    int size = 1;
+    for (int j = 0; j < height; ++j) {
+        const double centre = (j + 0.5) * scale - 0.5;
+        const int from = int(std::ceil(centre - radius));
+        const int to = int(std::floor(centre + radius));
+        const int low = Clamp(from, 0, sourceHeight - 1);
+        std::vector<double>& weights = rows[size_t(j)];
+        weights.assign(size_t(Clamp(to, 0, sourceHeight - 1) - low + 1), 0.0);
+        int high = low;
+        for (int r = from; r <= to; ++r) {
+            const double weight = 1.0 - std::abs(r - centre) / radius;
+            if (weight <= 0)
+                continue;
+            const int row = Clamp(r, 0, sourceHeight - 1);
+            weights[size_t(row - low)] += weight;
+            high = std::max(high, row);
+        }
+        lowest[size_t(j)] = low;
+        size = std::max(size, high - low + 1);
+    }
+    vertical.size = size;
+    vertical.first.assign(size_t(height), 0);
+    vertical.weights.assign(size_t(height) * size_t(size), 0);
+    for (int j = 0; j < height; ++j) {
+        const int low = lowest[size_t(j)];
+        const int start = std::min(low, sourceHeight - size);
+        vertical.first[size_t(j)] = start;
+        const std::vector<double>& weights = rows[size_t(j)];
+        const auto weightOf = [&](int row) {
+            const int index = row - low;
+            return index >= 0 && index < int(weights.size()) ? weights[size_t(index)] : 0.0;
+        };
+        double total = 0;
+        for (int k = 0; k < size; ++k)
+            total += weightOf(start + k);
+        int16_t* out = &vertical.weights[size_t(j) * size_t(size)];
+        int sum = 0, largest = 0;
+        for (int k = 0; k < size; ++k) {
+            out[k] = int16_t(std::lround(weightOf(start + k) / total * (1 << kWeightBits)));
+            sum += out[k];
+            largest = out[k] > out[largest] ? k : largest;
+        }
+        out[largest] = int16_t(out[largest] + (1 << kWeightBits) - sum);
+    }
+}
+
+void CEvenRatioScaler::ScaleRow(Plane& plane, const Source& source, int p, int row)
+{
+    const int count = plane.width * plane.ratio;
+    RowAcross(source.planes[p] + size_t(row) * size_t(source.strides[p]), count, plane.ratio,
+              &plane.ring[size_t(row % plane.vertical.size) * size_t(plane.width)], plane.width);
+}
+
+void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* out)
+{
+    const Vertical& vertical = plane.vertical;
+    const int first = vertical.first[size_t(paneRow)];
+    const int size = vertical.size;
+    plane.nextRow = std::max(plane.nextRow, first);
+    while (plane.nextRow < first + size)
+        ScaleRow(plane, source, p, plane.nextRow++);
+    const int16_t* weights = &vertical.weights[size_t(paneRow) * size_t(size)];
+    const int shift = kWeightBits + kAcrossShift[plane.ratio];
+    const int width = plane.width;
+    // The rows and the weights of pairs of them, once per pane row.
+    const int16_t* rows[kMaxTaps + 1] = {};
+    for (int k = 0; k < size; ++k)
+        rows[k] = &plane.ring[size_t((first + k) % size) * size_t(width)];
+    rows[size] = rows[size - 1];
+    int x = 0;
+#if defined(XA_EVEN_RATIO_AVX2)
+    if (HasAvx2())
+        x = SumRowsAvx2(rows, weights, size, shift, out, width);
+#endif
+#if defined(__SSE2__)
+    __m128i pairWeights[(kMaxTaps + 1) / 2];
+    for (int k = 0; k < size; k += 2) {
+        const int weightB = k + 1 < size ? weights[k + 1] : 0;
+        pairWeights[k / 2] = _mm_set1_epi32(int(uint32_t(uint16_t(weightB)) << 16 | uint16_t(weights[k])));
+    }
+    const __m128i rounding = _mm_set1_epi32(1 << (shift - 1));
+    for (; x + 8 <= width; x += 8) {
+        __m128i low = rounding;
+        __m128i high = rounding;
+        for (int k = 0; k < size; k += 2) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + x));
+            low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairWeights[k / 2]));
+            high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairWeights[k / 2]));
+        }
+        const __m128i words = _mm_packs_epi32(_mm_srai_epi32(low, shift), _mm_srai_epi32(high, shift));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
+    }
+#endif
+    for (; x < width; ++x) {
+        int sum = 1 << (shift - 1);
+        for (int k = 0; k < size; ++k)
+            sum += weights[k] * rows[k][x];
+        out[x] = uint8_t(Clamp(sum >> shift, 0, 255));
+    }
+}
+
+void CEvenRatioScaler::Prepare(const Source& source, int width, int height)
+{
+    const int ratio = source.width / width;
+    const int chromaHeight = (source.height + 1) / 2;
+    for (int p = 0; p < 3; ++p) {
+        Plane& plane = m_planes[p];
+        plane.ratio = p == 0 ? ratio : ratio / 2;
+        plane.width = width;
+        BuildVertical(plane.vertical, p == 0 ? source.height : chromaHeight, height);
+        plane.ring.resize(size_t(plane.vertical.size) * size_t(width));
+        plane.nextRow = 0;
+    }
+}
+
+void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_t* out, int stride)
+{
+    Prepare(source, width, height);
+    m_rows.resize(size_t(width) * 3);
+    uint8_t* y = m_rows.data();
+    uint8_t* u = y + width;
+    uint8_t* v = u + width;
+    for (int row = 0; row < height; ++row) {
+        FilterRow(m_planes[0], source, 0, row, y);
+        FilterRow(m_planes[1], source, 1, row, u);
+        FilterRow(m_planes[2], source, 2, row, v);
+        YuvRowToRgb32(y, u, v, reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(stride)), width);
+    }
+}
+
+void CEvenRatioScaler::ScaleToYuv444(const Source& source, int width, int height, uint8_t* const planes[3],
+                                     int stride)
+{
+    Prepare(source, width, height);
+    for (int row = 0; row < height; ++row)
+        for (int p = 0; p < 3; ++p)
+            FilterRow(m_planes[p], source, p, row, planes[p] + size_t(row) * size_t(stride));
+}
+
+} // namespace xarender
