@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 #include <string>
 #include <vector>
 
 #include "agent/core/ServerId.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/rest/RestPeer.h"
@@ -341,6 +344,78 @@ TEST(ManagementServerAgentXaProtocol, UnreachableServerPublishesNothing)
     EXPECT_EQ(agent.RequestRemoteInfo(Request(2, 0)), 1002);
     EXPECT_TRUE(manager.serverUpdates.empty());
     EXPECT_TRUE(manager.deviceUpdates.empty());
+}
+
+// xaagentctl read drives the same agent and prints what reached its device
+// manager.
+TEST(ManagementServerAgentXaProtocol, XaAgentCtlReadPrintsWhatReachedTheDeviceManager)
+{
+    xatest::RestPeer peer(kDeviceInstallation);
+    ASSERT_NE(peer.Port(), 0);
+    const std::vector<std::string> target = {"--kind", "4", "--address", kHost, "--port", std::to_string(peer.Port()),
+                                             "--user", "b", "--password", "a", "--session", "9"};
+    auto read = [&](std::vector<std::string> tail) {
+        std::vector<std::string> args = {"read"};
+        args.insert(args.end(), target.begin(), target.end());
+        args.insert(args.end(), tail.begin(), tail.end());
+        return xatest::RunAgentCtl(XA_AGENTCTL, args);
+    };
+
+    // Text B defaults to the user, text A to the password.
+    const xatest::CtlRun run = read({"--step", "1,2", "--session-key", "K"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<QJsonObject> published;
+    std::vector<int> results;
+    std::vector<int> gotData;
+    for (const QJsonObject& line : run.lines) {
+        if (line.contains("result"))
+            results.push_back(line["result"].toInt());
+        else if (line["signal"] == "RemotelyGotData")
+            gotData.push_back(line["type"].toInt());
+        else if (line["call"] == "UpdateServers" || line["call"] == "UpdateDevices")
+            published.push_back(line);
+    }
+    EXPECT_EQ(results, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(gotData, (std::vector<int>{0}));
+    ASSERT_EQ(published.size(), 2u);
+    const QJsonArray servers = published[0]["servers"].toArray();
+    ASSERT_EQ(servers.size(), 2);
+    EXPECT_EQ(servers[0]["name"], "K_IP+_127.0.0.1");
+    EXPECT_EQ(servers[0]["id"], "42");
+    EXPECT_EQ(servers[1]["name"], "K_IP+_ RS127.0.0.1");
+    EXPECT_EQ(servers[1]["serveMode"], 1);
+    EXPECT_EQ(published[1]["serverId"], "43");
+    const QJsonArray devices = published[1]["devices"].toArray();
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_EQ(devices[0]["id"], "507");
+    const QJsonArray channels = devices[0]["childList"].toArray();
+    ASSERT_EQ(channels.size(), 3);
+    EXPECT_EQ(channels[1]["channel"], 3);
+    const QJsonArray profiles = channels[1]["streamProfiles"].toArray();
+    ASSERT_EQ(profiles.size(), 2);
+    EXPECT_EQ(profiles[1]["profileName"], "record1");
+    EXPECT_EQ(profiles[1]["profileNumber"], 1);
+    EXPECT_EQ(channels[2]["kind"], 0);
+
+    // The session texts given are the credentials sent: wrong ones fail the
+    // read and publish nothing.
+    const xatest::CtlRun refused = read({"--step", "1", "--text-a", "x", "--text-b", "b"});
+    EXPECT_EQ(refused.status, 1);
+    ASSERT_FALSE(refused.lines.empty());
+    EXPECT_EQ(refused.lines.back(), (QJsonObject{{"result", 1002}}));
+    for (const QJsonObject& line : refused.lines)
+        EXPECT_NE(line["call"], "UpdateServers");
+
+    // Bad input is a usage error.
+    const std::vector<std::vector<std::string>> usage = {
+        {"--step", "1", "--kind", "3"}, {"--step", "x"}, {"--step", "1,"}, {"--step", "1", "--id", "-1"},
+        {"--step", "1", "--ids", "1,,2"}, {}};
+    for (const auto& tail : usage)
+        EXPECT_EQ(read(tail).status, 64) << (tail.empty() ? "no step" : tail.back());
+    EXPECT_EQ(xatest::RunAgentCtl(XA_AGENTCTL, {"read", "--kind", "3", "--address", kHost, "--port", "80", "--user",
+                                                "u", "--step", "1"})
+                  .status,
+              64);
 }
 
 } // namespace
