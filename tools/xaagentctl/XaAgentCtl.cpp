@@ -10,6 +10,8 @@
 //                          --profile N --profile-name NAME [--stream-port N] [--frames K] [--md5]
 //   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
 //   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
+//   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
+//                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -40,6 +42,7 @@
 #include "ConfirmCommand.h"
 #include "EngineLive.h"
 #include "ExitCodes.h"
+#include "ReadCommand.h"
 #include "RpcCommand.h"
 #include "XmlCommand.h"
 
@@ -58,7 +61,9 @@ const char* const kUsage =
     "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
     "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
     "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
-    "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n";
+    "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
+    "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
+    "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n";
 
 int Usage(const std::string& problem)
 {
@@ -267,5 +272,7 @@ int main(int argc, char** argv)
         return RunCache(args);
     if (command == "confirm")
         return RunConfirm(args);
+    if (command == "read")
+        return RunRead(args);
     return Usage("unknown command " + command);
 }

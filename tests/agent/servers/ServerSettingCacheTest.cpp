@@ -24,6 +24,7 @@
 #include "agent/soap/ManagementTypeIds.h"
 #include "agent/soap/SoapBindings.h"
 #include "platform/CredentialCipher.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/OracleScript.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/TempDir.h"
@@ -345,28 +346,9 @@ TEST(ServerSettingCache, SavesFromTwoThreadsAllLand)
 
 // ---- xaagentctl cache
 
-struct CtlRun {
-    int status = -1;
-    std::vector<QJsonObject> lines;
-};
-
-CtlRun Ctl(const std::vector<std::string>& args)
+xatest::CtlRun Ctl(const std::vector<std::string>& args)
 {
-    std::string command = XA_AGENTCTL;
-    for (const std::string& arg : args) {
-        command += " '";
-        for (const char c : arg)
-            command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += "'";
-    }
-    std::string output;
-    const int raw = xatest::RunCommand(command + " 2>/dev/null", &output);
-    CtlRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : raw;
-    for (const QByteArray& line : QByteArray::fromStdString(output).split('\n'))
-        if (!line.isEmpty())
-            run.lines.push_back(QJsonDocument::fromJson(line).object());
-    return run;
+    return xatest::RunAgentCtl(XA_AGENTCTL, args);
 }
 
 TEST(ServerSettingCache, XaAgentCtlReadsAndWritesTheSameFile)
@@ -384,7 +366,7 @@ TEST(ServerSettingCache, XaAgentCtlReadsAndWritesTheSameFile)
         return Ctl(head);
     };
 
-    CtlRun run = with({"cache", "get"}, {"--typed", "ViewTree", "--id", "18446744073709551615"});
+    xatest::CtlRun run = with({"cache", "get"}, {"--typed", "ViewTree", "--id", "18446744073709551615"});
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 1u);
     EXPECT_EQ(run.lines[0]["text"].toString(), "<from-library/>");
