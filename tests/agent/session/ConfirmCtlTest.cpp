@@ -1,35 +1,22 @@
 // `xaagentctl confirm` as a person runs it: the reports and the record as
 // JSON lines, and the exit status.
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
-#include "tests/support/TempDir.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/soap/FakeManagementServer.h"
 
 namespace {
 
-struct CtlRun {
-    int status = -1;
-    std::vector<QJsonObject> lines;
-};
-
-CtlRun Confirm(const std::string& arguments)
+xatest::CtlRun Confirm(const std::vector<std::string>& arguments)
 {
-    std::string output;
-    const int raw = xatest::RunCommand(std::string(XA_AGENTCTL) + " confirm " + arguments + " 2>/dev/null", &output);
-    CtlRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : raw;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        run.lines.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
-    return run;
+    std::vector<std::string> args{"confirm"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return xatest::RunAgentCtl(XA_AGENTCTL, args);
 }
 
 TEST(ConfirmCtl, ReportsAndTheRecord)
@@ -38,8 +25,8 @@ TEST(ConfirmCtl, ReportsAndTheRecord)
     ASSERT_TRUE(lan.IsListening());
     const std::string endpoint = lan.Endpoint();
     const std::string port = endpoint.substr(17, endpoint.find("/api/RPC") - 17);
-    const CtlRun run =
-        Confirm("--lan 127.0.0.1:" + port + " --wan 127.0.0.2:1 --user admin --password secret --seconds 20");
+    const xatest::CtlRun run = Confirm({"--lan", "127.0.0.1:" + port, "--wan", "127.0.0.2:1", "--user", "admin",
+                                        "--password", "secret", "--seconds", "20"});
     EXPECT_EQ(run.status, 0);
     ASSERT_GE(run.lines.size(), 2u);
     bool confirmed = false;
@@ -60,10 +47,15 @@ TEST(ConfirmCtl, ReportsAndTheRecord)
 
 TEST(ConfirmCtl, Usage)
 {
-    for (const char* arguments : {"--lan 127.0.0.1:80 --user admin", "--lan 127.0.0.1 --wan 127.0.0.2:80 --user a",
-                                  "--lan 127.0.0.1:80 --wan 127.0.0.2:80", "--lan h:80 --wan h:80 --user a --seconds 0",
-                                  "--lan h:80 --wan h:80 --user a --session -1"})
-        EXPECT_EQ(Confirm(arguments).status, 64) << arguments;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--lan", "127.0.0.1:80", "--user", "admin"},
+        {"--lan", "127.0.0.1", "--wan", "127.0.0.2:80", "--user", "a"},
+        {"--lan", "127.0.0.1:80", "--wan", "127.0.0.2:80"},
+        {"--lan", "h:80", "--wan", "h:80", "--user", "a", "--seconds", "0"},
+        {"--lan", "h:80", "--wan", "h:80", "--user", "a", "--session", "-1"},
+    };
+    for (const std::vector<std::string>& arguments : cases)
+        EXPECT_EQ(Confirm(arguments).status, 64) << arguments.size();
 }
 
 } // namespace
