@@ -81,6 +81,9 @@ public:
 
     void SetHostServerId(uint64_t id) { m_hostServerId.store(id); }
     void SetDeviceId(uint64_t id) { m_deviceId.store(id); }
+    // The server that serves the device now (a failover server while it
+    // stands in); the connection data stay as they are.
+    void SetTargetServerId(uint64_t id) { m_targetServerId.store(id); }
     void SetParentId(uint64_t id) { m_parentId.store(id); }
     void SetConnectKind(int32_t kind) { m_connectKind.store(kind); }
     void SetDisplayName(const std::string& utf8Name);

@@ -542,8 +542,7 @@ void CRecordingServerAgent::SetFailoverActive(bool active, qulonglong actingServ
     const int value = active ? 1 : 0;
     if (m_failoverActive.exchange(value) == value)
         return;
-    SetConnection(GetHostAddress(), GetPort(), GetOriginalServerId(),
-                  active ? actingServerId : GetOriginalServerId());
+    SetTargetServerId(active ? actingServerId : GetOriginalServerId());
     emit FailoverStatusChanged(GetOriginalServerId());
 }
 
