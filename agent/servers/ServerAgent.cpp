@@ -32,9 +32,14 @@ void CServerAgentThread::Stop()
     }
     while (isRunning())
         wait(100);
-    // Whatever was never taken is dropped with the payloads it owns.
-    const QMutexLocker lock(&m_queueLock);
-    m_queue.clear();
+    // Whatever was never taken is dropped with the payloads it owns, outside
+    // the queue lock: a payload's release may take its owner's locks, which
+    // are held while pushing.
+    std::list<SServerAgentRequest> dropped;
+    {
+        const QMutexLocker lock(&m_queueLock);
+        dropped.swap(m_queue);
+    }
 }
 
 void CServerAgentThread::run()
