@@ -227,9 +227,16 @@ bool ReadEvent(const QJsonValue& value, const std::string& at, CannedEvent& even
         return false;
     }
     if (object.contains("time")) {
-        const auto time = SignedNumber(object["time"]);
+        // Ticks outgrow what a JSON number holds exactly: a text of digits
+        // serves too.
+        std::optional<int64_t> time = SignedNumber(object["time"]);
+        if (object["time"].isString()) {
+            const auto digits = WholeNumber(object["time"]);
+            time = digits && *digits <= static_cast<uint64_t>(INT64_MAX) ? std::optional<int64_t>(*digits)
+                                                                         : std::nullopt;
+        }
         if (!time) {
-            error = at + ": \"time\" must be a whole number";
+            error = at + ": \"time\" must be a whole number or a text of digits";
             return false;
         }
         event.time = *time;
@@ -270,7 +277,7 @@ bool ReadEvent(const QJsonValue& value, const std::string& at, CannedEvent& even
 bool ReadOutcomes(const QJsonObject& session, const std::string& where, std::vector<CannedOutcome>& outcomes,
                   std::string& error)
 {
-    const QString unknown = UnknownKey(session, {"kind", "host", "port", "outcomes"});
+    const QString unknown = UnknownKey(session, {"kind", "host", "port", "server", "outcomes"});
     if (!unknown.isEmpty()) {
         error = where + ": unknown key " + Quoted(unknown);
         return false;
@@ -358,9 +365,17 @@ bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutco
         std::vector<CannedOutcome> read;
         if (!ReadOutcomes(session, where, read, error))
             return false;
-        const bool matches = Matches(session, record, where, error);
+        bool matches = Matches(session, record, where, error);
         if (!error.empty())
             return false;
+        if (session.contains("server")) {
+            const auto server = WholeNumber(session["server"]);
+            if (!server) {
+                error = where + ": \"server\" must be a whole number or a text of digits";
+                return false;
+            }
+            matches = matches && *server == record.originalServerId;
+        }
         if (matches && !found) {
             found = true;
             outcomes = std::move(read);

@@ -26,7 +26,8 @@
 //                   {"at": 20, "type": 3, "code": 404}]}
 //
 // An "events" session answers the event querier (matched on "host" and
-// "port" like a metadata session). Each outcome is handed to the query's
+// "port" like a metadata session, and on "server", the original server id of
+// the query's session block). Each outcome is handed to the query's
 // callback at "at" milliseconds after the start: "type" (0 to 255), "code"
 // (default 0) and "records", each with "time" (ticks), "ms", "type",
 // "server", "device" and "text1" to "text4"; texts longer than their fields

@@ -64,7 +64,7 @@ void EventQuerier::StopThread()
 {
     {
         std::lock_guard lock(m_lock);
-        m_cancelled = true;
+        m_released = true;
     }
     m_changed.notify_all();
     if (!m_thread.joinable())
@@ -94,6 +94,7 @@ int EventQuerier::Start(const SEventQueryRequest* request, EventQueryCallback ca
     {
         std::lock_guard lock(m_lock);
         m_cancelled = false;
+        m_released = false;
     }
     m_thread = std::thread([this, outcomes = std::move(outcomes), callback, context]() mutable {
         Run(std::move(outcomes), callback, context);
@@ -117,7 +118,9 @@ void EventQuerier::Run(std::vector<CannedOutcome> outcomes, EventQueryCallback c
         {
             std::unique_lock lock(m_lock);
             if (m_changed.wait_until(lock, started + std::chrono::milliseconds(outcome.atMs),
-                                     [&] { return m_cancelled; })) {
+                                     [&] { return m_cancelled || m_released; })) {
+                if (m_released)
+                    return;
                 lock.unlock();
                 CannedOutcome cancelled;
                 cancelled.type = EventQueryOutcome::kFailed;

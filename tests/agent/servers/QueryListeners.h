@@ -2,6 +2,7 @@
 // Listeners of the server agents' event and log queries that write each call
 // down as one line, in the order the calls came.
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@ namespace xatest {
 
 class CallLog {
 public:
+    // The parts, separated by spaces, as one line.
+    template <class... Parts>
+    void AddLine(const Parts&... parts)
+    {
+        std::ostringstream line;
+        const char* separator = "";
+        ((line << separator << parts, separator = " "), ...);
+        Add(line.str());
+    }
     void Add(std::string line)
     {
         const std::lock_guard lock(m_lock);
@@ -41,10 +51,10 @@ public:
             const std::lock_guard lock(m_itemLock);
             m_items.insert(m_items.end(), events.begin(), events.end());
         }
-        Add("events " + std::to_string(events.size()) + " " + std::to_string(progress));
+        AddLine("events", events.size(), progress);
     }
     void OnEventQueryNoData(IServerAgent*) override { Add("no data"); }
-    void OnEventQueryFailed(qint32 code, IServerAgent*) override { Add("failed " + std::to_string(code)); }
+    void OnEventQueryFailed(qint32 code, IServerAgent*) override { AddLine("failed", code); }
     void OnEventQueryFinished(IServerAgent*) override { Add("finished"); }
 
     std::vector<EventItem> Items() const
@@ -63,12 +73,11 @@ public:
     void OnEventLogsReceived(quint64 serverId, quint64 deviceId, const QDate& date,
                              const QList<SEventLogEntry>& logs) override
     {
-        std::string line = "logs " + std::to_string(serverId) + " " + std::to_string(deviceId) + " " +
-                           date.toString(Qt::ISODate).toStdString();
+        std::ostringstream line;
+        line << "logs " << serverId << ' ' << deviceId << ' ' << date.toString(Qt::ISODate).toStdString();
         for (const SEventLogEntry& entry : logs)
-            line += " " + std::to_string(entry.id) + "/" + std::to_string(entry.time) + "/" +
-                    std::to_string(entry.data[0]);
-        Add(line);
+            line << ' ' << entry.id << '/' << entry.time << '/' << int(entry.data[0]);
+        Add(line.str());
     }
     void OnRecordingLogsReceived(quint64, quint64, const QDate&, const QList<SRecordingLogEntry>&) override
     {
@@ -77,8 +86,7 @@ public:
     void NotifyLogProgress(qint32, qint32, qint32) override { Add("progress"); }
     void OnGetLogFinished(quint64 serverId, qint32 logType, time64_t start, time64_t end) override
     {
-        Add("log finished " + std::to_string(serverId) + " " + std::to_string(logType) + " " +
-            std::to_string(start) + " " + std::to_string(end));
+        AddLine("log finished", serverId, logType, start, end);
     }
     void ResetLogs() override { Add("reset"); }
 };
