@@ -361,8 +361,10 @@ std::vector<SDeviceIDItem> CServerAgent::DevicesWithLogs() const
 
 void CServerAgent::ExecuteEventQuery()
 {
-    ReleaseEventQuerier();
+    // The querier is released under the queue lock, so that a cancel on
+    // another thread never reaches a querier being deleted.
     const QMutexLocker lock(&m_queryQueueLock);
+    ReleaseEventQuerier();
     if (SEventQueryRequest* finished = m_currentQuery.exchange(nullptr)) {
         {
             const QMutexLocker mapLock(&m_queryMapLock);

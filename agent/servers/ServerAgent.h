@@ -12,6 +12,7 @@
 
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QThread>
 #include <QVariant>
@@ -178,7 +179,9 @@ private:
 
     mutable QMutex m_queryMapLock;
     std::map<SEventQueryRequest*, int> m_queryMap;
-    QMutex m_queryQueueLock;
+    // Recursive: a listener told of a dropped query on the agent thread may
+    // queue or cancel a query from inside the notification.
+    QRecursiveMutex m_queryQueueLock;
     std::list<SEventQueryRequest*> m_pendingQueries;
     std::atomic<SEventQueryRequest*> m_currentQuery{nullptr};
     IEventQuerier* m_querier = nullptr;
