@@ -5,6 +5,7 @@
 // read from the engine's records, and cancelling.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -320,4 +321,28 @@ TEST(EventQuery, CancelTouchesListenerQueriesOnly)
                                                       "log finished 77 2 " + Ticks(kStart + 1) + " " + Ticks(kEnd)}));
     EXPECT_EQ(listener.Lines(), (std::vector<std::string>{"failed 0", "events 0 100"}));
     EXPECT_EQ(Count(progress.Text(), "(UTC) query_event."), 3u);
+}
+
+// A listener told of a dropped query on the agent thread may queue the next
+// query from inside the notification; it is dropped in its turn.
+TEST(EventQuery, ListenerMayQueueFromADropNotification)
+{
+    Script script({R"("outcomes": [{"at": 0, "type": 1}])"});
+    class Requeuing : public RecordingEventQueryListener {
+    public:
+        void OnEventQueryFailed(qint32 code, IServerAgent* agent) override
+        {
+            RecordingEventQueryListener::OnEventQueryFailed(code, agent);
+            if (!requeued.exchange(true))
+                agent->QueryEvents(Parameter());
+        }
+        std::atomic<bool> requeued{false};
+    } listener;
+    QueryAgent agent;
+    agent.SetConnectStatus(IServerAgent::NotConnected);
+    agent.AddEventQueryListener(&listener);
+    agent.QueryEvents(Parameter());
+    ASSERT_TRUE(listener.WaitFor(4));
+    agent.StopAgentThread();
+    EXPECT_EQ(listener.Lines(), (std::vector<std::string>{"failed 0", "events 0 100", "failed 0", "events 0 100"}));
 }
