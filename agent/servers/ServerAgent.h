@@ -95,8 +95,9 @@ public:
     bool HasLogListener(ILogListener* listener) const override;
     bool IsRelationFlagSet() const override { return m_relationFlag; }
 
-    // Runs one request on the agent thread. The base handles the basic
-    // status (5); every other type is consumed without effect.
+    // Runs one request on the agent thread. The base handles the event
+    // query (1) and the basic status (5); every other type is consumed
+    // without effect.
     virtual void HandleRequest(SServerAgentRequest request);
     // The recording log query; nothing in the base (the recording and
     // metadata agents bring their own with their own arguments).
