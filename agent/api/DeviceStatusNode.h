@@ -1,17 +1,16 @@
 #pragma once
-// One node of a recording server's device status: a device unit with its
-// channel devices as children, each with its status texts by name ("lock",
-// "trigger", "connection", "record", ...), as the server sent them (UTF-8).
-// A channel's own children are always empty.
-#include <cstdint>
+// One device's status as the recording server reports it: a device unit's
+// node holds its channel devices as children, whose own children are empty.
+// Statuses map a name ("lock", "trigger", "connection", "record", ...) to the
+// value text as received (UTF-8).
 #include <map>
 #include <string>
 #include <vector>
 
+#include <QtGlobal>
+
 struct SDeviceStatusNode {
-    uint64_t id = 0;
+    quint64 id = 0;
     std::map<std::string, std::string> statuses;
     std::vector<SDeviceStatusNode> children;
-
-    bool operator==(const SDeviceStatusNode&) const = default;
 };
