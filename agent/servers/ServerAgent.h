@@ -6,15 +6,19 @@
 #include <atomic>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QThread>
 #include <QVariant>
 #include <QWaitCondition>
 
+#include "agent/api/EventQuerier.h"
 #include "agent/api/IServerAgent.h"
 #include "agent/core/DynamicLibrary.h"
 #include "agent/devices/DeviceAgent.h"
@@ -78,9 +82,10 @@ public:
     qint32 GetTimeZoneExtra() const override { return m_timeZoneExtra; }
     void RequestBasicStatus() override;
     EConnectStatus GetConnectStatus() const override { return m_connectStatus; }
-    // Declared only for now: the queries run on the streaming engine's event
-    // querier, which this base does not drive yet; both leave every state as
-    // it is.
+    // Event and log queries share one queue: they run one at a time, in
+    // arrival order, on the streaming engine's event querier, driven by
+    // request type 1. Listener queries (kind 1) report to the event-query
+    // listeners, the others to the log listeners.
     void QueryEvents(const SEventQueryParameter& parameter) override;
     void CancelEventQuery() override;
     void AddEventQueryListener(IEventQueryListener* listener) override;
@@ -90,14 +95,15 @@ public:
     bool HasLogListener(ILogListener* listener) const override;
     bool IsRelationFlagSet() const override { return m_relationFlag; }
 
-    // Runs one request on the agent thread. The base handles the basic
-    // status (5); every other type is consumed without effect.
+    // Runs one request on the agent thread. The base handles the event
+    // query (1) and the basic status (5); every other type is consumed
+    // without effect.
     virtual void HandleRequest(SServerAgentRequest request);
     // The recording log query; nothing in the base (the recording and
     // metadata agents bring their own with their own arguments).
     virtual void QueryRecordingLogs() {}
-    // The event-log query for the log listeners (listener kind: which
-    // listeners get the results). Declared only for now, like QueryEvents.
+    // The event-log query for the log listeners (listener kind 1 would make
+    // it a listener query; the device manager passes 3).
     virtual void QueryEventLogs(const QList<SDeviceIDItem>& devices, time64_t start, time64_t end, int listenerKind);
     virtual bool IsEventQuerySupported() { return true; }
     // The id under which an event's source server is reported.
@@ -115,7 +121,23 @@ public:
     // "UTC", or "UTC + 08 : 00", "UTC - 05 : 30".
     QString GetTimeZoneText() const;
 
+    // Listener kind of a listener event query.
+    static constexpr int kListenerEventQuery = 1;
+
 protected:
+    // Queues `request` (owned by the agent from here; null is ignored) with
+    // its listener kind, after filling its session block from the agent.
+    void AddEventQuery(SEventQueryRequest* request, int listenerKind);
+    // A new request: session block initialised, option 1, no arrays.
+    static SEventQueryRequest* NewEventQueryRequest();
+    // Request type 1: frees the finished query and starts the next one.
+    void ExecuteEventQuery();
+    // The engine's report on the current query.
+    void OnEventQueryResult(uint32_t type, const SEngineEventResult* result);
+    // The (server id, device id) pairs of the current event-log query that
+    // brought logs.
+    std::vector<SDeviceIDItem> DevicesWithLogs() const;
+
     // Every derived agent calls this first in its destructor, so that no
     // request runs against a half-destroyed agent.
     void StopAgentThread();
@@ -131,6 +153,16 @@ protected:
     const CDynamicLibrary& EngineLibrary() const { return m_engine; }
 
 private:
+    static void EventQueryCallbackOf(uint32_t type, const SEngineEventResult* result, void* context);
+    static void FreeEventQuery(SEventQueryRequest* request);
+    // Releases the querier (when the library is there) and clears the handle.
+    void ReleaseEventQuerier();
+    // Frees the current and pending queries and the querier; at destruction.
+    void DropEventQueries();
+    std::string EventQueryTail(const SEventQueryRequest& request) const;
+    void TellQueryEnded(int listenerKind, time64_t start, time64_t end, qint32 failureCode, bool failed,
+                        bool hadData);
+
     qint32 m_timeZoneOffset = 0;
     qint32 m_timeZoneExtra = 0;
     std::string m_infoText;
@@ -145,4 +177,16 @@ private:
     std::list<IEventQueryListener*> m_eventQueryListeners;
     mutable QReadWriteLock m_logListenerLock;
     std::list<ILogListener*> m_logListeners;
+
+    mutable QMutex m_queryMapLock;
+    std::map<SEventQueryRequest*, int> m_queryMap;
+    // Recursive: a listener told of a dropped query on the agent thread may
+    // queue or cancel a query from inside the notification.
+    QRecursiveMutex m_queryQueueLock;
+    std::list<SEventQueryRequest*> m_pendingQueries;
+    std::atomic<SEventQueryRequest*> m_currentQuery{nullptr};
+    IEventQuerier* m_querier = nullptr;
+    std::atomic<bool> m_queryWithoutData{false};
+    mutable QMutex m_devicesWithLogsLock;
+    std::vector<SDeviceIDItem> m_devicesWithLogs;
 };

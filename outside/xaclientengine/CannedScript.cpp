@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -206,7 +207,187 @@ std::string Describe(const SConnectSessionInfo& record)
            std::to_string(record.deviceId) + " path \"" + std::string(record.StreamPath()) + "\"";
 }
 
+std::optional<int64_t> SignedNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::fabs(number) > kLargestExactNumber || std::floor(number) != number)
+        return std::nullopt;
+    return static_cast<int64_t>(number);
+}
+
+bool ReadEvent(const QJsonValue& value, const std::string& at, CannedEvent& event, std::string& error)
+{
+    const QJsonObject object = value.toObject();
+    const QString unknown = UnknownKey(object, {"time", "ms", "type", "server", "device", "text1", "text2",
+                                                "text3", "text4"});
+    if (!value.isObject() || !unknown.isEmpty()) {
+        error = at + (value.isObject() ? ": unknown key " + Quoted(unknown) : ": must be an object");
+        return false;
+    }
+    if (object.contains("time")) {
+        // Ticks outgrow what a JSON number holds exactly: a text of digits
+        // serves too.
+        std::optional<int64_t> time = SignedNumber(object["time"]);
+        if (object["time"].isString()) {
+            const auto digits = WholeNumber(object["time"]);
+            time = digits && *digits <= static_cast<uint64_t>(INT64_MAX) ? std::optional<int64_t>(*digits)
+                                                                         : std::nullopt;
+        }
+        if (!time) {
+            error = at + ": \"time\" must be a whole number or a text of digits";
+            return false;
+        }
+        event.time = *time;
+    }
+    if (object.contains("ms") || object.contains("type")) {
+        const auto ms = object.contains("ms") ? WholeNumber(object["ms"]) : std::optional<uint64_t>(0);
+        const auto type = object.contains("type") ? SignedNumber(object["type"]) : std::optional<int64_t>(0);
+        if (!ms || *ms > 0xffffffffull || !type || *type < INT32_MIN || *type > INT32_MAX) {
+            error = at + ": \"ms\" and \"type\" must be 32-bit whole numbers";
+            return false;
+        }
+        event.milliseconds = static_cast<uint32_t>(*ms);
+        event.type = static_cast<int32_t>(*type);
+    }
+    for (const char* key : {"server", "device"}) {
+        if (!object.contains(key))
+            continue;
+        const auto id = WholeNumber(object[key]);
+        if (!id) {
+            error = at + ": " + Quoted(key) + " must be a whole number or a text of digits";
+            return false;
+        }
+        (std::string(key) == "server" ? event.server : event.device) = *id;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QString key = QStringLiteral("text%1").arg(i + 1);
+        if (!object.contains(key))
+            continue;
+        if (!object[key].isString()) {
+            error = at + ": " + Quoted(key) + " must be a text";
+            return false;
+        }
+        event.texts[i] = object[key].toString().toStdString();
+    }
+    return true;
+}
+
+bool ReadOutcomes(const QJsonObject& session, const std::string& where, std::vector<CannedOutcome>& outcomes,
+                  std::string& error)
+{
+    const QString unknown = UnknownKey(session, {"kind", "host", "port", "server", "outcomes"});
+    if (!unknown.isEmpty()) {
+        error = where + ": unknown key " + Quoted(unknown);
+        return false;
+    }
+    if (!session["outcomes"].isArray()) {
+        error = where + ": \"outcomes\" must be a list";
+        return false;
+    }
+    const QJsonArray list = session["outcomes"].toArray();
+    double previous = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const std::string at = where + " outcome " + std::to_string(i);
+        const QJsonObject object = list[i].toObject();
+        const QString unknownKey = UnknownKey(object, {"at", "type", "code", "records"});
+        if (!list[i].isObject() || !unknownKey.isEmpty()) {
+            error = at + (list[i].isObject() ? ": unknown key " + Quoted(unknownKey) : ": must be an object");
+            return false;
+        }
+        const double ms = object["at"].toDouble(-1);
+        if (!object["at"].isDouble() || ms < previous || ms > kLatestBlockMs || std::floor(ms) != ms) {
+            error = at + ": \"at\" must be whole milliseconds up to 86400000, not before the outcome before it";
+            return false;
+        }
+        previous = ms;
+        CannedOutcome outcome;
+        outcome.atMs = static_cast<int64_t>(ms);
+        const auto type = WholeNumber(object["type"]);
+        if (!object["type"].isDouble() || !type || *type > 255) {
+            error = at + ": \"type\" must be a number from 0 to 255";
+            return false;
+        }
+        outcome.type = static_cast<uint32_t>(*type);
+        if (object.contains("code")) {
+            const auto code = SignedNumber(object["code"]);
+            if (!code || *code < INT32_MIN || *code > INT32_MAX) {
+                error = at + ": \"code\" must be a 32-bit whole number";
+                return false;
+            }
+            outcome.code = static_cast<int32_t>(*code);
+            outcome.hasResult = true;
+        }
+        if (object.contains("records")) {
+            if (!object["records"].isArray()) {
+                error = at + ": \"records\" must be a list";
+                return false;
+            }
+            const QJsonArray records = object["records"].toArray();
+            for (qsizetype r = 0; r < records.size(); ++r) {
+                CannedEvent event;
+                if (!ReadEvent(records[r], at + " record " + std::to_string(r), event, error))
+                    return false;
+                outcome.records.push_back(std::move(event));
+            }
+            outcome.hasResult = true;
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    return true;
+}
+
 } // namespace
+
+bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutcome>& outcomes, std::string& error)
+{
+    outcomes.clear();
+    error.clear();
+    const char* file = std::getenv(kEngineScriptVariable);
+    if (file == nullptr || *file == '\0') {
+        error = std::string(kEngineScriptVariable) + " names no file: event queries have no source";
+        return false;
+    }
+    QJsonArray sessions;
+    if (!ReadScript(file, sessions, error))
+        return false;
+    bool found = false;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const std::string where = std::string(file) + ": session " + std::to_string(i);
+        const QJsonObject session = sessions[i].toObject();
+        if (!sessions[i].isObject() || !session["kind"].isString()) {
+            error = where + ": must be an object with a \"kind\" text";
+            return false;
+        }
+        if (session["kind"].toString() != "events")
+            continue;
+        std::vector<CannedOutcome> read;
+        if (!ReadOutcomes(session, where, read, error))
+            return false;
+        bool matches = Matches(session, record, where, error);
+        if (!error.empty())
+            return false;
+        if (session.contains("server")) {
+            const auto server = WholeNumber(session["server"]);
+            if (!server) {
+                error = where + ": \"server\" must be a whole number or a text of digits";
+                return false;
+            }
+            matches = matches && *server == record.originalServerId;
+        }
+        if (matches && !found) {
+            found = true;
+            outcomes = std::move(read);
+        }
+    }
+    if (!found) {
+        error = std::string(file) + ": no events session for host " + std::string(record.HostAddress()) + " port " +
+                std::to_string(record.port);
+        return false;
+    }
+    return true;
+}
 
 bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlock>& blocks, std::string& error)
 {
@@ -228,6 +409,13 @@ bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlo
         if (!sessions[i].isObject() || !session["kind"].isString()) {
             error = where + ": must be an object with a \"kind\" text";
             return false;
+        }
+        if (session["kind"].toString() == "events") {
+            // Checked here too, so a faulty events entry is never skipped.
+            std::vector<CannedOutcome> ignored;
+            if (!ReadOutcomes(session, where, ignored, error))
+                return false;
+            continue;
         }
         if (session["kind"].toString() != "metadata")
             continue;

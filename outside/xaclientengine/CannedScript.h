@@ -18,6 +18,22 @@
 // not less than the block before, and the block's bytes as "text" (UTF-8) or
 // "base64". Any other key is an error, so a misspelt key never widens a
 // match.
+//
+//     {"kind": "events", "host": "127.0.0.1", "port": 80,
+//      "outcomes": [{"at": 0, "type": 0},
+//                   {"at": 10, "type": 2, "records": [{"time": 1, "device": 5,
+//                     "text1": "door"}]},
+//                   {"at": 20, "type": 3, "code": 404}]}
+//
+// An "events" session answers the event querier (matched on "host" and
+// "port" like a metadata session, and on "server", the original server id of
+// the query's session block). Each outcome is handed to the query's
+// callback at "at" milliseconds after the start: "type" (0 to 255), "code"
+// (default 0) and "records", each with "time" (ticks), "ms", "type",
+// "server", "device" and "text1" to "text4"; texts longer than their fields
+// fill them without a closing zero. A result goes with every outcome that has
+// "records" or "code". The query ends after the first outcome of type 1, 3
+// or 4.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +51,27 @@ struct CannedBlock {
 
 // The blocks of the metadata session of the script that answers `record`;
 // false with the reason (naming the file and the place in it) in `error`.
+struct CannedEvent {
+    int64_t time = 0;
+    uint32_t milliseconds = 0;
+    int32_t type = 0;
+    uint64_t server = 0;
+    uint64_t device = 0;
+    std::string texts[4];
+};
+
+struct CannedOutcome {
+    int64_t atMs = 0;
+    uint32_t type = 0;
+    bool hasResult = false;
+    int32_t code = 0;
+    std::vector<CannedEvent> records;
+};
+
+// The outcomes of the events session that answers `record` (host and port);
+// false with the reason in `error`.
+bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutcome>& outcomes, std::string& error);
+
 bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlock>& blocks, std::string& error);
 
 } // namespace xaengine

@@ -1,7 +1,11 @@
 #pragma once
-// A recording server's device-unit requests as a list of lines ("StartRecording
-// 42 1"), so tests see what a device agent asked for.
+// A recording server's device-unit requests as a list of lines: the
+// operation's name, then its arguments in order, blank-separated ("PtzMove 42
+// 1000 7 2 1 -1 0 0"; bools as 0/1, texts as they are; a patrol settings
+// record as the device id only), so tests see what a device agent asked for.
+// GetPresets answers `presets`.
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,98 +21,103 @@ public:
         return m_calls;
     }
 
-    void StartRecording(qulonglong deviceId, bool start) override
+    SPresetList presets;
+
+    void StartRecording(qulonglong deviceId, bool start) override { Note("StartRecording", deviceId, start); }
+    void ControlDigitalOutput(qulonglong deviceId, bool on) override { Note("ControlDigitalOutput", deviceId, on); }
+    void PtzJoystick(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, int x, int y, int z) override
     {
-        Note("StartRecording " + std::to_string(deviceId) + " " + std::to_string(start));
+        Note("PtzJoystick", deviceId, time, camera, profile, x, y, z);
     }
-    void ControlDigitalOutput(qulonglong deviceId, bool on) override
+    void PtzMove(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, int pan, int tilt, int zoom,
+                 int focus) override
     {
-        Note("ControlDigitalOutput " + std::to_string(deviceId) + " " + std::to_string(on));
+        Note("PtzMove", deviceId, time, camera, profile, pan, tilt, zoom, focus);
     }
-    void PtzJoystick(qulonglong deviceId, qint64, qulonglong, uint, int, int, int) override
+    void PtzStop(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, bool pan, bool tilt, bool zoom,
+                 bool focus) override
     {
-        Note("PtzJoystick " + std::to_string(deviceId));
+        Note("PtzStop", deviceId, time, camera, profile, pan, tilt, zoom, focus);
     }
-    void PtzMove(qulonglong deviceId, qint64, qulonglong, uint, int, int, int, int) override
+    void PtzAutoFocus(qulonglong deviceId, qint64 time, qulonglong camera, uint profile) override
     {
-        Note("PtzMove " + std::to_string(deviceId));
+        Note("PtzAutoFocus", deviceId, time, camera, profile);
     }
-    void PtzStop(qulonglong deviceId, qint64, qulonglong, uint, bool, bool, bool, bool) override
+    void PtzAreaZoom(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, int width, int height, int x,
+                     int y) override
     {
-        Note("PtzStop " + std::to_string(deviceId));
+        Note("PtzAreaZoom", deviceId, time, camera, profile, width, height, x, y);
     }
-    void PtzAutoFocus(qulonglong deviceId, qint64, qulonglong, uint) override
+    void PtzAreaZoomInView(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, int viewWidth,
+                           int viewHeight, int x, int y, int width, int height) override
     {
-        Note("PtzAutoFocus " + std::to_string(deviceId));
+        Note("PtzAreaZoomInView", deviceId, time, camera, profile, viewWidth, viewHeight, x, y, width, height);
     }
-    void PtzAreaZoom(qulonglong deviceId, qint64, qulonglong, uint, int, int, int, int) override
+    void PtzHome(qulonglong deviceId, qint64 time, qulonglong camera, uint profile) override
     {
-        Note("PtzAreaZoom " + std::to_string(deviceId));
+        Note("PtzHome", deviceId, time, camera, profile);
     }
-    void PtzAreaZoomInView(qulonglong deviceId, qint64, qulonglong, uint, int, int, int, int, int, int) override
+    void SetPtzSpeedLevel(qulonglong deviceId, int level) override { Note("SetPtzSpeedLevel", deviceId, level); }
+    SPresetList GetPresets(qulonglong deviceId, bool wait) override
     {
-        Note("PtzAreaZoomInView " + std::to_string(deviceId));
+        Note("GetPresets", deviceId, wait);
+        return presets;
     }
-    void PtzHome(qulonglong deviceId, qint64, qulonglong, uint) override { Note("PtzHome " + std::to_string(deviceId)); }
-    void SetPtzSpeedLevel(qulonglong deviceId, int) override { Note("SetPtzSpeedLevel " + std::to_string(deviceId)); }
-    SPresetList GetPresets(qulonglong deviceId, bool) override
+    void GotoPreset(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, int presetNo) override
     {
-        Note("GetPresets " + std::to_string(deviceId));
-        return {};
+        Note("GotoPreset", deviceId, time, camera, profile, presetNo);
     }
-    void GotoPreset(qulonglong deviceId, qint64, qulonglong, uint, int) override
+    void SetPreset(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, int presetNo,
+                   QString presetName) override
     {
-        Note("GotoPreset " + std::to_string(deviceId));
+        Note("SetPreset", deviceId, time, camera, profile, presetNo, presetName.toStdString());
     }
-    void SetPreset(qulonglong deviceId, qint64, qulonglong, uint, int, QString) override
+    void RemovePreset(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, int presetNo) override
     {
-        Note("SetPreset " + std::to_string(deviceId));
+        Note("RemovePreset", deviceId, time, camera, profile, presetNo);
     }
-    void RemovePreset(qulonglong deviceId, qint64, qulonglong, uint, int) override
-    {
-        Note("RemovePreset " + std::to_string(deviceId));
-    }
-    void GetPatrolConstraints(qulonglong deviceId) override { Note("GetPatrolConstraints " + std::to_string(deviceId)); }
-    void GetPatrolStatus(qulonglong deviceId) override { Note("GetPatrolStatus " + std::to_string(deviceId)); }
-    void GetPatrolSettings(qulonglong deviceId) override { Note("GetPatrolSettings " + std::to_string(deviceId)); }
+    void GetPatrolConstraints(qulonglong deviceId) override { Note("GetPatrolConstraints", deviceId); }
+    void GetPatrolStatus(qulonglong deviceId) override { Note("GetPatrolStatus", deviceId); }
+    void GetPatrolSettings(qulonglong deviceId) override { Note("GetPatrolSettings", deviceId); }
     void SetPatrolSettings(qulonglong deviceId, const SPatrolSettings&) override
     {
-        Note("SetPatrolSettings " + std::to_string(deviceId));
+        Note("SetPatrolSettings", deviceId);
     }
-    void StartPatrol(qulonglong deviceId, qint64, qulonglong, uint, uint) override
+    void StartPatrol(qulonglong deviceId, qint64 time, qulonglong camera, uint profile, uint patrolIndex) override
     {
-        Note("StartPatrol " + std::to_string(deviceId));
+        Note("StartPatrol", deviceId, time, camera, profile, patrolIndex);
     }
-    void StopPatrol(qulonglong deviceId, qint64, qulonglong, uint) override
+    void StopPatrol(qulonglong deviceId, qint64 time, qulonglong camera, uint profile) override
     {
-        Note("StopPatrol " + std::to_string(deviceId));
+        Note("StopPatrol", deviceId, time, camera, profile);
     }
-    void StartAutoPan(qulonglong deviceId, qint64, qulonglong, uint) override
+    void StartAutoPan(qulonglong deviceId, qint64 time, qulonglong camera, uint profile) override
     {
-        Note("StartAutoPan " + std::to_string(deviceId));
+        Note("StartAutoPan", deviceId, time, camera, profile);
     }
-    void StopAutoPan(qulonglong deviceId, qint64, qulonglong, uint) override
+    void StopAutoPan(qulonglong deviceId, qint64 time, qulonglong camera, uint profile) override
     {
-        Note("StopAutoPan " + std::to_string(deviceId));
+        Note("StopAutoPan", deviceId, time, camera, profile);
     }
-    void GetPTZSpeedParameter(qulonglong deviceId, qulonglong, uint) override
+    void GetPTZSpeedParameter(qulonglong deviceId, qulonglong camera, uint profile) override
     {
-        Note("GetPTZSpeedParameter " + std::to_string(deviceId));
+        Note("GetPTZSpeedParameter", deviceId, camera, profile);
     }
-    void SetPTZSpeedParameter(qulonglong deviceId, qulonglong, uint, QString) override
+    void SetPTZSpeedParameter(qulonglong deviceId, qulonglong camera, uint profile, QString parameter) override
     {
-        Note("SetPTZSpeedParameter " + std::to_string(deviceId));
+        Note("SetPTZSpeedParameter", deviceId, camera, profile, parameter.toStdString());
     }
-    void SetPTZControlLock(qulonglong deviceId, bool) override
-    {
-        Note("SetPTZControlLock " + std::to_string(deviceId));
-    }
+    void SetPTZControlLock(qulonglong deviceId, bool lock) override { Note("SetPTZControlLock", deviceId, lock); }
 
 private:
-    void Note(std::string call)
+    template <typename... Args>
+    void Note(const char* name, const Args&... args)
     {
+        std::ostringstream line;
+        line << name;
+        ((line << ' ' << args), ...);
         const std::lock_guard lock(m_mutex);
-        m_calls.push_back(std::move(call));
+        m_calls.push_back(line.str());
     }
 
     mutable std::mutex m_mutex;

@@ -119,7 +119,7 @@ TEST(EngineMetadata, BlocksOfTheMatchingSessionArriveInOrderNotBeforeTheirTimes)
     TempDir folder;
     const std::string script = folder.File("script.json");
     WriteFile(script, R"({"sessions": [
-        {"kind": "events", "anything": "later kinds are left alone"},
+        {"kind": "playback", "anything": "later kinds are left alone"},
         {"kind": "metadata", "host": "127.0.0.1", "port": 5150, "device": 1,
          "blocks": [{"at": 0, "text": "<pos>first</pos>"}, {"at": 150, "text": "zweite \u00fc"},
                     {"at": 150, "text": "third"}, {"at": 400, "text": "fourth"}]},
@@ -234,6 +234,16 @@ TEST(EngineMetadata, AMissingOrFaultyScriptRefusesTheSessionWithALogLine)
         {"fault in a later session", "{\"sessions\": [{\"kind\": \"metadata\", \"blocks\": []}, {\"kind\": "
                                      "\"metadata\", \"host\": 1, \"blocks\": []}]}",
          "session 1: \"host\" must be a text"},
+        {"misspelt events key", "{\"sessions\": [{\"kind\": \"events\", \"outcome\": []}]}",
+         "session 0: unknown key \"outcome\""},
+        {"events outcome type", "{\"sessions\": [{\"kind\": \"events\", \"outcomes\": [{\"at\": 0, \"type\": 256}]}]}",
+         "outcome 0: \"type\" must be a number from 0 to 255"},
+        {"events record time", "{\"sessions\": [{\"kind\": \"events\", \"outcomes\": [{\"at\": 0, \"type\": 2, "
+                               "\"records\": [{\"time\": \"-5\"}]}]}]}",
+         "outcome 0 record 0: \"time\" must be a whole number or a text of digits"},
+        {"events record key", "{\"sessions\": [{\"kind\": \"events\", \"outcomes\": [{\"at\": 0, \"type\": 2, "
+                              "\"records\": [{\"txt1\": \"a\"}]}]}]}",
+         "outcome 0 record 0: unknown key \"txt1\""},
         {"no match", "{\"sessions\": [{\"kind\": \"metadata\", \"device\": 9, \"blocks\": []}]}",
          "no metadata session for host 127.0.0.1 port 5150 device 7 path \"\""},
     };

@@ -14,8 +14,7 @@
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/WaitUntil.h"
 
-class ILogListener {};
-class IEventQueryListener {};
+#include "tests/agent/servers/QueryListeners.h"
 
 namespace {
 
@@ -229,8 +228,8 @@ TEST(ServerAgent, NewAgentAndTimeZoneText)
 TEST(ServerAgent, ListenerLists)
 {
     TestAgent agent;
-    ILogListener a, b;
-    IEventQueryListener q;
+    xatest::RecordingLogListener a, b;
+    xatest::RecordingEventQueryListener q;
 
     agent.AddLogListener(nullptr);
     EXPECT_FALSE(agent.HasLogListener(nullptr));
@@ -321,25 +320,6 @@ TEST(ServerAgent, SignalsAreDeclaredInOrder)
         if (meta.method(i).methodType() == QMetaMethod::Signal)
             signatures.push_back(meta.method(i).methodSignature().toStdString());
     EXPECT_EQ(signatures, std::vector<std::string>(std::begin(expected), std::end(expected)));
-}
-
-// The event queries are declared but not run yet: asking for one changes
-// nothing and the agent goes on serving requests.
-TEST(ServerAgent, EventQueriesLeaveTheAgentAsItIs)
-{
-    TestAgent agent;
-    IEventQueryListener listener;
-    agent.AddEventQueryListener(&listener);
-    SEventQueryParameter parameter;
-    parameter.deviceIds = {1, 2};
-    agent.QueryEvents(parameter);
-    agent.CancelEventQuery();
-    agent.QueryEventLogs({SDeviceIDItem{7, 8}}, 0, 1, 0);
-    agent.QueryRecordingLogs();
-    agent.RequestBasicStatus();
-    EXPECT_TRUE(xatest::WaitUntil([&] { return agent.basicStatusReads == 1; }));
-    EXPECT_EQ(agent.Handled(), std::vector<int>{CServerAgent::kRequestBasicStatus});
-    EXPECT_EQ(agent.EventQueryListenerCalls(&listener), 1);
 }
 
 } // namespace
