@@ -2,7 +2,6 @@
 // What the device manager and the station ask of a recording-server agent
 // beyond the server-agent interface: failover and server mode, the device
 // status, the fisheye calibration, the bookmarks and the backup size.
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,14 +10,7 @@
 #include <QtGlobal>
 
 #include "agent/api/AgentTypes.h"
-
-// One device's status as the recording server reports it: a device unit's
-// node holds its channel devices as children, whose own children are empty.
-struct SDeviceStatusNode {
-    quint64 id = 0;
-    std::map<std::string, std::string> statuses;
-    std::vector<SDeviceStatusNode> children;
-};
+#include "agent/api/DeviceStatusNode.h"
 
 // One bookmark of a camera; the first six fields are its identity.
 struct SBookmarkItem {
