@@ -141,33 +141,41 @@ int CRestCommandClient::Send(const char* host, int port, const char* method, con
     return status;
 }
 
+int CRestCommandClient::Ask(const char* host, int port, const char* method, const std::string& path,
+                            const char* credential1, const char* credential2, QJsonObject& root)
+{
+    std::string body;
+    const int status = Send(host, port, method, path, credential1, credential2, body);
+    if (status != 200)
+        return status;
+    const std::optional<QJsonObject> parsed = ParseRoot(body);
+    if (!parsed)
+        return kNotJson;
+    root = *parsed;
+    return status;
+}
+
 int CRestCommandClient::PostAuthenticationKeys(const char* host, int port, const char* credential1,
                                                const char* credential2, SRestAuthenticationKeys& out)
 {
-    std::string body;
-    const int status = Send(host, port, "POST", "/api/authentication_keys", credential1, credential2, body);
+    QJsonObject root;
+    const int status = Ask(host, port, "POST", "/api/authentication_keys", credential1, credential2, root);
     if (status != 200)
         return status;
-    const std::optional<QJsonObject> root = ParseRoot(body);
-    if (!root)
-        return kNotJson;
-    ReadText(*root, "session_key", out.sessionKey);
-    ReadText(*root, "secret_key", out.secretKey);
+    ReadText(root, "session_key", out.sessionKey);
+    ReadText(root, "secret_key", out.secretKey);
     return status;
 }
 
 int CRestCommandClient::GetAllDevices(const char* host, int port, const char* credential1, const char* credential2,
                                       std::list<SRestDevice>& out)
 {
-    std::string body;
+    QJsonObject root;
     const int status =
-        Send(host, port, "GET", "/api/services/all/devices?embed=components", credential1, credential2, body);
+        Ask(host, port, "GET", "/api/services/all/devices?embed=components", credential1, credential2, root);
     if (status != 200)
         return status;
-    const std::optional<QJsonObject> root = ParseRoot(body);
-    if (!root)
-        return kNotJson;
-    for (const QJsonValue& element : ArrayOf(*root, "data")) {
+    for (const QJsonValue& element : ArrayOf(root, "data")) {
         const QJsonObject object = element.toObject();
         SRestDevice device;
         ReadStreamId(object, device.id);
@@ -192,14 +200,11 @@ int CRestCommandClient::GetAllDevices(const char* host, int port, const char* cr
 int CRestCommandClient::GetServices(const char* host, int port, const char* credential1, const char* credential2,
                                     uint64_t* managementId, uint64_t* recordingId)
 {
-    std::string body;
-    const int status = Send(host, port, "GET", "/api/services", credential1, credential2, body);
+    QJsonObject root;
+    const int status = Ask(host, port, "GET", "/api/services", credential1, credential2, root);
     if (status != 200)
         return status;
-    const std::optional<QJsonObject> root = ParseRoot(body);
-    if (!root)
-        return kNotJson;
-    for (const QJsonValue& element : ArrayOf(*root, "data")) {
+    for (const QJsonValue& element : ArrayOf(root, "data")) {
         const QJsonObject object = element.toObject();
         const QJsonValue type = object["type"];
         const QJsonValue id = object["id"];
@@ -220,14 +225,11 @@ int CRestCommandClient::GetStreamProfiles(const char* host, int port, int32_t de
 {
     const std::string path = "/api/services/recording/devices/" + std::to_string(deviceId) + "/components/" +
                              std::to_string(componentId) + "/stream_profiles";
-    std::string body;
-    const int status = Send(host, port, "GET", path, credential1, credential2, body);
+    QJsonObject root;
+    const int status = Ask(host, port, "GET", path, credential1, credential2, root);
     if (status != 200)
         return status;
-    const std::optional<QJsonObject> root = ParseRoot(body);
-    if (!root)
-        return kNotJson;
-    const QJsonValue setting = (*root)["rtsp_setting"];
+    const QJsonValue setting = root["rtsp_setting"];
     if (setting.isObject()) {
         const QJsonObject object = setting.toObject();
         for (const QJsonValue& ip : ArrayOf(object, "ips"))
@@ -238,7 +240,7 @@ int CRestCommandClient::GetStreamProfiles(const char* host, int port, int32_t de
         if (port.isDouble() && std::floor(number) == number && number >= INT32_MIN && number <= INT32_MAX)
             out.port = int32_t(number);
     }
-    for (const QJsonValue& element : ArrayOf(*root, "data")) {
+    for (const QJsonValue& element : ArrayOf(root, "data")) {
         const QJsonObject object = element.toObject();
         SRestStreamProfile profile;
         ReadText(object, "id", profile.id);

@@ -3,6 +3,8 @@
 // streaming engine's command holder, their JSON replies turned into plain
 // records. One per user (an agent, a login probe, an IP confirmation
 // thread), used by one thread at a time; prints nothing.
+#include <QJsonObject>
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -84,6 +86,11 @@ private:
     // Sends the request; on a 200 reply with a body leaves it in `body`.
     int Send(const char* host, int port, const char* method, const std::string& path, const char* credential1,
              const char* credential2, std::string& body);
+
+    // Send, and on a 200 reply the root of its JSON body (kNotJson when the
+    // body is not JSON; a root that is not an object reads as empty).
+    int Ask(const char* host, int port, const char* method, const std::string& path, const char* credential1,
+            const char* credential2, QJsonObject& root);
 
     std::unique_ptr<CDynamicLibrary> m_library;
     ICommandHolder* m_holder = nullptr;
