@@ -55,6 +55,11 @@ public:
     // ArchiveBasicStatusArrival whether or not the read succeeded.
     void RefreshServerBasicStatus() override;
 
+    // With a cache file: views, profiles, e-maps, panoramas, web bookmarks,
+    // launchers, matrices and layouts from the setting cache, then the e-map
+    // image lists, then device groups. Without one: nothing at all.
+    void LoadCachedData() override;
+
     // The reads by step code. Each returns the agent result code of its last
     // server call: 1000, the server's error code or the gSOAP error.
     virtual int GetServerList(const std::vector<quint64>& serverIds);
@@ -89,7 +94,6 @@ public:
 protected:
     int DoRequestRemoteInfo(const SRemoteInfoRequest& request) override;
     int DoGetRemoteInfo(int code) override;
-    void LoadCachedData() override;
     bool LoadPublicViewsFromCache() override;
     bool LoadPrivateViewsFromCache() override;
     bool LoadPanoramasFromCache() override;
