@@ -16,6 +16,7 @@
 #include "agent/wrappers/LayoutWrapper.h"
 #include "agent/wrappers/ViewFolderWrapper.h"
 #include "agent/wrappers/ViewProfileWrapper.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
@@ -459,6 +460,36 @@ TEST_F(TwoXReads, ANewAgentLoadsWhatTheReadsCached)
     Signals none(bare, &IServerAgent::LocallyGotData);
     bare.LoadCachedData();
     EXPECT_TRUE(none.kinds.empty());
+}
+
+TEST_F(TwoXReads, AgentCtlPrintsEachCallSignalAndResult)
+{
+    server.Fake().SetReply("getServerList", installation.servers);
+    server.Fake().SetReply("getDeviceList", installation.devices);
+    ms::np__getViewTreeResponse views;
+    server.Fake().SetReply("getViewTree", views);
+    const std::string endpoint = server.Endpoint();
+    const std::string port = std::to_string(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+    const xatest::CtlRun run =
+        xatest::RunAgentCtl(XA_AGENTCTL, {"read", "--kind", "1", "--address", "127.0.0.1", "--port", port, "--user",
+                                          "admin", "--password", "pw", "--session", "7", "--step", "1,2,9,7", "--id",
+                                          "5"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> lines;
+    for (const QJsonObject& line : run.lines) {
+        if (line.contains("result"))
+            lines.push_back("result " + std::to_string(line["result"].toInt()));
+        else if (line.contains("signal"))
+            lines.push_back(line["signal"].toString().toStdString() + " " + std::to_string(line["type"].toInt()));
+        else if (line["call"] != "SetAgentsSessionId")
+            lines.push_back(line["call"].toString().toStdString());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"RemoveVanishedServers", "UpdateServers", "RemotelyGotData 0",
+                                               "result 1000", "RemoveVanishedDevices", "UpdateDevices",
+                                               "RemotelyGotData 1", "ApplyFailoverStatus", "result 1000",
+                                               "RemotelyGotData 8", "result 1000", "result 1000"}));
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(Operations(), (std::vector<std::string>{"getServerList", "getDeviceList", "getViewTree"}));
 }
 
 } // namespace
