@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "agent/api/IDeviceUnitAgent.h"
+#include "agent/rpc/SoapContextWrapper.h"
+#include "agent/rpc/SoapTreeRelease.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
+#include "agent/servers/ManagementServerText.h"
+#include "agent/wrappers/PanoramaWrapper.h"
+#include "agent/wrappers/ViewCarouselInfo.h"
 #include "agent/soap/SoapBindings.h"
 #include "agent/wrappers/DataListWrappers.h"
 #include "agent/wrappers/DeviceGroupsWrapper.h"
@@ -460,6 +465,91 @@ TEST_F(TwoXReads, ANewAgentLoadsWhatTheReadsCached)
     Signals none(bare, &IServerAgent::LocallyGotData);
     bare.LoadCachedData();
     EXPECT_TRUE(none.kinds.empty());
+}
+
+// Wrapper trees to server records and back: every value the record carries
+// returns; profiles are never written as selected.
+TEST(TwoXServerRecords, ViewAndProfileTreesRoundTrip)
+{
+    CViewFolderWrapper root;
+    root.SetIndex(3);
+    root.SetName(QStringLiteral("root \u00e9"));
+    root.SetExpanded(true);
+    for (int i = 0; i < 2; ++i) {
+        auto* sub = new CViewFolderWrapper;
+        sub->SetIndex(i);
+        sub->SetName(QStringLiteral("sub %1").arg(i));
+        root.AddSubFolder(sub);
+    }
+    auto* view = new CLayoutWrapper;
+    view->SetIndex(4);
+    view->SetId(0x1234567890ull);
+    view->SetName(QStringLiteral("lobby"));
+    view->SetSelected(true);
+    root.AddView(view);
+    auto* carousel = new CViewCarouselInfo;
+    carousel->SetIndex(5);
+    carousel->SetId(99);
+    carousel->SetName(QStringLiteral("tour"));
+    carousel->SetDuration(30);
+    carousel->SetViewIds({7, 8});
+    root.AddCarousel(carousel);
+
+    xaagent::SoapContextWrapper wrapper;
+    soap* ctx = wrapper.Context();
+    ms::ViewFolder* record = ms::soap_new_ViewFolder(ctx);
+    CManagementServerAgentTwoX::FillServerViewFolder(&root, record, ctx);
+    EXPECT_EQ(record->viewFolderList.item.size(), 2u);
+    EXPECT_EQ(record->viewList.item.size(), 1u);
+    EXPECT_EQ(record->viewCarouselList.item.size(), 1u);
+    const std::unique_ptr<CViewFolderWrapper> back = xaagent::ViewFolderToWrapper(*record);
+    EXPECT_EQ(back->GetIndex(), 3);
+    EXPECT_EQ(back->GetName(), root.GetName());
+    EXPECT_TRUE(back->IsExpanded());
+    ASSERT_EQ(back->GetSubFolderCount(), 2);
+    EXPECT_EQ(back->GetSubFolder(1)->GetName(), "sub 1");
+    EXPECT_EQ(back->GetSubFolder(1)->GetIndex(), 1);
+    ASSERT_EQ(back->GetViewCount(), 1);
+    EXPECT_EQ(back->GetView(0)->GetId(), 0x1234567890ull);
+    EXPECT_EQ(back->GetView(0)->GetName(), "lobby");
+    EXPECT_TRUE(back->GetView(0)->IsSelected());
+    ASSERT_EQ(back->GetCarouselCount(), 1);
+    EXPECT_EQ(back->GetCarousel(0)->GetId(), 99u);
+    EXPECT_EQ(back->GetCarousel(0)->GetDuration(), 30);
+    std::vector<uint64_t> ids;
+    back->GetCarousel(0)->GetViewIds(&ids);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{7, 8}));
+    xaagent::ReleaseViewTree(record, ctx);
+
+    CViewProfileFolderWrapper profiles;
+    profiles.SetName(QStringLiteral("walls"));
+    auto* inner = new CViewProfileFolderWrapper;
+    inner->SetName(QStringLiteral("inner"));
+    profiles.AddSubFolder(inner);
+    auto* profile = new CViewProfileWrapper;
+    profile->SetIndex(2);
+    profile->SetId(55);
+    profile->SetName(QStringLiteral("night"));
+    const std::vector<SMatrixItem> items{{10, 0, 77}, {10, 63, 78}};
+    profile->SetMatrixItems(items);
+    profiles.AddProfile(profile);
+    ms::ViewProfileFolder* profileRecord = ms::soap_new_ViewProfileFolder(ctx);
+    CManagementServerAgentTwoX::FillServerViewProfileFolder(&profiles, profileRecord, ctx);
+    ASSERT_EQ(profileRecord->viewProfileList.item.size(), 1u);
+    EXPECT_FALSE(profileRecord->viewProfileList.item[0]->selected);
+    const auto profilesBack = xaagent::ViewProfileFolderToWrapper(*profileRecord);
+    EXPECT_EQ(profilesBack->GetName(), "walls");
+    ASSERT_EQ(profilesBack->GetSubFolderCount(), 1);
+    EXPECT_EQ(profilesBack->GetSubFolder(0)->GetName(), "inner");
+    ASSERT_EQ(profilesBack->GetProfileCount(), 1);
+    const IViewProfileWrapper* profileBack = profilesBack->GetProfile(0);
+    EXPECT_EQ(profileBack->GetIndex(), 2);
+    EXPECT_EQ(profileBack->GetId(), 55u);
+    EXPECT_EQ(profileBack->GetName(), "night");
+    std::vector<SMatrixItem> itemsBack;
+    profileBack->GetMatrixItems(&itemsBack);
+    EXPECT_EQ(itemsBack, items);
+    xaagent::ReleaseViewProfileFolderTree(profileRecord, ctx);
 }
 
 TEST_F(TwoXReads, AgentCtlPrintsEachCallSignalAndResult)
