@@ -4,9 +4,12 @@
 // the codes that read nothing.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <list>
 #include <string>
 #include <vector>
+
+#include <stdsoap2.h>
 
 #include "agent/api/IDeviceUnitAgent.h"
 #include "agent/rpc/SoapContextWrapper.h"
@@ -243,6 +246,20 @@ TEST_F(TwoXReads, AFailedReadPublishesNothing)
     EXPECT_EQ(manager.CountCalls("ApplyFailoverStatus"), 0);
     EXPECT_EQ(agent.GetPrivateViews(), nullptr);
     EXPECT_NE(progress.Text().find("soap_call_np__getViewTree beginRPC Failed, error code:1017"), std::string::npos);
+}
+
+TEST_F(TwoXReads, AReplyDeeperThanTheLevelCapFailsWithItsCode)
+{
+    std::deque<ms::ViewFolder> chain(400);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i].viewFolderList.item = {&chain[i + 1]};
+    ms::np__getViewTreeResponse views;
+    views.viewFolder = &chain.front();
+    server.Fake().SetReply("getViewTree", views);
+    Signals remote(agent, &IServerAgent::RemotelyGotData);
+    EXPECT_EQ(agent.GetRemoteInfo(10), SOAP_LEVEL);
+    EXPECT_TRUE(remote.kinds.empty());
+    EXPECT_EQ(agent.GetPublicViews(), nullptr);
 }
 
 TEST_F(TwoXReads, DeviceListsByServer)
