@@ -14,6 +14,7 @@
 #include "agent/api/IDeviceUnitAgent.h"
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapTreeRelease.h"
+#include "agent/servers/ManagementRecordConversions.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ManagementServerText.h"
 #include "agent/wrappers/PanoramaWrapper.h"
@@ -567,6 +568,53 @@ TEST(TwoXServerRecords, ViewAndProfileTreesRoundTrip)
     profileBack->GetMatrixItems(&itemsBack);
     EXPECT_EQ(itemsBack, items);
     xaagent::ReleaseViewProfileFolderTree(profileRecord, ctx);
+}
+
+TEST(TwoXServerRecords, PanoramaRoundTrip)
+{
+    CPanoramaWrapper panorama;
+    panorama.SetId(0x100000003ull);
+    panorama.SetName(QStringLiteral("yard \u00fc"));
+    panorama.SetDescription(QStringLiteral("north side"));
+    panorama.SetEnabled(true);
+    panorama.SetUiOrder(6);
+    panorama.SetEyeRotateH(1.25);
+    panorama.SetEyeRotateV(-0.5);
+    std::vector<SPanoramaSourceInfo> sources(2);
+    for (int i = 0; i < 2; ++i) {
+        SPanoramaSourceInfo& source = sources[static_cast<std::size_t>(i)];
+        source.useParameter = i == 0;
+        source.rotateX = 10 + i;
+        source.rotateY = 20 + i;
+        source.rotateZ = 30 + i;
+        source.scale = 1.5 + i;
+        source.transX = 0.25;
+        source.transY = 0.5;
+        source.transZ = 0.75;
+        source.yDisplayRot = 2.5;
+        source.serverID = 5;
+        source.sourceID = 13 + static_cast<uint64_t>(i);
+        source.profileId = 2 + i;
+        source.isAutoOutputProfile = i == 1;
+        for (int k = 0; k < SPanoramaSourceInfo::kTransMatrixSize; ++k)
+            source.transMatrix[k] = static_cast<float>(k) / 4 + static_cast<float>(i);
+        for (int k = 0; k < SPanoramaSourceInfo::kHomoMatrixSize; ++k)
+            source.homoMatrix[k] = -static_cast<float>(k) / 8;
+    }
+    panorama.SetSources(sources);
+
+    xaagent::SoapContextWrapper wrapper;
+    ms::Panorama* record = ms::soap_new_Panorama(wrapper.Context());
+    CManagementServerAgentTwoX::FillServerPanorama(&panorama, record, wrapper.Context());
+    const std::unique_ptr<CPanoramaWrapper> back = xaagent::PanoramaToWrapper(*record);
+    EXPECT_EQ(back->GetId(), panorama.GetId());
+    EXPECT_EQ(back->GetName(), panorama.GetName());
+    EXPECT_EQ(back->GetDescription(), "north side");
+    EXPECT_TRUE(back->IsEnabled());
+    EXPECT_EQ(back->GetUiOrder(), 6);
+    EXPECT_EQ(back->GetEyeRotateH(), 1.25);
+    EXPECT_EQ(back->GetEyeRotateV(), -0.5);
+    EXPECT_EQ(back->Sources(), sources);
 }
 
 TEST_F(TwoXReads, AgentCtlPrintsEachCallSignalAndResult)
