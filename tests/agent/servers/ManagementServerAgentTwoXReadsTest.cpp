@@ -17,6 +17,7 @@
 #include "agent/servers/ManagementRecordConversions.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ManagementServerText.h"
+#include "agent/servers/ServerSettingCache.h"
 #include "agent/wrappers/PanoramaWrapper.h"
 #include "agent/wrappers/ViewCarouselInfo.h"
 #include "agent/soap/SoapBindings.h"
@@ -570,6 +571,58 @@ TEST(TwoXServerRecords, ViewAndProfileTreesRoundTrip)
     xaagent::ReleaseViewProfileFolderTree(profileRecord, ctx);
 }
 
+// Three cached matrix ids, cached texts for two of them: three records, the
+// one without a text left as it was.
+TEST(TwoXCacheLoads, MatricesWithoutTheirTextKeepTheirRecord)
+{
+    xatest::TempDir dir;
+    const QString folder = QString::fromStdString(dir.File("cache"));
+    {
+        CLocalServerSettingCache cache;
+        cache.SetFile(folder, "server1");
+        ms::SysConfigReadBasicSimpleItem items[3];
+        ms::SysConfigReadBasicSimpleItemList list;
+        for (int i = 0; i < 3; ++i) {
+            items[i].id = 40 + static_cast<quint64>(i);
+            list.item.push_back(&items[i]);
+        }
+        ms::np__getMatrixListResponse listReply;
+        listReply.matrixList = &list;
+        ASSERT_TRUE(cache.SaveSoapObject(417, &listReply, 0));
+        for (int i = 0; i < 2; ++i) {
+            ms::Zadaza matrix;
+            matrix.id = 40 + static_cast<quint64>(i);
+            matrix.name = "wall " + std::to_string(i);
+            matrix.ip = "10.0.0.9";
+            matrix.port = 7000 + static_cast<unsigned>(i);
+            matrix.monitorNumbers = 4;
+            matrix.isShowInfo = true;
+            matrix.infoMask = 3;
+            ms::MatrixList matrices;
+            matrices.item = {&matrix};
+            ms::np__getMatrixsResponse reply;
+            reply.matrixList = &matrices;
+            ASSERT_TRUE(cache.SaveSoapObject(429, &reply, matrix.id));
+        }
+    }
+    xatest::FakeDeviceManager manager;
+    TwoXAgent agent(&manager);
+    Signals local(agent, &IServerAgent::LocallyGotData);
+    agent.SetCacheFile(folder, "server1");
+    agent.LoadCachedData();
+    EXPECT_EQ(local.kinds, std::vector<int>{Kind::MatrixList});
+    const std::vector<MatrixInfo> matrices = agent.GetMatrixList();
+    ASSERT_EQ(matrices.size(), 3u);
+    EXPECT_EQ(matrices[0].id, 40u);
+    EXPECT_EQ(matrices[0].name, "wall 0");
+    EXPECT_EQ(matrices[1].port, 7001);
+    EXPECT_EQ(matrices[1].ip, "10.0.0.9");
+    EXPECT_EQ(matrices[1].monitorNumbers, 4);
+    EXPECT_TRUE(matrices[1].isShowInfo);
+    EXPECT_EQ(matrices[1].infoMask, 3);
+    EXPECT_EQ(matrices[2], MatrixInfo{});
+}
+
 TEST(TwoXServerRecords, PanoramaRoundTrip)
 {
     CPanoramaWrapper panorama;
@@ -615,6 +668,54 @@ TEST(TwoXServerRecords, PanoramaRoundTrip)
     EXPECT_EQ(back->GetEyeRotateH(), 1.25);
     EXPECT_EQ(back->GetEyeRotateV(), -0.5);
     EXPECT_EQ(back->Sources(), sources);
+}
+
+TEST_F(TwoXReads, BasicStatusArrivesOnSuccessAndFailure)
+{
+    ms::np__getPresentServerBasicStatusResponse status;
+    status.bitrateUnit = 2;
+    status.validBitMask = 0x3f;
+    status.ulBitrate1 = 100;
+    status.dlBitrate2 = 400;
+    status.cpuTemperature = 51.5f;
+    status.systemFanSpeed = 1200;
+    status.cpuLoading = 37.0f;
+    for (auto [index, capacity] : std::vector<std::pair<unsigned char, unsigned>>{{1, 500}, {2, 700}}) {
+        ms::VolumeCapacityItem volume;
+        volume.index = index;
+        volume.capacity = capacity;
+        status.volumeCapacityList.item.push_back(volume);
+    }
+    server.Fake().SetReply("getPresentServerBasicStatus", status);
+    std::vector<std::pair<int, stArchiveBasicStatus>> arrivals;
+    QObject::connect(&agent, &IServerAgent::ArchiveBasicStatusArrival, &agent,
+                     [&](int code, const stArchiveBasicStatus& record) { arrivals.emplace_back(code, record); },
+                     Qt::DirectConnection);
+    agent.RefreshServerBasicStatus();
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].first, 1000);
+    const stArchiveBasicStatus& record = arrivals[0].second;
+    EXPECT_EQ(record.serverId, 1u);
+    EXPECT_EQ(record.hostAddress, "127.0.0.1");
+    EXPECT_EQ(record.bitrateUnit, 2);
+    EXPECT_EQ(record.validBitMask, 0x3fu);
+    EXPECT_EQ(record.ulBitrate1, 100u);
+    EXPECT_EQ(record.dlBitrate2, 400u);
+    EXPECT_EQ(record.cpuTemperature, 51.5f);
+    EXPECT_EQ(record.systemFanSpeed, 1200);
+    EXPECT_EQ(record.cpuLoading, 37);
+    ASSERT_EQ(record.volumes.size(), 2);
+    EXPECT_EQ(record.volumes[1].volume, 2);
+    EXPECT_EQ(record.volumes[1].capacity, 700u);
+    EXPECT_NE(server.Fake().LastRequest("getPresentServerBasicStatus").find("<serverId>1</serverId>"),
+              std::string::npos);
+
+    server.FailWith("getPresentServerBasicStatus", 1017, "busy");
+    agent.RefreshServerBasicStatus();
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_EQ(arrivals[1].first, 1017);
+    EXPECT_EQ(arrivals[1].second.serverId, 0u);
+    EXPECT_TRUE(arrivals[1].second.volumes.isEmpty());
 }
 
 TEST_F(TwoXReads, AgentCtlPrintsEachCallSignalAndResult)
