@@ -60,6 +60,13 @@ public:
     // image lists, then device groups. Without one: nothing at all.
     void LoadCachedData() override;
 
+    // The server's text forms of a view (or one of its items) and of a
+    // carousel (ManagementServerText.h); the readers never return null.
+    void LayoutToServerText(ILayoutWrapper* layout, int itemIndex, std::string& text) override;
+    ILayoutWrapper* LayoutFromServerText(const std::string& text) override;
+    void CarouselToServerText(IViewCarouselInfo* carousel, std::string& text) override;
+    IViewCarouselInfo* CarouselFromServerText(const std::string& text) override;
+
     // The reads by step code. Each returns the agent result code of its last
     // server call: 1000, the server's error code or the gSOAP error.
     virtual int GetServerList(const std::vector<quint64>& serverIds);

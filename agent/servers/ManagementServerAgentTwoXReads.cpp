@@ -559,6 +559,26 @@ int CManagementServerAgentTwoX::RemotelyGetAPPLaunchers()
 
 // ---- wrappers to server records ----
 
+void CManagementServerAgentTwoX::LayoutToServerText(ILayoutWrapper* layout, int itemIndex, std::string& text)
+{
+    xaagent::LayoutToServerText(layout, itemIndex, text);
+}
+
+ILayoutWrapper* CManagementServerAgentTwoX::LayoutFromServerText(const std::string& text)
+{
+    return xaagent::LayoutFromServerText(text);
+}
+
+void CManagementServerAgentTwoX::CarouselToServerText(IViewCarouselInfo* carousel, std::string& text)
+{
+    xaagent::CarouselToServerText(carousel, text);
+}
+
+IViewCarouselInfo* CManagementServerAgentTwoX::CarouselFromServerText(const std::string& text)
+{
+    return xaagent::CarouselFromServerText(text);
+}
+
 void CManagementServerAgentTwoX::FillServerViewFolder(const IViewFolderWrapper* folder, ms::ViewFolder* record,
                                                       soap* ctx)
 {

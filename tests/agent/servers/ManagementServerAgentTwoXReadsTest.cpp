@@ -623,6 +623,29 @@ TEST(TwoXCacheLoads, MatricesWithoutTheirTextKeepTheirRecord)
     EXPECT_EQ(matrices[2], MatrixInfo{});
 }
 
+// The agent's text forms are the server's: a view's text names its class
+// "View" and reads back through the agent.
+TEST(TwoXServerRecords, AgentTextFormsAreTheServers)
+{
+    xatest::FakeDeviceManager manager;
+    TwoXAgent agent(&manager);
+    CLayoutWrapper layout;
+    layout.SetId(31);
+    layout.SetName(QStringLiteral("lobby"));
+    std::string text;
+    agent.LayoutToServerText(&layout, -1, text);
+    std::string expected;
+    xaagent::LayoutToServerText(&layout, -1, expected);
+    EXPECT_EQ(text, expected);
+    EXPECT_NE(text.find("lobby"), std::string::npos);
+    const std::unique_ptr<ILayoutWrapper> back(agent.LayoutFromServerText(text));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetName(), "lobby");
+    EXPECT_EQ(back->GetId(), 31u);
+    const std::unique_ptr<IViewCarouselInfo> none(agent.CarouselFromServerText("not xml"));
+    EXPECT_NE(none, nullptr);
+}
+
 TEST(TwoXServerRecords, PanoramaRoundTrip)
 {
     CPanoramaWrapper panorama;
