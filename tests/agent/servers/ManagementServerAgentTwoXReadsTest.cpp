@@ -26,6 +26,7 @@
 #include "agent/wrappers/LayoutWrapper.h"
 #include "agent/wrappers/ViewFolderWrapper.h"
 #include "agent/wrappers/ViewProfileWrapper.h"
+#include "agent/wrappers/ViewTypeManager.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/agent/support/ProgressCapture.h"
@@ -358,6 +359,60 @@ TEST_F(TwoXReads, ViewsAndProfilesAreNamedByKind)
     EXPECT_EQ(agent.GetPublicViewProfiles()->GetName(), "Public Profiles");
     ASSERT_EQ(agent.GetPublicViewProfiles()->GetProfileCount(), 1);
     EXPECT_EQ(agent.GetPublicViewProfiles()->GetProfile(0)->GetId(), 88u);
+}
+
+TEST_F(TwoXReads, EMapsPanoramasAndLayouts)
+{
+    Signals remote(agent, &IServerAgent::RemotelyGotData);
+    // A reply without a tree list keeps the list and still publishes it.
+    ms::np__getEMapTreeListResponse noMaps;
+    server.Fake().SetReply("getEMapTreeList", noMaps);
+    ASSERT_EQ(agent.GetRemoteInfo(14), 1000);
+    EXPECT_EQ(manager.CountCalls("UpdateEMaps"), 1);
+    EXPECT_TRUE(manager.eMaps.isEmpty());
+
+    ms::EMapIndicator first, second;
+    first.id = 70;
+    first.name = "ground floor";
+    second.id = 71;
+    second.name = "roof";
+    ms::EMapTreeList maps;
+    maps.item = {&first, &second};
+    ms::np__getEMapTreeListResponse eMaps;
+    eMaps.eMapTreeList = &maps;
+    server.Fake().SetReply("getEMapTreeList", eMaps);
+    ASSERT_EQ(agent.GetRemoteInfo(14), 1000);
+    ASSERT_EQ(manager.eMaps.size(), 2);
+    EXPECT_EQ(manager.eMaps[0].kind, 7);
+    EXPECT_EQ(manager.eMaps[1].name, "roof");
+    // The next reply without a list publishes the kept list again.
+    server.Fake().SetReply("getEMapTreeList", noMaps);
+    ASSERT_EQ(agent.GetRemoteInfo(14), 1000);
+    EXPECT_EQ(manager.eMaps.size(), 2);
+
+    ms::Panorama panorama;
+    panorama.id = 3;
+    panorama.name = "yard";
+    ms::PanoramaList panoramaList;
+    panoramaList.item = {&panorama};
+    ms::np__getPanoramaListResponse panoramas;
+    panoramas.panoramaList = &panoramaList;
+    server.Fake().SetReply("getPanoramaList", panoramas);
+    ASSERT_EQ(agent.GetRemoteInfo(15), 1000);
+    EXPECT_EQ(manager.CountCalls("UpdatePanoramas 1"), 1);
+
+    ms::ViewLayout layout;
+    layout.id = 4;
+    layout.name = "2x2 server";
+    ms::ViewLayoutList layoutList;
+    layoutList.item = {&layout};
+    ms::np__getViewLayoutListResponse layouts;
+    layouts.viewLayoutList = &layoutList;
+    server.Fake().SetReply("getViewLayoutList", layouts);
+    ASSERT_EQ(agent.GetRemoteInfo(13), 1000);
+    ASSERT_EQ(agent.GetViewTypeManager()->GetServerViewTypes().size(), 1u);
+    EXPECT_EQ(remote.kinds, (std::vector<int>{Kind::EMapTreeList, Kind::EMapTreeList, Kind::EMapTreeList,
+                                              Kind::PanoramaList, Kind::ViewLayoutList}));
 }
 
 TEST_F(TwoXReads, ClientDefinedReadsAlwaysSignal)
