@@ -71,8 +71,9 @@ public:
     // server call: 1000, the server's error code or the gSOAP error.
     virtual int GetServerList(const std::vector<quint64>& serverIds);
     virtual int GetServerConnectionStatus(std::list<SServerConnectionStatusEntry>& out);
-    // The ids of the listed servers (not of type 2) whose agent is connected;
-    // false when the status list could not be read.
+    // The ids of the listed servers (not of type 2) whose agent reports
+    // connect status 1 (not connected); false when the status list could not
+    // be read.
     bool GetOnlineServerStatus(std::list<quint64>& out) override;
     virtual int GetDeviceList(quint64 serverId, const std::vector<quint64>& unitIds);
     int RemotelyGetDeviceLists(quint64 serverId, const std::vector<quint64>& unitIds);

@@ -239,8 +239,10 @@ bool CManagementServerAgentTwoX::GetOnlineServerStatus(std::list<quint64>& out)
     for (const SServerConnectionStatusEntry& entry : entries) {
         if (entry.serverType == 2)
             continue;
+        // Listed are the servers whose agent reports connect status 1
+        // (NotConnected): the ones the station still has to reach.
         IServerAgent* agent = m_owner->GetServerAgent(entry.id);
-        if (!agent || agent->GetConnectStatus() != IServerAgent::Connected)
+        if (!agent || agent->GetConnectStatus() != IServerAgent::NotConnected)
             continue;
         out.push_back(entry.id);
     }

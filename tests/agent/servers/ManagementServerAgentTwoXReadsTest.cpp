@@ -442,7 +442,7 @@ TEST_F(TwoXReads, ClientDefinedReadsAlwaysSignal)
     EXPECT_EQ(remote.kinds, std::vector<int>{Kind::AppLaunchers});
 }
 
-TEST_F(TwoXReads, OnlineServersAreConnectedAndNotOfType2)
+TEST_F(TwoXReads, OnlineServerStatusListsStatus1AndNotType2)
 {
     ms::np__getServerConnectionStatusResponse status;
     for (auto [id, type] : std::vector<std::pair<quint64, unsigned>>{{5, 1}, {6, 2}, {7, 1}, {8, 1}}) {
@@ -452,8 +452,9 @@ TEST_F(TwoXReads, OnlineServersAreConnectedAndNotOfType2)
         status.statusList.item.push_back(item);
     }
     server.Fake().SetReply("getServerConnectionStatus", status);
-    StatusServer five(5, IServerAgent::Connected), six(6, IServerAgent::Connected),
-        seven(7, IServerAgent::NotConnected);
+    // Listed: agents in connect status 1 (not connected), not of type 2.
+    StatusServer five(5, IServerAgent::NotConnected), six(6, IServerAgent::NotConnected),
+        seven(7, IServerAgent::Connected);
     manager.serverAgents = {{5, &five}, {6, &six}, {7, &seven}};
     std::list<quint64> online;
     EXPECT_TRUE(agent.GetOnlineServerStatus(online));
