@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -300,7 +301,8 @@ public:
     virtual void LoadCachedData();
     virtual bool CheckPrivilege(int category, int right, const std::vector<quint64>& ids) = 0;
     virtual bool HasPrivilege(int category, int right) = 0;
-    virtual bool GetOnlineServerStatus() { return true; }
+    // The ids of the servers that are online; the base lists none.
+    virtual bool GetOnlineServerStatus(std::list<quint64>& /*out*/) { return true; }
     // Stores the credentials and gives them to the e-map image agent.
     virtual void SetAccount(const std::string& userName, const std::string& password);
     virtual bool LoadPublicViewsFromCache();

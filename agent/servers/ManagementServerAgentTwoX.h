@@ -6,14 +6,38 @@
 // time-outs, the login's session id as the first request value, the begin
 // and failure texts, and the agent result code.
 //
-// The reads, the writes, the server text of layouts and carousels, the
-// privilege checks and the e-map image agent come with their own pieces; until
-// then the base answers, and the e-map image agent slot stays empty (the base
-// answers the e-map id-list reads with 1000 then).
+// The remote-info reads by step code (ManagementServerAgentTwoXReads.cpp):
+// servers, device trees, e-maps, panoramas, views, view profiles, layouts,
+// device groups and launchers; and the cache loads of what those reads saved.
+// The writes, the privilege checks and the e-map image agent come with their
+// own pieces; until then the base answers, and the e-map image agent slot
+// stays empty (the base answers the e-map id-list reads with 1000 then).
+#include <list>
+#include <map>
 #include <string_view>
+#include <vector>
 
 #include "agent/servers/ManagementCallFrame.h"
 #include "agent/servers/ManagementServerAgent.h"
+
+namespace XavoVorunManagementService {
+class ViewFolder;
+class ViewProfileFolder;
+class ViewProfile;
+class Panorama;
+} // namespace XavoVorunManagementService
+struct soap;
+class IViewProfileWrapper;
+
+
+// One entry of the server's connection status list.
+struct SServerConnectionStatusEntry {
+    quint64 id = 0;
+    quint32 serverType = 0;
+    quint32 status = 0;
+    quint64 failoverTargetId = 0;
+    quint64 launchedTime = 0;
+};
 
 class CManagementServerAgentTwoX : public CManagementServerAgent {
 public:
@@ -24,7 +48,69 @@ public:
 
     int GetServerKind() override { return ServerKindTwoX; }
 
+    // Kinds 3, 4 and 5: whether device groups, web bookmarks and launchers
+    // were read or loaded; every other kind: true.
+    bool IsDataAvailable(int kind) override;
+    // Request type 5: the server's basic status, announced with
+    // ArchiveBasicStatusArrival whether or not the read succeeded.
+    void RefreshServerBasicStatus() override;
+
+    // With a cache file: views, profiles, e-maps, panoramas, web bookmarks,
+    // launchers, matrices and layouts from the setting cache, then the e-map
+    // image lists, then device groups. Without one: nothing at all.
+    void LoadCachedData() override;
+
+    // The server's text forms of a view (or one of its items) and of a
+    // carousel (ManagementServerText.h); the readers never return null.
+    void LayoutToServerText(ILayoutWrapper* layout, int itemIndex, std::string& text) override;
+    ILayoutWrapper* LayoutFromServerText(const std::string& text) override;
+    void CarouselToServerText(IViewCarouselInfo* carousel, std::string& text) override;
+    IViewCarouselInfo* CarouselFromServerText(const std::string& text) override;
+
+    // The reads by step code. Each returns the agent result code of its last
+    // server call: 1000, the server's error code or the gSOAP error.
+    virtual int GetServerList(const std::vector<quint64>& serverIds);
+    virtual int GetServerConnectionStatus(std::list<SServerConnectionStatusEntry>& out);
+    // The ids of the listed servers (not of type 2) whose agent reports
+    // connect status 1 (not connected); false when the status list could not
+    // be read.
+    bool GetOnlineServerStatus(std::list<quint64>& out) override;
+    virtual int GetDeviceList(quint64 serverId, const std::vector<quint64>& unitIds);
+    int RemotelyGetDeviceLists(quint64 serverId, const std::vector<quint64>& unitIds);
+    int RemotelyGetEMapTreeList();
+    int RemotelyGetPanoramaList();
+    int RemotelyGetPrivateViews();
+    int RemotelyGetPublicViews();
+    int RemotelyGetPrivateViewProfiles();
+    int RemotelyGetPublicViewProfiles();
+    int RemotelyGetViewLayoutList();
+    int RemotelyGetDeviceGroups();
+    int RemotelyGetAPPLaunchers();
+
+    // Wrappers to server records: the records they add are made in `ctx`
+    // and owned by the record given (release the tree with the helpers of
+    // SoapTreeRelease.h).
+    static void FillServerViewFolder(const IViewFolderWrapper* folder, XavoVorunManagementService::ViewFolder* record,
+                                     soap* ctx);
+    static void FillServerViewProfileFolder(const IViewProfileFolderWrapper* folder,
+                                            XavoVorunManagementService::ViewProfileFolder* record, soap* ctx);
+    static void FillServerViewProfile(const IViewProfileWrapper* profile,
+                                      XavoVorunManagementService::ViewProfile* record, soap* ctx);
+    static void FillServerPanorama(const IPanoramaWrapper* panorama, XavoVorunManagementService::Panorama* record,
+                                   soap* ctx);
+
 protected:
+    int DoRequestRemoteInfo(const SRemoteInfoRequest& request) override;
+    int DoGetRemoteInfo(int code) override;
+    bool LoadPublicViewsFromCache() override;
+    bool LoadPrivateViewsFromCache() override;
+    bool LoadPanoramasFromCache() override;
+    bool LoadPublicViewProfilesFromCache();
+    bool LoadPrivateViewProfilesFromCache();
+    bool LoadEMapsFromCache();
+    bool LoadMatrixsFromCache();
+    bool LoadViewLayoutsFromCache();
+
     // What every call of this agent is made with: the server's host and port,
     // the login's user name, password and session id, as they are now.
     SManagementCallTarget CallTarget();
@@ -32,4 +118,15 @@ protected:
     // write transaction (np:beginCommit ... np:endCommit).
     CManagementCallFrame ReadFrame(std::string_view operation);
     CManagementCallFrame WriteFrame();
+
+private:
+    int ReadViews(int type);
+    int ReadViewProfiles(int type);
+    bool LoadViewsFromCache(int type);
+    bool LoadViewProfilesFromCache(int type);
+
+    // serveMode of each server of the last server list, by id: a recording
+    // server in mode 2 (failover) has its units removed instead of read.
+    QMutex m_serveModeLock;
+    std::map<quint64, int> m_serveModes;
 };

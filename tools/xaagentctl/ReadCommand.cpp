@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "agent/servers/DeviceManagerOperations.h"
+#include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
@@ -22,10 +23,12 @@
 namespace {
 
 const char* const kReadUsage =
-    "usage: xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N]\n"
+    "usage: xaagentctl read --kind 1|4 --address H --port P --user U [--password W] [--session N]\n"
     "                       --step C[,C...] [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
-    "       (password also from XAAGENTCTL_PASSWORD; text B defaults to the user, text A to the password;\n"
-    "        without --id each step reads for the recording server id the agent knows then)\n";
+    "       (password also from XAAGENTCTL_PASSWORD; kind 4: text B defaults to the user, text A to the\n"
+    "        password, and without --id each step reads for the recording server id the agent knows then;\n"
+    "        kind 1: steps 1, 2, 3 and 6, and 19 with --id, read with --id and --ids, every other step\n"
+    "        reads without them)\n";
 
 int ReadUsage(const std::string& problem)
 {
@@ -248,6 +251,28 @@ bool ReadList(const std::string& text, unsigned long long max, std::vector<quint
     return !out.empty() && text.back() != ',';
 }
 
+// The 2.x agent as this tool runs it: it only reads, so it asserts no right.
+class CReadingTwoXAgent : public CManagementServerAgentTwoX {
+public:
+    using CManagementServerAgentTwoX::CManagementServerAgentTwoX;
+    bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return false; }
+    bool HasPrivilege(int, int) override { return false; }
+};
+
+void PrintSignals(IServerAgent& agent)
+{
+    QObject::connect(&agent, &IServerAgent::RemotelyGotData, &agent,
+                     [](IServerAgent::ERemotelyGotDataType type) {
+                         PrintLine({{"signal", "RemotelyGotData"}, {"type", int(type)}});
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(&agent, &IServerAgent::LocallyGotData, &agent,
+                     [](IServerAgent::ERemotelyGotDataType type) {
+                         PrintLine({{"signal", "LocallyGotData"}, {"type", int(type)}});
+                     },
+                     Qt::DirectConnection);
+}
+
 } // namespace
 
 int RunRead(const std::vector<std::string>& args)
@@ -261,7 +286,8 @@ int RunRead(const std::vector<std::string>& args)
         return ReadUsage(problem);
     if (!options.count("--kind"))
         return ReadUsage("read needs --kind");
-    if (options["--kind"] != "4")
+    const bool twoX = options["--kind"] == "1";
+    if (options["--kind"] != "4" && !twoX)
         return ReadUsage("kind " + options["--kind"] + " is not built yet");
     if (options["--address"].empty())
         return ReadUsage("read needs --address");
@@ -286,17 +312,26 @@ int RunRead(const std::vector<std::string>& args)
     const std::string textB = options.count("--text-b") ? options["--text-b"] : options["--user"];
 
     CPrintingDeviceManager manager;
+    bool allOk = true;
+    if (twoX) {
+        CReadingTwoXAgent agent(&manager);
+        PrintSignals(agent);
+        agent.SetConnection(options["--address"], int(port), 0, 0);
+        agent.SetAccount(options["--user"], password);
+        agent.SetSessionId(int32_t(quint32(session)));
+        password.assign(password.size(), '\0');
+        for (quint64 step : steps) {
+            const int code = int(step);
+            const bool withIds = code == 1 || code == 2 || code == 3 || code == 6 || (code == 19 && hasId);
+            const int result = withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code);
+            PrintLine({{"result", result}});
+            allOk = allOk && result == 1000;
+        }
+        return allOk ? kExitOk : kExitFailed;
+    }
+
     CManagementServerAgentXaProtocol agent(&manager);
-    QObject::connect(&agent, &IServerAgent::RemotelyGotData, &agent,
-                     [](IServerAgent::ERemotelyGotDataType type) {
-                         PrintLine({{"signal", "RemotelyGotData"}, {"type", int(type)}});
-                     },
-                     Qt::DirectConnection);
-    QObject::connect(&agent, &IServerAgent::LocallyGotData, &agent,
-                     [](IServerAgent::ERemotelyGotDataType type) {
-                         PrintLine({{"signal", "LocallyGotData"}, {"type", int(type)}});
-                     },
-                     Qt::DirectConnection);
+    PrintSignals(agent);
     agent.SetConnection(options["--address"], int(port), 0, 0);
     agent.SetAccount(options["--user"], password);
     agent.SetSessionId(int32_t(quint32(session)));
@@ -305,7 +340,6 @@ int RunRead(const std::vector<std::string>& args)
     agent.SetSessionKey(options["--session-key"]);
     password.assign(password.size(), '\0');
 
-    bool allOk = true;
     for (quint64 step : steps) {
         SRemoteInfoRequest request;
         request.code = int(step);
