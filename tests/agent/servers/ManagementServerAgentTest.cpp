@@ -28,6 +28,7 @@
 #include "agent/wrappers/Schedule.h"
 #include "agent/wrappers/ViewFolderWrapper.h"
 #include "tests/agent/support/FakeDeviceManager.h"
+#include "tests/agent/support/FakeDeviceUnit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -620,21 +621,7 @@ private:
     std::set<std::string> m_kinds;
 };
 
-class KindUnit : public CDeviceAgent, public IDeviceUnitAgent {
-public:
-    KindUnit(quint64 id, std::string kind) : m_kind(std::move(kind)) { SetDeviceId(id); }
-    std::string GetUnitTextA() const override { return m_kind; }
-    std::vector<ICameraAgent*> GetCameraAgents() const override { return {}; }
-    std::vector<IDIOAgent*> GetDigitalIOAgents() const override { return {}; }
-    std::vector<IPTZAgent*> GetPTZAgents() const override { return {}; }
-    std::vector<IMetadataAgent*> GetMetadataAgents() const override { return {}; }
-    std::vector<IIVSAgent*> GetIVSAgents() const override { return {}; }
-    int GetUnitKind() const override { return 1; }
-    std::string GetUnitTextB() const override { return {}; }
-
-private:
-    std::string m_kind;
-};
+using KindUnit = xatest::FakeDeviceUnit;
 
 TEST_F(ManagementServerAgentTest, PruneMetadataServerDevicesRemovesUnitsOfKindsTheServerDoesNotKnow)
 {

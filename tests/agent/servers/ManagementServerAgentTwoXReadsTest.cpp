@@ -29,6 +29,7 @@
 #include "agent/wrappers/ViewTypeManager.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
+#include "tests/agent/support/FakeDeviceUnit.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
@@ -58,11 +59,7 @@ public:
     void RefreshServerBasicStatus() override {}
 };
 
-class Unit : public CDeviceAgent, public IDeviceUnitAgent {
-public:
-    explicit Unit(quint64 id) { SetDeviceId(id); }
-    std::string GetUnitTextA() const override { return {}; }
-};
+using Unit = xatest::FakeDeviceUnit;
 
 // The kinds of one signal of the agent, in emission order.
 struct Signals {
