@@ -56,7 +56,7 @@ std::string Entry(quint64 server, quint64 device, time64_t start, uint32_t lengt
 }
 
 const std::string kOriginal = std::to_string(RecordingTestAgent::kOriginalServerId);
-constexpr uint32_t kTenMinutes = 6000000000u;
+constexpr uint32_t kFiveMinutes = 3000000000u; // the longest whole minutes a 32-bit length holds
 
 } // namespace
 
@@ -69,11 +69,11 @@ TEST(VideoLogQueryTest, TwoQueriesRunInOrderAndHandEntriesPerDeviceAndDayWithThe
     const time64_t q2Start = t["2024-03-12T00:00:00"], q2End = t["2024-03-12T23:00:00"];
     const time64_t e1 = t["2024-03-10T00:30:00"], e2 = t["2024-03-10T00:50:00"], e3 = t["2024-03-10T13:10:00"];
     const time64_t e4 = t["2024-03-11T02:00:00"], e5 = t["2024-03-12T05:00:00"];
-    const Script script(R"("entries": [)" + Entry(7, 5, e1, kTenMinutes, 1) + ", " + Entry(7, 5, e2, kTenMinutes, 2) +
-                        ", " + Entry(7, 5, e3, kTenMinutes, 3) + ", " + Entry(7, 5, e4, kTenMinutes, 4) + ", " +
-                        Entry(9, 6, e5, kTenMinutes, 5) + ", " +
-                        Entry(7, 5, t["2024-03-20T00:00:00"], kTenMinutes, 6) + ", " +
-                        Entry(7, 8, e1, kTenMinutes, 7) + "]");
+    const Script script(R"("entries": [)" + Entry(7, 5, e1, kFiveMinutes, 1) + ", " + Entry(7, 5, e2, kFiveMinutes, 2) +
+                        ", " + Entry(7, 5, e3, kFiveMinutes, 3) + ", " + Entry(7, 5, e4, kFiveMinutes, 4) + ", " +
+                        Entry(9, 6, e5, kFiveMinutes, 5) + ", " +
+                        Entry(7, 5, t["2024-03-20T00:00:00"], kFiveMinutes, 6) + ", " +
+                        Entry(7, 8, e1, kFiveMinutes, 7) + "]");
     ProgressCapture progress;
     RecordingLogListener listener;
     {
@@ -84,7 +84,7 @@ TEST(VideoLogQueryTest, TwoQueriesRunInOrderAndHandEntriesPerDeviceAndDayWithThe
         ASSERT_TRUE(listener.WaitFor(5));
     }
     const auto record = [](time64_t start, int value) {
-        return " " + kOriginal + "/" + Text(start) + "/" + std::to_string(kTenMinutes) + "/" + std::to_string(value) +
+        return " " + kOriginal + "/" + Text(start) + "/" + std::to_string(kFiveMinutes) + "/" + std::to_string(value) +
                "/0";
     };
     EXPECT_EQ(listener.Lines(),
@@ -100,9 +100,9 @@ TEST(VideoLogQueryTest, TwoQueriesRunInOrderAndHandEntriesPerDeviceAndDayWithThe
     const std::vector<std::string> expected = {
         "(UTC) get_videolog / server id : 42, device num : 1, 2024/3/10 0:0:0.0 ~ 2024/3/11 23:59:59.0",
         "(UTC) host server id : 7, target server id : 42, device id : 5, RequestType_GetLogs(video log), size : 3, "
-        "2024/3/10 0:30:0.0 ~ 2024/3/10 13:20:0.0, 100000000000010000000000",
+        "2024/3/10 0:30:0.0 ~ 2024/3/10 13:15:0.0, 100000000000010000000000",
         "(UTC) host server id : 7, target server id : 42, device id : 5, RequestType_GetLogs(video log), size : 1, "
-        "2024/3/11 2:0:0.0 ~ 2024/3/11 2:10:0.0, 001000000000000000000000",
+        "2024/3/11 2:0:0.0 ~ 2024/3/11 2:5:0.0, 001000000000000000000000",
         "GetVideoLog succeeds. server id : 42, device num : 1, 2024/3/10 0:0:0.0 ~ 2024/3/11 23:59:59.0",
         "(UTC) get_videolog / server id : 42, device num : 1, 2024/3/12 0:0:0.0 ~ 2024/3/12 23:0:0.0",
         "GetVideoLog succeeds. server id : 42, device num : 1, 2024/3/12 0:0:0.0 ~ 2024/3/12 23:0:0.0",
@@ -118,7 +118,7 @@ TEST(VideoLogQueryTest, TwoQueriesRunInOrderAndHandEntriesPerDeviceAndDayWithThe
 TEST(VideoLogQueryTest, QueriesWhileNotConnectedFinishAtOnceWithLogTypeOne)
 {
     auto t = Ticks({"2024-03-10T00:00:00", "2024-03-10T06:00:00", "2024-03-11T00:00:00"});
-    const Script script(R"("entries": [)" + Entry(7, 5, t["2024-03-10T06:00:00"], kTenMinutes, 1) + "]");
+    const Script script(R"("entries": [)" + Entry(7, 5, t["2024-03-10T06:00:00"], kFiveMinutes, 1) + "]");
     ProgressCapture progress;
     RecordingLogListener listener;
     {
