@@ -6,6 +6,9 @@
 // Times come from Python's datetime.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/servers/RecordingTestAgent.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/OracleScript.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/TempDir.h"
@@ -184,4 +188,34 @@ TEST(VideoLogQueryTest, EveryQueryEndsOnceWhateverTheEngineReports)
             EXPECT_NE(text.find(line, first + line.size()), std::string::npos) << "second query: " << line;
         }
     }
+}
+
+TEST(VideoLogQueryTest, AgentCtlRunsOneQueryAndPrintsEachListenerCall)
+{
+    auto t = Ticks({"2024-03-10T00:30:00", "2024-03-10T13:10:00", "2024-03-10T00:00:00", "2024-03-10T23:00:00"});
+    const Script script(R"("entries": [)" + Entry(7, 5, t["2024-03-10T00:30:00"], kFiveMinutes, 1) + ", " +
+                        Entry(7, 5, t["2024-03-10T13:10:00"], kFiveMinutes, 2) + ", " +
+                        Entry(7, 6, t["2024-03-10T13:10:00"], kFiveMinutes, 3) + "]");
+    const CtlRun run = RunAgentCtl(XA_AGENTCTL, {"video-logs", "--server", "7", "--device", "5", "--from",
+                                                 "2024-03-10T00:00:00Z", "--to", "2024-03-10T23:00:00Z"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> lines;
+    for (const QJsonObject& line : run.lines)
+        lines.push_back(QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString());
+    const auto entry = [&](const char* iso, int value) {
+        return R"({"length":")" + std::to_string(kFiveMinutes) + R"(","server":"7","start":")" + Text(t[iso]) +
+               R"(","value1":)" + std::to_string(value) + R"(,"value2":0})";
+    };
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         R"({"call":"OnRecordingLogsReceived","date":"2024-03-10","device":"5","entries":[)" +
+                             entry("2024-03-10T00:30:00", 1) + "," + entry("2024-03-10T13:10:00", 2) +
+                             R"(],"server":"7"})",
+                         R"({"call":"OnGetLogFinished","end":")" + Text(t["2024-03-10T23:00:00"]) +
+                             R"(","logType":1,"server":"7","start":")" + Text(t["2024-03-10T00:00:00"]) + R"("})",
+                     }));
+    // Bad input is a usage error.
+    EXPECT_EQ(RunAgentCtl(XA_AGENTCTL, {"video-logs", "--server", "7", "--device", "5", "--from", "yesterday",
+                                        "--to", "2024-03-10T23:00:00Z"})
+                  .status,
+              64);
 }
