@@ -4,8 +4,13 @@
 #include <QMetaType>
 #include <QWaitCondition>
 
+#include <algorithm>
+#include <utility>
+
 #include "agent/api/CalibrateParameterList.h"
+#include "agent/api/EventQueryListeners.h"
 #include "agent/core/Progress.h"
+#include "agent/core/Time64.h"
 
 namespace {
 
@@ -88,6 +93,14 @@ CRecordingServerAgent::CRecordingServerAgent()
 CRecordingServerAgent::~CRecordingServerAgent()
 {
     StopAgentThread();
+    // The getter first: once it is released no callback runs any more.
+    ReleaseVideoLogGetter();
+    const QMutexLocker lock(&m_videoLogLock);
+    DropCurrentVideoLogQuery();
+    for (SVideoLogQuery* query : m_pendingVideoLogs)
+        FreeVideoLogQuery(query);
+    m_pendingVideoLogs.clear();
+    m_videoLogKinds.clear();
 }
 
 void CRecordingServerAgent::Queue(int type, qulonglong deviceId, QVariant second, std::shared_ptr<void> payload)
@@ -556,4 +569,252 @@ void CRecordingServerAgent::SetLogCallback(DeviceStatusCallback callback, void* 
 void CRecordingServerAgent::ClearLogCallback()
 {
     SetLogCallback(nullptr, nullptr);
+}
+
+// Video logs.
+
+namespace {
+
+QString VideoLogTimeText(time64_t ticks)
+{
+    return Time64ToQDateTime(ticks).toUTC().toString(QStringLiteral("yyyy/M/d h:m:s.z"));
+}
+
+constexpr time64_t kTicksPerHour = 36000000000LL;
+
+// One character per hour of the UTC day of the first entry's start: "1"
+// where an entry starts in that hour. The walk only goes forward: an entry
+// earlier than the hour reached marks that hour; one on a later day ends it.
+std::string HourMask(const SVideoLogEntry* entries, int count)
+{
+    std::string mask(24, '0');
+    if (count <= 0)
+        return mask;
+    const QDateTime first = Time64ToQDateTime(entries[0].start).toUTC();
+    const time64_t dayStart = QDateTimeToTime64(QDateTime(first.date(), QTime(0, 0), Qt::UTC));
+    int index = 0;
+    time64_t boundary = dayStart + kTicksPerHour;
+    for (int i = 0; i < count; ++i) {
+        while (index < 24 && boundary <= entries[i].start) {
+            ++index;
+            boundary += kTicksPerHour;
+        }
+        if (index >= 24)
+            break;
+        mask[static_cast<size_t>(index)] = '1';
+    }
+    return mask;
+}
+
+} // namespace
+
+void CRecordingServerAgent::QueryRecordingLogs(const QList<SDeviceIDItem>& devices, time64_t start, time64_t end,
+                                               int logKind)
+{
+    auto* query = new SVideoLogQuery();
+    query->session.Clear();
+    query->startTime = start;
+    query->endTime = end;
+    query->deviceCount = static_cast<int32_t>(devices.size());
+    if (!devices.isEmpty()) {
+        query->devices = new SDeviceIDItem[static_cast<size_t>(devices.size())];
+        std::copy(devices.begin(), devices.end(), query->devices);
+    }
+    AddVideoLogQuery(query, logKind);
+}
+
+void CRecordingServerAgent::AddVideoLogQuery(SVideoLogQuery* query, int logKind)
+{
+    if (query == nullptr)
+        return;
+    FillConnectSession(query->session, 0);
+    query->session.targetServerId = GetOriginalServerId();
+    bool wasIdle = false;
+    {
+        const QMutexLocker lock(&m_videoLogLock);
+        m_videoLogKinds[query] = logKind;
+        wasIdle = m_currentVideoLog == nullptr && m_pendingVideoLogs.empty();
+        m_pendingVideoLogs.push_back(query);
+    }
+    if (wasIdle)
+        PushRequest({kRequestVideoLogStep, QVariant(), QVariant(), nullptr});
+}
+
+void CRecordingServerAgent::FreeVideoLogQuery(SVideoLogQuery* query)
+{
+    if (query == nullptr)
+        return;
+    delete[] query->devices;
+    delete query;
+}
+
+void CRecordingServerAgent::DropCurrentVideoLogQuery()
+{
+    if (m_currentVideoLog == nullptr)
+        return;
+    m_videoLogKinds.erase(m_currentVideoLog);
+    FreeVideoLogQuery(m_currentVideoLog);
+    m_currentVideoLog = nullptr;
+}
+
+void CRecordingServerAgent::ReleaseVideoLogGetter()
+{
+    IVideoLogGetter* getter = nullptr;
+    {
+        const QMutexLocker lock(&m_videoLogLock);
+        getter = std::exchange(m_videoLogGetter, nullptr);
+    }
+    if (getter == nullptr)
+        return;
+    // Outside the lock: a callback running on the engine's thread may be
+    // waiting for it while the release waits for that thread.
+    if (const auto release = EngineLibrary().Entry<ReleaseVideoLogGetterFunction>(kReleaseVideoLogGetterExport))
+        release(&getter);
+}
+
+std::string CRecordingServerAgent::VideoLogTail(const SVideoLogQuery* query) const
+{
+    const int count = query != nullptr ? query->deviceCount : 0;
+    const QString start = query != nullptr ? VideoLogTimeText(query->startTime) : QString();
+    const QString end = query != nullptr ? VideoLogTimeText(query->endTime) : QString();
+    return std::to_string(GetDeviceId()) + ", device num : " + std::to_string(count) + ", " + start.toStdString() +
+           " ~ " + end.toStdString();
+}
+
+void CRecordingServerAgent::TellVideoLogFinished(time64_t start, time64_t end)
+{
+    const quint64 serverId = GetOriginalServerId();
+    ForEachLogListener(
+        [&](ILogListener* listener) { listener->OnGetLogFinished(serverId, kVideoLogType, start, end); });
+}
+
+void CRecordingServerAgent::RunVideoLogStep()
+{
+    ReleaseVideoLogGetter();
+    const QMutexLocker lock(&m_videoLogLock);
+    DropCurrentVideoLogQuery();
+    if (m_pendingVideoLogs.empty())
+        return;
+    if (m_videoLogGetter == nullptr) {
+        const auto create = EngineLibrary().Entry<CreateVideoLogGetterFunction>(kCreateVideoLogGetterExport);
+        m_videoLogGetter = create != nullptr ? create() : nullptr;
+        if (m_videoLogGetter == nullptr) {
+            // Without a getter the queries could never move on: each is told
+            // finished rather than left waiting for ever.
+            xaagent::PrintProgressOf("(UTC) no video-log getter. server id : ", GetDeviceId(),
+                                     ", dropped queries : ", m_pendingVideoLogs.size());
+            while (!m_pendingVideoLogs.empty()) {
+                SVideoLogQuery* query = m_pendingVideoLogs.front();
+                m_pendingVideoLogs.pop_front();
+                m_videoLogKinds.erase(query);
+                const time64_t start = query->startTime;
+                const time64_t end = query->endTime;
+                FreeVideoLogQuery(query);
+                TellVideoLogFinished(start, end);
+            }
+            return;
+        }
+    }
+    m_currentVideoLog = m_pendingVideoLogs.front();
+    m_pendingVideoLogs.pop_front();
+    m_videoLogStepQueued = false;
+    if (GetConnectStatus() == NotConnected) {
+        xaagent::PrintProgressOf("(UTC) drop get_videolog request / server id : ", VideoLogTail(m_currentVideoLog));
+        const time64_t start = m_currentVideoLog->startTime;
+        const time64_t end = m_currentVideoLog->endTime;
+        DropCurrentVideoLogQuery();
+        // Every waiting query is told finished too, instead of vanishing.
+        std::list<SVideoLogQuery*> dropped;
+        dropped.swap(m_pendingVideoLogs);
+        TellVideoLogFinished(start, end);
+        for (SVideoLogQuery* query : dropped) {
+            m_videoLogKinds.erase(query);
+            const time64_t droppedStart = query->startTime;
+            const time64_t droppedEnd = query->endTime;
+            FreeVideoLogQuery(query);
+            TellVideoLogFinished(droppedStart, droppedEnd);
+        }
+        // A query a listener added meanwhile still gets its step.
+        if (!m_pendingVideoLogs.empty())
+            PushRequest({kRequestVideoLogStep, QVariant(), QVariant(), nullptr});
+        return;
+    }
+    xaagent::PrintProgressOf("(UTC) get_videolog / server id : ", VideoLogTail(m_currentVideoLog));
+    m_videoLogNoData = true;
+    m_videoLogFailed = false;
+    m_videoLogGetter->Start(m_currentVideoLog, &CRecordingServerAgent::OnVideoLogResult,
+                            static_cast<CRecordingServerAgent*>(this));
+}
+
+void CRecordingServerAgent::OnVideoLogResult(unsigned kind, const SVideoLogResult* result, void* context)
+{
+    if (context != nullptr)
+        static_cast<CRecordingServerAgent*>(context)->HandleVideoLogResult(kind, result);
+}
+
+void CRecordingServerAgent::HandleVideoLogResult(unsigned kind, const SVideoLogResult* result)
+{
+    const QMutexLocker lock(&m_videoLogLock);
+    SVideoLogQuery* query = m_currentVideoLog;
+    const int logKind = query != nullptr ? m_videoLogKinds[query] : 0;
+    const std::string tail = VideoLogTail(query);
+    const auto queueStep = [&] {
+        // One step per query, whatever the engine reports after its end.
+        if (query == nullptr || m_videoLogStepQueued)
+            return;
+        m_videoLogStepQueued = true;
+        PushRequest({kRequestVideoLogStep, QVariant(), QVariant(), nullptr});
+    };
+    switch (kind) {
+    case VideoLogOutcome::kFinished:
+        if (query == nullptr)
+            return;
+        xaagent::PrintProgressOf(m_videoLogFailed   ? "GetVideoLog fails. server id : "
+                                 : m_videoLogNoData ? "GetVideoLog succeeds -> no data. server id : "
+                                                    : "GetVideoLog succeeds. server id : ",
+                                 tail);
+        TellVideoLogFinished(query->startTime, query->endTime);
+        queueStep();
+        return;
+    case VideoLogOutcome::kEntries: {
+        if (result == nullptr || result->count <= 0 || result->entries == nullptr)
+            return;
+        // A block after the query moved on has no day to go to.
+        if (query == nullptr)
+            return;
+        m_videoLogNoData = false;
+        QList<SRecordingLogEntry> logs;
+        logs.reserve(result->count);
+        const quint64 serverId = GetOriginalServerId();
+        for (int i = 0; i < result->count; ++i) {
+            const SVideoLogEntry& entry = result->entries[i];
+            logs.append(SRecordingLogEntry{serverId, entry.start, static_cast<int64_t>(entry.length), entry.value1,
+                                           entry.value2});
+        }
+        const SVideoLogEntry& last = result->entries[result->count - 1];
+        xaagent::PrintProgressOf("(UTC) host server id : ", result->hostServerId,
+                                 ", target server id : ", GetDeviceId(), ", device id : ", result->deviceId,
+                                 ", RequestType_GetLogs(video log), size : ", logs.size(), ", ",
+                                 VideoLogTimeText(result->entries[0].start).toStdString(), " ~ ",
+                                 VideoLogTimeText(last.start + static_cast<time64_t>(last.length)).toStdString(),
+                                 ", ", HourMask(result->entries, result->count));
+        const quint64 hostId = MapEventSourceId(result->hostServerId);
+        const quint64 deviceId = result->deviceId;
+        const QDate day = Time64ToQDateTime(query->startTime).toUTC().date();
+        ForEachLogListener(
+            [&](ILogListener* listener) { listener->OnRecordingLogsReceived(hostId, deviceId, day, logs); });
+        return;
+    }
+    case VideoLogOutcome::kHttpError:
+    case VideoLogOutcome::kFailed:
+        if (logKind == 3)
+            xaagent::PrintProgressOf(kind == VideoLogOutcome::kHttpError ? "GetLogs http error. code = "
+                                                                          : "GetLogs failed. code = ",
+                                     result != nullptr ? result->code : -1, ", server id : ", tail);
+        m_videoLogFailed = true;
+        queueStep();
+        return;
+    default:
+        return;
+    }
 }

@@ -9,18 +9,22 @@
 //
 // Locks: the preset lock, the bookmark lock and the queue's own lock are
 // never held together; no lock is held across a protocol operation.
+#include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <QDate>
 #include <QMap>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
 
 #include "agent/api/DeviceUnitTypes.h"
 #include "agent/api/IDeviceUnitRpcMediator.h"
 #include "agent/api/IRecordingServerAgent.h"
 #include "agent/api/ServerAgentTypes.h"
+#include "agent/api/VideoLogGetter.h"
 #include "agent/servers/ServerAgent.h"
 
 // Payload of request 20.
@@ -186,6 +190,19 @@ public:
     // movement commands.
     int GetPtzSpeedLevel(qulonglong deviceId);
 
+    // Video logs. A query for `devices` over [start, end]; the device
+    // manager passes log kind 3. Queries run one at a time, in arrival
+    // order, on the engine's video-log getter; each ends with
+    // OnGetLogFinished (log type 1) to the log listeners, also when it was
+    // dropped because the server is not connected or no getter could be
+    // made.
+    void QueryRecordingLogs(const QList<SDeviceIDItem>& devices, time64_t start, time64_t end, int logKind);
+    using CServerAgent::QueryRecordingLogs;
+    // Takes `query` (owned by the agent from here; null is ignored).
+    virtual void AddVideoLogQuery(SVideoLogQuery* query, int logKind);
+    // Log type of the finished notification of a video-log query.
+    static constexpr qint32 kVideoLogType = 1;
+
 protected:
     // Replaces a device's cached presets; the variants' FetchPresets.
     void StorePresets(qulonglong deviceId, const SPresetList& presets);
@@ -194,8 +211,8 @@ protected:
     void StoreRecordingDates(qulonglong deviceId, const QDate& month, const QString& dates);
     void SetStorageModuleStatus(int status) { m_storageModuleStatus = status; }
     int GetStorageModuleStatus() const { return m_storageModuleStatus; }
-    // The video-log step of request 3; the video-log queries bring it.
-    virtual void RunVideoLogStep() {}
+    // Request 3: frees the finished video-log query and starts the next.
+    virtual void RunVideoLogStep();
 
 private:
     struct SPresetWaiter;
@@ -208,6 +225,14 @@ private:
     void Dispatch(SServerAgentRequest& request);
     void DispatchPtz(SServerAgentRequest& request, qulonglong deviceId);
     void RunDeviceStatusStep(const std::vector<qulonglong>& deviceIds);
+    static void OnVideoLogResult(unsigned kind, const SVideoLogResult* result, void* context);
+    void HandleVideoLogResult(unsigned kind, const SVideoLogResult* result);
+    void ReleaseVideoLogGetter();
+    static void FreeVideoLogQuery(SVideoLogQuery* query);
+    // Frees the current query; under the video-log lock.
+    void DropCurrentVideoLogQuery();
+    std::string VideoLogTail(const SVideoLogQuery* query) const;
+    void TellVideoLogFinished(time64_t start, time64_t end);
 
     QMutex m_presetLock;
     QMap<qulonglong, QMap<QDate, QString>> m_recordingDates;
@@ -219,4 +244,17 @@ private:
     QMutex m_callbackLock;
     DeviceStatusCallback m_statusCallback = nullptr;
     void* m_statusCallbackContext = nullptr;
+
+    // Recursive: a listener told of a dropped query on the agent thread may
+    // add a query from inside the notification.
+    QRecursiveMutex m_videoLogLock;
+    SVideoLogQuery* m_currentVideoLog = nullptr;
+    std::list<SVideoLogQuery*> m_pendingVideoLogs;
+    std::map<SVideoLogQuery*, int> m_videoLogKinds;
+    IVideoLogGetter* m_videoLogGetter = nullptr;
+    bool m_videoLogNoData = false;
+    bool m_videoLogFailed = false;
+    // Set once the current query's end queued its step, so that an engine
+    // reporting an error and then the end moves the queue on only once.
+    bool m_videoLogStepQueued = false;
 };

@@ -442,4 +442,109 @@ bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlo
     return true;
 }
 
+namespace {
+
+std::optional<uint32_t> Unsigned32(const QJsonObject& object, const char* key)
+{
+    if (!object.contains(key))
+        return 0;
+    const auto value = WholeNumber(object[key]);
+    if (!value || *value > 0xFFFFFFFFULL)
+        return std::nullopt;
+    return static_cast<uint32_t>(*value);
+}
+
+bool ReadVideoLogs(const QJsonObject& session, const std::string& where, CannedVideoLogs& logs, std::string& error)
+{
+    const QString unknown = UnknownKey(session, {"kind", "host", "port", "entries", "error"});
+    if (!unknown.isEmpty()) {
+        error = where + ": unknown key " + Quoted(unknown);
+        return false;
+    }
+    if (!session["entries"].isArray()) {
+        error = where + ": \"entries\" must be a list";
+        return false;
+    }
+    const QJsonArray entries = session["entries"].toArray();
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        const std::string at = where + " entry " + std::to_string(e);
+        const QJsonObject object = entries[e].toObject();
+        if (!entries[e].isObject()) {
+            error = at + ": must be an object";
+            return false;
+        }
+        const QString bad = UnknownKey(object, {"server", "device", "start", "length", "value1", "value2"});
+        if (!bad.isEmpty()) {
+            error = at + ": unknown key " + Quoted(bad);
+            return false;
+        }
+        const auto server = WholeNumber(object["server"]);
+        const auto device = WholeNumber(object["device"]);
+        const auto start = WholeNumber(object["start"]);
+        const auto length = Unsigned32(object, "length");
+        const auto value1 = Unsigned32(object, "value1");
+        const auto value2 = Unsigned32(object, "value2");
+        if (!server || !device || !start || *start > static_cast<uint64_t>(INT64_MAX)) {
+            error = at + ": \"server\", \"device\" and \"start\" must be whole numbers or texts of digits";
+            return false;
+        }
+        if (!length || !value1 || !value2) {
+            error = at + ": \"length\", \"value1\" and \"value2\" must be 32-bit whole numbers";
+            return false;
+        }
+        logs.entries.push_back({*server, *device, static_cast<int64_t>(*start), *length, *value1, *value2});
+    }
+    if (session.contains("error")) {
+        const QJsonObject object = session["error"].toObject();
+        const auto type = WholeNumber(object["type"]);
+        const auto code = SignedNumber(object["code"]);
+        if (!session["error"].isObject() || !type || (*type != 3 && *type != 4) || !code ||
+            *code < INT32_MIN || *code > INT32_MAX || !UnknownKey(object, {"type", "code"}).isEmpty()) {
+            error = where + ": \"error\" must be {\"type\": 3 or 4, \"code\": a whole number}";
+            return false;
+        }
+        logs.error = std::make_pair(static_cast<uint32_t>(*type), static_cast<int32_t>(*code));
+    }
+    return true;
+}
+
+} // namespace
+
+bool FindCannedVideoLogs(const SConnectSessionInfo& record, CannedVideoLogs& logs, std::string& error)
+{
+    logs = {};
+    error.clear();
+    const char* file = std::getenv(kEngineScriptVariable);
+    if (file == nullptr || *file == '\0') {
+        error = std::string(kEngineScriptVariable) + " names no file: video logs have no source";
+        return false;
+    }
+    QJsonArray sessions;
+    if (!ReadScript(file, sessions, error))
+        return false;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const std::string where = std::string(file) + ": session " + std::to_string(i);
+        const QJsonObject session = sessions[i].toObject();
+        if (!sessions[i].isObject() || !session["kind"].isString()) {
+            error = where + ": must be an object with a \"kind\" text";
+            return false;
+        }
+        if (session["kind"].toString() != "videologs")
+            continue;
+        CannedVideoLogs read;
+        if (!ReadVideoLogs(session, where, read, error))
+            return false;
+        const bool matches = Matches(session, record, where, error);
+        if (!error.empty())
+            return false;
+        if (matches) {
+            logs = std::move(read);
+            return true;
+        }
+    }
+    error = std::string(file) + ": no videologs session for host " + std::string(record.HostAddress()) + " port " +
+            std::to_string(record.port);
+    return false;
+}
+
 } // namespace xaengine

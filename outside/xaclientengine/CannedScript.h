@@ -34,8 +34,24 @@
 // fill them without a closing zero. A result goes with every outcome that has
 // "records" or "code". The query ends after the first outcome of type 1, 3
 // or 4.
+//
+//     {"kind": "videologs", "host": "127.0.0.1", "port": 80,
+//      "entries": [{"server": 7, "device": 5, "start": "133485408000000000",
+//                   "length": 600000000, "value1": 1, "value2": 0}],
+//      "error": {"type": 3, "code": 404}}
+//
+// A "videologs" session answers the video-log getter (matched on "host" and
+// "port"). A query gets the entries of its (server, device) pairs that start
+// within its start and end, in the order of the file: one outcome of kind 2
+// per device and UTC day, in the order of the query's pairs, then, when
+// "error" is given, that outcome (type 3 or 4 with its code), then the end
+// (kind 1); all on the getter's own thread after the start returned. "start"
+// is in ticks (a number or a text of digits); "length", "value1" and
+// "value2" are 32-bit (default 0).
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/api/ConnectSessionInfo.h"
@@ -67,6 +83,27 @@ struct CannedOutcome {
     int32_t code = 0;
     std::vector<CannedEvent> records;
 };
+
+// One recorded period of a "videologs" session.
+struct CannedVideoLogEntry {
+    uint64_t server = 0;
+    uint64_t device = 0;
+    int64_t start = 0;
+    uint32_t length = 0;
+    uint32_t value1 = 0;
+    uint32_t value2 = 0;
+};
+
+// What a "videologs" session answers: its entries and, when given, the error
+// outcome (kind 3 or 4 with its code) sent before the end.
+struct CannedVideoLogs {
+    std::vector<CannedVideoLogEntry> entries;
+    std::optional<std::pair<uint32_t, int32_t>> error;
+};
+
+// The first "videologs" session that answers `record` (host and port);
+// false with the reason in `error`.
+bool FindCannedVideoLogs(const SConnectSessionInfo& record, CannedVideoLogs& logs, std::string& error);
 
 // The outcomes of the events session that answers `record` (host and port);
 // false with the reason in `error`.

@@ -3,6 +3,7 @@
 #include "agent/api/EventQuerier.h"
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
+#include "outside/xaclientengine/VideoLogGetter.h"
 
 extern "C" __attribute__((visibility("default"))) ILiveViewPlayer* createLiveViewPlayer()
 {
@@ -20,4 +21,17 @@ extern "C" __attribute__((visibility("default"))) void releaseEventQuerier(IEven
         return;
     delete *querier;
     *querier = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) IVideoLogGetter* createVideoLogGetter()
+{
+    return new xaengine::VideoLogGetter();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseVideoLogGetter(IVideoLogGetter** getter)
+{
+    if (getter == nullptr)
+        return;
+    delete *getter;
+    *getter = nullptr;
 }

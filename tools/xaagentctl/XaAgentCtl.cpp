@@ -12,6 +12,7 @@
 //   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
+//   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -44,6 +45,7 @@
 #include "ExitCodes.h"
 #include "ReadCommand.h"
 #include "RpcCommand.h"
+#include "VideoLogCommand.h"
 #include "XmlCommand.h"
 
 namespace {
@@ -63,7 +65,8 @@ const char* const kUsage =
     "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
-    "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n";
+    "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
+    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n";
 
 int Usage(const std::string& problem)
 {
@@ -274,5 +277,7 @@ int main(int argc, char** argv)
         return RunConfirm(args);
     if (command == "read")
         return RunRead(args);
+    if (command == "video-logs")
+        return RunVideoLogs(args);
     return Usage("unknown command " + command);
 }

@@ -79,9 +79,15 @@ public:
             line << ' ' << entry.id << '/' << entry.time << '/' << int(entry.data[0]);
         Add(line.str());
     }
-    void OnRecordingLogsReceived(quint64, quint64, const QDate&, const QList<SRecordingLogEntry>&) override
+    void OnRecordingLogsReceived(quint64 serverId, quint64 deviceId, const QDate& date,
+                                 const QList<SRecordingLogEntry>& logs) override
     {
-        Add("recording logs");
+        std::ostringstream line;
+        line << "recording logs " << serverId << ' ' << deviceId << ' ' << date.toString(Qt::ISODate).toStdString();
+        for (const SRecordingLogEntry& entry : logs)
+            line << ' ' << entry.serverId << '/' << entry.start << '/' << entry.length << '/' << entry.value1 << '/'
+                 << entry.value2;
+        Add(line.str());
     }
     void NotifyLogProgress(qint32, qint32, qint32) override { Add("progress"); }
     void OnGetLogFinished(quint64 serverId, qint32 logType, time64_t start, time64_t end) override

@@ -189,7 +189,11 @@ public:
         code = kResultSuccess;
         return 0;
     }
-    void RunVideoLogStep() override { Record("VideoLogStep()"); }
+    void RunVideoLogStep() override
+    {
+        Record("VideoLogStep()");
+        CRecordingServerAgent::RunVideoLogStep();
+    }
 
     static std::string Text(const SPTZCommandHeader& h)
     {
