@@ -688,10 +688,25 @@ void CRecordingServerAgent::TellVideoLogFinished(time64_t start, time64_t end)
         [&](ILogListener* listener) { listener->OnGetLogFinished(serverId, kVideoLogType, start, end); });
 }
 
+void CRecordingServerAgent::FinishCurrentVideoLog(const std::string& tail)
+{
+    if (m_currentVideoLog == nullptr || m_videoLogTold)
+        return;
+    m_videoLogTold = true;
+    xaagent::PrintProgressOf(m_videoLogFailed   ? "GetVideoLog fails. server id : "
+                             : m_videoLogNoData ? "GetVideoLog succeeds -> no data. server id : "
+                                                : "GetVideoLog succeeds. server id : ",
+                             tail);
+    TellVideoLogFinished(m_currentVideoLog->startTime, m_currentVideoLog->endTime);
+}
+
 void CRecordingServerAgent::RunVideoLogStep()
 {
+    // Releasing the getter ends its thread; an end it had not sent yet after
+    // an error is then made up here, so the query is still told finished.
     ReleaseVideoLogGetter();
     const QMutexLocker lock(&m_videoLogLock);
+    FinishCurrentVideoLog(VideoLogTail(m_currentVideoLog));
     DropCurrentVideoLogQuery();
     if (m_pendingVideoLogs.empty())
         return;
@@ -718,6 +733,7 @@ void CRecordingServerAgent::RunVideoLogStep()
     m_currentVideoLog = m_pendingVideoLogs.front();
     m_pendingVideoLogs.pop_front();
     m_videoLogStepQueued = false;
+    m_videoLogTold = false;
     if (GetConnectStatus() == NotConnected) {
         xaagent::PrintProgressOf("(UTC) drop get_videolog request / server id : ", VideoLogTail(m_currentVideoLog));
         const time64_t start = m_currentVideoLog->startTime;
@@ -769,11 +785,7 @@ void CRecordingServerAgent::HandleVideoLogResult(unsigned kind, const SVideoLogR
     case VideoLogOutcome::kFinished:
         if (query == nullptr)
             return;
-        xaagent::PrintProgressOf(m_videoLogFailed   ? "GetVideoLog fails. server id : "
-                                 : m_videoLogNoData ? "GetVideoLog succeeds -> no data. server id : "
-                                                    : "GetVideoLog succeeds. server id : ",
-                                 tail);
-        TellVideoLogFinished(query->startTime, query->endTime);
+        FinishCurrentVideoLog(tail);
         queueStep();
         return;
     case VideoLogOutcome::kEntries: {

@@ -233,6 +233,8 @@ private:
     void DropCurrentVideoLogQuery();
     std::string VideoLogTail(const SVideoLogQuery* query) const;
     void TellVideoLogFinished(time64_t start, time64_t end);
+    // The current query's last line and its listeners' finish, once.
+    void FinishCurrentVideoLog(const std::string& tail);
 
     QMutex m_presetLock;
     QMap<qulonglong, QMap<QDate, QString>> m_recordingDates;
@@ -257,4 +259,8 @@ private:
     // Set once the current query's end queued its step, so that an engine
     // reporting an error and then the end moves the queue on only once.
     bool m_videoLogStepQueued = false;
+    // Set once the current query's listeners were told it finished: by the
+    // engine's end, or by the step that moves on after an error when the
+    // engine's end never came.
+    bool m_videoLogTold = false;
 };
