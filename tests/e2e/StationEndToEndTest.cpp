@@ -197,8 +197,18 @@ protected:
     {
         environment.push_back("XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs));
         environment.push_back("XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs));
-        ASSERT_TRUE(station.Start(switches, environment));
-        ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
+        // The free port may be taken by another program between the test
+        // picking it and the station binding it (tests run side by side):
+        // then the station says so and does not listen, and it is started
+        // again on a new port.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(station.Start(switches, environment));
+            if (station.WaitForLog("matrix server listening on port", 20000))
+                return;
+            station.Stop();
+            ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
+        }
+        FAIL() << "the station did not listen: " << station.Log();
     }
 
     // Logs in, sets the 2 x 2 layout and shows camera 1 of the server in the
