@@ -172,6 +172,11 @@ bool ReadBlocks(const QJsonObject& session, const std::string& where, std::vecto
 }
 
 // The sessions of the script: the parsed list, or false with `error` set.
+std::string SessionWhere(const std::string& file, qsizetype index)
+{
+    return file + ": session " + std::to_string(index);
+}
+
 bool ReadScript(const std::string& file, QJsonArray& sessions, std::string& error)
 {
     std::ifstream in(file, std::ios::binary);
@@ -340,26 +345,45 @@ bool ReadOutcomes(const QJsonObject& session, const std::string& where, std::vec
 
 } // namespace
 
+namespace {
+
+// The entries of the file the script variable names, each checked to be an
+// object with a "kind" text; `what` names what has no source without a file.
+bool ReadSessions(const char* what, std::string& file, std::vector<QJsonObject>& sessions, std::string& error)
+{
+    const char* name = std::getenv(kEngineScriptVariable);
+    if (name == nullptr || *name == '\0') {
+        error = std::string(kEngineScriptVariable) + " names no file: no source of " + what;
+        return false;
+    }
+    file = name;
+    QJsonArray list;
+    if (!ReadScript(file, list, error))
+        return false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!list[i].isObject() || !list[i].toObject()["kind"].isString()) {
+            error = SessionWhere(file, i) + ": must be an object with a \"kind\" text";
+            return false;
+        }
+        sessions.push_back(list[i].toObject());
+    }
+    return true;
+}
+
+} // namespace
+
 bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutcome>& outcomes, std::string& error)
 {
     outcomes.clear();
     error.clear();
-    const char* file = std::getenv(kEngineScriptVariable);
-    if (file == nullptr || *file == '\0') {
-        error = std::string(kEngineScriptVariable) + " names no file: event queries have no source";
-        return false;
-    }
-    QJsonArray sessions;
-    if (!ReadScript(file, sessions, error))
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("event queries", file, sessions, error))
         return false;
     bool found = false;
-    for (qsizetype i = 0; i < sessions.size(); ++i) {
-        const std::string where = std::string(file) + ": session " + std::to_string(i);
-        const QJsonObject session = sessions[i].toObject();
-        if (!sessions[i].isObject() || !session["kind"].isString()) {
-            error = where + ": must be an object with a \"kind\" text";
-            return false;
-        }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
         if (session["kind"].toString() != "events")
             continue;
         std::vector<CannedOutcome> read;
@@ -382,7 +406,7 @@ bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutco
         }
     }
     if (!found) {
-        error = std::string(file) + ": no events session for host " + std::string(record.HostAddress()) + " port " +
+        error = file + ": no events session for host " + std::string(record.HostAddress()) + " port " +
                 std::to_string(record.port);
         return false;
     }
@@ -393,23 +417,15 @@ bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlo
 {
     blocks.clear();
     error.clear();
-    const char* file = std::getenv(kEngineScriptVariable);
-    if (file == nullptr || *file == '\0') {
-        error = std::string(kEngineScriptVariable) + " names no file: live metadata has no source";
-        return false;
-    }
-    QJsonArray sessions;
-    if (!ReadScript(file, sessions, error))
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("live metadata", file, sessions, error))
         return false;
     // The whole file is checked, so a fault shows whichever session is asked.
-    std::optional<qsizetype> found;
-    for (qsizetype i = 0; i < sessions.size(); ++i) {
-        const std::string where = std::string(file) + ": session " + std::to_string(i);
-        const QJsonObject session = sessions[i].toObject();
-        if (!sessions[i].isObject() || !session["kind"].isString()) {
-            error = where + ": must be an object with a \"kind\" text";
-            return false;
-        }
+    std::optional<size_t> found;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
         if (session["kind"].toString() == "events") {
             // Checked here too, so a faulty events entry is never skipped.
             std::vector<CannedOutcome> ignored;
@@ -436,7 +452,7 @@ bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlo
         }
     }
     if (!found) {
-        error = std::string(file) + ": no metadata session for " + Describe(record);
+        error = file + ": no metadata session for " + Describe(record);
         return false;
     }
     return true;
@@ -514,21 +530,13 @@ bool FindCannedVideoLogs(const SConnectSessionInfo& record, CannedVideoLogs& log
 {
     logs = {};
     error.clear();
-    const char* file = std::getenv(kEngineScriptVariable);
-    if (file == nullptr || *file == '\0') {
-        error = std::string(kEngineScriptVariable) + " names no file: video logs have no source";
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("video logs", file, sessions, error))
         return false;
-    }
-    QJsonArray sessions;
-    if (!ReadScript(file, sessions, error))
-        return false;
-    for (qsizetype i = 0; i < sessions.size(); ++i) {
-        const std::string where = std::string(file) + ": session " + std::to_string(i);
-        const QJsonObject session = sessions[i].toObject();
-        if (!sessions[i].isObject() || !session["kind"].isString()) {
-            error = where + ": must be an object with a \"kind\" text";
-            return false;
-        }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
         if (session["kind"].toString() != "videologs")
             continue;
         CannedVideoLogs read;
@@ -542,7 +550,7 @@ bool FindCannedVideoLogs(const SConnectSessionInfo& record, CannedVideoLogs& log
             return true;
         }
     }
-    error = std::string(file) + ": no videologs session for host " + std::string(record.HostAddress()) + " port " +
+    error = file + ": no videologs session for host " + std::string(record.HostAddress()) + " port " +
             std::to_string(record.port);
     return false;
 }

@@ -45,4 +45,14 @@ SysUtils::RefcntPointer MakeHolder(const uint8_t* data, size_t size)
     return SysUtils::RefcntPointer(module, new EngineBuffer(data, size));
 }
 
+void JoinUnlessSelf(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
 } // namespace xaengine

@@ -3,6 +3,7 @@
 // frame and counted frame objects.
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "agent/api/AgentTypes.h"
 #include "agent/api/RefcntPointer.h"
@@ -17,5 +18,9 @@ time64_t Now();
 // by the holder that drops its last reference, so the library stays mapped
 // while any of its objects lives.
 SysUtils::RefcntPointer MakeHolder(const uint8_t* data, size_t size);
+
+// Waits for an engine thread to end; from that thread itself (a callback
+// releasing its own object) it is let go instead.
+void JoinUnlessSelf(std::thread& thread);
 
 } // namespace xaengine

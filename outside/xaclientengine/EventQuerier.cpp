@@ -1,5 +1,7 @@
 #include "outside/xaclientengine/EventQuerier.h"
 
+#include "outside/xaclientengine/EngineObjects.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -67,12 +69,7 @@ void EventQuerier::StopThread()
         m_released = true;
     }
     m_changed.notify_all();
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    JoinUnlessSelf(m_thread);
 }
 
 int EventQuerier::Start(const SEventQueryRequest* request, EventQueryCallback callback, void* context)

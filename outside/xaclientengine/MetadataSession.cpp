@@ -23,12 +23,7 @@ void MetadataSession::Stop()
         m_stopping = true;
     }
     m_changed.notify_all();
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    JoinUnlessSelf(m_thread);
 }
 
 void MetadataSession::Run()

@@ -1,5 +1,7 @@
 #include "outside/xaclientengine/VideoLogGetter.h"
 
+#include "outside/xaclientengine/EngineObjects.h"
+
 #include <QtGlobal>
 
 #include <string>
@@ -61,12 +63,7 @@ VideoLogGetter::~VideoLogGetter()
 
 void VideoLogGetter::Join()
 {
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    JoinUnlessSelf(m_thread);
 }
 
 int VideoLogGetter::Start(const SVideoLogQuery* query, VideoLogCallback callback, void* context)
