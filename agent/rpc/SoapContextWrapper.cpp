@@ -61,6 +61,14 @@ void SoapContextWrapper::Reset()
     Configure();
 }
 
+void SoapContextWrapper::ApplyCredentials()
+{
+    if (!m_soap)
+        return;
+    m_soap->userid = m_userName.c_str();
+    m_soap->passwd = m_password.c_str();
+}
+
 void SoapContextWrapper::Configure()
 {
     soap_set_namespaces(m_soap, xasoap::SoapNamespaceTable());

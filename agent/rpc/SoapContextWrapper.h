@@ -26,6 +26,11 @@ public:
     // Shuts the context down and sets it up again, for a second request over
     // the same wrapper. Objects of the earlier replies are freed.
     void Reset();
+    // Sets the credentials again: gSOAP clears them once a request has gone,
+    // so each further request on the same context (a write transaction's
+    // beginCommit, write and endCommit) calls this first. Earlier replies
+    // stay where they are.
+    void ApplyCredentials();
 
     // Null only when the context could not be allocated.
     soap* Context() const { return m_soap; }

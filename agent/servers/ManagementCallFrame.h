@@ -79,7 +79,19 @@ public:
         PrintBegin(note);
         if (!Context())
             return Finish(kNoContext);
+        m_wrapper.ApplyCredentials();
         return Finish(stub(Context(), Endpoint()));
+    }
+
+    // Runs one stub and returns its gSOAP result, printing nothing (a
+    // write transaction's closing np:endCommit, whose outcome is not told).
+    template <class Stub>
+    int CallQuietly(Stub&& stub)
+    {
+        if (!Context())
+            return kNoContext;
+        m_wrapper.ApplyCredentials();
+        return stub(Context(), Endpoint());
     }
 
     // The two halves of Call, for callers that run the stub themselves.

@@ -129,4 +129,55 @@ private:
     // server in mode 2 (failover) has its units removed instead of read.
     QMutex m_serveModeLock;
     std::map<quint64, int> m_serveModes;
+
+    // Write transactions (ManagementServerAgentTwoXWrites.cpp). Each opens a
+    // commit (np:beginCommit), sends its write with that commit id and closes
+    // the commit (np:endCommit) whether or not the write succeeded; after a
+    // failed beginCommit nothing more is sent. The setting cache keeps a
+    // written tree or text only once the server accepted it. Request objects
+    // that hold passwords are wiped after the call; no password is printed.
+public:
+    // Typed cache entries the writes store and the cache loads read back.
+    static constexpr int kTypeViewProfileTree = 196;
+    static constexpr int kTypeEMapTreeList = 1161;
+
+    bool DoSavePrivateViews(CViewFolderWrapper* views) override;
+    bool DoSaveSharedViews(CViewFolderWrapper* views) override;
+    bool DoSavePrivateProfiles(CViewProfileFolderWrapper* profiles) override;
+    bool DoSaveSharedProfiles(CViewProfileFolderWrapper* profiles) override;
+    bool DoSaveEMaps(const QList<CEMapWrapper*>& eMaps) override;
+    bool DoSavePanoramas(const QList<CPanoramaWrapper*>& panoramas) override;
+    bool DoSaveWebBookmarks(const QList<CWebDataWrapper*>& bookmarks) override;
+    bool DoSaveAPPLaunchers(const QList<CAPPDataWrapper*>& launchers) override;
+    bool DoSaveDeviceGroups(CDeviceGroupsWrapper* groups) override;
+    bool DoSaveMatrixs(const std::vector<MatrixInfo>& matrices) override;
+    // Finds the login user in the server's user list (np:getUsers; 1020
+    // when it is not listed or has id 0), then changes its password from
+    // the login password to `newPassword` in one commit. The agent's stored
+    // login password stays as it is.
+    bool DoChangePassword(const QString& newPassword) override;
+    bool DoAddUserGroups(const std::vector<SUserGroupItem>& groups) override;
+    bool DoModifyUserGroups(const std::vector<SUserGroupItem>& groups) override;
+    bool DoAddUsers(const std::vector<SUserItem>& users) override;
+    bool DoModifyUsers(const std::vector<SUserItem>& users) override;
+    bool DoRemoveUserGroups(const std::vector<quint64>& groupIds) override;
+    bool DoRemoveUsers(const std::vector<quint64>& userIds) override;
+    bool DoSaveUserGroupList(const std::vector<SSysConfigReadSwitchableSimpleItem>& groups) override;
+    bool DoSaveUserList(const std::vector<SSysConfigReadSwitchableSimpleItem>& users) override;
+    bool DoSaveUserGroupMapping(const std::vector<UserGroupMappingListItem>& mapping) override;
+    // Ten writes in one commit, each run whatever the ones before it did;
+    // the head of the result repeats the last (group mapping).
+    bool DoCommitUserGroupsUsers(const SCommitUserGroupsUsersParameter& parameter) override;
+
+    // The monitor layout a matrix is written with ("parameterXMLString"):
+    // <MontiorList><position><monitor>k</monitor><row>..</row><col>..</col>
+    // </position>...</MontiorList> for monitors 0 to monitorNumbers - 1, at
+    // most the 64 the record has positions for.
+    static std::string MatrixLayoutText(const MatrixInfo& matrix);
+
+private:
+    bool SaveViewTree(int type, CViewFolderWrapper* views, int& code);
+    bool SaveViewProfileTree(int type, CViewProfileFolderWrapper* profiles, int& code);
+    // np:setConfigDefinedByClient of one named text; cached under (type, name).
+    bool SaveClientDefinedText(unsigned type, int key, const std::string& text, int& code);
 };
