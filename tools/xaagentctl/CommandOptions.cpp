@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <sstream>
 
 bool ReadOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
                  std::map<std::string, std::string>& options, std::string& problem)
@@ -55,5 +56,40 @@ bool ReadNumber(const std::string& text, int low, int high, int& value)
     if (text.empty() || end == nullptr || *end != '\0' || parsed < low || parsed > high)
         return false;
     value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ReadNumberList(const std::string& text, unsigned long long max, std::vector<unsigned long long>& out)
+{
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        unsigned long long value = 0;
+        if (!ReadUnsigned(item, max, value))
+            return false;
+        out.push_back(value);
+    }
+    return !out.empty() && text.back() != ',';
+}
+
+bool ReadServerLogin(std::map<std::string, std::string>& options, SServerLoginOptions& login, std::string& problem)
+{
+    unsigned long long port = 0;
+    unsigned long long session = 0;
+    if (options["--address"].empty())
+        problem = "--address is needed";
+    else if (!options.count("--port") || !ReadUnsigned(options["--port"], 65535, port) || port == 0)
+        problem = "--port needs a number 1 to 65535";
+    else if (options["--user"].empty())
+        problem = "--user is needed";
+    else if (options.count("--session") && !ReadUnsigned(options["--session"], 0xFFFFFFFFull, session))
+        problem = "--session needs a number 0 to 4294967295";
+    if (!problem.empty())
+        return false;
+    login.address = options["--address"];
+    login.port = static_cast<int>(port);
+    login.user = options["--user"];
+    login.password = PasswordOption(options);
+    login.session = static_cast<unsigned>(session);
     return true;
 }

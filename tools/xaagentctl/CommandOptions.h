@@ -18,3 +18,18 @@ std::string PasswordOption(const std::map<std::string, std::string>& options);
 // A whole decimal number from `low` to `high`; false (value unchanged)
 // otherwise.
 bool ReadNumber(const std::string& text, int low, int high, int& value);
+
+// "a,b,c": decimal numbers, each fitting `max`; false for an empty list, an
+// empty item or anything else.
+bool ReadNumberList(const std::string& text, unsigned long long max, std::vector<unsigned long long>& out);
+
+// The login a command reaches a management server with: --address, --port,
+// --user, the password (PasswordOption) and --session.
+struct SServerLoginOptions {
+    std::string address;
+    int port = 0;
+    std::string user;
+    std::string password;
+    unsigned session = 0;
+};
+bool ReadServerLogin(std::map<std::string, std::string>& options, SServerLoginOptions& login, std::string& problem);

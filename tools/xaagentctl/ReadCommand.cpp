@@ -237,20 +237,6 @@ private:
     }
 };
 
-// "a,b,c": decimal numbers, each fitting `max`.
-bool ReadList(const std::string& text, unsigned long long max, std::vector<quint64>& out)
-{
-    std::stringstream stream(text);
-    std::string item;
-    while (std::getline(stream, item, ',')) {
-        unsigned long long value = 0;
-        if (!ReadUnsigned(item, max, value))
-            return false;
-        out.push_back(value);
-    }
-    return !out.empty() && text.back() != ',';
-}
-
 // The 2.x agent as this tool runs it: it only reads, so it asserts no right.
 class CReadingTwoXAgent : public CManagementServerAgentTwoX {
 public:
@@ -299,13 +285,13 @@ int RunRead(const std::vector<std::string>& args)
     if (options.count("--session") && !ReadUnsigned(options["--session"], 0xFFFFFFFFull, session))
         return ReadUsage("--session needs a number 0 to 4294967295");
     std::vector<quint64> steps;
-    if (!options.count("--step") || !ReadList(options["--step"], 0x7FFFFFFFull, steps))
+    if (!options.count("--step") || !ReadNumberList(options["--step"], 0x7FFFFFFFull, steps))
         return ReadUsage("--step needs codes, e.g. 1 or 1,2");
     const bool hasId = options.count("--id") != 0;
     if (hasId && !ReadUnsigned(options["--id"], ~0ull, id))
         return ReadUsage("--id needs a number 0 to 18446744073709551615");
     std::vector<quint64> ids;
-    if (options.count("--ids") && !ReadList(options["--ids"], ~0ull, ids))
+    if (options.count("--ids") && !ReadNumberList(options["--ids"], ~0ull, ids))
         return ReadUsage("--ids needs numbers separated by commas");
     std::string password = PasswordOption(options);
     const std::string textA = options.count("--text-a") ? options["--text-a"] : password;

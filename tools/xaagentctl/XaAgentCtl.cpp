@@ -13,6 +13,8 @@
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
+//   xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W] ...
+//   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -45,7 +47,9 @@
 #include "ExitCodes.h"
 #include "ReadCommand.h"
 #include "RpcCommand.h"
+#include "StepsCommand.h"
 #include "VideoLogCommand.h"
+#include "WriteCommand.h"
 #include "XmlCommand.h"
 
 namespace {
@@ -66,7 +70,11 @@ const char* const kUsage =
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
     "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
-    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n";
+    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n"
+    "       xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W]\n"
+    "                        [--session N] [--server ID] [--ids a,b] [--texts t1,t2]\n"
+    "       xaagentctl write --what matrices|users|groups|commit [--op add|modify|remove|order|mapping]\n"
+    "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n";
 
 int Usage(const std::string& problem)
 {
@@ -279,5 +287,9 @@ int main(int argc, char** argv)
         return RunRead(args);
     if (command == "video-logs")
         return RunVideoLogs(args);
+    if (command == "steps")
+        return RunSteps(args);
+    if (command == "write")
+        return RunWrite(args);
     return Usage("unknown command " + command);
 }

@@ -5,9 +5,12 @@
 // Python's ElementTree reads them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <QJsonDocument>
 
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ServerSettingCache.h"
@@ -19,6 +22,7 @@
 #include "agent/wrappers/ViewFolderWrapper.h"
 #include "agent/wrappers/ViewProfileWrapper.h"
 #include "tests/agent/soap/ElementTreeOracle.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
@@ -548,6 +552,74 @@ TEST_F(TwoXWrites, TheCombinedChangeRunsTenStepsWhateverEachOneDoes)
         EXPECT_EQ(step.code, 0);
         EXPECT_TRUE(step.failList.isEmpty());
     }
+}
+
+// xaagentctl write runs one transaction from a JSON file and prints its
+// signal; passwords of the input never show.
+TEST_F(TwoXWrites, AgentCtlWritesFromJsonFiles)
+{
+    const std::string endpoint = server.Endpoint();
+    const std::string port = std::to_string(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+    struct Case {
+        const char* what;
+        const char* op;
+        const char* json;
+        std::vector<std::string> operations;
+        int status;
+        // A part of one request as ElementTree reads it.
+        const char* formOf;
+        const char* formPart;
+    };
+    const std::vector<Case> cases = {
+        {"matrices", nullptr,
+         R"([{"id":"9","name":"wall","monitorNumbers":2,"rows":[0,0],"cols":[0,1]}])", {"modifyMatrixs"}, 0,
+         "modifyMatrixs", "position(monitor=1 row=0 col=1)"},
+        {"users", "add", R"([{"id":21,"name":"mia","password":"s3cret","logonSchedules":[{"scheduleId":4,"attribute":1}]}])",
+         {"addUsers"}, 0, "addUsers", "name=mia defaultDataType=0 enable=false password=s3cret"},
+        {"groups", "mapping", R"([{"groupId":"5","userIds":["21",22]}])", {"setUserGroupMapping"}, 0,
+         "setUserGroupMapping", "item(groupId=5 userIdList(id=21 id=22))"},
+        {"groups", "remove", R"([6,7])", {"removeUserGroups"}, 1, "removeUserGroups", "userGroupIdList(id=6 id=7)"},
+        {"commit", nullptr, R"({"passwordChanges":[{"userId":21,"useLoginPasswordAsOld":true,"newPassword":"n3w"}]})",
+         {"modifyUserGroups", "removeUserGroups", "addUserGroups", "setUserGroupList", "modifyUserPassword",
+          "modifyUsers", "removeUsers", "addUsers", "setUserList", "setUserGroupMapping"},
+         0, "modifyUserPassword", "item(userId=21 oldPassword=pw newPassword=n3w)"},
+    };
+    server.FailWith("removeUserGroups", 1045, "in use");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input = dir.File(std::string(c.what) + ".json");
+        std::ofstream(input) << c.json;
+        std::vector<std::string> args = {"write", "--what", c.what, "--input", input, "--address", "127.0.0.1",
+                                         "--port", port, "--user", "admin", "--password", "pw", "--session", "7"};
+        if (c.op) {
+            args.push_back("--op");
+            args.push_back(c.op);
+        }
+        const std::size_t before = server.Calls().size();
+        const xatest::CtlRun run = xatest::RunAgentCtl(XA_AGENTCTL, args);
+        EXPECT_EQ(run.status, c.status);
+        std::vector<std::string> operations;
+        for (std::size_t i = before; i < server.Calls().size(); ++i)
+            if (server.Calls()[i].operation != "beginCommit" && server.Calls()[i].operation != "endCommit")
+                operations.push_back(server.Calls()[i].operation);
+        EXPECT_EQ(operations, c.operations);
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_EQ(run.lines[0]["ok"].toBool(), c.status == 0);
+        const std::string printed = QJsonDocument(run.lines[0]).toJson().toStdString();
+        EXPECT_EQ(printed.find("s3cret"), std::string::npos);
+        EXPECT_EQ(printed.find("n3w"), std::string::npos);
+        EXPECT_NE(Form(c.formOf).find(c.formPart), std::string::npos) << Form(c.formOf);
+    }
+    // Bad input is told, nothing is sent.
+    const std::size_t before = server.Calls().size();
+    const std::string broken = dir.File("broken.json");
+    std::ofstream(broken) << "{";
+    EXPECT_EQ(xatest::RunAgentCtl(XA_AGENTCTL, {"write", "--what", "users", "--op", "add", "--input", broken,
+                                                "--address", "127.0.0.1", "--port", port, "--user", "admin"})
+                  .status,
+              64);
+    EXPECT_EQ(xatest::RunAgentCtl(XA_AGENTCTL, {"write", "--what", "roles", "--input", broken}).status, 64);
+    EXPECT_EQ(server.Calls().size(), before);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ServerAgent.h"
 #include "agent/session/LoginStepRunner.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 
@@ -349,6 +350,39 @@ TEST(StepRunnersEndToEnd, PostLoginAndBackgroundListsRunAgainstTheServer)
     EXPECT_EQ(again.RunSteps(), 1000);
     ASSERT_GT(server.Calls().size(), before);
     EXPECT_EQ(server.Calls()[before].operation, "getViewTree");
+}
+
+// xaagentctl steps prints each step's code and result; an event list runs
+// just that event's steps, and a failing step ends the list.
+TEST(StepRunnersEndToEnd, AgentCtlPrintsEachStep)
+{
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.AcceptSession(7);
+    const std::string endpoint = server.Endpoint();
+    const std::string port = std::to_string(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+    auto run = [&](const std::string& list, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"steps", "--list", list,   "--address", "127.0.0.1", "--port",    port,
+                                         "--user", "admin", "--password", "pw", "--session", "7", "--server", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const xatest::CtlRun ran = xatest::RunAgentCtl(XA_AGENTCTL, args);
+        std::vector<std::pair<int, int>> lines;
+        for (const QJsonObject& line : ran.lines)
+            lines.emplace_back(line["step"].toInt(), line["result"].toInt());
+        return std::make_pair(ran.status, lines);
+    };
+    const auto post = run("post-login");
+    EXPECT_EQ(post.first, 0);
+    std::vector<std::pair<int, int>> expected;
+    for (int code : {7, 8, 1, 6, 9, 10, 11, 12, 13, 18, 19, 20, 24, 25, 30, 32})
+        expected.emplace_back(code, 1000);
+    EXPECT_EQ(post.second, expected);
+
+    EXPECT_EQ(run("event:6068", {"--texts", "WebBookmarks,DeviceGroups"}).second,
+              (std::vector<std::pair<int, int>>{{33, 1000}, {32, 1000}}));
+    server.FailWith("getViewTree", 1017, "busy");
+    EXPECT_EQ(run("event:6003"), std::make_pair(1, std::vector<std::pair<int, int>>{{9, 1017}}));
+    EXPECT_EQ(run("event:12"), std::make_pair(0, std::vector<std::pair<int, int>>{}));
+    EXPECT_EQ(run("everything").first, 64);
 }
 
 } // namespace
