@@ -612,11 +612,10 @@ bool CManagementServerAgentTwoX::DoChangePassword(const QString& newPassword)
         return false;
     }
     ms::PasswordModifyList list;
-    ms::PasswordModifyItem item{};
+    ms::PasswordModifyItem& item = list.item.emplace_back();
     item.userId = userId;
     item.oldPassword = GetPassword();
     item.newPassword = newPassword.toStdString();
-    list.item.push_back(std::move(item));
     bool modified = false;
     const int modifyCode = CallPlainWrite<ms::np__modifyUserPasswordResponse>(
         frame, commitId, ms::soap_call_np__modifyUserPassword, &list, modified);
@@ -667,13 +666,13 @@ bool CManagementServerAgentTwoX::DoCommitUserGroupsUsers(const SCommitUserGroups
     ms::BITS64_IDList removedGroups = ids(parameter.removeUserGroupIds);
     ms::BITS64_IDList removedUsers = ids(parameter.removeUserIds);
     ms::PasswordModifyList passwords;
+    passwords.item.reserve(parameter.passwordChanges.size());
     for (const SUserPasswordItem& change : parameter.passwordChanges) {
-        ms::PasswordModifyItem item{};
+        ms::PasswordModifyItem& item = passwords.item.emplace_back();
         item.userId = change.userId;
         if (change.useLoginPasswordAsOld)
             item.oldPassword = GetPassword();
         item.newPassword = change.newPassword;
-        passwords.item.push_back(std::move(item));
     }
     ms::UserList* modifiedUsers = MakeUserList(ctx, parameter.modifyUsers);
     ms::UserList* addedUsers = MakeUserList(ctx, parameter.addUsers);
