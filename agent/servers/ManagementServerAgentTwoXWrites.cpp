@@ -32,7 +32,6 @@ namespace ms = XavoVorunManagementService;
 
 namespace {
 
-constexpr int kResultOk = CManagementServerAgent::kResultOk;
 // The login user is not in the server's user list.
 constexpr int kResultUserNotFound = 1020;
 // The view and profile tree types of the server: 0 shared, 1 private.
@@ -248,6 +247,25 @@ SWriteOutcome RunPlainWrite(CManagementCallFrame& frame, Stub stub, List* list)
     });
 }
 
+// A view or view-profile tree of `type` (1 private, 0 shared) in one commit;
+// once the server took it, the tree is cached as the tree read's reply
+// (`member` of GetReply) under `typeId`, where the cache loads find it.
+template <class SetReply, class GetReply, class Folder, class Stub>
+SWriteOutcome WriteTree(CManagementCallFrame& frame, int type, Folder* folder, Stub stub, Folder* GetReply::*member,
+                        CServerSettingCache& cache, int typeId)
+{
+    const SWriteOutcome outcome = RunSingleWrite(frame, [&](soap* ctx, const char* endpoint, unsigned id) {
+        SetReply reply;
+        return stub(ctx, endpoint, nullptr, frame.SessionId(), id, type, folder, &reply);
+    });
+    if (outcome.ok) {
+        GetReply cached;
+        cached.*member = folder;
+        cache.SaveSoapObject(typeId, &cached, static_cast<quint64>(type));
+    }
+    return outcome;
+}
+
 } // namespace
 
 // ---- matrices ----
@@ -302,18 +320,11 @@ bool CManagementServerAgentTwoX::DoSaveMatrixs(const std::vector<MatrixInfo>& ma
 bool CManagementServerAgentTwoX::SaveViewTree(int type, CViewFolderWrapper* views, int& code)
 {
     CManagementCallFrame frame = WriteFrame();
-    soap* ctx = frame.Context();
-    ms::ViewFolder* folder = ctx ? ms::soap_new_ViewFolder(ctx) : nullptr;
-    FillServerViewFolder(views, folder, ctx);
-    const SWriteOutcome outcome = RunSingleWrite(frame, [&](soap* c, const char* endpoint, unsigned id) {
-        ms::np__setViewTreeResponse reply;
-        return ms::soap_call_np__setViewTree(c, endpoint, nullptr, frame.SessionId(), id, type, folder, &reply);
-    });
-    if (outcome.ok) {
-        ms::np__getViewTreeResponse cached;
-        cached.viewFolder = folder;
-        SettingCache().SaveSoapObject(kTypeViewTree, &cached, static_cast<quint64>(type));
-    }
+    ms::ViewFolder* folder = frame.Context() ? ms::soap_new_ViewFolder(frame.Context()) : nullptr;
+    FillServerViewFolder(views, folder, frame.Context());
+    const SWriteOutcome outcome = WriteTree<ms::np__setViewTreeResponse>(
+        frame, type, folder, ms::soap_call_np__setViewTree, &ms::np__getViewTreeResponse::viewFolder, SettingCache(),
+        kTypeViewTree);
     code = outcome.code;
     return outcome.ok;
 }
@@ -337,19 +348,11 @@ bool CManagementServerAgentTwoX::DoSaveSharedViews(CViewFolderWrapper* views)
 bool CManagementServerAgentTwoX::SaveViewProfileTree(int type, CViewProfileFolderWrapper* profiles, int& code)
 {
     CManagementCallFrame frame = WriteFrame();
-    soap* ctx = frame.Context();
-    ms::ViewProfileFolder* folder = ctx ? ms::soap_new_ViewProfileFolder(ctx) : nullptr;
-    FillServerViewProfileFolder(profiles, folder, ctx);
-    const SWriteOutcome outcome = RunSingleWrite(frame, [&](soap* c, const char* endpoint, unsigned id) {
-        ms::np__setViewProfileTreeResponse reply;
-        return ms::soap_call_np__setViewProfileTree(c, endpoint, nullptr, frame.SessionId(), id, type, folder,
-                                                    &reply);
-    });
-    if (outcome.ok) {
-        ms::np__getViewProfileTreeResponse cached;
-        cached.viewProfileFolder = folder;
-        SettingCache().SaveSoapObject(kTypeViewProfileTree, &cached, static_cast<quint64>(type));
-    }
+    ms::ViewProfileFolder* folder = frame.Context() ? ms::soap_new_ViewProfileFolder(frame.Context()) : nullptr;
+    FillServerViewProfileFolder(profiles, folder, frame.Context());
+    const SWriteOutcome outcome = WriteTree<ms::np__setViewProfileTreeResponse>(
+        frame, type, folder, ms::soap_call_np__setViewProfileTree, &ms::np__getViewProfileTreeResponse::viewProfileFolder,
+        SettingCache(), kTypeViewProfileTree);
     code = outcome.code;
     return outcome.ok;
 }

@@ -25,6 +25,7 @@
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/agent/support/ProgressCapture.h"
+#include "tests/agent/support/TwoXTestAgent.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
 
@@ -32,12 +33,9 @@ namespace {
 
 namespace ms = XavoVorunManagementService;
 
-class TwoXAgent : public CManagementServerAgentTwoX {
+class TwoXAgent : public xatest::TwoXTestAgent {
 public:
-    using CManagementServerAgentTwoX::CManagementServerAgentTwoX;
-    bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return true; }
-    bool HasPrivilege(int, int) override { return true; }
-    using CDeviceAgent::SetDeviceId;
+    using TwoXTestAgent::TwoXTestAgent;
     using CManagementServerAgentTwoX::LoadEMapsFromCache;
     using CManagementServerAgentTwoX::LoadPanoramasFromCache;
     using CManagementServerAgentTwoX::LoadPrivateViewProfilesFromCache;
@@ -112,11 +110,7 @@ protected:
         ms::np__beginCommitResponse begin;
         begin.commitId = kCommitId;
         server.Fake().SetReply("beginCommit", begin);
-        const std::string endpoint = server.Endpoint();
-        agent.SetConnection("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)), 1, 1);
-        agent.SetCredentials("admin", "pw");
-        agent.SetSessionId(7);
-        agent.SetDeviceId(1);
+        agent.ConnectTo(server.Endpoint());
         agent.SetCacheFile(QString::fromStdString(dir.File("cache")), "server1");
     }
 

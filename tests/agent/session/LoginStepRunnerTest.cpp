@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "agent/devices/DeviceAgent.h"
-#include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ServerAgent.h"
 #include "agent/session/LoginStepRunner.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
+#include "tests/agent/support/TwoXTestAgent.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 
 namespace {
@@ -207,13 +207,7 @@ TEST_F(StepRunners, StepCodesMakeTheirRequests)
 
     // The management server itself for a master-only step.
     xatest::FakeDeviceManager withManagement;
-    class Agent : public CManagementServerAgentTwoX {
-    public:
-        using CManagementServerAgentTwoX::CManagementServerAgentTwoX;
-        bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return true; }
-        bool HasPrivilege(int, int) override { return true; }
-        using CDeviceAgent::SetDeviceId;
-    } agent(&withManagement);
+    xatest::TwoXTestAgent agent(&withManagement);
     agent.SetDeviceId(11);
     withManagement.managementAgent = &agent;
     CProtocolHandler master(&withManagement, &getter);
@@ -313,18 +307,8 @@ TEST(StepRunnersEndToEnd, PostLoginAndBackgroundListsRunAgainstTheServer)
     xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
     server.AcceptSession(7);
     xatest::FakeDeviceManager manager;
-    class Agent : public CManagementServerAgentTwoX {
-    public:
-        using CManagementServerAgentTwoX::CManagementServerAgentTwoX;
-        bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return true; }
-        bool HasPrivilege(int, int) override { return true; }
-        using CDeviceAgent::SetDeviceId;
-    } agent(&manager);
-    const std::string endpoint = server.Endpoint();
-    agent.SetConnection("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)), 1, 1);
-    agent.SetCredentials("admin", "pw");
-    agent.SetSessionId(7);
-    agent.SetDeviceId(1);
+    xatest::TwoXTestAgent agent(&manager);
+    agent.ConnectTo(server.Endpoint());
     manager.managementAgent = &agent;
     manager.allServerAgents = {&agent};
     manager.serverAgents = {{1, &agent}};
