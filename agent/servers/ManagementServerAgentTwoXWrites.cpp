@@ -125,19 +125,26 @@ void FillSchedules(const std::vector<SLogonScheduleItem>& schedules, ms::Attribu
     }
 }
 
+// The fields users and user groups share.
+template <class Record, class Item>
+void FillAccount(const Item& item, Record& record)
+{
+    record.id = item.id;
+    record.info = item.info;
+    record.name = item.name;
+    record.defaultDataType = item.defaultDataType;
+    record.enable = item.enable;
+    record.isLogOnSchedule = item.isLogOnSchedule;
+    record.roleId = item.roleId;
+    FillSchedules(item.logonSchedules, record.logonSchedules);
+}
+
 ms::UserGroupList* MakeGroupList(soap* ctx, const std::vector<SUserGroupItem>& groups)
 {
     ms::UserGroupList* list = ms::soap_new_UserGroupList(ctx);
     for (const SUserGroupItem& group : groups) {
         ms::UserGroup* record = ms::soap_new_UserGroup(ctx);
-        record->id = group.id;
-        record->info = group.info;
-        record->name = group.name;
-        record->defaultDataType = group.defaultDataType;
-        record->enable = group.enable;
-        record->isLogOnSchedule = group.isLogOnSchedule;
-        record->roleId = group.roleId;
-        FillSchedules(group.logonSchedules, record->logonSchedules);
+        FillAccount(group, *record);
         list->item.push_back(record);
     }
     return list;
@@ -148,17 +155,10 @@ ms::UserList* MakeUserList(soap* ctx, const std::vector<SUserItem>& users)
     ms::UserList* list = ms::soap_new_UserList(ctx);
     for (const SUserItem& user : users) {
         ms::User* record = ms::soap_new_User(ctx);
-        record->id = user.id;
-        record->info = user.info;
-        record->name = user.name;
-        record->defaultDataType = user.defaultDataType;
-        record->enable = user.enable;
+        FillAccount(user, *record);
         record->password = user.password;
         record->isSameAsUserGroup = user.isSameAsUserGroup;
         record->whichUserGroup = user.whichUserGroup;
-        record->isLogOnSchedule = user.isLogOnSchedule;
-        record->roleId = user.roleId;
-        FillSchedules(user.logonSchedules, record->logonSchedules);
         list->item.push_back(record);
     }
     return list;

@@ -77,23 +77,31 @@ std::vector<SLogonScheduleItem> Schedules(const QJsonValue& value)
     return schedules;
 }
 
+// The fields users and user groups share.
+template <class Item>
+Item Account(const QJsonObject& object)
+{
+    Item item;
+    item.id = Id(object["id"]);
+    item.info = Text(object, "info");
+    item.name = Text(object, "name");
+    item.defaultDataType = static_cast<quint8>(object["defaultDataType"].toInt());
+    item.enable = object["enable"].toBool();
+    item.isLogOnSchedule = object["isLogOnSchedule"].toBool();
+    item.roleId = Id(object["roleId"]);
+    item.logonSchedules = Schedules(object["logonSchedules"]);
+    return item;
+}
+
 std::vector<SUserItem> Users(const QJsonValue& value)
 {
     std::vector<SUserItem> users;
     for (const QJsonValue& entry : value.toArray()) {
         const QJsonObject object = entry.toObject();
-        SUserItem user;
-        user.id = Id(object["id"]);
-        user.info = Text(object, "info");
-        user.name = Text(object, "name");
-        user.defaultDataType = static_cast<quint8>(object["defaultDataType"].toInt());
-        user.enable = object["enable"].toBool();
+        SUserItem user = Account<SUserItem>(object);
         user.password = Text(object, "password");
         user.isSameAsUserGroup = object["isSameAsUserGroup"].toBool();
         user.whichUserGroup = Id(object["whichUserGroup"]);
-        user.isLogOnSchedule = object["isLogOnSchedule"].toBool();
-        user.roleId = Id(object["roleId"]);
-        user.logonSchedules = Schedules(object["logonSchedules"]);
         users.push_back(std::move(user));
     }
     return users;
@@ -102,19 +110,8 @@ std::vector<SUserItem> Users(const QJsonValue& value)
 std::vector<SUserGroupItem> Groups(const QJsonValue& value)
 {
     std::vector<SUserGroupItem> groups;
-    for (const QJsonValue& entry : value.toArray()) {
-        const QJsonObject object = entry.toObject();
-        SUserGroupItem group;
-        group.id = Id(object["id"]);
-        group.info = Text(object, "info");
-        group.name = Text(object, "name");
-        group.defaultDataType = static_cast<quint8>(object["defaultDataType"].toInt());
-        group.enable = object["enable"].toBool();
-        group.isLogOnSchedule = object["isLogOnSchedule"].toBool();
-        group.roleId = Id(object["roleId"]);
-        group.logonSchedules = Schedules(object["logonSchedules"]);
-        groups.push_back(std::move(group));
-    }
+    for (const QJsonValue& entry : value.toArray())
+        groups.push_back(Account<SUserGroupItem>(entry.toObject()));
     return groups;
 }
 
