@@ -48,9 +48,8 @@ void WipeText(std::string& text)
 }
 
 struct SWriteOutcome {
-    bool begun = false; // np:beginCommit succeeded
-    bool ok = false;    // the write succeeded
-    int code = 0;       // the write's result code, or beginCommit's
+    bool ok = false; // the write succeeded
+    int code = 0;    // the write's result code, or beginCommit's
 };
 
 // np:beginCommit on the frame; false (with its code) when it failed.
@@ -99,7 +98,6 @@ SWriteOutcome RunSingleWrite(CManagementCallFrame& frame, Write&& write)
     unsigned commitId = 0;
     if (!BeginCommit(frame, commitId, outcome.code))
         return outcome;
-    outcome.begun = true;
     outcome.code = CallWrite(frame, commitId, outcome.ok, write);
     EndCommitQuietly(frame, commitId);
     return outcome;
