@@ -249,6 +249,37 @@ TEST_F(TwoXPtz, MotionCommandsCarryTheirClassTheHeaderAndTheirAxes)
     EXPECT_TRUE(emitted.Take().empty());
 }
 
+// Requests queued through the device-unit interface reach the server in
+// order from the agent's thread; a waiting preset read queued last returns
+// after all of them.
+TEST_F(TwoXPtz, QueuedDeviceUnitRequestsReachTheServerInOrder)
+{
+    SPatrolSettings settings;
+    settings.patrols.append({"p", true, 10, {{3, 4}}});
+    agent.PtzMove(kDevice, 1700000000, 222, 3, 0, 1, 0, 0);
+    agent.SetPreset(kDevice, 1700000000, 222, 3, 5, "porch");
+    agent.RemovePreset(kDevice, 1700000000, 222, 3, 5);
+    agent.SetPatrolSettings(kDevice, settings);
+    agent.SetPTZControlLock(kDevice, true);
+    agent.GetPresets(kDevice, true);
+    EXPECT_EQ(Forms(), (std::vector<std::string>{
+                           PtzForm("Continuous", "tilt(direction=Up speedLevel=50)"),
+                           PtzForm("PresetSet", "presetNo=5 presetName=porch"),
+                           PtzForm("PresetClear", "presetNo=5"),
+                           MotorForm("getPtzPreset"),
+                           MotorForm("setPtzPatrol", "patrolList(item(name=p autoContiuePatrol=true patrolIdleTime=10 "
+                                                     "presetList(item(presetNo=3 presetDuration=4))))"),
+                           MotorForm("lockPtzMotor"),
+                           MotorForm("getPtzPreset"),
+                       }));
+    const std::string ids = "1000," + kTargetText + ",7";
+    EXPECT_EQ(emitted.Take(), (std::vector<std::string>{
+                                  "SetPresetsFinished 1000", "RemovePresetsFinished 1000", "GetPresetsFinished 1000",
+                                  "SetPatrolSettingsFinished " + ids,
+                                  "SetPTZControlLockFinished " + kTargetText + ",7 true PTZ was lock true",
+                                  "GetPresetsFinished 1000"}));
+}
+
 // Credentials go only as HTTP Basic; the texts the agent writes hold neither
 // them nor the bodies.
 TEST_F(TwoXPtz, CredentialsTravelAsHttpBasicOnly)
