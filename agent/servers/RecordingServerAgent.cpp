@@ -390,6 +390,16 @@ int CRecordingServerAgent::GetPtzSpeedLevel(qulonglong deviceId)
     return m_speedLevels.value(deviceId, -1);
 }
 
+int CRecordingServerAgent::GetOrStorePtzSpeedLevel(qulonglong deviceId, int defaultLevel)
+{
+    const QMutexLocker lock(&m_presetLock);
+    const auto found = m_speedLevels.constFind(deviceId);
+    if (found != m_speedLevels.constEnd())
+        return found.value();
+    m_speedLevels.insert(deviceId, defaultLevel);
+    return defaultLevel;
+}
+
 SPresetList CRecordingServerAgent::GetPresets(qulonglong deviceId, bool wait)
 {
     if (wait) {

@@ -189,6 +189,9 @@ public:
     // The stored level, -1 when the device has none; for the variants'
     // movement commands.
     int GetPtzSpeedLevel(qulonglong deviceId);
+    // The stored level; when the device has none, stores `defaultLevel` for
+    // it first and returns that. One step under the preset lock.
+    int GetOrStorePtzSpeedLevel(qulonglong deviceId, int defaultLevel);
 
     // Video logs. A query for `devices` over [start, end]; the device
     // manager passes log kind 3. Queries run one at a time, in arrival
