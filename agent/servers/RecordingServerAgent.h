@@ -217,6 +217,12 @@ protected:
     // Request 3: frees the finished video-log query and starts the next.
     virtual void RunVideoLogStep();
 
+    // The bookmark cache of the variants that keep one: per camera device
+    // id, its bookmarks in the order the server listed them or they were
+    // added. Only under the bookmark lock, never held across a call.
+    QMutex m_bookmarkLock;
+    std::map<quint64, std::vector<SBookmarkItem>> m_bookmarks;
+
 private:
     struct SPresetWaiter;
     class CPresetWakeToken;
