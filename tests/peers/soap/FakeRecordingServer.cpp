@@ -19,9 +19,12 @@ public:
     {
         // The request as it came, before the binding reads it.
         this->soap->user = this;
-        this->soap->fpreparerecv = [](struct soap* context, const char* bytes, size_t length) {
-            static_cast<Impl*>(context->user)->m_body.append(bytes, length);
-            return SOAP_OK;
+        m_receive = this->soap->frecv;
+        this->soap->frecv = [](struct soap* context, char* bytes, size_t length) {
+            Impl* self = static_cast<Impl*>(context->user);
+            const size_t got = self->m_receive(context, bytes, length);
+            self->m_body.append(bytes, got);
+            return got;
         };
         Start(m_bindAddress.c_str());
     }
@@ -364,8 +367,9 @@ private:
     FakeGate m_gate;
     CallObserver m_observer;
     std::string m_bindAddress;
-    // The body of the request being served; only the serving thread.
+    // The bytes of the request being served; only the serving thread.
     std::string m_body;
+    size_t (*m_receive)(struct soap*, char*, size_t) = nullptr;
 };
 
 FakeRecordingServer::FakeRecordingServer(const std::string& bindAddress)
