@@ -637,8 +637,7 @@ void CRecordingServerAgent::AddVideoLogQuery(SVideoLogQuery* query, int logKind)
 {
     if (query == nullptr)
         return;
-    FillConnectSession(query->session, 0);
-    query->session.targetServerId = GetOriginalServerId();
+    FillVideoLogSession(query->session);
     bool wasIdle = false;
     {
         const QMutexLocker lock(&m_videoLogLock);
@@ -648,6 +647,12 @@ void CRecordingServerAgent::AddVideoLogQuery(SVideoLogQuery* query, int logKind)
     }
     if (wasIdle)
         PushRequest({kRequestVideoLogStep, QVariant(), QVariant(), nullptr});
+}
+
+void CRecordingServerAgent::FillVideoLogSession(SConnectSessionInfo& session)
+{
+    FillConnectSession(session, 0);
+    session.targetServerId = GetOriginalServerId();
 }
 
 void CRecordingServerAgent::FreeVideoLogQuery(SVideoLogQuery* query)
