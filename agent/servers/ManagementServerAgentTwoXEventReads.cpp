@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <set>
+#include <utility>
 
 #include <stdsoap2.h>
 
@@ -89,9 +90,13 @@ int CManagementServerAgentTwoX::RemotelyGetCustomEventList()
     for (IIVSServerAgent* agent : m_owner->GetIVSServerAgents())
         if (agent)
             serverIds.push_back(agent->GetDeviceId());
-    CManagementCallFrame frame = ReadFrame("getCustomEventList");
-    frame.PrintBegin();
+    // A context per call (gSOAP drops the credentials after each); the begin
+    // line once.
+    bool first = true;
     for (quint64 serverId : serverIds) {
+        CManagementCallFrame frame = ReadFrame("getCustomEventList");
+        if (std::exchange(first, false))
+            frame.PrintBegin();
         ms::BITS64_IDList sources;
         ms::np__getCustomEventListResponse reply;
         int status = SOAP_EOM;
@@ -119,9 +124,11 @@ int CManagementServerAgentTwoX::RemotelyGetEdgeEventList()
     for (IRecordingServerAgent* agent : m_owner->GetRecordingServerAgents())
         if (auto* server = dynamic_cast<IDeviceAgent*>(agent))
             serverIds.push_back(server->GetDeviceId());
-    CManagementCallFrame frame = ReadFrame("getEdgeEventList");
-    frame.PrintBegin();
+    bool first = true;
     for (quint64 serverId : serverIds) {
+        CManagementCallFrame frame = ReadFrame("getEdgeEventList");
+        if (std::exchange(first, false))
+            frame.PrintBegin();
         ms::BITS64_IDList sources;
         ms::np__getEdgeEventListResponse reply;
         int status = SOAP_EOM;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <stdsoap2.h>
 
@@ -269,11 +270,14 @@ int CManagementServerAgentTwoX::RemotelyGetMatrixList(const std::vector<quint64>
         for (const ms::SysConfigReadBasicSimpleItem* item : list.matrixList->item)
             if (item)
                 ids.id.push_back(item->id);
+    // The second call on a context of its own: gSOAP drops the credentials
+    // after each call. No begin line for it.
+    CManagementCallFrame matrixFrame = ReadFrame("getMatrixs");
     ms::np__getMatrixsResponse reply;
-    status = frame.Context() ? ms::soap_call_np__getMatrixs(frame.Context(), frame.Endpoint(), nullptr,
-                                                            frame.SessionId(), &ids, &reply)
-                             : SOAP_EOM;
-    code = frame.Finish(status);
+    status = matrixFrame.Context() ? ms::soap_call_np__getMatrixs(matrixFrame.Context(), matrixFrame.Endpoint(),
+                                                                  nullptr, matrixFrame.SessionId(), &ids, &reply)
+                                   : SOAP_EOM;
+    code = matrixFrame.Finish(status);
     if (status != SOAP_OK)
         return code;
     if (reply.matrixList)
@@ -366,8 +370,8 @@ int CManagementServerAgentTwoX::GetConfigRecordingSchedule(quint64 serverId, con
         for (IDeviceAgent* agent : m_owner->GetDeviceAgentsOfServer(serverId))
             if (dynamic_cast<ICameraAgent*>(agent))
                 cameras.push_back(agent->GetDeviceId());
-    CManagementCallFrame frame = ReadFrame("getConfigRecordingSchedule");
     for (quint64 cameraId : cameras) {
+        CManagementCallFrame frame = ReadFrame("getConfigRecordingSchedule");
         ms::DeviceIDItem id{};
         id.server = serverId;
         id.device = cameraId;
@@ -435,10 +439,14 @@ int CManagementServerAgentTwoX::RemotelyGetMetadataSourceNodeAdditionalParameter
     for (IMetadataServerAgent* agent : m_owner->GetMetadataServerAgents())
         if (agent)
             serverIds.push_back(agent->GetDeviceId());
-    CManagementCallFrame frame = ReadFrame("getMetadataSourceNodeAdditionalParameter");
-    frame.PrintBegin();
     std::map<DeviceKey, SMetadataNodeOsdInfo> parameters;
+    bool first = true;
     for (quint64 serverId : serverIds) {
+        // A context per call (gSOAP drops the credentials after each); the
+        // begin line once.
+        CManagementCallFrame frame = ReadFrame("getMetadataSourceNodeAdditionalParameter");
+        if (std::exchange(first, false))
+            frame.PrintBegin();
         ms::BITS64_IDList nodes;
         ms::np__getMetadataSourceNodeAdditionalParameterResponse reply;
         int status = SOAP_EOM;
