@@ -119,6 +119,15 @@ public:
     virtual bool HasDeviceEventKind(int eventId, quint64 serverId, quint64 deviceId);
     QSet<int> GetEventCategoryMap() override { return {0, 1, 2, 3, 4, 5, 6}; }
     int RemotelyGetMetadataSourceNodeAdditionalParameter();
+    // Per metadata server; a failed server is skipped. The code of the last
+    // call (1000 with no server).
+    int RemotelyGetMetadataSourceNodeTag();
+    // The first form below server version 3.1.0.0, else (also for an empty
+    // or unreadable info text) the second; stops at the first failed call,
+    // and then neither hands anything on nor signals.
+    int RemotelyGetSupportMetadataPluginInfo();
+    // Per analytics server; a failed server is skipped. Always 1000.
+    int RemotelyGetMetadataDisplayOption();
     int RemotelyGetMatrixList(const std::vector<quint64>& matrixIds);
     int RemotelyGetManagementVolume();
     int RemotelyGetCurrentRole();
@@ -184,5 +193,7 @@ private:
     QMutex m_serveModeLock;
     std::map<quint64, int> m_serveModes;
     // Reads of events, metadata, roles, users
+    int ReadMetadataPluginInfo();
+    int ReadMetadataPluginInfoV2();
     std::function<QDateTime()> m_utcClock = [] { return QDateTime::currentDateTimeUtc(); };
 };

@@ -167,10 +167,16 @@ int CManagementServerAgentTwoX::DoGetRemoteInfo(int code)
         return RemotelyGetCustomEventList();
     case 22:
         return RemotelyGetEdgeEventList();
+    case 23:
+        return RemotelyGetMetadataSourceNodeTag();
     case 24:
         return RemotelyGetManagementVolume();
     case 25:
         return RemotelyGetFailoverLog();
+    case 27:
+        return RemotelyGetSupportMetadataPluginInfo();
+    case 28:
+        return RemotelyGetMetadataDisplayOption();
     case 30:
         return RemotelyGetUserList();
     case 31:

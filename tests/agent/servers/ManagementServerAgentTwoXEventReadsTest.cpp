@@ -17,12 +17,32 @@ namespace {
 using namespace xatest;
 using Kind = IServerAgent::ERemotelyGotDataType;
 
+// A metadata server agent that keeps what it is handed.
 class MetadataServer : public CServerAgent, public IMetadataServerAgent {
 public:
     explicit MetadataServer(quint64 id) { SetDeviceId(id); }
     ~MetadataServer() override { StopAgentThread(); }
     void RefreshServerBasicStatus() override {}
-    bool HasPluginInfo(const std::string&) const override { return false; }
+    bool HasPluginInfo(const std::string& kind) const override { return plugins.count(kind) > 0; }
+    void SetPluginInfoMap(const std::map<std::string, std::string>& table) override
+    {
+        plugins = table;
+        ++pluginUpdates;
+    }
+    void SetSourceNodeTags(const std::string& node, const std::vector<std::pair<QString, int>>& list) override
+    {
+        tags[node] = list;
+    }
+    void SetDisplayOptions(const std::string& node,
+                           const std::vector<std::pair<std::string, std::string>>& list) override
+    {
+        options[node] = list;
+    }
+
+    std::map<std::string, std::string> plugins;
+    int pluginUpdates = 0;
+    std::map<std::string, std::vector<std::pair<QString, int>>> tags;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> options;
 };
 
 class AnalyticsServer : public CServerAgent, public IIVSServerAgent {
@@ -280,6 +300,156 @@ TEST_F(EventReads, DeviceEventKindsAndCategories)
     for (const Case& c : cases)
         EXPECT_EQ(agent.HasDeviceEventKind(c.eventId, c.server, c.device), c.has) << c.eventId << " " << c.device;
     EXPECT_EQ(agent.GetEventCategoryMap(), (QSet<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+using MetadataReads = TwoXReadTest;
+
+ms::SupportMetadataPluginItem_V2 PluginV2(const std::string& id, const std::string& name)
+{
+    ms::SupportMetadataPluginItem_V2 item;
+    item.pluginId = id;
+    item.pluginData.displayName = name;
+    return item;
+}
+
+TEST_F(MetadataReads, PluginFormFollowsTheServerVersion)
+{
+    MetadataServer metadata(7);
+    manager.metadataAgents = {{7, &metadata}};
+    ms::np__getSupportMetadataPluginInfoResponse first;
+    first.supportMetadataPluginList.item.resize(2);
+    first.supportMetadataPluginList.item[0].pluginId = "lpr";
+    first.supportMetadataPluginList.item[0].pluginData.displayName = "Plates";
+    first.supportMetadataPluginList.item[1].pluginId = "lpr";
+    first.supportMetadataPluginList.item[1].pluginData.displayName = "Plates 2";
+    server.Fake().SetReply("getSupportMetadataPluginInfo", first);
+    DataSignals remote(agent);
+    struct Case {
+        const char* info;
+        const char* operation;
+    } cases[] = {
+        {"3.0.9.9", "getSupportMetadataPluginInfo"},   {"3.1.0.0", "getSupportMetadataPluginInfoV2"},
+        {"3.2.0.2", "getSupportMetadataPluginInfoV2"}, {"", "getSupportMetadataPluginInfoV2"},
+        {"2.1.4.0", "getSupportMetadataPluginInfo"},
+    };
+    for (const Case& c : cases) {
+        agent.SetInfoText(c.info);
+        const std::size_t before = server.Calls().size();
+        EXPECT_EQ(agent.GetRemoteInfo(27), 1000) << c.info;
+        ASSERT_EQ(server.Calls().size(), before + 1) << c.info;
+        EXPECT_EQ(server.Calls().back().operation, c.operation) << c.info;
+    }
+    // The later item of one id wins.
+    agent.SetInfoText("3.0.9.9");
+    ASSERT_EQ(agent.GetRemoteInfo(27), 1000);
+    EXPECT_EQ(metadata.plugins, (std::map<std::string, std::string>{{"lpr", "Plates 2"}}));
+    EXPECT_EQ(remote.kinds, std::vector<int>(6, Kind::MetadataDisplayOption));
+
+    server.FailWith("getSupportMetadataPluginInfo", 1017, "busy");
+    remote.kinds.clear();
+    EXPECT_EQ(agent.GetRemoteInfo(27), 1017);
+    EXPECT_TRUE(remote.kinds.empty());
+}
+
+TEST_F(MetadataReads, SecondFormHandsNothingOnUnlessEveryTargetAnswers)
+{
+    MetadataServer metadata(7);
+    MetadataServer attached(8);
+    AnalyticsServer analytics(8);
+    AnalyticsServer alone(9);
+    manager.metadataAgents = {{7, &metadata}, {8, &attached}};
+    manager.ivsAgents = {{8, &analytics}, {9, &alone}};
+    ms::SupportMetadataPluginManagerItem_V2 managerItem;
+    managerItem.supportMetadataPluginList.item = {PluginV2("lpr", "Plates"), PluginV2("crowd", "Crowds")};
+    ms::np__getSupportMetadataPluginInfoV2Response reply;
+    reply.supportMetadataPluginManagerList.item = {managerItem};
+    server.Fake().SetReply("getSupportMetadataPluginInfoV2", reply);
+    DataSignals remote(agent);
+
+    FailCalls("getSupportMetadataPluginInfoV2", {1}, 1017);
+    EXPECT_EQ(agent.RemotelyGetSupportMetadataPluginInfo(), 1017);
+    EXPECT_EQ(metadata.pluginUpdates + attached.pluginUpdates, 0);
+    EXPECT_TRUE(remote.kinds.empty());
+
+    PassCalls();
+    const std::size_t before = server.Calls().size();
+    EXPECT_EQ(agent.RemotelyGetSupportMetadataPluginInfo(), 1000);
+    // 7, 8, and the analytics server 8 for the metadata server 8; not 9.
+    std::vector<std::string> ids;
+    for (std::size_t i = before; i < server.Calls().size(); ++i) {
+        const std::string& request = server.Calls()[i].request;
+        const auto at = request.find("<serverId>");
+        ids.push_back(request.substr(at + 10, request.find('<', at + 10) - at - 10));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"7", "8", "8"}));
+    EXPECT_EQ(metadata.pluginUpdates, 1);
+    EXPECT_EQ(attached.pluginUpdates, 1);
+    EXPECT_EQ(attached.plugins, (std::map<std::string, std::string>{{"crowd", "Crowds"}, {"lpr", "Plates"}}));
+    EXPECT_EQ(remote.kinds, std::vector<int>{Kind::MetadataDisplayOption});
+}
+
+TEST_F(MetadataReads, TagsOptionsAndNodeParametersSkipAFailedServer)
+{
+    MetadataServer first(7);
+    MetadataServer second(8);
+    AnalyticsServer analytics(8);
+    manager.metadataAgents = {{7, &first}, {8, &second}};
+    manager.ivsAgents = {{8, &analytics}};
+    ms::SourceNodeTagItem node;
+    node.pluginNodeId = "node-1";
+    node.tagList.item.resize(3);
+    const unsigned char formats[] = {0, 1, 7};
+    for (int i = 0; i < 3; ++i) {
+        node.tagList.item[static_cast<std::size_t>(i)].name = "tag" + std::to_string(i);
+        node.tagList.item[static_cast<std::size_t>(i)].format = formats[i];
+    }
+    ms::np__getMetadataSourceNodeTagResponse tags;
+    tags.sourceNodeTagList.item = {node};
+    server.Fake().SetReply("getMetadataSourceNodeTag", tags);
+    DataSignals remote(agent);
+
+    // The code of the last call: a failed first server is skipped.
+    FailCalls("getMetadataSourceNodeTag", {0}, 1017);
+    EXPECT_EQ(agent.GetRemoteInfo(23), 1000);
+    EXPECT_TRUE(first.tags.empty());
+    ASSERT_EQ(second.tags.count("node-1"), 1u);
+    EXPECT_EQ(second.tags["node-1"],
+              (std::vector<std::pair<QString, int>>{{"tag0", 0}, {"tag1", 1}, {"tag2", -1}}));
+    FailCalls("getMetadataSourceNodeTag", {1}, 1017);
+    EXPECT_EQ(agent.GetRemoteInfo(23), 1017);
+
+    ms::SourceNodeDisplayOptionItem display;
+    display.pluginNodeId = "node-2";
+    display.displayOptionList.item.resize(1);
+    display.displayOptionList.item[0].option = "plate";
+    display.displayOptionList.item[0].tag = "tag0";
+    ms::np__getMetadataDisplayOptionResponse options;
+    options.sourceNodeDisplayOptionList.item = {display};
+    server.Fake().SetReply("getMetadataDisplayOption", options);
+    PassCalls();
+    EXPECT_EQ(agent.GetRemoteInfo(28), 1000);
+    EXPECT_EQ(second.options["node-2"], (std::vector<std::pair<std::string, std::string>>{{"plate", "tag0"}}));
+    EXPECT_NE(server.Fake().LastRequest("getMetadataDisplayOption").find("<managerId>8</managerId>"),
+              std::string::npos);
+
+    ms::MetadataNodeInfo info;
+    info.deviceId = 70;
+    info.osdInfo.font = "Arial";
+    info.osdInfo.fontSize = 14;
+    info.osdInfo.displayZone.width = 0.5f;
+    ms::np__getMetadataSourceNodeAdditionalParameterResponse parameters;
+    parameters.metadataNodeInfoList.item = {info};
+    server.Fake().SetReply("getMetadataSourceNodeAdditionalParameter", parameters);
+    FailCalls("getMetadataSourceNodeAdditionalParameter", {0}, 1017);
+    EXPECT_EQ(agent.GetRemoteInfo(4), 1000);
+    ASSERT_EQ(manager.metadataNodeParameters.size(), 1u);
+    const SMetadataNodeOsdInfo& osd = manager.metadataNodeParameters.at({8, 70});
+    EXPECT_EQ(osd.fontName, "Arial");
+    EXPECT_EQ(osd.value1, 14);
+    EXPECT_FLOAT_EQ(osd.value9, 0.5f);
+    EXPECT_EQ(remote.kinds, (std::vector<int>{Kind::MetadataSourceNodeTags, Kind::MetadataSourceNodeTags,
+                                              Kind::MetadataDisplayOption,
+                                              Kind::MetadataSourceNodeAdditionalParameters}));
 }
 
 } // namespace

@@ -25,6 +25,7 @@ class TwoXReadAgent : public CManagementServerAgentTwoX {
 public:
     using CManagementServerAgentTwoX::CManagementServerAgentTwoX;
     using CDeviceAgent::SetDeviceId;
+    using CServerAgent::SetInfoText;
     using CManagementServerAgent::m_roleLoaded;
 };
 
