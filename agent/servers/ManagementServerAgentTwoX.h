@@ -9,9 +9,12 @@
 // The remote-info reads by step code (ManagementServerAgentTwoXReads.cpp):
 // servers, device trees, e-maps, panoramas, views, view profiles, layouts,
 // device groups and launchers; and the cache loads of what those reads saved.
-// The writes, the privilege checks and the e-map image agent come with their
-// own pieces; until then the base answers, and the e-map image agent slot
-// stays empty (the base answers the e-map id-list reads with 1000 then).
+// The reads of events, metadata, roles, rights and users, the queued reads
+// and the privilege checks have files of their own (...TwoXEventReads.cpp,
+// ...TwoXMetadataReads.cpp, ...TwoXRoleReads.cpp, ...TwoXUserReads.cpp).
+// The writes and the e-map image agent come with their own pieces; until
+// then the base answers, and the e-map image agent slot stays empty (the base
+// answers the e-map id-list reads with 1000 then).
 #include <QDateTime>
 
 #include <functional>
