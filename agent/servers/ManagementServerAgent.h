@@ -48,10 +48,15 @@ struct SEMapIndicatorItem;
 struct SPrivilegeEntry {
     quint16 type = 0;
     std::vector<quint32> bitCodes;
+    std::string defaultBits;
 };
 
-// Called by the 2.x failover-log read with each log text.
-using FailoverLogCallback = void (*)(void* context, const std::string& text);
+namespace XavoVorunManagementService {
+struct FailoverLogList;
+}
+// Called by the 2.x failover-log read with the reply's failover log list; the
+// list dies with the call, so the receiver copies what it keeps.
+using FailoverLogCallback = void (*)(const XavoVorunManagementService::FailoverLogList& list, void* context);
 
 namespace xaagent {
 

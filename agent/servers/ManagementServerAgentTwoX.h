@@ -9,9 +9,15 @@
 // The remote-info reads by step code (ManagementServerAgentTwoXReads.cpp):
 // servers, device trees, e-maps, panoramas, views, view profiles, layouts,
 // device groups and launchers; and the cache loads of what those reads saved.
-// The writes, the privilege checks and the e-map image agent come with their
-// own pieces; until then the base answers, and the e-map image agent slot
-// stays empty (the base answers the e-map id-list reads with 1000 then).
+// The reads of events, metadata, roles, rights and users, the queued reads
+// and the privilege checks have files of their own (...TwoXEventReads.cpp,
+// ...TwoXMetadataReads.cpp, ...TwoXRoleReads.cpp, ...TwoXUserReads.cpp).
+// The writes and the e-map image agent come with their own pieces; until
+// then the base answers, and the e-map image agent slot stays empty (the base
+// answers the e-map id-list reads with 1000 then).
+#include <QDateTime>
+
+#include <functional>
 #include <list>
 #include <map>
 #include <string_view>
@@ -86,6 +92,66 @@ public:
     int RemotelyGetViewLayoutList();
     int RemotelyGetDeviceGroups();
     int RemotelyGetAPPLaunchers();
+
+    // Reads of events, metadata, roles, users
+    // (ManagementServerAgentTwoXEventReads.cpp, ...TwoXRoleReads.cpp,
+    // ...TwoXUserReads.cpp). Each returns the agent result code of its last
+    // server call unless its comment says otherwise.
+    // The queued reads (request types 46 to 58) run here; the rest go on to
+    // the base.
+    void HandleRequest(SServerAgentRequest request) override;
+    // Supported events: per-server names and entries, and the merged list.
+    int RemotelyGetSupportedEventActionList();
+    // One call per metadata, then analytics server; a failed server is
+    // skipped. Always 1000.
+    int RemotelyGetCustomEventList();
+    // One call per recording server; only active edge events. Always 1000.
+    int RemotelyGetEdgeEventList();
+    int RemotelyGetEventCouplesList();
+    // Server error 1036 counts as success (the reply as it came).
+    virtual int GetEventActionItemList(quint64 serverId, const std::vector<quint64>& deviceIds);
+    // Every server agent in turn; stops at the first result other than 1000.
+    int RemotelyGetEventActionItemsOfAllServers();
+    // Hands the failover log (start 0, end now plus one day) to the receiver.
+    int RemotelyGetFailoverLog();
+    // The clock of the failover-log read's end time (tests set their own).
+    void SetUtcClock(std::function<QDateTime()> clock) { m_utcClock = std::move(clock); }
+    using CManagementServerAgent::HasDeviceEventKind;
+    // Category 9 events always; others when the device's event-action
+    // records name the event.
+    virtual bool HasDeviceEventKind(int eventId, quint64 serverId, quint64 deviceId);
+    QSet<int> GetEventCategoryMap() override { return {0, 1, 2, 3, 4, 5, 6}; }
+    int RemotelyGetMetadataSourceNodeAdditionalParameter();
+    // Per metadata server; a failed server is skipped. The code of the last
+    // call (1000 with no server).
+    int RemotelyGetMetadataSourceNodeTag();
+    // The first form below server version 3.1.0.0, else (also for an empty
+    // or unreadable info text) the second; stops at the first failed call,
+    // and then neither hands anything on nor signals.
+    int RemotelyGetSupportMetadataPluginInfo();
+    // Per analytics server; a failed server is skipped. Always 1000.
+    int RemotelyGetMetadataDisplayOption();
+    int RemotelyGetMatrixList(const std::vector<quint64>& matrixIds);
+    int RemotelyGetManagementVolume();
+    int RemotelyGetCurrentRole();
+    int RemotelyGetRoleList();
+    int RemotelyGetAccessRightBitStreamTable();
+    int RemotelyGetCameraAssociateList();
+    // Per camera (all camera agents of the server when none are given); a
+    // failed camera is skipped. Always 1000.
+    virtual int GetConfigRecordingSchedule(quint64 serverId, const std::vector<quint64>& cameraIds);
+    int RemotelyGetSchedules();
+    // ids: the first is the server id (or matrix id), the second the device
+    // id. No role loaded: false.
+    bool CheckPrivilege(int category, int right, const std::vector<quint64>& ids) override;
+    bool HasPrivilege(int category, int right) override;
+    int RemotelyGetUserGroupList();
+    int RemotelyGetUserGroupMapping();
+    int RemotelyGetUserGroups(const std::vector<quint64>& groupIds);
+    int RemotelyGetUserList();
+    int RemotelyGetUsers(const std::vector<quint64>& userIds);
+    // Codes 1023 and 13 count as success.
+    int RemotelyGetWebBookmarks();
 
     // Wrappers to server records: the records they add are made in `ctx`
     // and owned by the record given (release the tree with the helpers of
@@ -180,4 +246,8 @@ private:
     bool SaveViewProfileTree(int type, CViewProfileFolderWrapper* profiles, int& code);
     // np:setConfigDefinedByClient of one named text; cached under (type, name).
     bool SaveClientDefinedText(unsigned type, int key, const std::string& text, int& code);
+    // Reads of events, metadata, roles, users
+    int ReadMetadataPluginInfo();
+    int ReadMetadataPluginInfoV2();
+    std::function<QDateTime()> m_utcClock = [] { return QDateTime::currentDateTimeUtc(); };
 };

@@ -121,9 +121,13 @@ int CManagementServerAgentTwoX::DoRequestRemoteInfo(const SRemoteInfoRequest& re
         return GetServerList(request.ids);
     case 2:
         return RemotelyGetDeviceLists(request.id, request.ids);
+    case 3:
+        return GetConfigRecordingSchedule(request.id, request.ids);
+    case 6:
+        return RemotelyGetMatrixList(request.ids);
+    case 19:
+        return GetEventActionItemList(request.id, request.ids);
     default:
-        // Schedules (3), matrices (6) and one server's event actions (19)
-        // come with their own reads; until then they read nothing.
         return kResultOk;
     }
 }
@@ -131,6 +135,14 @@ int CManagementServerAgentTwoX::DoRequestRemoteInfo(const SRemoteInfoRequest& re
 int CManagementServerAgentTwoX::DoGetRemoteInfo(int code)
 {
     switch (code) {
+    case 4:
+        return RemotelyGetMetadataSourceNodeAdditionalParameter();
+    case 5:
+        return RemotelyGetCameraAssociateList();
+    case 7:
+        return RemotelyGetAccessRightBitStreamTable();
+    case 8:
+        return RemotelyGetCurrentRole();
     case 9:
         return RemotelyGetPrivateViews();
     case 10:
@@ -145,8 +157,34 @@ int CManagementServerAgentTwoX::DoGetRemoteInfo(int code)
         return RemotelyGetEMapTreeList();
     case 15:
         return RemotelyGetPanoramaList();
+    case 18:
+        return RemotelyGetEventCouplesList();
+    case 19:
+        return RemotelyGetEventActionItemsOfAllServers();
+    case 20:
+        return RemotelyGetSupportedEventActionList();
+    case 21:
+        return RemotelyGetCustomEventList();
+    case 22:
+        return RemotelyGetEdgeEventList();
+    case 23:
+        return RemotelyGetMetadataSourceNodeTag();
+    case 24:
+        return RemotelyGetManagementVolume();
+    case 25:
+        return RemotelyGetFailoverLog();
+    case 27:
+        return RemotelyGetSupportMetadataPluginInfo();
+    case 28:
+        return RemotelyGetMetadataDisplayOption();
+    case 30:
+        return RemotelyGetUserList();
+    case 31:
+        return RemotelyGetSchedules();
     case 32:
         return RemotelyGetDeviceGroups();
+    case 33:
+        return RemotelyGetWebBookmarks();
     case 34:
         return RemotelyGetAPPLaunchers();
     case 1:

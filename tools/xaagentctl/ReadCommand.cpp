@@ -237,13 +237,6 @@ private:
     }
 };
 
-// The 2.x agent as this tool runs it: it only reads, so it asserts no right.
-class CReadingTwoXAgent : public CManagementServerAgentTwoX {
-public:
-    using CManagementServerAgentTwoX::CManagementServerAgentTwoX;
-    bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return false; }
-    bool HasPrivilege(int, int) override { return false; }
-};
 
 void PrintSignals(IServerAgent& agent)
 {
@@ -300,7 +293,7 @@ int RunRead(const std::vector<std::string>& args)
     CPrintingDeviceManager manager;
     bool allOk = true;
     if (twoX) {
-        CReadingTwoXAgent agent(&manager);
+        CManagementServerAgentTwoX agent(&manager);
         PrintSignals(agent);
         agent.SetConnection(options["--address"], int(port), 0, 0);
         agent.SetAccount(options["--user"], password);

@@ -616,6 +616,9 @@ public:
     ~PluginServer() override { StopAgentThread(); }
     void RefreshServerBasicStatus() override {}
     bool HasPluginInfo(const std::string& kind) const override { return m_kinds.count(kind) > 0; }
+    void SetPluginInfoMap(const std::map<std::string, std::string>&) override {}
+    void SetSourceNodeTags(const std::string&, const std::vector<std::pair<QString, int>>&) override {}
+    void SetDisplayOptions(const std::string&, const std::vector<std::pair<std::string, std::string>>&) override {}
 
 private:
     std::set<std::string> m_kinds;

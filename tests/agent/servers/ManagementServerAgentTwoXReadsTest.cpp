@@ -819,9 +819,11 @@ TEST_F(TwoXReads, AgentCtlPrintsEachCallSignalAndResult)
     EXPECT_EQ(lines, (std::vector<std::string>{"RemoveVanishedServers", "UpdateServers", "RemotelyGotData 0",
                                                "result 1000", "RemoveVanishedDevices", "UpdateDevices",
                                                "RemotelyGotData 1", "ApplyFailoverStatus", "result 1000",
-                                               "RemotelyGotData 8", "result 1000", "result 1000"}));
+                                               "RemotelyGotData 8", "result 1000", "RemotelyGotData 6",
+                                               "result 1000"}));
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(Operations(), (std::vector<std::string>{"getServerList", "getDeviceList", "getViewTree"}));
+    EXPECT_EQ(Operations(), (std::vector<std::string>{"getServerList", "getDeviceList", "getViewTree",
+                                                      "getAccessRightBitStreamTable"}));
 }
 
 } // namespace

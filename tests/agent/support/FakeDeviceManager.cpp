@@ -102,9 +102,8 @@ void FakeDeviceManager::UpdateEventActionItems(quint64 serverId, const std::vect
 
 void FakeDeviceManager::UpdateMetadataNodeParameters(const std::map<DeviceKey, SMetadataNodeOsdInfo>& parameters)
 {
-    // The values' record belongs to the node-parameter read; the count is
-    // what the fake can tell without it.
     Record("UpdateMetadataNodeParameters", {parameters.size()});
+    metadataNodeParameters = parameters;
 }
 
 void FakeDeviceManager::UpdateRecordingSchedules(quint64 serverId, quint64 cameraId, bool recordAudio, int retention,

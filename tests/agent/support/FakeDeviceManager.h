@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/api/MetadataNodeOsdInfo.h"
 #include "agent/servers/DeviceManagerOperations.h"
 
 namespace xatest {
@@ -26,6 +27,7 @@ public:
     std::map<quint64, std::vector<SSupportedEventEntry>> customEvents;
     std::map<quint64, std::vector<SSupportedEventEntry>> edgeEvents;
     std::map<quint64, std::vector<CEventActionPairItem>> eventActionItems;
+    std::map<DeviceKey, SMetadataNodeOsdInfo> metadataNodeParameters;
     QList<SEMapIndicatorItem> eMaps;
 
     // Lookup tables; lists are answered in insertion order.
