@@ -18,6 +18,7 @@
 #include "agent/api/IViewWrappers.h"
 #include "agent/core/Progress.h"
 #include "agent/rpc/SoapContextWrapper.h"
+#include "agent/servers/ArchiveBasicStatusReply.h"
 #include "agent/servers/DeviceManagerOperations.h"
 #include "agent/servers/ManagementRecordConversions.h"
 #include "agent/servers/ManagementServerText.h"
@@ -302,19 +303,7 @@ void CManagementServerAgentTwoX::RefreshServerBasicStatus()
         record.displayName = GetDisplayName();
         record.hostAddress = GetHostAddress();
         record.timeZoneText = GetTimeZoneText();
-        record.bitrateUnit = reply.bitrateUnit;
-        record.validBitMask = reply.validBitMask;
-        record.ulBitrate1 = reply.ulBitrate1;
-        record.dlBitrate1 = reply.dlBitrate1;
-        record.ulBitrate2 = reply.ulBitrate2;
-        record.dlBitrate2 = reply.dlBitrate2;
-        record.cpuTemperature = reply.cpuTemperature;
-        record.systemTemperature = reply.systemTemperature;
-        record.cpuFanSpeed = reply.cpuFanSpeed;
-        record.systemFanSpeed = reply.systemFanSpeed;
-        record.cpuLoading = static_cast<qint32>(reply.cpuLoading);
-        for (const ms::VolumeCapacityItem& volume : reply.volumeCapacityList.item)
-            record.volumes.append(SVolumeCapacity{volume.index, volume.capacity});
+        FillArchiveBasicStatus(reply, record);
     }
     emit ArchiveBasicStatusArrival(code, record);
 }

@@ -49,6 +49,22 @@ bool SameBookmark(const SBookmarkItem& a, const SBookmarkItem& b)
            && a.profileIndex == b.profileIndex && a.startTime == b.startTime && a.endTime == b.endTime;
 }
 
+// Runs `change` on the camera's bookmarks and their first entry of the same
+// identity, when the cache has one.
+template <class Change>
+void ChangeFirstSame(std::map<quint64, std::vector<SBookmarkItem>>& cache, const SBookmarkItem& bookmark,
+                     Change&& change)
+{
+    const auto camera = cache.find(bookmark.deviceId);
+    if (camera == cache.end())
+        return;
+    auto& entries = camera->second;
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const SBookmarkItem& cached) { return SameBookmark(cached, bookmark); });
+    if (entry != entries.end())
+        change(entries, entry);
+}
+
 } // namespace
 
 int CRecordingServerAgentTwoX::RequestBookmarks()
@@ -117,16 +133,10 @@ int CRecordingServerAgentTwoX::ModifyBookmark(const SBookmarkItem& bookmark)
     if (!frame.Succeeded())
         return code;
     const QMutexLocker lock(&m_bookmarkLock);
-    const auto found = m_bookmarks.find(bookmark.deviceId);
-    if (found == m_bookmarks.end())
-        return code;
-    auto& entries = found->second;
-    const auto entry = std::find_if(entries.begin(), entries.end(),
-                                    [&](const SBookmarkItem& cached) { return SameBookmark(cached, bookmark); });
-    if (entry != entries.end()) {
+    ChangeFirstSame(m_bookmarks, bookmark, [&](auto&, auto entry) {
         entry->isProtected = bookmark.isProtected;
         entry->description = bookmark.description;
-    }
+    });
     return code;
 }
 
@@ -141,16 +151,9 @@ int CRecordingServerAgentTwoX::RemoveBookmark(const SBookmarkItem& bookmark)
     });
     if (!frame.Succeeded())
         return code;
-    const QMutexLocker lock(&m_bookmarkLock);
-    const auto found = m_bookmarks.find(bookmark.deviceId);
-    if (found == m_bookmarks.end())
-        return code;
     // Only the first of equal entries goes; an emptied vector stays.
-    auto& entries = found->second;
-    const auto entry = std::find_if(entries.begin(), entries.end(),
-                                    [&](const SBookmarkItem& cached) { return SameBookmark(cached, bookmark); });
-    if (entry != entries.end())
-        entries.erase(entry);
+    const QMutexLocker lock(&m_bookmarkLock);
+    ChangeFirstSame(m_bookmarks, bookmark, [](auto& entries, auto entry) { entries.erase(entry); });
     return code;
 }
 

@@ -10,6 +10,7 @@
 
 #include "agent/core/FisheyeCalibrateXml.h"
 #include "agent/core/Time64.h"
+#include "agent/servers/ArchiveBasicStatusReply.h"
 #include "agent/servers/RecordingServerAgentTwoX.h"
 #include "agent/servers/RecordingServerAgentTwoXSoap.h"
 
@@ -141,19 +142,7 @@ void CRecordingServerAgentTwoX::RefreshServerBasicStatus()
         record.serverId = GetDeviceId();
         record.hostAddress = GetHostAddress();
         record.timeZoneText = GetTimeZoneText();
-        record.bitrateUnit = reply.bitrateUnit;
-        record.validBitMask = reply.validBitMask;
-        record.ulBitrate1 = reply.ulBitrate1;
-        record.dlBitrate1 = reply.dlBitrate1;
-        record.ulBitrate2 = reply.ulBitrate2;
-        record.dlBitrate2 = reply.dlBitrate2;
-        record.cpuTemperature = reply.cpuTemperature;
-        record.systemTemperature = reply.systemTemperature;
-        record.cpuFanSpeed = reply.cpuFanSpeed;
-        record.systemFanSpeed = reply.systemFanSpeed;
-        record.cpuLoading = static_cast<qint32>(reply.cpuLoading);
-        for (const rs::VolumeCapacityItem& volume : reply.volumeCapacityList.item)
-            record.volumes.append(SVolumeCapacity{volume.index, volume.capacity});
+        FillArchiveBasicStatus(reply, record);
     }
     emit ArchiveBasicStatusArrival(code, record);
 }

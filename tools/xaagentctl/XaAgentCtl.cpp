@@ -15,6 +15,8 @@
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
 //   xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W] ...
 //   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
+//   xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]
+//                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -46,6 +48,7 @@
 #include "EngineLive.h"
 #include "ExitCodes.h"
 #include "ReadCommand.h"
+#include "RecordingCommand.h"
 #include "RpcCommand.h"
 #include "StepsCommand.h"
 #include "VideoLogCommand.h"
@@ -74,7 +77,9 @@ const char* const kUsage =
     "       xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W]\n"
     "                        [--session N] [--server ID] [--ids a,b] [--texts t1,t2]\n"
     "       xaagentctl write --what matrices|users|groups|commit [--op add|modify|remove|order|mapping]\n"
-    "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n";
+    "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n"
+    "       xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]\n"
+    "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n";
 
 int Usage(const std::string& problem)
 {
@@ -291,5 +296,7 @@ int main(int argc, char** argv)
         return RunSteps(args);
     if (command == "write")
         return RunWrite(args);
+    if (command == "recording")
+        return RunRecording(args);
     return Usage("unknown command " + command);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the recording agents' tests share: a fake recording server whose
-// request bodies land in a folder (read back with Python's ElementTree), and
-// an agent connected to it with fixed ids.
+// request bodies land in a folder (read back with Python's ElementTree), an
+// agent connected to it with fixed ids, and a raw peer for the replies the
+// fake's binding cannot write.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -9,9 +10,11 @@
 
 #include "agent/servers/RecordingServerAgentTwoX.h"
 #include "agent/soap/SoapBindings.h"
+#include "agent/soap/SoapNamespaces.h"
 #include "tests/agent/support/OracleScript.h"
 #include "tests/peers/recording/RecordingPeer.h"
 #include "tests/peers/soapmgmt/ScriptedServerGate.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
 
 namespace xatest::recording {
@@ -66,5 +69,50 @@ inline std::string Ids(quint64 server, quint64 device)
 {
     return std::to_string(server) + "," + std::to_string(device);
 }
+
+// A peer that reads each request whole and answers with `reply` (an HTTP
+// response), or with nothing at all while `reply` is empty.
+class RawPeer {
+public:
+    explicit RawPeer(std::string reply)
+        : m_reply(std::move(reply)),
+          m_server([this](LoopbackConnection& connection) { Serve(connection); })
+    {
+    }
+    bool IsListening() const { return m_server.IsListening(); }
+    int Port() const { return m_server.Port(); }
+    void Stop() { m_server.Stop(); }
+
+    static std::string Response(const std::string& body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+    // An envelope around `inner`, with the service's namespace as "np".
+    static std::string Envelope(const std::string& inner)
+    {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+                           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:np=\"") +
+               xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + inner + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    }
+
+private:
+    void Serve(LoopbackConnection& connection)
+    {
+        const ReadResult head = connection.ReadUntil("\r\n\r\n", 5000);
+        const std::size_t at = head.bytes.find("Content-Length: ");
+        if (at != std::string::npos)
+            connection.ReadExactly(std::stoul(head.bytes.substr(at + 16)), 5000);
+        if (m_reply.empty()) {
+            connection.ReadUntilClose(60000);  // silent until the client or the peer gives up
+            return;
+        }
+        connection.Send(m_reply);
+    }
+
+    std::string m_reply;
+    LoopbackServer m_server;
+};
 
 } // namespace xatest::recording

@@ -15,6 +15,7 @@
 #include "agent/servers/RecordingServerAgentTwoX.h"
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapNamespaces.h"
+#include "tests/agent/servers/RecordingPeerFixture.h"
 #include "tests/agent/soap/ElementTreeOracle.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/soap/FakeRecordingServer.h"
@@ -538,50 +539,7 @@ TEST_F(TwoXPtz, UnreachableServerGivesCode28)
     EXPECT_EQ(progress.Text(), "RPC Failed, retCode:28RPC Failed, retCode:28RPC Failed, retCode:28");
 }
 
-// A peer that reads each request whole and answers with `reply` (an HTTP
-// response), or with nothing at all while `reply` is empty.
-class RawPeer {
-public:
-    explicit RawPeer(std::string reply)
-        : m_reply(std::move(reply)),
-          m_server([this](xatest::LoopbackConnection& connection) { Serve(connection); })
-    {
-    }
-    bool IsListening() const { return m_server.IsListening(); }
-    int Port() const { return m_server.Port(); }
-    void Stop() { m_server.Stop(); }
-
-    static std::string Response(const std::string& body)
-    {
-        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    }
-    // An envelope around `inner`, with the service's namespace as "np".
-    static std::string Envelope(const std::string& inner)
-    {
-        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
-                           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:np=\"") +
-               xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + inner + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    }
-
-private:
-    void Serve(xatest::LoopbackConnection& connection)
-    {
-        const xatest::ReadResult head = connection.ReadUntil("\r\n\r\n", 5000);
-        const std::size_t at = head.bytes.find("Content-Length: ");
-        if (at != std::string::npos)
-            connection.ReadExactly(std::stoul(head.bytes.substr(at + 16)), 5000);
-        if (m_reply.empty()) {
-            connection.ReadUntilClose(60000);  // silent until the client or the peer gives up
-            return;
-        }
-        connection.Send(m_reply);
-    }
-
-    std::string m_reply;
-    xatest::LoopbackServer m_server;
-};
+using xatest::recording::RawPeer;
 
 // The three short reads give up on a silent server after their 2-second
 // time-outs (well before the ordinary 15 s) and signal a failure with their

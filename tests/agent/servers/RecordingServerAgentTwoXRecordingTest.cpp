@@ -14,6 +14,7 @@
 #include "tests/agent/servers/RecordingPeerFixture.h"
 #include "tests/agent/support/OracleScript.h"
 #include "tests/agent/support/ProgressCapture.h"
+#include "agent/soap/SoapLimits.h"
 #include "tests/support/LoopbackPeer.h"
 
 namespace {
@@ -296,6 +297,60 @@ TEST(RecordingServerAgentTwoXRecording, BackupDataSize)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], Head("queryBackupDataSize") + " cameraId.server=8 cameraId.device=900 startTime=100 "
                                                          "endTime=200");
+}
+
+// Replies the fake's binding cannot write: members left out keep their
+// defaults; a status tree nested deeper than the context allows fails the
+// read like any other failure.
+TEST(RecordingServerAgentTwoXRecording, RepliesMissingMembersOrTooDeep)
+{
+    StatusAgent agent;
+    Lines statuses;
+    QObject::connect(&agent, &IServerAgent::ArchiveBasicStatusArrival, [&](int code, stArchiveBasicStatus s) {
+        std::string text = std::to_string(code) + " " + std::to_string(s.bitrateUnit) + "," +
+                           std::to_string(s.validBitMask) + "," + std::to_string(s.cpuFanSpeed) + " ";
+        for (const SVolumeCapacity& volume : s.volumes)
+            text += std::to_string(volume.volume) + ":" + std::to_string(volume.capacity) + ";";
+        statuses.push_back(text);
+    });
+    {
+        RawPeer peer(RawPeer::Response(RawPeer::Envelope(
+            "<np:getPresentServerBasicStatusResponse><bitrateUnit>2</bitrateUnit><volumeCapacityList><item>"
+            "<index>3</index></item></volumeCapacityList></np:getPresentServerBasicStatusResponse>")));
+        Connect(agent, peer.Port());
+        agent.RefreshServerBasicStatus();
+    }
+    EXPECT_EQ(statuses, (Lines{"1000 2,0,0 3:0;"}));
+
+    // Units within the depth cap, each child nesting its own child further
+    // down; one level past the cap fails.
+    const auto tree = [](unsigned depth) {
+        std::string open;
+        std::string close;
+        for (unsigned i = 0; i < depth; ++i) {
+            open += "<childDeviceList><item><id>" + std::to_string(i + 2) + "</id>";
+            close = "</item></childDeviceList>" + close;
+        }
+        return "<np:getDeviceStatusResponse><unitDeviceList><item><id>1</id>" + open + close +
+               "</item></unitDeviceList></np:getDeviceStatusResponse>";
+    };
+    {
+        RawPeer peer(RawPeer::Response(RawPeer::Envelope(tree(3))));
+        Connect(agent, peer.Port());
+        std::vector<SDeviceStatusNode> nodes;
+        ASSERT_TRUE(agent.FetchDeviceStatus({1}, nodes));
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_EQ(Statuses(nodes[0]), "1{}[2{}[]]");
+    }
+    {
+        RawPeer peer(RawPeer::Response(RawPeer::Envelope(tree(xasoap::kSoapMaxLevel))));
+        Connect(agent, peer.Port());
+        std::vector<SDeviceStatusNode> nodes{{9, {}, {}}};
+        const xatest::ProgressCapture progress;
+        EXPECT_FALSE(agent.FetchDeviceStatus({1}, nodes));
+        EXPECT_EQ(Statuses(nodes[0]), "9{}[]");
+        EXPECT_EQ(progress.Text().rfind("RPC Failed, retCode:", 0), 0u) << progress.Text();
+    }
 }
 
 } // namespace

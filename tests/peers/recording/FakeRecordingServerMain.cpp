@@ -6,16 +6,12 @@
 // request body to a folder. It prints "port N" on its first line of output
 // once it listens, then serves until SIGINT or SIGTERM (or, with
 // --until-stdin-closes, until its standard input ends).
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "tests/peers/recording/RecordingPeer.h"
 #include "tests/peers/xasp/XaspServerProgram.h"
@@ -63,11 +59,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    xatest::BlockStopSignals();
 
     // The XASP server listens on a port of its own that nobody is told of;
     // the front hands it the connections of the shared port.
@@ -89,16 +81,9 @@ int main(int argc, char** argv)
     std::printf("%s\n", xasp.ServingLine().c_str());
     std::fflush(stdout);
 
-    if (options.untilStdinCloses) {
-        std::thread([] {
-            char buffer[256];
-            while (::read(STDIN_FILENO, buffer, sizeof(buffer)) > 0) {
-            }
-            ::kill(::getpid(), SIGTERM);
-        }).detach();
-    }
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    if (options.untilStdinCloses)
+        xatest::StopWhenStdinCloses(xasp.TextStopped());
+    xatest::WaitForStopSignal();
     peer.Stop();
     xasp.Stop();
     return 0;

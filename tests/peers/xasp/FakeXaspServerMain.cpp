@@ -4,13 +4,9 @@
 // programs. It prints "port N" on its first line of output once it listens
 // and "serving ..." on its second, then serves until SIGINT or SIGTERM (or,
 // with --until-stdin-closes, until its standard input ends).
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "tests/peers/xasp/XaspServerProgram.h"
 
@@ -26,11 +22,7 @@ int main(int argc, char** argv)
     }
 
     // Signals are taken by sigwait below, never by a handler on a server thread.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    xatest::BlockStopSignals();
 
     xatest::XaspProgram program;
     std::string error;
@@ -44,27 +36,9 @@ int main(int argc, char** argv)
     std::printf("%s\n", program.ServingLine().c_str());
     std::fflush(stdout);
 
-    if (options.untilStdinCloses) {
-        std::thread([textStopped = program.TextStopped()] {
-            char buffer[256];
-            std::string line;
-            ssize_t got = 0;
-            while ((got = ::read(STDIN_FILENO, buffer, sizeof(buffer))) > 0) {
-                line.append(buffer, static_cast<size_t>(got));
-                for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
-                    if (line.compare(0, end, "stop-text") == 0) {
-                        textStopped->store(true);
-                        std::printf("text stopped\n");
-                        std::fflush(stdout);
-                    }
-                    line.erase(0, end + 1);
-                }
-            }
-            ::kill(::getpid(), SIGTERM);
-        }).detach();
-    }
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    if (options.untilStdinCloses)
+        xatest::StopWhenStdinCloses(program.TextStopped());
+    xatest::WaitForStopSignal();
     program.Stop();
     return 0;
 }

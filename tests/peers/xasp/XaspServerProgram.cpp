@@ -1,6 +1,10 @@
 #include "tests/peers/xasp/XaspServerProgram.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -126,6 +130,53 @@ bool LoadTextPush(const XaspProgramOptions& options, XaspTextPush& push, std::st
 }
 
 } // namespace
+
+namespace {
+
+sigset_t StopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+} // namespace
+
+void BlockStopSignals()
+{
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void WaitForStopSignal()
+{
+    const sigset_t signals = StopSignals();
+    int signal = 0;
+    sigwait(&signals, &signal);
+}
+
+void StopWhenStdinCloses(std::shared_ptr<std::atomic<bool>> textStopped)
+{
+    std::thread([textStopped] {
+        char buffer[256];
+        std::string line;
+        ssize_t got = 0;
+        while ((got = ::read(STDIN_FILENO, buffer, sizeof(buffer))) > 0) {
+            line.append(buffer, static_cast<size_t>(got));
+            for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
+                if (textStopped && line.compare(0, end, "stop-text") == 0) {
+                    textStopped->store(true);
+                    std::printf("text stopped\n");
+                    std::fflush(stdout);
+                }
+                line.erase(0, end + 1);
+            }
+        }
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
+}
 
 XaspProgram::~XaspProgram()
 {

@@ -52,6 +52,17 @@ std::optional<bool> ParseXaspProgramOption(int argc, char** argv, int& i, XaspPr
 // The values are in range.
 bool XaspProgramOptionsValid(const XaspProgramOptions& options);
 
+// Blocks SIGINT and SIGTERM in the calling thread (and the threads it starts
+// later), so that the program takes them with WaitForStopSignal, never in a
+// handler on a server thread. Call it first thing in main.
+void BlockStopSignals();
+// Waits for SIGINT or SIGTERM.
+void WaitForStopSignal();
+// With --until-stdin-closes: a thread that raises SIGTERM when standard
+// input ends; a line "stop-text" on it sets `textStopped` and is answered
+// "text stopped" (null: such lines are ignored).
+void StopWhenStdinCloses(std::shared_ptr<std::atomic<bool>> textStopped);
+
 // The fake XASP server of the options with its services. `listenPort` is
 // where the server itself listens (the options' port, or 0 when a front
 // takes that port and hands the connections over).
