@@ -30,10 +30,6 @@ void CDeviceManager::OnRecordingLogsReceived(quint64, quint64, const QDate&, con
 
 void CDeviceManager::OnGetLogFinished(quint64, qint32, time64_t, time64_t) {}
 
-void CDeviceManager::OnGetRecordingLogs(QList<QPair<qulonglong, qulonglong> >, QDateTime, QDateTime) {}
-
-void CDeviceManager::OnGetEventLogs(QList<QPair<qulonglong, qulonglong> >, QDateTime, QDateTime) {}
-
 void CDeviceManager::OnSetPTZControlLockFinished(qulonglong serverId, qulonglong deviceId, bool locked,
                                                  QString holder, bool own)
 {

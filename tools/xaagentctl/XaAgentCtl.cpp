@@ -13,6 +13,7 @@
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
+//   xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -45,6 +46,7 @@
 #include "ExitCodes.h"
 #include "ReadCommand.h"
 #include "RpcCommand.h"
+#include "TreeCommand.h"
 #include "VideoLogCommand.h"
 #include "XmlCommand.h"
 
@@ -66,7 +68,8 @@ const char* const kUsage =
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
     "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
-    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n";
+    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n"
+    "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n";
 
 int Usage(const std::string& problem)
 {
@@ -279,5 +282,7 @@ int main(int argc, char** argv)
         return RunRead(args);
     if (command == "video-logs")
         return RunVideoLogs(args);
+    if (command == "tree")
+        return RunTree(args);
     return Usage("unknown command " + command);
 }
