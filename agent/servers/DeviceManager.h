@@ -258,6 +258,9 @@ public:
     void RequestPTZPatrolSettings(quint64 serverId, quint64 deviceId);
     void StopPTZMoveOfDevice(quint64 serverId, quint64 deviceId);
 
+    // The agents retired since the last DeleteRetiredAgents, in order.
+    std::vector<IDeviceAgent*> GetRetiredAgents() const;
+
     // The log cache, for its settings and tests.
     CLogDataCache& LogCache() { return m_logCache; }
 
@@ -339,8 +342,10 @@ private:
     // DeviceManagerUnits.cpp
     void AddUnitChannels(const SDeviceListItem& unitItem, CDeviceUnitAgent* unit);
     void AddMetadataChannels(const SDeviceListItem& unitItem, CDeviceUnitAgent* unit, bool analytics);
+    // `targetServerId` of the channel's connection; the unit's original
+    // server id for all but analytics channels.
     void ApplyCommonSettings(CDeviceAgent* agent, const SDeviceListItem& channel, CDeviceUnitAgent* unit,
-                             bool withConnectKind);
+                             bool withConnectKind, quint64 targetServerId);
 
     mutable QRecursiveMutex m_tableLock;
 

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <exception>
+#include <set>
 
 #include "agent/api/ICameraAgent.h"
 #include "agent/api/IDIOAgent.h"
@@ -372,7 +373,6 @@ void CDeviceManager::DeleteRetiredAgents()
     }
     // Deleting a server agent waits for its thread, whose last request may
     // call into the device manager: the table lock is not held here.
-    qDeleteAll(wrappers);
     for (IDeviceAgent* agent : agents) {
         try {
             delete agent;
@@ -382,6 +382,13 @@ void CDeviceManager::DeleteRetiredAgents()
             xaagent::PrintProgressOf("Device manager: deleting a retired agent failed.\n");
         }
     }
+    qDeleteAll(wrappers);
+}
+
+std::vector<IDeviceAgent*> CDeviceManager::GetRetiredAgents() const
+{
+    QMutexLocker locker(&m_tableLock);
+    return m_retiredAgents;
 }
 
 void CDeviceManager::Clear()
@@ -422,9 +429,9 @@ void CDeviceManager::Clear()
         }
         // Channel agents that are in the tables but on no unit (a unit that
         // was refreshed without them) go too: nothing is left behind.
+        const std::set<IDeviceAgent*> listed(doomed.begin(), doomed.end());
         for (CDeviceAgent* agent : std::as_const(m_devices)) {
-            if (agent && std::find(doomed.begin(), doomed.end(), static_cast<IDeviceAgent*>(agent)) == doomed.end() &&
-                agent != static_cast<CDeviceAgent*>(m_managementAgent.get()))
+            if (agent && !listed.count(agent) && agent != static_cast<CDeviceAgent*>(m_managementAgent.get()))
                 doomed.push_back(agent);
         }
         for (CDeviceUnitRpcMediatorWrapper* wrapper : std::as_const(m_mediatorWrappers))
@@ -457,9 +464,9 @@ void CDeviceManager::Clear()
         m_appLaunchersById.clear();
     }
 
-    qDeleteAll(doomedWrappers);
     for (IDeviceAgent* agent : doomed)
         delete agent;
+    qDeleteAll(doomedWrappers);
     DeleteRetiredAgents();
     qDeleteAll(eMaps);
     qDeleteAll(panoramas);

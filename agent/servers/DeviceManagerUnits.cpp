@@ -106,13 +106,13 @@ void CDeviceManager::AddDeviceEntry(const SDeviceListItem& unitItem, CDeviceUnit
 }
 
 void CDeviceManager::ApplyCommonSettings(CDeviceAgent* agent, const SDeviceListItem& channel, CDeviceUnitAgent* unit,
-                                         bool withConnectKind)
+                                         bool withConnectKind, quint64 targetServerId)
 {
     const SManagementValues values = ReadManagementValues();
     const quint64 serverId = unit->GetOriginalServerId();
     SetSessionValues(agent, values);
     agent->SetDeviceId(channel.id);
-    agent->SetConnection(unit->GetHostAddress(), unit->GetPort(), serverId, serverId);
+    agent->SetConnection(unit->GetHostAddress(), unit->GetPort(), serverId, targetServerId);
     agent->SetParentId(unit->GetDeviceId());
     agent->SetDisplayName(channel.name);
     agent->SetCredentials(values.userName, values.password);
@@ -181,7 +181,7 @@ void CDeviceManager::AddUnitChannels(const SDeviceListItem& unitItem, CDeviceUni
                 agent = new CDIOAgent(channel.kind == kEntityDigitalInput, unit, wrapper);
         }
 
-        ApplyCommonSettings(agent, channel, unit, true);
+        ApplyCommonSettings(agent, channel, unit, true, serverId);
         if (auto* camera = dynamic_cast<CCameraAgent*>(agent)) {
             camera->SetInfoText34(unitItem.loginName, unitItem.password);
             camera->SetInfoText0(unitItem.brand);
@@ -266,8 +266,7 @@ void CDeviceManager::AddMetadataChannels(const SDeviceListItem& unitItem, CDevic
         }
         if (!agent)
             agent = analytics ? static_cast<CDeviceAgent*>(new CIVSAgent()) : new CMetadataAgent();
-        ApplyCommonSettings(agent, channel, unit, false);
-        agent->SetConnection(unit->GetHostAddress(), unit->GetPort(), serverId, target);
+        ApplyCommonSettings(agent, channel, unit, false, target);
         m_devices.insert(key, agent);
         if (auto* ivs = dynamic_cast<CIVSAgent*>(agent)) {
             ivs->SetDescriptionText(unitItem.pluginId);
