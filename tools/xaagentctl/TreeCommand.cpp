@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "agent/api/IDeviceUnitAgent.h"
+#include "agent/api/IMetadataServerAgent.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/DIOAgent.h"
 #include "agent/devices/DeviceUnitAgent.h"

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/api/IMetadataServerAgent.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgent.h"
 #include "tests/agent/servers/RecordingTestAgent.h"
