@@ -196,7 +196,7 @@ TEST(DeviceManagerStates, FailoverAndFailbackRepointUnitsAndTheMediatorWrapper)
     }
 }
 
-TEST(DeviceManagerStates, ApplyFailoverStatusUsesTheServerStandingInAndRemovalFailsBack)
+TEST(DeviceManagerStates, ApplyFailoverStatusUsesTheServerStandingIn)
 {
     TestDeviceManager manager;
     BuildStandardTree(manager);
@@ -215,14 +215,38 @@ TEST(DeviceManagerStates, ApplyFailoverStatusUsesTheServerStandingInAndRemovalFa
     manager.ApplyFailoverStatus(kServerId);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"failoverOperationFinished 9"}));
     EXPECT_EQ(Address(unit), "10.0.0.9:89");
+}
 
-    // Removing the failed server clears both flags; the failover server
-    // (mode 2) has no units of its own to take back.
-    log.Clear();
-    manager.CleanUpFailoverOfRemovedServer(kServerId);
-    EXPECT_EQ(own->IsFailoverActive(), 0);
-    EXPECT_EQ(failover->IsFailoverActive(), 0);
-    EXPECT_TRUE(log.Lines().empty());
+TEST(DeviceManagerStates, RemovingAServerInFailoverClearsBothFlagsAndAnOrdinaryServerTakesBackItsUnits)
+{
+    struct Case {
+        quint64 acting;
+        std::vector<std::string> signalled;
+    };
+    // Server 9 is a failover server (mode 2), server 6 an ordinary one.
+    const Case cases[] = {{kFailoverId, {}}, {6, {"failoverOperationFinished 6"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.acting);
+        TestDeviceManager manager;
+        BuildStandardTree(manager);
+        manager.UpdateServers({ServerItem(kEntityRecordingServer, 6, "10.0.0.6", 86)});
+        RecordingTestAgent* own = manager.Recording(kServerId);
+        RecordingTestAgent* acting = manager.Recording(c.acting);
+        ASSERT_TRUE(own && acting);
+        own->SetFailoverActive(true, c.acting);
+        acting->SetFailoverActive(true, kServerId);
+        SignalLog log;
+        LogStateSignals(manager, log);
+
+        SServerListItem disabled = ServerItem(kEntityRecordingServer, kServerId, "10.0.0.5", 85);
+        disabled.enable = false;
+        manager.UpdateServers({disabled});
+        // The removed agent is retired, still allocated.
+        EXPECT_EQ(own->IsFailoverActive(), 0);
+        EXPECT_EQ(acting->IsFailoverActive(), 0);
+        EXPECT_EQ(acting->GetTargetServerId(), c.acting);
+        EXPECT_EQ(log.Lines(), c.signalled);
+    }
 }
 
 TEST(DeviceManagerStates, AConfirmedAddressReaddressesTheServerAndItsUnits)
