@@ -75,7 +75,7 @@ TEST(DeviceManagerLogCache, RefreshesReachTheServingServersUntilTheCacheIsCleare
     FinishedLogs own;
     FinishedLogs failover;
     {
-        TestDeviceManager manager(clock);
+        RecordingTestDeviceManager manager(clock);
         BuildStandardTree(manager);
         manager.Recording(kServerId)->AddLogListener(&own);
         manager.Recording(kFailoverId)->AddLogListener(&failover);

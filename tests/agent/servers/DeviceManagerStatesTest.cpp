@@ -51,7 +51,7 @@ TEST(DeviceManagerStates, SameHostRecordingServerSharesTheManagementStatusOnlyFo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.managementKind);
-        TestDeviceManager manager;
+        RecordingTestDeviceManager manager;
         manager.selectManagementAgent(c.managementKind);
         auto* management = dynamic_cast<CServerAgent*>(manager.GetManagementServerAgent());
         ASSERT_NE(management, nullptr);
@@ -74,7 +74,7 @@ TEST(DeviceManagerStates, SameHostRecordingServerSharesTheManagementStatusOnlyFo
 
 TEST(DeviceManagerStates, AnalyticsServersFollowTheirMetadataServer)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     manager.selectManagementAgent(CDeviceManager::kManagementXaProtocol);
     manager.UpdateServers({ServerItem(kEntityMetadataServer, 20, "10.0.0.20", 80),
                            ServerItem(kEntityIVSServer, 21, "10.0.0.21", 80, 1, 20),
@@ -93,7 +93,7 @@ TEST(DeviceManagerStates, AnalyticsServersFollowTheirMetadataServer)
 
 TEST(DeviceManagerStates, AConnectingRecordingServerAsksItsDeviceStatusAndItsUnitsApplyIt)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     RecordingTestAgent* server = manager.Recording(kServerId);
     ASSERT_NE(server, nullptr);
@@ -128,7 +128,7 @@ TEST(DeviceManagerStates, AConnectingRecordingServerAsksItsDeviceStatusAndItsUni
 
 TEST(DeviceManagerStates, AFailoverServersReportLandsOnTheUnitsItStandsIn)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     RecordingTestAgent* failover = manager.Recording(kFailoverId);
     ASSERT_NE(failover, nullptr);
@@ -152,7 +152,7 @@ TEST(DeviceManagerStates, AFailoverServersReportLandsOnTheUnitsItStandsIn)
 
 TEST(DeviceManagerStates, FailoverAndFailbackRepointUnitsAndTheMediatorWrapper)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     RecordingTestAgent* own = manager.Recording(kServerId);
     RecordingTestAgent* failover = manager.Recording(kFailoverId);
@@ -198,7 +198,7 @@ TEST(DeviceManagerStates, FailoverAndFailbackRepointUnitsAndTheMediatorWrapper)
 
 TEST(DeviceManagerStates, ApplyFailoverStatusUsesTheServerStandingIn)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     RecordingTestAgent* own = manager.Recording(kServerId);
     RecordingTestAgent* failover = manager.Recording(kFailoverId);
@@ -227,7 +227,7 @@ TEST(DeviceManagerStates, RemovingAServerInFailoverClearsBothFlagsAndAnOrdinaryS
     const Case cases[] = {{kFailoverId, {}}, {6, {"failoverOperationFinished 6"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.acting);
-        TestDeviceManager manager;
+        RecordingTestDeviceManager manager;
         BuildStandardTree(manager);
         manager.UpdateServers({ServerItem(kEntityRecordingServer, 6, "10.0.0.6", 86)});
         RecordingTestAgent* own = manager.Recording(kServerId);
@@ -251,7 +251,7 @@ TEST(DeviceManagerStates, RemovingAServerInFailoverClearsBothFlagsAndAnOrdinaryS
 
 TEST(DeviceManagerStates, AConfirmedAddressReaddressesTheServerAndItsUnits)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     RecordingTestAgent* own = manager.Recording(kServerId);
     RecordingTestAgent* failover = manager.Recording(kFailoverId);
@@ -286,7 +286,7 @@ TEST(DeviceManagerStates, AConfirmedAddressReaddressesTheServerAndItsUnits)
 
 TEST(DeviceManagerStates, PtzLockEventsReachTheUnitsPtzAgents)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     auto* head = dynamic_cast<CPTZAgent*>(Agent(manager, kServerId, 102));
     auto* other = dynamic_cast<CPTZAgent*>(Agent(manager, kServerId, 104));

@@ -1,12 +1,12 @@
 #pragma once
-// A device manager for the tests of its updates and states: its management
-// agent is of any server kind and reads nothing, its recording agents are
-// RecordingTestAgent (operations written down, canned device status), its
-// metadata server agents hold one plug-in table. The helpers build list items
-// the way the management agents hand them in.
+// The device manager of the tests of its updates and states: the test agents
+// of DeviceManagerTestAgents.h, with RecordingTestAgent as every recording
+// agent (operations written down, canned device status) and a metadata
+// server whose plug-in table holds "plugin"; a standard tree and a recorder
+// of the device manager's signals.
 #include <QObject>
 
-#include <memory>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -14,111 +14,50 @@
 #include <utility>
 #include <vector>
 
-#include "agent/api/IMetadataServerAgent.h"
-#include "agent/servers/DeviceManager.h"
-#include "agent/servers/ManagementServerAgent.h"
+#include "tests/agent/servers/DeviceManagerTestAgents.h"
 #include "tests/agent/servers/RecordingTestAgent.h"
 
 namespace xatest {
 
-// A management agent of one server kind that reads nothing.
-class KindManagementAgent : public CManagementServerAgent {
+class RecordingTestDeviceManager : public TestDeviceManager {
 public:
-    KindManagementAgent(IDeviceManagerOperations* owner, int serverKind)
-        : CManagementServerAgent(owner), m_serverKind(serverKind)
+    explicit RecordingTestDeviceManager(std::shared_ptr<ILogCacheClock> clock = nullptr)
+        : TestDeviceManager(std::move(clock))
     {
+        makeMetadata = [] {
+            auto* agent = new PluginMetadataServerAgent();
+            agent->plugins["plugin"] = "plugin information";
+            return agent;
+        };
     }
-    ~KindManagementAgent() override { StopAgentThread(); }
 
-    void RefreshServerBasicStatus() override {}
-    bool IsDataAvailable(int) override { return false; }
-    int GetServerKind() override { return m_serverKind; }
-    bool CheckPrivilege(int, int, const std::vector<quint64>&) override { return true; }
-    bool HasPrivilege(int, int) override { return true; }
-
-private:
-    const int m_serverKind;
-};
-
-// A metadata (or analytics) server agent whose plug-in table holds "plugin".
-class TestMetadataServerAgent : public CServerAgent, public IMetadataServerAgent {
-public:
-    ~TestMetadataServerAgent() override { StopAgentThread(); }
-    void RefreshServerBasicStatus() override {}
-    bool HasPluginInfo(const std::string& kind) const override { return kind == "plugin"; }
-};
-
-// The server kind a management agent of the device manager's kind reports.
-inline int ServerKindOf(int managementKind)
-{
-    switch (managementKind) {
-    case CDeviceManager::kManagementOneX:
-        return IManagementServerAgent::ServerKindOneX;
-    case CDeviceManager::kManagementJQD:
-        return IManagementServerAgent::ServerKindJQD;
-    case CDeviceManager::kManagementXaProtocol:
-        return IManagementServerAgent::ServerKindRest;
-    case CDeviceManager::kManagementXaxp:
-        return IManagementServerAgent::ServerKindXaxp;
-    default:
-        return IManagementServerAgent::ServerKindTwoX;
-    }
-}
-
-class TestDeviceManager : public CDeviceManager {
-public:
-    using CDeviceManager::CDeviceManager;
-
-    // The recording agents made so far, by server id.
-    std::map<quint64, RecordingTestAgent*> recordingAgents;
-
-    RecordingTestAgent* Recording(quint64 id) { return recordingAgents.count(id) ? recordingAgents[id] : nullptr; }
+    // The recording agent made for a server id, or null.
+    RecordingTestAgent* Recording(quint64 id) { return m_recordingAgents.count(id) ? m_recordingAgents[id] : nullptr; }
 
 protected:
-    CManagementServerAgent* MakeManagementAgent(int kind) override
-    {
-        return new KindManagementAgent(this, ServerKindOf(kind));
-    }
     CRecordingServerAgent* MakeRecordingAgent(int, const SServerListItem& item) override
     {
         auto* agent = new RecordingTestAgent(false);
-        recordingAgents[item.id] = agent;
+        m_recordingAgents[item.id] = agent;
         return agent;
     }
-    CServerAgent* MakeMetadataServerAgent() override { return new TestMetadataServerAgent(); }
-    CServerAgent* MakeIVSServerAgent() override { return new TestMetadataServerAgent(); }
-    IMetadataServerAgent* MetadataView(CServerAgent* agent) const override
-    {
-        return dynamic_cast<TestMetadataServerAgent*>(agent);
-    }
+
+private:
+    std::map<quint64, RecordingTestAgent*> m_recordingAgents;
 };
 
 inline SServerListItem ServerItem(int kind, quint64 id, const std::string& host, uint32_t port, int serveMode = 1,
                                   quint64 attached = 0)
 {
-    SServerListItem item;
-    item.kind = kind;
-    item.id = id;
-    item.name = "server " + std::to_string(id);
-    item.enable = true;
+    SServerListItem item = ServerEntry(kind, id, "server " + std::to_string(id), host, port);
     item.serveMode = serveMode;
     item.attachedServerId = attached;
-    SServerAddressItem address;
-    address.ipLan = host;
-    address.portLan = port;
-    item.interfaceList.push_back(address);
     return item;
 }
 
 inline SDeviceListItem DeviceItem(int kind, quint64 id, std::vector<SDeviceListItem> children = {})
 {
-    SDeviceListItem item;
-    item.kind = kind;
-    item.id = id;
-    item.name = "device " + std::to_string(id);
-    item.enable = true;
-    item.childList = std::move(children);
-    return item;
+    return DeviceEntry(kind, id, "device " + std::to_string(id), std::move(children));
 }
 
 inline SDeviceListItem PtzItem(quint64 id, quint64 cameraId)
@@ -137,7 +76,7 @@ constexpr quint64 kServerId = 5;
 constexpr quint64 kFailoverId = 9;
 constexpr quint64 kUnitId = 100;
 
-inline void BuildStandardTree(TestDeviceManager& manager, int managementKind = CDeviceManager::kManagementXaProtocol)
+inline void BuildStandardTree(RecordingTestDeviceManager& manager, int managementKind = CDeviceManager::kManagementXaProtocol)
 {
     manager.selectManagementAgent(managementKind);
     if (auto* management = dynamic_cast<CDeviceAgent*>(manager.GetManagementServerAgent()))

@@ -71,7 +71,7 @@ void CheckGenerations(CDeviceManager& manager, Update update, List list, Get get
 
 TEST(DeviceManagerUpdates, RebuiltWrapperListsKeepThePreviousGeneration)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     CheckGenerations<CWebDataWrapper>(manager, &CDeviceManager::UpdateWebBookmarks, &CDeviceManager::GetWebBookmarks,
                                       &CDeviceManager::GetWebBookmark);
     CheckGenerations<CAPPDataWrapper>(manager, &CDeviceManager::UpdateAPPLaunchers, &CDeviceManager::GetAPPLaunchers,
@@ -88,7 +88,7 @@ TEST(DeviceManagerUpdates, RebuiltWrapperListsKeepThePreviousGeneration)
 
 TEST(DeviceManagerUpdates, OneLocalIdCounterServesEveryWrapperKind)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     const QList<CPanoramaWrapper*> panoramas = Wrappers<CPanoramaWrapper>({{7, "p"}, {42, "p"}});
     const QList<CAPPDataWrapper*> launchers = Wrappers<CAPPDataWrapper>({{12, "l"}});
     manager.UpdatePanoramas(panoramas);
@@ -147,7 +147,7 @@ std::vector<quint64> SubMapIds(const CEMapWrapper* map)
 
 TEST(DeviceManagerUpdates, NestedEMapsAreCreatedAndRemovedWithTheirParentIndicators)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     manager.UpdateEMaps({Map(1, {CameraIndicator(101), Map(2, {Map(3)})}), Map(4)});
     EXPECT_EQ(IdsOf(manager.GetEMaps()), (std::vector<quint64>{1, 4}));
     ASSERT_TRUE(manager.GetEMap(2) && manager.GetEMap(3));
@@ -199,7 +199,7 @@ SCameraAssociation Association(quint64 cameraId)
 
 TEST(DeviceManagerUpdates, CameraAssociationsComeFromTheListAndTheUnitsPtzHeads)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     CCameraAgent* camera = Camera(manager, 101);
     CCameraAgent* other = Camera(manager, 103);
@@ -226,7 +226,7 @@ TEST(DeviceManagerUpdates, CameraAssociationsComeFromTheListAndTheUnitsPtzHeads)
 
 TEST(DeviceManagerUpdates, EventNamesNodeParametersAndSchedulesReachTheirAgents)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     manager.UpdateServers({ServerItem(kEntityMetadataServer, 20, "10.0.0.20", 80)});
     SDeviceListItem source = DeviceItem(kEntityMetadataSourceDevice, 200, {DeviceItem(kEntityMetadataSourceDevice, 201)});
@@ -271,7 +271,7 @@ TEST(DeviceManagerUpdates, EventNamesNodeParametersAndSchedulesReachTheirAgents)
 
 TEST(DeviceManagerUpdates, EventActionRulesGoToTheirDeviceOrServer)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     const auto item = [](quint64 server, quint64 source, int kind) {
         return CEventActionPairItem(server, source, kind, CEventActionPairItem::kActionAlarmState, nullptr, 0, 5);
@@ -302,7 +302,7 @@ TEST(DeviceManagerUpdates, EventActionRulesGoToTheirDeviceOrServer)
 
 TEST(DeviceManagerUpdates, AlarmsReachAssociatedCamerasExceptThroughTheFourthList)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     SCameraAssociation association;
     association.cameraId = 101;
@@ -339,7 +339,7 @@ TEST(DeviceManagerUpdates, AlarmsReachAssociatedCamerasExceptThroughTheFourthLis
 
 TEST(DeviceManagerUpdates, RecordingAndIOStatesAreStoredAndSignalledOnTheCallersThread)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     CCameraAgent* camera = Camera(manager, 101);
     auto* input = dynamic_cast<CDIOAgent*>(manager.GetDeviceAgent(kServerId, 105));
@@ -391,7 +391,7 @@ TEST(DeviceManagerUpdates, RecordingAndIOStatesAreStoredAndSignalledOnTheCallers
 
 TEST(DeviceManagerUpdates, DeviceUpdatedAndConnectionStatusAreEmittedAsAsked)
 {
-    TestDeviceManager manager;
+    RecordingTestDeviceManager manager;
     std::vector<std::string> lines;
     QObject::connect(&manager, &IDeviceManager::DeviceUpdated, &manager,
                      [&](qulonglong id) { lines.push_back("DeviceUpdated " + std::to_string(id)); });
