@@ -46,24 +46,34 @@ std::vector<SRefreshQuery> PlanRefresh(const DeviceKeyList& devices, const QDate
     return queries;
 }
 
+// Asks every serving server of the plan that is an `Agent`.
+template <typename Agent, typename Ask>
+void AskServingServers(CDeviceManager& manager, const std::vector<SRefreshQuery>& queries, Ask ask)
+{
+    for (const SRefreshQuery& query : queries) {
+        if (auto* agent = dynamic_cast<Agent*>(manager.GetServerAgent(query.servingServerId)))
+            ask(*agent, query);
+    }
+}
+
 } // namespace
 
 void CDeviceManager::OnGetRecordingLogs(QList<QPair<qulonglong, qulonglong> > devices, QDateTime from, QDateTime to)
 {
     const QMutexLocker lock(&m_tableLock);
-    for (const SRefreshQuery& query :
-         PlanRefresh(devices, from, to, m_failoverResolver, m_failoverResolverContext)) {
-        if (auto* recording = dynamic_cast<CRecordingServerAgent*>(GetServerAgent(query.servingServerId)))
-            recording->QueryRecordingLogs(query.devices, query.start, query.end, kRefreshLogKind);
-    }
+    AskServingServers<CRecordingServerAgent>(
+        *this, PlanRefresh(devices, from, to, m_failoverResolver, m_failoverResolverContext),
+        [](CRecordingServerAgent& agent, const SRefreshQuery& query) {
+            agent.QueryRecordingLogs(query.devices, query.start, query.end, kRefreshLogKind);
+        });
 }
 
 void CDeviceManager::OnGetEventLogs(QList<QPair<qulonglong, qulonglong> > devices, QDateTime from, QDateTime to)
 {
     const QMutexLocker lock(&m_tableLock);
-    for (const SRefreshQuery& query :
-         PlanRefresh(devices, from, to, m_failoverResolver, m_failoverResolverContext)) {
-        if (auto* server = dynamic_cast<CServerAgent*>(GetServerAgent(query.servingServerId)))
-            server->QueryEventLogs(query.devices, query.start, query.end, kRefreshLogKind);
-    }
+    AskServingServers<CServerAgent>(*this,
+                                    PlanRefresh(devices, from, to, m_failoverResolver, m_failoverResolverContext),
+                                    [](CServerAgent& agent, const SRefreshQuery& query) {
+                                        agent.QueryEventLogs(query.devices, query.start, query.end, kRefreshLogKind);
+                                    });
 }

@@ -445,40 +445,38 @@ void CDeviceManager::UpdateAlarmStates(quint64 serverId, quint64 deviceId, int e
         emit AlarmChanged(flip.serverId, flip.deviceId, flip.inAlarm);
 }
 
+namespace {
+
+// Stores one recording state on a known camera; false for an unknown one.
+bool StoreCameraState(QRecursiveMutex& tableLock, const QHash<QPair<qulonglong, qulonglong>, CCameraAgent*>& cameras,
+                      quint64 serverId, quint64 deviceId, void (CCameraAgent::*store)(bool), bool state)
+{
+    const QMutexLocker lock(&tableLock);
+    CCameraAgent* camera = cameras.value(qMakePair(serverId, deviceId));
+    if (!camera)
+        return false;
+    (camera->*store)(state);
+    return true;
+}
+
+} // namespace
+
 void CDeviceManager::SetCameraRecording(quint64 serverId, quint64 deviceId, bool state)
 {
-    {
-        const QMutexLocker lock(&m_tableLock);
-        CCameraAgent* camera = m_cameras.value(Key(serverId, deviceId));
-        if (!camera)
-            return;
-        camera->SetRecording(state);
-    }
-    emit StartRecording(serverId, deviceId, state);
+    if (StoreCameraState(m_tableLock, m_cameras, serverId, deviceId, &CCameraAgent::SetRecording, state))
+        emit StartRecording(serverId, deviceId, state);
 }
 
 void CDeviceManager::SetCameraSecondStreamRecording(quint64 serverId, quint64 deviceId, bool state)
 {
-    {
-        const QMutexLocker lock(&m_tableLock);
-        CCameraAgent* camera = m_cameras.value(Key(serverId, deviceId));
-        if (!camera)
-            return;
-        camera->SetSecondStreamRecording(state);
-    }
-    emit StartSecondStreamRecording(serverId, deviceId, state);
+    if (StoreCameraState(m_tableLock, m_cameras, serverId, deviceId, &CCameraAgent::SetSecondStreamRecording, state))
+        emit StartSecondStreamRecording(serverId, deviceId, state);
 }
 
 void CDeviceManager::SetCameraManualRecording(quint64 serverId, quint64 deviceId, bool state)
 {
-    {
-        const QMutexLocker lock(&m_tableLock);
-        CCameraAgent* camera = m_cameras.value(Key(serverId, deviceId));
-        if (!camera)
-            return;
-        camera->SetManualRecording(state);
-    }
-    emit StartManualRecording(serverId, deviceId, state);
+    if (StoreCameraState(m_tableLock, m_cameras, serverId, deviceId, &CCameraAgent::SetManualRecording, state))
+        emit StartManualRecording(serverId, deviceId, state);
 }
 
 void CDeviceManager::SetDigitalIOState(quint64 serverId, quint64 deviceId, bool state)
