@@ -26,13 +26,11 @@ CDeviceManager::CDeviceManager(std::shared_ptr<ILogCacheClock> clock, QObject* p
 CDeviceManager::~CDeviceManager()
 {
     m_logCache.Stop();
+    // The management agent goes first: its thread may still be pushing a
+    // list into the tree, which must land before the tree is deleted, not
+    // after.
+    TakeManagementAgent().reset();
     Clear();
-    std::unique_ptr<CManagementServerAgent> management;
-    {
-        QMutexLocker locker(&m_tableLock);
-        management = std::move(m_managementAgent);
-    }
-    management.reset();
 }
 
 // ---- Server agents ----

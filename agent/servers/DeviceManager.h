@@ -311,6 +311,9 @@ private:
 
     // DeviceManagerTree.cpp
     SManagementValues ReadManagementValues() const;
+    // Takes the management agent out of the device manager and its tables;
+    // the caller deletes it without the table lock held.
+    std::unique_ptr<CManagementServerAgent> TakeManagementAgent();
     CServerAgent* FindServerAgent(quint64 serverId) const;
     void ConnectRecordingAgent(CRecordingServerAgent* agent);
     // Device kind, relation lists, information text and time zone of a

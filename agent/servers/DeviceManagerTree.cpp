@@ -23,16 +23,27 @@
 #include "agent/wrappers/EMapWrapper.h"
 #include "agent/wrappers/PanoramaWrapper.h"
 
+std::unique_ptr<CManagementServerAgent> CDeviceManager::TakeManagementAgent()
+{
+    QMutexLocker locker(&m_tableLock);
+    std::unique_ptr<CManagementServerAgent> agent = std::move(m_managementAgent);
+    if (agent) {
+        // Its entry under its own id must not outlive it.
+        for (auto it = m_devices.begin(); it != m_devices.end();) {
+            if (it.value() == static_cast<CDeviceAgent*>(agent.get()))
+                it = m_devices.erase(it);
+            else
+                ++it;
+        }
+    }
+    return agent;
+}
+
 void CDeviceManager::selectManagementAgent(int kind)
 {
-    std::unique_ptr<CManagementServerAgent> previous;
-    {
-        QMutexLocker locker(&m_tableLock);
-        previous = std::move(m_managementAgent);
-    }
     // The old agent's thread is stopped without the table lock held: a
     // request it is finishing may still call into the device manager.
-    previous.reset();
+    TakeManagementAgent().reset();
 
     QMutexLocker locker(&m_tableLock);
     m_managementKind = kind;

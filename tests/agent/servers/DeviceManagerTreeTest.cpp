@@ -473,8 +473,12 @@ TEST(DeviceManagerTree, AccessChecksAndManagementSignals)
     CManagementServerAgent* first = manager.Management();
     destroyed.Watch(first);
     emit first->LocallyGotData(IServerAgent::ServerList);
+    manager.UpdateServers({ServerEntry(kEntityManagementServer, 1, "Main")});
+    ASSERT_EQ(manager.GetDeviceAgent(1, 1), static_cast<IDeviceAgent*>(first));
     manager.selectManagementAgent(CDeviceManager::kManagementXaProtocol);
     EXPECT_EQ(destroyed.count, 1);
+    // The replaced agent leaves its entry with it.
+    EXPECT_EQ(manager.GetDeviceAgent(1, 1), nullptr);
     emit manager.Management()->LocallyGotData(IServerAgent::DeviceList);
     EXPECT_EQ(got, (std::vector<int>{IServerAgent::ServerList, IServerAgent::DeviceList}));
 }
