@@ -283,8 +283,12 @@ void CDeviceManager::UpdateCameraAssociations(const std::vector<SCameraAssociati
     const QMutexLocker lock(&m_tableLock);
     // The PTZ heads of a camera's own unit come from the tree, not the list.
     for (IServerAgent* server : GetAllServerAgents()) {
+        if (!server)
+            continue;
         const QList<CDeviceUnitAgent*> units = m_units.value(server->GetDeviceId());
         for (const CDeviceUnitAgent* unit : units) {
+            if (!unit)
+                continue;
             const std::vector<IPTZAgent*> heads = unit->GetPTZAgents();
             for (ICameraAgent* cameraView : unit->GetCameraAgents()) {
                 auto* camera = dynamic_cast<CCameraAgent*>(cameraView);
@@ -429,7 +433,8 @@ void CDeviceManager::UpdateAlarmStates(quint64 serverId, quint64 deviceId, int e
             // except a metadata node it only draws the text of.
             const SDeviceIDItem source{serverId, deviceId};
             for (CCameraAgent* camera : std::as_const(m_cameras)) {
-                if (camera->IsAssociated(serverId, deviceId) && !camera->GetAssociationListG().contains(source))
+                if (camera && camera->IsAssociated(serverId, deviceId) &&
+                    !camera->GetAssociationListG().contains(source))
                     update(camera);
             }
             if (CDeviceAgent* agent = m_devices.value(Key(serverId, deviceId)))
