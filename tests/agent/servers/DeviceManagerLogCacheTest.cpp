@@ -15,6 +15,11 @@ namespace {
 
 using namespace xatest;
 
+std::string IsoText(time64_t ticks)
+{
+    return Time64ToQDateTime(ticks).toUTC().toString(Qt::ISODate).toStdString();
+}
+
 // Splits every range at its middle: server 5 served the first half, the
 // failover server 9 the second. Writes down each question.
 struct ResolverLog {
@@ -28,8 +33,7 @@ struct ResolverLog {
         {
             const std::lock_guard lock(self->mutex);
             self->calls.push_back(std::to_string(serverId) + " " + std::to_string(deviceId) + " " +
-                                  Time64ToQDateTime(static_cast<time64_t>(start)).toUTC().toString(Qt::ISODate).toStdString() +
-                                  " " + Time64ToQDateTime(static_cast<time64_t>(end)).toUTC().toString(Qt::ISODate).toStdString());
+                                  IsoText(static_cast<time64_t>(start)) + " " + IsoText(static_cast<time64_t>(end)));
         }
         const quint64 middle = start + (end - start) / 2;
         pieces.push_back({serverId, kServerId, deviceId, start, middle});
@@ -54,8 +58,7 @@ public:
         if (logType != CRecordingServerAgent::kVideoLogType)
             return;
         const std::lock_guard lock(m_mutex);
-        m_lines.push_back(Time64ToQDateTime(start).toUTC().toString(Qt::ISODate).toStdString() + " " +
-                          Time64ToQDateTime(end).toUTC().toString(Qt::ISODate).toStdString());
+        m_lines.push_back(IsoText(start) + " " + IsoText(end));
     }
     std::vector<std::string> Lines()
     {

@@ -76,7 +76,8 @@ constexpr quint64 kServerId = 5;
 constexpr quint64 kFailoverId = 9;
 constexpr quint64 kUnitId = 100;
 
-inline void BuildStandardTree(RecordingTestDeviceManager& manager, int managementKind = CDeviceManager::kManagementXaProtocol)
+inline void BuildStandardTree(RecordingTestDeviceManager& manager,
+                              int managementKind = CDeviceManager::kManagementXaProtocol)
 {
     manager.selectManagementAgent(managementKind);
     if (auto* management = dynamic_cast<CDeviceAgent*>(manager.GetManagementServerAgent()))
@@ -86,9 +87,9 @@ inline void BuildStandardTree(RecordingTestDeviceManager& manager, int managemen
                            ServerItem(kEntityRecordingServer, kFailoverId, "10.0.0.9", 89, 2)});
     manager.UpdateDevices(kServerId,
                           {DeviceItem(kEntityVideoDevice, kUnitId,
-                                      {DeviceItem(kEntityCamera, 101), PtzItem(102, 101), DeviceItem(kEntityCamera, 103),
-                                       PtzItem(104, 0), DeviceItem(kEntityDigitalInput, 105),
-                                       DeviceItem(kEntityOutputRelay, 106)})});
+                                      {DeviceItem(kEntityCamera, 101), PtzItem(102, 101),
+                                       DeviceItem(kEntityCamera, 103), PtzItem(104, 0),
+                                       DeviceItem(kEntityDigitalInput, 105), DeviceItem(kEntityOutputRelay, 106)})});
 }
 
 // Records the calls of a signal (as text) with the thread each came on.

@@ -17,7 +17,8 @@ using namespace xatest;
 
 const char* const kServers = R"([
  {"kind": 4, "id": "1", "name": "management", "interfaces": [{"ipLan": "10.0.0.1", "portLan": 80}]},
- {"kind": 1, "id": "5", "name": "recorder", "interfaces": [{"ipLan": "", "portLan": 0}, {"ipLan": "10.0.0.5", "portLan": 85}]},
+ {"kind": 1, "id": "5", "name": "recorder",
+  "interfaces": [{"ipLan": "", "portLan": 0}, {"ipLan": "10.0.0.5", "portLan": 85}]},
  {"kind": 1, "id": "9", "name": "spare", "serveMode": 2, "interfaces": [{"ipLan": "10.0.0.9", "portLan": 89}]},
  {"kind": 99, "id": "12", "name": "unknown kind"}
 ])";
@@ -49,15 +50,13 @@ const char* const kDevicesThen = R"([
 
 std::string Line(const QJsonObject& line)
 {
-    std::string text = line.value("kind").toString().toStdString() + " " + line.value("server").toString().toStdString() +
-                       "/" + line.value("device").toString().toStdString() + " parent " +
-                       line.value("parent").toString().toStdString() + " connect " +
-                       std::to_string(line.value("connectKind").toInt()) + " host " +
-                       line.value("hostServer").toString().toStdString() + " " +
-                       line.value("address").toString().toStdString();
+    const auto text = [&](const char* name) { return line.value(name).toString().toStdString(); };
+    std::string result = text("kind") + " " + text("server") + "/" + text("device") + " parent " + text("parent") +
+                         " connect " + std::to_string(line.value("connectKind").toInt()) + " host " +
+                         text("hostServer") + " " + text("address");
     if (line.value("retired").toBool())
-        text += " retired";
-    return text;
+        result += " retired";
+    return result;
 }
 
 std::vector<std::string> Lines(const CtlRun& run)

@@ -229,7 +229,8 @@ TEST(DeviceManagerUpdates, EventNamesNodeParametersAndSchedulesReachTheirAgents)
     RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     manager.UpdateServers({ServerItem(kEntityMetadataServer, 20, "10.0.0.20", 80)});
-    SDeviceListItem source = DeviceItem(kEntityMetadataSourceDevice, 200, {DeviceItem(kEntityMetadataSourceDevice, 201)});
+    SDeviceListItem source =
+        DeviceItem(kEntityMetadataSourceDevice, 200, {DeviceItem(kEntityMetadataSourceDevice, 201)});
     source.pluginId = "plugin";
     source.hasChildList = true;
     manager.UpdateDevices(20, {source});
