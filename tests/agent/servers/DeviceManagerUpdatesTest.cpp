@@ -8,6 +8,7 @@
 
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/DIOAgent.h"
+#include "agent/devices/IVSAgent.h"
 #include "agent/devices/MetadataAgent.h"
 #include "agent/wrappers/DataListWrappers.h"
 #include "agent/wrappers/EMapWrapper.h"
@@ -228,7 +229,14 @@ TEST(DeviceManagerUpdates, EventNamesNodeParametersAndSchedulesReachTheirAgents)
 {
     RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
-    manager.UpdateServers({ServerItem(kEntityMetadataServer, 20, "10.0.0.20", 80)});
+    manager.UpdateServers({ServerItem(kEntityMetadataServer, 20, "10.0.0.20", 80),
+                           ServerItem(kEntityIVSServer, 21, "10.0.0.21", 80, 1, 20)});
+    SDeviceListItem plugin = DeviceItem(kEntityIVSPlugin, 210, {DeviceItem(kEntityIVSPlugin, 211)});
+    plugin.pluginId = "plugin";
+    plugin.pluginHasChildList = true;
+    manager.UpdateDevices(21, {plugin});
+    auto* analytics = dynamic_cast<CIVSAgent*>(manager.GetDeviceAgent(21, 211));
+    ASSERT_NE(analytics, nullptr);
     SDeviceListItem source =
         DeviceItem(kEntityMetadataSourceDevice, 200, {DeviceItem(kEntityMetadataSourceDevice, 201)});
     source.pluginId = "plugin";
@@ -248,6 +256,8 @@ TEST(DeviceManagerUpdates, EventNamesNodeParametersAndSchedulesReachTheirAgents)
     };
     manager.UpdateCustomEvents(20, {entry(8001, "Gate öffnen", 201), entry(8002, "b", 201), entry(8003, "x", 999)});
     manager.UpdateCustomEvents(kServerId, {entry(8001, "ignored", 101)});
+    manager.UpdateCustomEvents(21, {entry(8005, "line crossed", 211)});
+    EXPECT_EQ(analytics->GetEventNames(), (MetadataEventNames{{8005, "line crossed"}}));
     EXPECT_EQ(node->GetEventNames(), (MetadataEventNames{{8001, "Gate öffnen"}, {8002, "b"}}));
     EXPECT_TRUE(camera->GetEdgeEventNames().empty());
     manager.UpdateEdgeEvents(kServerId, {entry(5, "tamper", 101), entry(6, "x", 105)});
