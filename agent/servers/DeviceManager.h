@@ -328,6 +328,10 @@ private:
     // null when none can be made.
     CServerAgent* AddMetadataServer(const SServerListItem& item, const SServerAddressItem& chosen);
     CServerAgent* AddIVSServer(const SServerListItem& item, const SServerAddressItem& chosen);
+    // Enters a new metadata or analytics server agent in its table and the
+    // tree, connected to its chosen address.
+    void EnterServerAgent(QHash<qulonglong, CServerAgent*>& table, CServerAgent* agent, const SServerListItem& item,
+                          const SServerAddressItem& chosen, quint64 targetServerId);
     void AddManagementServer(const SServerListItem& item, const SServerAddressItem& chosen,
                              const RelationList& firstAddresses, const RelationList& secondAddresses,
                              const RelationList& thirdAddresses);
