@@ -289,6 +289,8 @@ protected:
     // The views of metadata and analytics server agents.
     virtual IMetadataServerAgent* MetadataView(CServerAgent* agent) const;
     virtual IIVSServerAgent* IVSView(CServerAgent* agent) const;
+    // The host server id of a JQD recording agent (0 for the other kinds).
+    virtual quint64 RecordingHostServerId(CRecordingServerAgent* agent) const;
     // The plug-in information a metadata server holds for `plugin`; empty
     // when it holds none.
     virtual std::string FindPluginInfo(CServerAgent* metadataServer, const std::string& plugin) const;

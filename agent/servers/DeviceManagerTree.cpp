@@ -192,8 +192,6 @@ void CDeviceManager::AddRecordingServer(const SServerListItem& item, const SServ
         agent = MakeRecordingAgent(m_managementKind, item);
         if (!agent)
             return;
-        if (m_managementKind == kManagementJQD)
-            agent->SetHostServerId(item.attachedServerId);
         const bool sameHost = (chosen.ipLan == values.host && static_cast<int>(chosen.portLan) == values.port) ||
                               (chosen.ipWan == values.host && static_cast<int>(chosen.portWan) == values.port);
         // 1.x, XaProtocol and Xaxp run the recording service on the

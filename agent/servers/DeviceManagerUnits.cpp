@@ -124,7 +124,7 @@ void CDeviceManager::ApplyCommonSettings(CDeviceAgent* agent, const SDeviceListI
     // A JQD recording server is reached through its host server.
     if (values.serverKind == IManagementServerAgent::ServerKindJQD) {
         if (CRecordingServerAgent* recording = m_recordingServers.value(serverId))
-            agent->SetHostServerId(recording->GetHostServerId());
+            agent->SetHostServerId(RecordingHostServerId(recording));
     }
 }
 
