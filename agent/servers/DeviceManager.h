@@ -289,6 +289,8 @@ protected:
     // The views of metadata and analytics server agents.
     virtual IMetadataServerAgent* MetadataView(CServerAgent* agent) const;
     virtual IIVSServerAgent* IVSView(CServerAgent* agent) const;
+    // The host server id of a JQD recording agent (0 for the other kinds).
+    virtual quint64 RecordingHostServerId(CRecordingServerAgent* agent) const;
     // The plug-in information a metadata server holds for `plugin`; empty
     // when it holds none.
     virtual std::string FindPluginInfo(CServerAgent* metadataServer, const std::string& plugin) const;
@@ -328,6 +330,10 @@ private:
     // null when none can be made.
     CServerAgent* AddMetadataServer(const SServerListItem& item, const SServerAddressItem& chosen);
     CServerAgent* AddIVSServer(const SServerListItem& item, const SServerAddressItem& chosen);
+    // Enters a new metadata or analytics server agent in its table and the
+    // tree, connected to its chosen address.
+    void EnterServerAgent(QHash<qulonglong, CServerAgent*>& table, CServerAgent* agent, const SServerListItem& item,
+                          const SServerAddressItem& chosen, quint64 targetServerId);
     void AddManagementServer(const SServerListItem& item, const SServerAddressItem& chosen,
                              const RelationList& firstAddresses, const RelationList& secondAddresses,
                              const RelationList& thirdAddresses);

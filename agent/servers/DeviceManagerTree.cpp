@@ -192,8 +192,6 @@ void CDeviceManager::AddRecordingServer(const SServerListItem& item, const SServ
         agent = MakeRecordingAgent(m_managementKind, item);
         if (!agent)
             return;
-        if (m_managementKind == kManagementJQD)
-            agent->SetHostServerId(item.attachedServerId);
         const bool sameHost = (chosen.ipLan == values.host && static_cast<int>(chosen.portLan) == values.port) ||
                               (chosen.ipWan == values.host && static_cast<int>(chosen.portWan) == values.port);
         // 1.x, XaProtocol and Xaxp run the recording service on the
@@ -264,19 +262,25 @@ void CDeviceManager::ConnectRecordingAgent(CRecordingServerAgent* agent)
     connect(agent, &IServerAgent::GetBookmarkFinished, this, &CDeviceManager::OnGetBookmarkFinished, direct);
 }
 
+void CDeviceManager::EnterServerAgent(QHash<qulonglong, CServerAgent*>& table, CServerAgent* agent,
+                                      const SServerListItem& item, const SServerAddressItem& chosen,
+                                      quint64 targetServerId)
+{
+    table.insert(item.id, agent);
+    m_devices.insert(Key(item.id, item.id), agent);
+    m_units.insert(item.id, {});
+    agent->SetConnection(chosen.ipLan, static_cast<int32_t>(chosen.portLan), item.id, targetServerId);
+    RegisterLogListener(agent);
+}
+
 CServerAgent* CDeviceManager::AddMetadataServer(const SServerListItem& item, const SServerAddressItem& chosen)
 {
-    const quint64 id = item.id;
-    if (CServerAgent* agent = m_metadataServers.value(id))
+    if (CServerAgent* agent = m_metadataServers.value(item.id))
         return agent;
     CServerAgent* agent = MakeMetadataServerAgent();
     if (!agent)
         return nullptr;
-    m_metadataServers.insert(id, agent);
-    m_devices.insert(Key(id, id), agent);
-    m_units.insert(id, {});
-    agent->SetConnection(chosen.ipLan, static_cast<int32_t>(chosen.portLan), id, id);
-    RegisterLogListener(agent);
+    EnterServerAgent(m_metadataServers, agent, item, chosen, item.id);
     connect(agent, &IServerAgent::ConnectionStatusChanged, this, &CDeviceManager::OnServerConnectionStatusChanged,
             Qt::DirectConnection);
     return agent;
@@ -284,17 +288,12 @@ CServerAgent* CDeviceManager::AddMetadataServer(const SServerListItem& item, con
 
 CServerAgent* CDeviceManager::AddIVSServer(const SServerListItem& item, const SServerAddressItem& chosen)
 {
-    const quint64 id = item.id;
-    if (CServerAgent* agent = m_ivsServers.value(id))
+    if (CServerAgent* agent = m_ivsServers.value(item.id))
         return agent;
     CServerAgent* agent = MakeIVSServerAgent();
     if (!agent)
         return nullptr;
-    m_ivsServers.insert(id, agent);
-    m_devices.insert(Key(id, id), agent);
-    m_units.insert(id, {});
-    agent->SetConnection(chosen.ipLan, static_cast<int32_t>(chosen.portLan), id, item.attachedServerId);
-    RegisterLogListener(agent);
+    EnterServerAgent(m_ivsServers, agent, item, chosen, item.attachedServerId);
     // It works with its metadata server and is reachable as that one is.
     if (CServerAgent* metadata = m_metadataServers.value(item.attachedServerId))
         agent->SetConnectStatus(metadata->GetConnectStatus());

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "agent/api/ICameraAgent.h"
 #include "agent/api/IDIOAgent.h"
@@ -123,7 +124,7 @@ void CDeviceManager::ApplyCommonSettings(CDeviceAgent* agent, const SDeviceListI
     // A JQD recording server is reached through its host server.
     if (values.serverKind == IManagementServerAgent::ServerKindJQD) {
         if (CRecordingServerAgent* recording = m_recordingServers.value(serverId))
-            agent->SetHostServerId(recording->GetHostServerId());
+            agent->SetHostServerId(RecordingHostServerId(recording));
     }
 }
 
@@ -356,37 +357,28 @@ void CDeviceManager::RemoveDevice(quint64 serverId, quint64 deviceId)
     }
 
     if (unit) {
-        for (ICameraAgent* view : unit->GetCameraAgents()) {
-            auto* camera = dynamic_cast<CCameraAgent*>(view);
-            const Key channelKey(serverId, camera ? camera->GetDeviceId() : 0);
-            TakeOut(m_cameras, channelKey, camera);
-            TakeOut(m_devices, channelKey, static_cast<CDeviceAgent*>(camera));
-            Retire(camera);
-        }
-        for (IDIOAgent* view : unit->GetDigitalIOAgents()) {
-            auto* io = dynamic_cast<CDIOAgent*>(view);
-            TakeOut(m_devices, Key(serverId, io ? io->GetDeviceId() : 0), static_cast<CDeviceAgent*>(io));
-            Retire(io);
-        }
-        for (IPTZAgent* view : unit->GetPTZAgents()) {
-            auto* ptz = dynamic_cast<CPTZAgent*>(view);
-            TakeOut(m_devices, Key(serverId, ptz ? ptz->GetDeviceId() : 0), static_cast<CDeviceAgent*>(ptz));
-            Retire(ptz);
-        }
-        for (IMetadataAgent* view : unit->GetMetadataAgents()) {
-            auto* source = dynamic_cast<CMetadataAgent*>(view);
-            const Key channelKey(serverId, source ? source->GetDeviceId() : 0);
-            TakeOut(m_metadataSources, channelKey, source);
-            TakeOut(m_devices, channelKey, static_cast<CDeviceAgent*>(source));
-            Retire(source);
-        }
-        for (IIVSAgent* view : unit->GetIVSAgents()) {
-            auto* ivs = dynamic_cast<CIVSAgent*>(view);
-            const Key channelKey(serverId, ivs ? ivs->GetDeviceId() : 0);
-            TakeOut(m_ivsDevices, channelKey, ivs);
-            TakeOut(m_devices, channelKey, static_cast<CDeviceAgent*>(ivs));
-            Retire(ivs);
-        }
+        // Each channel leaves its own table (when it has one) and the device
+        // table, and is retired.
+        const auto retireChannels = [&](const auto& views, auto* ownTable) {
+            for (auto* view : views) {
+                auto* agent = dynamic_cast<CDeviceAgent*>(view);
+                if (!agent)
+                    continue;
+                const Key channelKey(serverId, agent->GetDeviceId());
+                if (ownTable) {
+                    using Concrete = typename std::remove_pointer_t<decltype(ownTable)>::mapped_type;
+                    TakeOut(*ownTable, channelKey, dynamic_cast<Concrete>(agent));
+                }
+                TakeOut(m_devices, channelKey, agent);
+                Retire(agent);
+            }
+        };
+        const auto noTable = static_cast<decltype(m_cameras)*>(nullptr);
+        retireChannels(unit->GetCameraAgents(), &m_cameras);
+        retireChannels(unit->GetDigitalIOAgents(), noTable);
+        retireChannels(unit->GetPTZAgents(), noTable);
+        retireChannels(unit->GetMetadataAgents(), &m_metadataSources);
+        retireChannels(unit->GetIVSAgents(), &m_ivsDevices);
         unit->DetachAll();
         TakeOut(m_devices, key, static_cast<CDeviceAgent*>(unit));
         Retire(unit);

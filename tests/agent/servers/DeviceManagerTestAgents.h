@@ -1,8 +1,8 @@
 #pragma once
 // What the device manager's tests put into its tree through its makers: a
 // management agent of any server kind, the REST recording agent for every
-// management kind, metadata and analytics server agents with a plug-in
-// table, plus builders of server and device list entries.
+// management kind, metadata server agents with a plug-in table, plain
+// server agents, plus builders of server and device list entries.
 #include <functional>
 #include <map>
 #include <string>
@@ -14,6 +14,11 @@
 #include "agent/servers/ManagementServerAgent.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 #include "agent/servers/ServerListItem.h"
+
+#if __has_include("agent/servers/MetadataServerAgent.h")
+#include "agent/servers/MetadataServerAgent.h"
+#define XA_TEST_HAS_METADATA_SERVER 1
+#endif
 
 namespace xatest {
 
@@ -41,20 +46,33 @@ private:
     int m_serverKind;
 };
 
-// A metadata server with the plug-in table the test fills.
-class PluginMetadataServerAgent : public CServerAgent, public IMetadataServerAgent {
+// A metadata server with the plug-in table the test fills: the metadata
+// server agent where the build has it, else a stand-in with its plug-in
+// operations.
+#ifdef XA_TEST_HAS_METADATA_SERVER
+using TestMetadataServer = CMetadataServerAgent;
+#else
+class TestMetadataServer : public CServerAgent, public IMetadataServerAgent {
 public:
-    ~PluginMetadataServerAgent() override { StopAgentThread(); }
+    ~TestMetadataServer() override { StopAgentThread(); }
     void RefreshServerBasicStatus() override {}
-    bool HasPluginInfo(const std::string& kind) const override { return plugins.count(kind) > 0; }
+    bool HasPluginInfo(const std::string& key) const override { return m_plugins.count(key) > 0; }
+    void SetPluginInfoMap(const std::map<std::string, std::string>& map) { m_plugins = map; }
+    std::string FindPluginInfo(const std::string& key) const
+    {
+        const auto found = m_plugins.find(key);
+        return found == m_plugins.end() ? std::string() : found->second;
+    }
 
-    std::map<std::string, std::string> plugins;
+private:
+    std::map<std::string, std::string> m_plugins;
 };
+#endif
 
-// An analytics server: the base alone.
-class PlainIVSServerAgent : public CServerAgent {
+// A server agent of no particular kind.
+class PlainServerAgent : public CServerAgent {
 public:
-    ~PlainIVSServerAgent() override { StopAgentThread(); }
+    ~PlainServerAgent() override { StopAgentThread(); }
     void RefreshServerBasicStatus() override {}
 };
 
@@ -83,9 +101,7 @@ class TestDeviceManager : public CDeviceManager {
 public:
     using CDeviceManager::CDeviceManager;
 
-    std::function<CServerAgent*()> makeMetadata = [] { return new PluginMetadataServerAgent(); };
-    // The plug-in information a metadata server answers: "info of " + kind.
-    static std::string PluginInfoText(const std::string& kind) { return "info of " + kind; }
+    std::function<CServerAgent*()> makeMetadata = [] { return new TestMetadataServer(); };
 
     // The management agent as the test sets it up.
     CManagementServerAgent* Management()
@@ -101,16 +117,19 @@ protected:
             return new KindManagementAgent(this, ServerKindOf(kind));
         return nullptr;
     }
-    CRecordingServerAgent* MakeRecordingAgent(int, const SServerListItem&) override
+    CRecordingServerAgent* MakeRecordingAgent(int managementKind, const SServerListItem& item) override
     {
-        return new CRecordingServerAgentXaProtocol();
+        auto* agent = new CRecordingServerAgentXaProtocol();
+        if (managementKind == kManagementJQD)
+            agent->SetHostServerId(item.attachedServerId);
+        return agent;
     }
     CServerAgent* MakeMetadataServerAgent() override { return makeMetadata(); }
-    CServerAgent* MakeIVSServerAgent() override { return new PlainIVSServerAgent(); }
+    CServerAgent* MakeIVSServerAgent() override { return new PlainServerAgent(); }
     std::string FindPluginInfo(CServerAgent* server, const std::string& plugin) const override
     {
-        auto* metadata = dynamic_cast<PluginMetadataServerAgent*>(server);
-        return metadata && metadata->HasPluginInfo(plugin) ? PluginInfoText(plugin) : std::string();
+        auto* metadata = dynamic_cast<TestMetadataServer*>(server);
+        return metadata ? metadata->FindPluginInfo(plugin) : std::string();
     }
 };
 

@@ -487,7 +487,7 @@ namespace {
 
 // A metadata server whose last request calls back into the device manager
 // only once its deletion has begun.
-class CallingBackServerAgent : public xatest::PluginMetadataServerAgent {
+class CallingBackServerAgent : public xatest::PlainServerAgent {
 public:
     static constexpr int kRequestCallBack = 990;
     explicit CallingBackServerAgent(CDeviceManager* manager) : m_manager(manager) {}

@@ -52,9 +52,9 @@ protected:
         analytics.attachedServerId = 30;
         manager.UpdateServers({ServerEntry(kEntityRecordingServer, 5, "Rec", "10.0.0.5", 9000),
                                ServerEntry(kEntityMetadataServer, 30, "Meta", "10.0.0.30", 9100), analytics});
-        auto* metadata = dynamic_cast<xatest::PluginMetadataServerAgent*>(manager.GetServerAgent(30));
+        auto* metadata = dynamic_cast<xatest::TestMetadataServer*>(manager.GetServerAgent(30));
         ASSERT_NE(metadata, nullptr);
-        metadata->plugins = {{"p1", "1"}, {"p2", "2"}};
+        metadata->SetPluginInfoMap({{"p1", "info of p1"}, {"p2", "info of p2"}});
     }
 
     SDeviceListItem VideoUnit(std::vector<SDeviceListItem> channels)
@@ -282,7 +282,7 @@ TEST_F(DeviceManagerUnits, MetadataSourcesAndTheirChannels)
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->GetUnitKind(), 1);
     EXPECT_EQ(unit->GetUnitTextA(), "p1");
-    EXPECT_EQ(unit->GetUnitTextB(), TestDeviceManager::PluginInfoText("p1"));
+    EXPECT_EQ(unit->GetUnitTextB(), "info of p1");
     EXPECT_EQ(manager.GetDeviceUnitAgent(30, 36), nullptr);
     EXPECT_EQ(manager.GetDeviceAgent(30, 37), nullptr);
     auto* node = dynamic_cast<CMetadataAgent*>(manager.GetDeviceAgent(30, 32));
@@ -314,7 +314,7 @@ TEST_F(DeviceManagerUnits, AnalyticsDevices)
     manager.UpdateDevices(40, {Source(41, "p2", {DeviceEntry(0, 42, "Rule")}, kEntityIVSPlugin)});
     auto* unit = dynamic_cast<CDeviceUnitAgent*>(manager.GetDeviceUnitAgent(40, 41));
     ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->GetUnitTextB(), TestDeviceManager::PluginInfoText("p2"));
+    EXPECT_EQ(unit->GetUnitTextB(), "info of p2");
     auto* channel = dynamic_cast<CIVSAgent*>(manager.GetDeviceAgent(40, 42));
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->GetOriginalServerId(), 40u);
