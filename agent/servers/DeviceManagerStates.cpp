@@ -109,13 +109,19 @@ void CDeviceManager::HandleDeviceUnitStatus(qulonglong serverId, std::vector<SDe
 
 void CDeviceManager::ApplyFailoverStatus(quint64 serverId)
 {
-    const QMutexLocker lock(&m_tableLock);
-    for (CRecordingServerAgent* recording : std::as_const(m_recordingServers)) {
-        if (recording && recording->IsServingFailover() && recording->GetTargetServerId() == serverId) {
-            FinishFailoverOperation(serverId, recording->GetOriginalServerId());
-            return;
+    quint64 actingId = 0;
+    {
+        const QMutexLocker lock(&m_tableLock);
+        for (CRecordingServerAgent* recording : std::as_const(m_recordingServers)) {
+            if (recording && recording->IsServingFailover() && recording->GetTargetServerId() == serverId) {
+                actingId = recording->GetOriginalServerId();
+                break;
+            }
         }
     }
+    // Outside the lock, so that the wrapper's re-pointing waits without it.
+    if (actingId != 0)
+        FinishFailoverOperation(serverId, actingId);
 }
 
 void CDeviceManager::FinishFailoverOperation(quint64 serverId, quint64 actingServerId)
