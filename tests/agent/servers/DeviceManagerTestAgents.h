@@ -46,9 +46,8 @@ private:
     int m_serverKind;
 };
 
-// A metadata server with the plug-in table the test fills: the metadata
-// server agent where the build has it, else a stand-in with its plug-in
-// operations.
+// The metadata server agent where the build has it, else a stand-in with
+// what the device manager asks of one.
 #ifdef XA_TEST_HAS_METADATA_SERVER
 using TestMetadataServer = CMetadataServerAgent;
 #else
@@ -56,18 +55,22 @@ class TestMetadataServer : public CServerAgent, public IMetadataServerAgent {
 public:
     ~TestMetadataServer() override { StopAgentThread(); }
     void RefreshServerBasicStatus() override {}
-    bool HasPluginInfo(const std::string& key) const override { return m_plugins.count(key) > 0; }
-    void SetPluginInfoMap(const std::map<std::string, std::string>& map) { m_plugins = map; }
-    std::string FindPluginInfo(const std::string& key) const
-    {
-        const auto found = m_plugins.find(key);
-        return found == m_plugins.end() ? std::string() : found->second;
-    }
-
-private:
-    std::map<std::string, std::string> m_plugins;
+    bool HasPluginInfo(const std::string&) const override { return false; }
 };
 #endif
+
+// A metadata server whose plug-in table (kind -> information) is `plugins`.
+class PluginMetadataServerAgent : public TestMetadataServer {
+public:
+    bool HasPluginInfo(const std::string& kind) const override { return plugins.count(kind) > 0; }
+    std::string PluginInfo(const std::string& kind) const
+    {
+        const auto found = plugins.find(kind);
+        return found == plugins.end() ? std::string() : found->second;
+    }
+
+    std::map<std::string, std::string> plugins;
+};
 
 // A server agent of no particular kind.
 class PlainServerAgent : public CServerAgent {
@@ -101,7 +104,7 @@ class TestDeviceManager : public CDeviceManager {
 public:
     using CDeviceManager::CDeviceManager;
 
-    std::function<CServerAgent*()> makeMetadata = [] { return new TestMetadataServer(); };
+    std::function<CServerAgent*()> makeMetadata = [] { return new PluginMetadataServerAgent(); };
 
     // The management agent as the test sets it up.
     CManagementServerAgent* Management()
@@ -128,8 +131,8 @@ protected:
     CServerAgent* MakeIVSServerAgent() override { return new PlainServerAgent(); }
     std::string FindPluginInfo(CServerAgent* server, const std::string& plugin) const override
     {
-        auto* metadata = dynamic_cast<TestMetadataServer*>(server);
-        return metadata ? metadata->FindPluginInfo(plugin) : std::string();
+        auto* metadata = dynamic_cast<PluginMetadataServerAgent*>(server);
+        return metadata ? metadata->PluginInfo(plugin) : std::string();
     }
 };
 

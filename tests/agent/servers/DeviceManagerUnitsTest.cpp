@@ -52,9 +52,9 @@ protected:
         analytics.attachedServerId = 30;
         manager.UpdateServers({ServerEntry(kEntityRecordingServer, 5, "Rec", "10.0.0.5", 9000),
                                ServerEntry(kEntityMetadataServer, 30, "Meta", "10.0.0.30", 9100), analytics});
-        auto* metadata = dynamic_cast<xatest::TestMetadataServer*>(manager.GetServerAgent(30));
+        auto* metadata = dynamic_cast<xatest::PluginMetadataServerAgent*>(manager.GetServerAgent(30));
         ASSERT_NE(metadata, nullptr);
-        metadata->SetPluginInfoMap({{"p1", "info of p1"}, {"p2", "info of p2"}});
+        metadata->plugins = {{"p1", "info of p1"}, {"p2", "info of p2"}};
     }
 
     SDeviceListItem VideoUnit(std::vector<SDeviceListItem> channels)
