@@ -25,8 +25,8 @@ public:
         : TestDeviceManager(std::move(clock))
     {
         makeMetadata = [] {
-            auto* agent = new TestMetadataServer();
-            agent->SetPluginInfoMap({{"plugin", "plugin information"}});
+            auto* agent = new PluginMetadataServerAgent();
+            agent->plugins["plugin"] = "plugin information";
             return agent;
         };
     }
