@@ -19,6 +19,7 @@
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 #include "tests/agent/servers/DeviceManagerTestAgents.h"
 #include "tests/agent/support/ProgressCapture.h"
+#include "tests/peers/rest/RestPeer.h"
 
 namespace {
 
@@ -539,4 +540,55 @@ TEST(DeviceManagerTree, DeletionNeverWaitsUnderTheTableLock)
         }
         EXPECT_EQ(manager.GetAllServerAgents().size(), 1);
     }
+}
+
+// The REST management agent against rest_peer.py pushes its server list and
+// a recording server's device tree into a real device manager: the recording
+// agent of the variant, its units and cameras with the RTSP port the server
+// named.
+TEST(DeviceManagerTree, RestManagementAgentBuildsTheTreeFromItsPeer)
+{
+    xatest::RestPeer peer(R"({
+  "accounts": {"b": "a"},
+  "services": {"data": [{"type": "management", "id": "42"}, {"type": "recording", "id": "43"}]},
+  "devices": {"data": [
+      {"id": "7", "name": "Lobby", "type": "nvr",
+       "components": [{"id": "1", "name": "Gate", "type": "camera"}]}]},
+  "profiles": {
+      "7/1": {"rtsp_setting": {"ips": ["10.0.0.5"], "port": 8554},
+              "data": [{"id": "main", "rtsp_url": "LV/ch2/main", "bitrates": "2048"}]}}
+})");
+    ASSERT_NE(peer.Port(), 0);
+    CDeviceManager manager;
+    manager.selectManagementAgent(CDeviceManager::kManagementXaProtocol);
+    auto* management = dynamic_cast<CManagementServerAgentXaProtocol*>(manager.GetManagementServerAgent());
+    ASSERT_NE(management, nullptr);
+    management->SetConnection("127.0.0.1", peer.Port(), 0, 0);
+    management->SetSessionTextA("a");
+    management->SetSessionTextB("b");
+
+    SRemoteInfoRequest servers;
+    servers.code = 1;
+    ASSERT_EQ(management->RequestRemoteInfo(servers), 1000);
+    auto* recording = dynamic_cast<CRecordingServerAgentXaProtocol*>(manager.GetRecordingServerAgent(43));
+    ASSERT_NE(recording, nullptr) << manager.GetAllServerAgents().size();
+    EXPECT_EQ(manager.GetManagementServerAgentById(42), management);
+    EXPECT_EQ(manager.GetOwningManagementServerAgent(43), management);
+
+    SRemoteInfoRequest devices;
+    devices.code = 2;
+    devices.id = 43;
+    ASSERT_EQ(management->RequestRemoteInfo(devices), 1000);
+    const QList<IDeviceUnitAgent*> units = manager.GetDeviceUnitAgents(43);
+    ASSERT_EQ(units.size(), 1);
+    ASSERT_EQ(units[0]->GetCameraAgents().size(), 1u);
+    auto* camera = dynamic_cast<CCameraAgent*>(units[0]->GetCameraAgents()[0]);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(manager.GetDeviceAgent(43, camera->GetDeviceId()), static_cast<IDeviceAgent*>(camera));
+    EXPECT_EQ(camera->GetStreamPort(), 8554);
+    EXPECT_EQ(camera->GetChannel(), 2);
+    EXPECT_EQ(camera->GetConnectKind(), CDeviceAgent::kConnectKindRest);
+    EXPECT_EQ(camera->GetDisplayName(), QString("Gate"));
+    EXPECT_EQ(camera->GetOriginalServerId(), 43u);
+    EXPECT_EQ(camera->GetHostAddress(), recording->GetHostAddress());
 }
