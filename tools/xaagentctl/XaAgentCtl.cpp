@@ -17,6 +17,7 @@
 //   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
 //   xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]
 //                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
+//   xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -51,6 +52,7 @@
 #include "RecordingCommand.h"
 #include "RpcCommand.h"
 #include "StepsCommand.h"
+#include "TreeCommand.h"
 #include "VideoLogCommand.h"
 #include "WriteCommand.h"
 #include "XmlCommand.h"
@@ -79,7 +81,8 @@ const char* const kUsage =
     "       xaagentctl write --what matrices|users|groups|commit [--op add|modify|remove|order|mapping]\n"
     "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n"
     "       xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]\n"
-    "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n";
+    "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
+    "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n";
 
 int Usage(const std::string& problem)
 {
@@ -298,5 +301,7 @@ int main(int argc, char** argv)
         return RunWrite(args);
     if (command == "recording")
         return RunRecording(args);
+    if (command == "tree")
+        return RunTree(args);
     return Usage("unknown command " + command);
 }

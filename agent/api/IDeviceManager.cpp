@@ -1,0 +1,3 @@
+#include "agent/api/IDeviceManager.h"
+
+IDeviceManager::~IDeviceManager() = default;
