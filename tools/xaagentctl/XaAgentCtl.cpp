@@ -13,6 +13,8 @@
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
+//   xaagentctl metadata-query --server-kind analytics|metadata --server S --target T --device S:D[,S:D...]
+//                             --from ISO --to ISO [--logs] [--host H --port P --user U --password W]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -42,6 +44,7 @@
 #include "CommandOptions.h"
 #include "ConfirmCommand.h"
 #include "EngineLive.h"
+#include "MetadataQueryCommand.h"
 #include "ExitCodes.h"
 #include "ReadCommand.h"
 #include "RpcCommand.h"
@@ -66,7 +69,10 @@ const char* const kUsage =
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
     "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
-    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n";
+    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n"
+    "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
+    "                                 --device S:D[,S:D...] --from ISO --to ISO [--logs]\n"
+    "                                 [--host H --port P --user U --password W]\n";
 
 int Usage(const std::string& problem)
 {
@@ -279,5 +285,7 @@ int main(int argc, char** argv)
         return RunRead(args);
     if (command == "video-logs")
         return RunVideoLogs(args);
+    if (command == "metadata-query")
+        return RunMetadataQuery(args);
     return Usage("unknown command " + command);
 }

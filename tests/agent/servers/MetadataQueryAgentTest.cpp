@@ -5,6 +5,7 @@
 // analytics agent's target server, and the metadata agent's logs and maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "agent/servers/IVSServerAgent.h"
 #include "agent/servers/MetadataServerAgent.h"
 #include "tests/agent/servers/QueryListeners.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
@@ -381,6 +383,55 @@ TEST(MetadataServerAgent, InformationMaps)
     EXPECT_EQ(agent.FindPluginInfo("old"), "");
     EXPECT_TRUE(agent.HasPluginInfo("people"));
     EXPECT_FALSE(agent.HasPluginInfo("old"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QueryFixture, AgentCtlPrintsEveryListenerCallOfOneQuery)
+{
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> common = {"--server", "97", "--target", "98", "--device", "7:5,7:6",
+                                             "--from", "2024-01-01T00:00:00Z", "--to", "2024-01-01T01:00:00Z"};
+    const std::vector<Case> cases = {
+        {{"--server-kind", "analytics", "--port", "8700"}, 0, {"OnMetadata", "OnMetadata", "OnQueryFinished"}},
+        {{"--server-kind", "metadata", "--port", "8701"}, 0, {"OnNoMetadata", "OnQueryFinished"}},
+        // The engine's code 3 tells the listeners nothing.
+        {{"--server-kind", "analytics", "--port", "8705"}, 1, {}},
+        {{"--server-kind", "metadata", "--port", "8710", "--logs"},
+         0,
+         {"OnGetLogFinished", "OnRecordingLogsReceived", "OnRecordingLogsReceived"}},
+        {{"--server-kind", "metadata", "--port", "8711", "--logs"}, 1, {"OnRecordingLogsReceived"}},
+        {{"--server-kind", "analytics", "--port", "8700", "--logs"}, 64, {}},
+        {{"--server-kind", "archive", "--port", "8700"}, 64, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"metadata-query"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), common.begin(), common.end());
+        const CtlRun run = RunAgentCtl(XA_AGENTCTL, args);
+        EXPECT_EQ(run.status, c.status) << c.options[1] << " " << c.options[3];
+        std::vector<std::string> calls;
+        for (const QJsonObject& line : run.lines)
+            calls.push_back(line["call"].toString().toStdString());
+        // The finished notice of a log read comes from the engine's thread,
+        // the deliveries from the agent's.
+        std::sort(calls.begin(), calls.end());
+        std::vector<std::string> expected = c.calls;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(calls, expected) << c.options[1] << " " << c.options[3];
+    }
+    // A bad device pair is a usage error.
+    EXPECT_EQ(RunAgentCtl(XA_AGENTCTL, {"metadata-query", "--server-kind", "analytics", "--server", "1", "--target",
+                                        "2", "--device", "7-5", "--from", "2024-01-01T00:00:00Z", "--to",
+                                        "2024-01-01T01:00:00Z"})
+                  .status,
+              64);
 }
 
 } // namespace
