@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "agent/servers/IVSServerAgent.h"
+#include "agent/soap/SoapBindings.h"
 #include "agent/servers/MetadataServerAgent.h"
 #include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/ProgressCapture.h"
+#include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -432,6 +434,66 @@ TEST_F(QueryFixture, AgentCtlPrintsEveryListenerCallOfOneQuery)
                                         "2024-01-01T01:00:00Z"})
                   .status,
               64);
+}
+
+} // namespace
+
+namespace {
+
+namespace ms = XavoVorunManagementService;
+
+// The basic status over the basic recording service: the analytics agent
+// asks for its target server, the metadata agent for its own.
+TEST(MetadataQueryAgentBasicStatus, AskedForTheRightServerAndFilledFromTheReply)
+{
+    ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.AcceptSession(7);
+    ms::np__getPresentServerBasicStatusResponse status;
+    status.validBitMask = 0x3f;
+    status.dlBitrate1 = 300;
+    status.cpuLoading = 12.0f;
+    ms::VolumeCapacityItem volume;
+    volume.index = 2;
+    volume.capacity = 900;
+    status.volumeCapacityList.item.push_back(volume);
+    server.Fake().SetReply("getPresentServerBasicStatus", status);
+    const std::string endpoint = server.Endpoint();
+    const int port = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+
+    const auto ask = [&](CMetadataQueryAgent& agent, quint64 expectedServer) {
+        agent.SetDeviceId(9);
+        agent.SetConnection("127.0.0.1", port, kOriginalServerId, kTargetServerId);
+        agent.SetCredentials("admin", "pw");
+        agent.SetSessionId(7);
+        std::vector<std::pair<int, stArchiveBasicStatus>> arrivals;
+        QObject::connect(&agent, &IServerAgent::ArchiveBasicStatusArrival, &agent,
+                         [&](int code, const stArchiveBasicStatus& record) { arrivals.emplace_back(code, record); },
+                         Qt::DirectConnection);
+        agent.RefreshServerBasicStatus();
+        ASSERT_EQ(arrivals.size(), 1u);
+        EXPECT_EQ(arrivals[0].first, 1000);
+        EXPECT_EQ(arrivals[0].second.serverId, 9u);
+        EXPECT_EQ(arrivals[0].second.validBitMask, 0x3fu);
+        EXPECT_EQ(arrivals[0].second.dlBitrate1, 300u);
+        EXPECT_EQ(arrivals[0].second.cpuLoading, 12);
+        ASSERT_EQ(arrivals[0].second.volumes.size(), 1);
+        EXPECT_EQ(arrivals[0].second.volumes[0].capacity, 900u);
+        EXPECT_NE(server.Fake().LastRequest("getPresentServerBasicStatus")
+                      .find("<serverId>" + std::to_string(expectedServer) + "</serverId>"),
+                  std::string::npos);
+
+        server.FailWith("getPresentServerBasicStatus", 1017, "busy");
+        agent.RefreshServerBasicStatus();
+        ASSERT_EQ(arrivals.size(), 2u);
+        EXPECT_EQ(arrivals[1].first, 1017);
+        EXPECT_EQ(arrivals[1].second.serverId, 0u);
+        server.Fake().SetReply("getPresentServerBasicStatus", status);
+    };
+    ProgressCapture progress;
+    CIVSServerAgent analytics;
+    ask(analytics, kTargetServerId);
+    CMetadataServerAgent metadata;
+    ask(metadata, kOriginalServerId);
 }
 
 } // namespace
