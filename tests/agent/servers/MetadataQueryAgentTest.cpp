@@ -71,8 +71,8 @@ const std::string kSearchRecords =
     R"({"time": ")" + std::to_string(kStart + 10) + R"(", "value": 4, "text": "<a/>"},
        {"time": ")" + std::to_string(kStart + 20) + R"(", "value": 5})";
 
-struct QueryFixture : ::testing::Test {
-    QueryFixture()
+struct MetadataQueryAgent : ::testing::Test {
+    MetadataQueryAgent()
     {
         WriteFile(folder.File("script.json"),
                   R"({"sessions": [)" + Session(8700, 1, kSearchRecords, 0) + ", " + Session(8701, 1, "", 0) + ", " +
@@ -141,7 +141,7 @@ for line in open(sys.argv[1], encoding='ascii').read().split('\n')[:-1]:
     print(' '.join(out))
 )";
 
-TEST_F(QueryFixture, TwoSearchesRunOneAfterTheOtherWithTheRecordAsBuilt)
+TEST_F(MetadataQueryAgent, TwoSearchesRunOneAfterTheOtherWithTheRecordAsBuilt)
 {
     MetadataListener listener;
     {
@@ -174,7 +174,7 @@ TEST_F(QueryFixture, TwoSearchesRunOneAfterTheOtherWithTheRecordAsBuilt)
                                         start, "releaseQueryMetadata"}));
 }
 
-TEST_F(QueryFixture, TheEndCodeDecidesWhatTheListenersAreTold)
+TEST_F(MetadataQueryAgent, TheEndCodeDecidesWhatTheListenersAreTold)
 {
     struct Case {
         int port;
@@ -218,7 +218,7 @@ protected:
     IQueryMetadata* CreateQueryObject() override { return nullptr; }
 };
 
-TEST_F(QueryFixture, WithoutAQueryEngineEveryWaitingRecordEnds)
+TEST_F(MetadataQueryAgent, WithoutAQueryEngineEveryWaitingRecordEnds)
 {
     MetadataListener listener;
     RecordingLogListener logs;
@@ -239,7 +239,7 @@ TEST_F(QueryFixture, WithoutAQueryEngineEveryWaitingRecordEnds)
     EXPECT_TRUE(logs.Lines().empty());
 }
 
-TEST_F(QueryFixture, AnalyticsEventQueriesGoToTheTargetAndComeBackUnderTheOriginalId)
+TEST_F(MetadataQueryAgent, AnalyticsEventQueriesGoToTheTargetAndComeBackUnderTheOriginalId)
 {
     RecordingEventQueryListener listener;
     CIVSServerAgent agent;
@@ -263,7 +263,7 @@ TEST_F(QueryFixture, AnalyticsEventQueriesGoToTheTargetAndComeBackUnderTheOrigin
     EXPECT_EQ(ReadFile(folder.File("journal.txt")), "");
 }
 
-TEST_F(QueryFixture, MetadataLogsReachTheLogListenersGroupedByDevice)
+TEST_F(MetadataQueryAgent, MetadataLogsReachTheLogListenersGroupedByDevice)
 {
     RecordingLogListener logs;
     {
@@ -296,7 +296,7 @@ TEST_F(QueryFixture, MetadataLogsReachTheLogListenersGroupedByDevice)
               std::string::npos);
 }
 
-TEST_F(QueryFixture, AFailedLogQueryIsOnlyWrittenButItsEntriesStillArrive)
+TEST_F(MetadataQueryAgent, AFailedLogQueryIsOnlyWrittenButItsEntriesStillArrive)
 {
     RecordingLogListener logs;
     {
@@ -339,7 +339,7 @@ private:
     bool m_released = false;
 };
 
-TEST_F(QueryFixture, ALogListStillWaitingIsAddedToNotReplaced)
+TEST_F(MetadataQueryAgent, ALogListStillWaitingIsAddedToNotReplaced)
 {
     RecordingLogListener logs;
     {
@@ -391,7 +391,7 @@ TEST(MetadataServerAgent, InformationMaps)
 
 namespace {
 
-TEST_F(QueryFixture, AgentCtlPrintsEveryListenerCallOfOneQuery)
+TEST_F(MetadataQueryAgent, AgentCtlPrintsEveryListenerCallOfOneQuery)
 {
     struct Case {
         std::vector<std::string> options;
@@ -444,23 +444,23 @@ namespace ms = XavoVorunManagementService;
 
 // The basic status over the basic recording service: the analytics agent
 // asks for its target server, the metadata agent for its own.
-TEST(MetadataQueryAgentBasicStatus, AskedForTheRightServerAndFilledFromTheReply)
+TEST(MetadataQueryAgentBasicStatusTest, AskedForTheRightServerAndFilledFromTheReply)
 {
-    ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
-    server.AcceptSession(7);
-    ms::np__getPresentServerBasicStatusResponse status;
-    status.validBitMask = 0x3f;
-    status.dlBitrate1 = 300;
-    status.cpuLoading = 12.0f;
-    ms::VolumeCapacityItem volume;
-    volume.index = 2;
-    volume.capacity = 900;
-    status.volumeCapacityList.item.push_back(volume);
-    server.Fake().SetReply("getPresentServerBasicStatus", status);
-    const std::string endpoint = server.Endpoint();
-    const int port = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
-
+    // A server of its own for each agent: a fault, once scripted, stays.
     const auto ask = [&](CMetadataQueryAgent& agent, quint64 expectedServer) {
+        ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+        server.AcceptSession(7);
+        ms::np__getPresentServerBasicStatusResponse status;
+        status.validBitMask = 0x3f;
+        status.dlBitrate1 = 300;
+        status.cpuLoading = 12.0f;
+        ms::VolumeCapacityItem volume;
+        volume.index = 2;
+        volume.capacity = 900;
+        status.volumeCapacityList.item.push_back(volume);
+        server.Fake().SetReply("getPresentServerBasicStatus", status);
+        const std::string endpoint = server.Endpoint();
+        const int port = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
         agent.SetDeviceId(9);
         agent.SetConnection("127.0.0.1", port, kOriginalServerId, kTargetServerId);
         agent.SetCredentials("admin", "pw");
@@ -487,7 +487,6 @@ TEST(MetadataQueryAgentBasicStatus, AskedForTheRightServerAndFilledFromTheReply)
         ASSERT_EQ(arrivals.size(), 2u);
         EXPECT_EQ(arrivals[1].first, 1017);
         EXPECT_EQ(arrivals[1].second.serverId, 0u);
-        server.Fake().SetReply("getPresentServerBasicStatus", status);
     };
     ProgressCapture progress;
     CIVSServerAgent analytics;

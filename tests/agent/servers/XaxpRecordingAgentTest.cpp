@@ -57,8 +57,8 @@ std::string EightyPresets()
     return list;
 }
 
-struct XaxpFixture : ::testing::Test {
-    XaxpFixture()
+struct XaxpRecordingAgent : ::testing::Test {
+    XaxpRecordingAgent()
     {
         const std::string patrol =
             R"("patrol": {"doing": true, "applied": 2, "count": 6, "patrols": [
@@ -130,7 +130,7 @@ struct XaxpFixture : ::testing::Test {
     std::vector<std::string> reports;
 };
 
-TEST_F(XaxpFixture, CommandsReachTheControlOperationsOnTheirChannels)
+TEST_F(XaxpRecordingAgent, CommandsReachTheControlOperationsOnTheirChannels)
 {
     {
         CRecordingServerAgentXaxp agent;
@@ -179,7 +179,7 @@ TEST_F(XaxpFixture, CommandsReachTheControlOperationsOnTheirChannels)
     EXPECT_EQ(written.find("7365637265742d776f7264"), std::string::npos);
 }
 
-TEST_F(XaxpFixture, JoystickSpeedsScaleTowardZero)
+TEST_F(XaxpRecordingAgent, JoystickSpeedsScaleTowardZero)
 {
     struct Case {
         int in;
@@ -190,7 +190,7 @@ TEST_F(XaxpFixture, JoystickSpeedsScaleTowardZero)
         EXPECT_EQ(CRecordingServerAgentXaxp::ScaleJoystick(c.in), c.out) << c.in;
 }
 
-TEST_F(XaxpFixture, PatrolSettingsAreReadFromTheRecordWithinWhatItHolds)
+TEST_F(XaxpRecordingAgent, PatrolSettingsAreReadFromTheRecordWithinWhatItHolds)
 {
     {
         CRecordingServerAgentXaxp agent;
@@ -205,7 +205,7 @@ TEST_F(XaxpFixture, PatrolSettingsAreReadFromTheRecordWithinWhatItHolds)
     EXPECT_EQ(Journal(), (std::vector<std::string>{"CreateServer 127.0.0.1:8600 admin", "GetPatrolInfo 3 len1616"}));
 }
 
-TEST_F(XaxpFixture, FailuresReport1001AndAFailedStartReadsNoStatus)
+TEST_F(XaxpRecordingAgent, FailuresReport1001AndAFailedStartReadsNoStatus)
 {
     {
         CRecordingServerAgentXaxp agent;
@@ -221,7 +221,7 @@ TEST_F(XaxpFixture, FailuresReport1001AndAFailedStartReadsNoStatus)
                                                    "status 1000 82 200003 0 0"}));
 }
 
-TEST_F(XaxpFixture, WithoutAManagerEveryReportingOperationSays1001)
+TEST_F(XaxpRecordingAgent, WithoutAManagerEveryReportingOperationSays1001)
 {
     {
         CRecordingServerAgentXaxp agent([] { return nullptr; });
