@@ -311,12 +311,10 @@ TEST_F(MetadataQueryAgent, AFailedLogQueryIsOnlyWrittenButItsEntriesStillArrive)
                                                       "/600000000/0/0"}));
 }
 
-// A metadata server agent whose request thread can be held.
+// A metadata server agent whose request thread stays in the run that
+// started the first query until released.
 class HeldMetadataAgent : public CMetadataServerAgent {
 public:
-    static constexpr int kRequestHold = 99;
-
-    void Hold() { PushRequest({kRequestHold, {}, {}, nullptr}); }
     void Release()
     {
         const std::lock_guard lock(m_mutex);
@@ -325,10 +323,10 @@ public:
     }
     void HandleRequest(SServerAgentRequest request) override
     {
-        if (request.type != kRequestHold) {
-            CMetadataServerAgent::HandleRequest(std::move(request));
+        const bool run = request.type == kRequestMetadataQuery;
+        CMetadataServerAgent::HandleRequest(std::move(request));
+        if (!run)
             return;
-        }
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_released; });
     }
@@ -348,7 +346,6 @@ TEST_F(MetadataQueryAgent, ALogListStillWaitingIsAddedToNotReplaced)
         agent.AddLogListener(&logs);
         // Devices A, B, A: the first A list still waits when the second comes.
         agent.QueryRecordingLogs({}, kStart, kEnd, CMetadataServerAgent::kKindMetadataLog);
-        agent.Hold();
         ASSERT_TRUE(WaitForProgress("metadata error callback."));
         agent.Release();
         ASSERT_TRUE(logs.WaitFor(3));
