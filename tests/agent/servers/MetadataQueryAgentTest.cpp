@@ -14,6 +14,7 @@
 
 #include "agent/servers/IVSServerAgent.h"
 #include "agent/soap/SoapBindings.h"
+#include "outside/standin/StandInJournal.h"
 #include "agent/servers/MetadataServerAgent.h"
 #include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/support/AgentCtl.h"
@@ -172,6 +173,8 @@ TEST_F(MetadataQueryAgent, TwoSearchesRunOneAfterTheOtherWithTheRecordAsBuilt)
     EXPECT_EQ(RunPythonLines(kStartReader, {folder.File("journal.txt")}),
               (std::vector<std::string>{"createQueryMetadata", start, "releaseQueryMetadata", "createQueryMetadata",
                                         start, "releaseQueryMetadata"}));
+    // The record carries the password to the engine; the journal never.
+    EXPECT_EQ(ReadFile(folder.File("journal.txt")).find(xastandin::HexOf("hidden-word", 11)), std::string::npos);
 }
 
 TEST_F(MetadataQueryAgent, TheEndCodeDecidesWhatTheListenersAreTold)

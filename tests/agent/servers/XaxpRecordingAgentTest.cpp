@@ -4,12 +4,15 @@
 // the failures without a manager or with an operation that answers false.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "agent/servers/RecordingServerAgentXaxp.h"
+#include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
@@ -177,6 +180,25 @@ TEST_F(XaxpRecordingAgent, CommandsReachTheControlOperationsOnTheirChannels)
     const std::string written = ReadFile(folder.File("journal.txt"));
     EXPECT_EQ(written.find("secret"), std::string::npos);
     EXPECT_EQ(written.find("7365637265742d776f7264"), std::string::npos);
+}
+
+TEST_F(XaxpRecordingAgent, VideoLogQueriesCarryTheAgentsLoginBlock)
+{
+    WriteFile(folder.File("script.json"),
+              R"({"sessions": [{"kind": "videologs", "host": "127.0.0.1", "port": 8600, "entries": []}]})");
+    RecordingLogListener logs;
+    {
+        CRecordingServerAgentXaxp agent;
+        Connect(agent, 8600);
+        agent.AddLogListener(&logs);
+        auto* query = new SVideoLogQuery();
+        std::fill(std::begin(query->loginBlock), std::end(query->loginBlock), uint8_t{0xAB});
+        agent.AddVideoLogQuery(query, 3);
+        ASSERT_TRUE(logs.WaitFor(1));
+    }
+    // The agent's block is zero: nothing fills it.
+    EXPECT_NE(ReadFile(folder.File("journal.txt")).find("IVideoLogGetter::Start\t0\t" + std::string(32, '0') + "\n"),
+              std::string::npos);
 }
 
 TEST_F(XaxpRecordingAgent, JoystickSpeedsScaleTowardZero)
