@@ -13,6 +13,8 @@
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
+//   xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]
+//                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 //   xaagentctl metadata-query --server-kind analytics|metadata --server S --target T --device S:D[,S:D...]
 //                             --from ISO --to ISO [--logs] [--host H --port P --user U --password W]
 // Each result is one JSON object on one line of standard output (64-bit ids
@@ -47,6 +49,7 @@
 #include "MetadataQueryCommand.h"
 #include "ExitCodes.h"
 #include "ReadCommand.h"
+#include "RecordingCommand.h"
 #include "RpcCommand.h"
 #include "VideoLogCommand.h"
 #include "XmlCommand.h"
@@ -70,6 +73,8 @@ const char* const kUsage =
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
     "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
     "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n"
+    "       xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]\n"
+    "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
     "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
     "                                 --device S:D[,S:D...] --from ISO --to ISO [--logs]\n"
     "                                 [--host H --port P --user U --password W]\n";
@@ -285,6 +290,8 @@ int main(int argc, char** argv)
         return RunRead(args);
     if (command == "video-logs")
         return RunVideoLogs(args);
+    if (command == "recording")
+        return RunRecording(args);
     if (command == "metadata-query")
         return RunMetadataQuery(args);
     return Usage("unknown command " + command);

@@ -13,6 +13,7 @@
 
 #include "agent/servers/RecordingServerAgentXaxp.h"
 #include "tests/agent/servers/QueryListeners.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
@@ -199,6 +200,16 @@ TEST_F(XaxpRecordingAgent, VideoLogQueriesCarryTheAgentsLoginBlock)
     // The agent's block is zero: nothing fills it.
     EXPECT_NE(ReadFile(folder.File("journal.txt")).find("IVideoLogGetter::Start\t0\t" + std::string(32, '0') + "\n"),
               std::string::npos);
+}
+
+TEST_F(XaxpRecordingAgent, AgentCtlRunsOneOperationOnTheXaxpVariant)
+{
+    const CtlRun run = RunAgentCtl(XA_AGENTCTL, {"recording", "--variant", "xaxp", "--host", "127.0.0.1", "--port",
+                                                 "8600", "--session", "1", "--server", "81", "--user", "admin",
+                                                 "StartPatrol", "200003", "0", "3", "0", "2"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"CreateServer 127.0.0.1:8600 admin", "StartPatrol 3 2",
+                                                   "CreateServer 127.0.0.1:8600 admin", "GetPatrolInfo 3 len1616"}));
 }
 
 TEST_F(XaxpRecordingAgent, JoystickSpeedsScaleTowardZero)
