@@ -10,7 +10,10 @@
 // stays valid until the matching close. Callbacks run on the engine's
 // threads; their last argument is the context the caller passed. Media
 // arrive as a SysUtils::RefcntPointer by value.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "agent/api/AgentTypes.h"
 #include "agent/api/ConnectSessionInfo.h"
@@ -103,3 +106,239 @@ inline constexpr const char* kCreateLiveViewPlayerExport = "createLiveViewPlayer
 
 static_assert(sizeof(SysUtils::RefcntPointer) == 3 * sizeof(void*));
 static_assert(sizeof(IPBPlayer::frameInfo) == (sizeof(void*) == 8 ? 224 : 208));
+
+// ---- metadata query ----
+//
+// A search of recorded metadata, or a read of a metadata server's logs, run
+// by the engine's query object. The records are this system's own layouts at
+// the native width (pointers are 8 bytes here); offsets are checked below.
+
+// One device of a query.
+struct SQueryMetadataDevice {
+    uint64_t serverId = 0;
+    uint64_t deviceId = 0;
+};
+
+// One filter item of a search; each text is UTF-8, at most 259 bytes and
+// zero-terminated.
+struct SQueryMetadataFilterItem {
+    static constexpr size_t kTextSize = 260;
+
+    int32_t first = 0;
+    char text1[kTextSize] = {};
+    int32_t second = 0;
+    char text2[kTextSize] = {};
+    char text3[kTextSize] = {};
+};
+
+// The filter of a search; its meaning is the engine's.
+struct SQueryMetadataFilterBlock {
+    uint8_t firstFlag = 0;
+    uint8_t secondFlag = 0;
+    uint8_t padding0[2] = {};
+    int32_t value = 0;
+    int32_t itemCount = 0;
+    uint8_t padding1[4] = {};
+    SQueryMetadataFilterItem* items = nullptr;
+};
+
+// What the agent hands to the query object. The agent allocates, zeroes and
+// owns the record, its device array, its filter block and the block's items.
+struct SQueryMetadataParam {
+    static constexpr size_t kTextSize = 260;
+    // Query kinds for the engine.
+    static constexpr int32_t kKindLog = 0;
+    static constexpr int32_t kKindSearch = 1;
+
+    int32_t sessionId = 0;
+    uint8_t padding0[4] = {};
+    uint64_t serverId = 0;
+    char hostAddress[kTextSize] = {};
+    int32_t port = 0;
+    char userName[kTextSize] = {};
+    char password[kTextSize] = {};
+    int32_t queryKind = 0;
+    uint8_t padding1[4] = {};
+    time64_t startTime = 0;
+    time64_t endTime = 0;
+    int32_t deviceCount = 0;
+    uint8_t padding2[4] = {};
+    SQueryMetadataDevice* devices = nullptr;
+    SQueryMetadataFilterBlock* filter = nullptr; // null for a log query
+};
+
+// Called by the query object for each record found, on its own thread. The
+// holder and the frame record are the callee's copies.
+using QueryMetadataDataCallback = void (*)(time64_t time, SysUtils::RefcntPointer frame, int value,
+                                           IPBPlayer::frameInfo info, void* context);
+// Called once when the query ended, with the engine's code (0: done), on the
+// query object's thread.
+using QueryMetadataDoneCallback = void (*)(int code, void* context);
+
+// The values a metadata log record carries in its frame record: the
+// (server id, device id) key in the first four engine values, and the
+// period's start and length in the second four, each 64-bit value as two
+// 32-bit words, low word first.
+inline uint64_t FrameInfoWord64(const uint32_t* words)
+{
+    return static_cast<uint64_t>(words[0]) | (static_cast<uint64_t>(words[1]) << 32);
+}
+inline void SetFrameInfoWord64(uint32_t* words, uint64_t value)
+{
+    words[0] = static_cast<uint32_t>(value);
+    words[1] = static_cast<uint32_t>(value >> 32);
+}
+inline uint64_t MetadataLogServerId(const IPBPlayer::frameInfo& info) { return FrameInfoWord64(&info.engineValues[0]); }
+inline uint64_t MetadataLogDeviceId(const IPBPlayer::frameInfo& info) { return FrameInfoWord64(&info.engineValues[2]); }
+inline int64_t MetadataLogStart(const IPBPlayer::frameInfo& info)
+{
+    return static_cast<int64_t>(FrameInfoWord64(&info.engineValues2[0]));
+}
+inline int64_t MetadataLogLength(const IPBPlayer::frameInfo& info)
+{
+    return static_cast<int64_t>(FrameInfoWord64(&info.engineValues2[2]));
+}
+
+// The query object. Operations in this order.
+class IQueryMetadata {
+public:
+    // 0: deleting destructor (the release export deletes the object; when it
+    // returns no callback runs any more).
+    virtual ~IQueryMetadata() = default;
+    // 1: starts a query; the record stays valid until the done callback.
+    // Answers 0 when the query was taken.
+    virtual int Start(const SQueryMetadataParam* param, QueryMetadataDataCallback data, void* dataContext,
+                      QueryMetadataDoneCallback done, void* doneContext) = 0;
+    // 2: stops the running query; it then ends through the done callback.
+    virtual void Stop() = 0;
+};
+
+// ---- Xaxp manager ----
+//
+// The engine reaches Xaxp servers through its Xaxp manager: a server object
+// per connection, and the server's PTZ control object. The control
+// operations carry the engine's operation numbers; each answers true on
+// success.
+
+// One preset of a camera.
+struct SXaxpPresetEntry {
+    int32_t presetNo = 0;
+    std::wstring name;
+};
+
+// What control operation 24 fills.
+struct SXaxpPresetList {
+    std::vector<SXaxpPresetEntry> entries;
+    bool setPresetByIndex = false;
+};
+
+// What control operation 30 fills: a 16-byte header and four patrols.
+struct SXaxpPatrol {
+    static constexpr int kMaxPresets = 80;
+    static constexpr int kNameLength = 32;
+
+    int32_t presets[kMaxPresets];
+    int32_t presetCount;
+    int32_t dwellTime;
+    uint8_t reserved[8];
+    char16_t name[kNameLength]; // zero-terminated unless full
+};
+
+struct SXaxpPatrolInfo {
+    static constexpr int kMaxPatrols = 4;
+
+    uint8_t reserved0[2];
+    uint8_t doingPatrol;
+    uint8_t reserved1;
+    int32_t appliedPatrolIndex;
+    uint8_t reserved2[4];
+    uint16_t patrolCount;
+    uint8_t reserved3[2];
+    SXaxpPatrol patrols[kMaxPatrols];
+};
+
+class IXaxpPtzControl {
+public:
+    // Owned by its server object.
+    virtual ~IXaxpPtzControl() = default;
+    // 23: a movement: home, or a start (move 1) or stop (move 0) of the
+    // given axes.
+    virtual bool Move(int channel, int home, int move, int pan, int tilt, int zoom, int focus) = 0;
+    // 24
+    virtual bool GetPresets(int channel, SXaxpPresetList& result) = 0;
+    // 25
+    virtual bool GotoPreset(int channel, int presetNo) = 0;
+    // 26: the name in UTF-8.
+    virtual bool SetPreset(int channel, int presetNo, const std::string& name) = 0;
+    // 27
+    virtual bool ClearPreset(int channel, int presetNo) = 0;
+    // 28: speeds from -9 to 9.
+    virtual bool Joystick(int channel, int x, int y, int z) = 0;
+    // 29
+    virtual bool AutoFocus(int channel) = 0;
+    // 30: fills the record; the caller zeroes the patrols, not the header.
+    virtual bool GetPatrolInfo(int channel, SXaxpPatrolInfo* record) = 0;
+    // 32
+    virtual bool StartPatrol(int channel, int patrolIndex) = 0;
+    // 33
+    virtual bool StopPatrol(int channel) = 0;
+};
+
+class IXaxpServer {
+public:
+    // 0: deleting destructor; the caller deletes the server after each
+    // command.
+    virtual ~IXaxpServer() = default;
+    // 1: the server's PTZ control object (owned by the server).
+    virtual IXaxpPtzControl* GetPtzControl() = 0;
+};
+
+class IXaxpManager {
+public:
+    // 1: a new server object for the address and login (the caller owns it),
+    // or null.
+    virtual IXaxpServer* CreateServer(const std::string& hostAddress, int port, const std::string& userName,
+                                      const std::string& password) = 0;
+
+protected:
+    // The manager is the engine's and lives as long as the library.
+    virtual ~IXaxpManager() = default;
+};
+
+// Exports (plain C).
+extern "C" {
+using CreateQueryMetadataFunction = IQueryMetadata* (*)();
+using ReleaseQueryMetadataFunction = void (*)(IQueryMetadata** query);
+using GetXaxpManagerFunction = IXaxpManager* (*)();
+}
+inline constexpr const char* kCreateQueryMetadataExport = "createQueryMetadata";
+inline constexpr const char* kReleaseQueryMetadataExport = "releaseQueryMetadata";
+inline constexpr const char* kGetXaxpManagerExport = "GetXaxpManager";
+
+static_assert(sizeof(SQueryMetadataDevice) == 16);
+static_assert(sizeof(SQueryMetadataFilterItem) == 788);
+static_assert(offsetof(SQueryMetadataFilterItem, text2) == 268);
+static_assert(offsetof(SQueryMetadataFilterItem, text3) == 528);
+static_assert(offsetof(SQueryMetadataFilterBlock, value) == 4);
+static_assert(offsetof(SQueryMetadataFilterBlock, itemCount) == 8);
+static_assert(offsetof(SQueryMetadataFilterBlock, items) == 16);
+static_assert(offsetof(SQueryMetadataParam, serverId) == 8);
+static_assert(offsetof(SQueryMetadataParam, hostAddress) == 16);
+static_assert(offsetof(SQueryMetadataParam, port) == 276);
+static_assert(offsetof(SQueryMetadataParam, userName) == 280);
+static_assert(offsetof(SQueryMetadataParam, password) == 540);
+static_assert(offsetof(SQueryMetadataParam, queryKind) == 800);
+static_assert(offsetof(SQueryMetadataParam, startTime) == 808);
+static_assert(offsetof(SQueryMetadataParam, endTime) == 816);
+static_assert(offsetof(SQueryMetadataParam, deviceCount) == 824);
+static_assert(offsetof(SQueryMetadataParam, devices) == 832);
+static_assert(offsetof(SQueryMetadataParam, filter) == 840);
+static_assert(sizeof(SXaxpPatrol) == 400);
+static_assert(offsetof(SXaxpPatrol, presetCount) == 320);
+static_assert(offsetof(SXaxpPatrol, dwellTime) == 324);
+static_assert(offsetof(SXaxpPatrol, name) == 336);
+static_assert(offsetof(SXaxpPatrolInfo, doingPatrol) == 2);
+static_assert(offsetof(SXaxpPatrolInfo, appliedPatrolIndex) == 4);
+static_assert(offsetof(SXaxpPatrolInfo, patrolCount) == 12);
+static_assert(offsetof(SXaxpPatrolInfo, patrols) == 16);
+static_assert(sizeof(SXaxpPatrolInfo) == 1616);

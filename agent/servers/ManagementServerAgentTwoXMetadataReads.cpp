@@ -57,9 +57,9 @@ int CManagementServerAgentTwoX::RemotelyGetMetadataSourceNodeTag()
             continue;
         SettingCache().SaveSoapObject(kTypeSourceNodeTags, &reply, serverId);
         for (const ms::SourceNodeTagItem& node : reply.sourceNodeTagList.item) {
-            std::vector<std::pair<QString, int>> tags;
+            SourceNodeTagList tags;
             for (const ms::BasicTagItem& tag : node.tagList.item)
-                tags.emplace_back(QString::fromStdString(tag.name), TagFormat(tag.format));
+                tags.append(qMakePair(QString::fromStdString(tag.name), TagFormat(tag.format)));
             agent->SetSourceNodeTags(node.pluginNodeId, tags);
         }
     }

@@ -1,5 +1,7 @@
 #include "outside/xaclientengine/CannedScript.h"
 
+#include "agent/api/ClientEngine.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -552,6 +554,262 @@ bool FindCannedVideoLogs(const SConnectSessionInfo& record, CannedVideoLogs& log
     }
     error = file + ": no videologs session for host " + std::string(record.HostAddress()) + " port " +
             std::to_string(record.port);
+    return false;
+}
+
+namespace {
+
+// Whether "host" and "port" (when given) answer; false with `error` set when
+// a key has the wrong type.
+bool MatchesAddress(const QJsonObject& session, const std::string& host, int port, const std::string& where,
+                    std::string& error)
+{
+    bool matches = true;
+    if (session.contains("host")) {
+        if (!session["host"].isString()) {
+            error = where + ": \"host\" must be a text";
+            return false;
+        }
+        matches = session["host"].toString().toStdString() == host;
+    }
+    if (session.contains("port")) {
+        const auto value = WholeNumber(session["port"]);
+        if (!value || !session["port"].isDouble() || *value > 65535) {
+            error = where + ": \"port\" must be a number from 0 to 65535";
+            return false;
+        }
+        matches = matches && static_cast<int64_t>(*value) == port;
+    }
+    return matches;
+}
+
+// A whole number or a text of digits that fits int64_t.
+std::optional<int64_t> Ticks(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return 0;
+    const auto number = WholeNumber(value);
+    if (!number || *number > static_cast<uint64_t>(INT64_MAX))
+        return std::nullopt;
+    return static_cast<int64_t>(*number);
+}
+
+std::optional<int32_t> Signed32(const QJsonObject& object, const char* key)
+{
+    if (!object.contains(key))
+        return 0;
+    const auto value = SignedNumber(object[key]);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(*value);
+}
+
+bool ReadMetadataQuery(const QJsonObject& session, const std::string& where, CannedMetadataQuery& query,
+                       std::string& error)
+{
+    const QString unknown = UnknownKey(session, {"kind", "host", "port", "queryKind", "records", "code"});
+    if (!unknown.isEmpty()) {
+        error = where + ": unknown key " + Quoted(unknown);
+        return false;
+    }
+    const auto code = Signed32(session, "code");
+    if (!code) {
+        error = where + ": \"code\" must be a 32-bit whole number";
+        return false;
+    }
+    query.code = *code;
+    if (session.contains("records") && !session["records"].isArray()) {
+        error = where + ": \"records\" must be a list";
+        return false;
+    }
+    const QJsonArray records = session["records"].toArray();
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const std::string at = where + " record " + std::to_string(r);
+        const QJsonObject object = records[r].toObject();
+        const QString bad =
+            UnknownKey(object, {"time", "value", "text", "server", "device", "start", "length"});
+        if (!records[r].isObject() || !bad.isEmpty()) {
+            error = at + (records[r].isObject() ? ": unknown key " + Quoted(bad) : ": must be an object");
+            return false;
+        }
+        CannedMetadataRecord record;
+        const auto time = Ticks(object["time"]);
+        const auto start = Ticks(object["start"]);
+        const auto length = Ticks(object["length"]);
+        const auto server = object.contains("server") ? WholeNumber(object["server"]) : std::optional<uint64_t>(0);
+        const auto device = object.contains("device") ? WholeNumber(object["device"]) : std::optional<uint64_t>(0);
+        const auto value = Signed32(object, "value");
+        if (!time || !start || !length || !server || !device || !value) {
+            error = at + ": \"time\", \"start\", \"length\", \"server\" and \"device\" must be whole numbers or "
+                         "texts of digits, \"value\" a 32-bit whole number";
+            return false;
+        }
+        record.time = *time;
+        record.start = *start;
+        record.length = *length;
+        record.server = *server;
+        record.device = *device;
+        record.value = *value;
+        if (object.contains("text")) {
+            if (!object["text"].isString()) {
+                error = at + ": \"text\" must be a text";
+                return false;
+            }
+            record.text = object["text"].toString().toStdString();
+            record.hasText = true;
+        }
+        query.records.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool ReadXaxpPatrols(const QJsonValue& value, const std::string& where, CannedXaxp& xaxp, std::string& error)
+{
+    const QJsonObject patrol = value.toObject();
+    const QString unknown = UnknownKey(patrol, {"doing", "applied", "count", "patrols"});
+    if (!value.isObject() || !unknown.isEmpty() || !patrol["patrols"].isArray() ||
+        patrol["patrols"].toArray().size() > SXaxpPatrolInfo::kMaxPatrols) {
+        error = where + ": \"patrol\" must be {\"doing\", \"applied\", \"count\", \"patrols\": up to four}";
+        return false;
+    }
+    const auto applied = Signed32(patrol, "applied");
+    const auto count = patrol.contains("count") ? WholeNumber(patrol["count"])
+                                                : std::optional<uint64_t>(patrol["patrols"].toArray().size());
+    if (!applied || !count || *count > 0xFFFF) {
+        error = where + ": \"applied\" must be a 32-bit whole number and \"count\" a 16-bit one";
+        return false;
+    }
+    xaxp.doingPatrol = patrol["doing"].toBool();
+    xaxp.appliedPatrol = *applied;
+    xaxp.patrolCount = static_cast<uint16_t>(*count);
+    const QJsonArray list = patrol["patrols"].toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const std::string at = where + " patrol " + std::to_string(i);
+        const QJsonObject object = list[i].toObject();
+        const QString bad = UnknownKey(object, {"name", "dwell", "presets", "count"});
+        if (!list[i].isObject() || !bad.isEmpty() || !object["presets"].isArray() ||
+            object["presets"].toArray().size() > SXaxpPatrol::kMaxPresets) {
+            error = at + ": must be {\"name\", \"dwell\", \"presets\": up to 80, \"count\"}";
+            return false;
+        }
+        CannedXaxpPatrol canned;
+        canned.name = object["name"].toString().toStdU16String();
+        const auto dwell = Signed32(object, "dwell");
+        for (const QJsonValue& preset : object["presets"].toArray()) {
+            const auto number = SignedNumber(preset);
+            if (!number || *number < INT32_MIN || *number > INT32_MAX) {
+                error = at + ": a preset must be a 32-bit whole number";
+                return false;
+            }
+            canned.presets.push_back(static_cast<int32_t>(*number));
+        }
+        const auto presetCount =
+            object.contains("count") ? Signed32(object, "count")
+                                     : std::optional<int32_t>(static_cast<int32_t>(canned.presets.size()));
+        if (!dwell || !presetCount) {
+            error = at + ": \"dwell\" and \"count\" must be 32-bit whole numbers";
+            return false;
+        }
+        canned.dwell = *dwell;
+        canned.count = *presetCount;
+        xaxp.patrols.push_back(std::move(canned));
+    }
+    return true;
+}
+
+bool ReadXaxp(const QJsonObject& session, const std::string& where, CannedXaxp& xaxp, std::string& error)
+{
+    const QString unknown = UnknownKey(session, {"kind", "host", "port", "fail", "presets", "setPresetByIndex",
+                                                 "patrol"});
+    if (!unknown.isEmpty()) {
+        error = where + ": unknown key " + Quoted(unknown);
+        return false;
+    }
+    for (const QJsonValue& name : session["fail"].toArray()) {
+        if (!name.isString()) {
+            error = where + ": \"fail\" must be a list of operation names";
+            return false;
+        }
+        xaxp.failing.push_back(name.toString().toStdString());
+    }
+    for (const QJsonValue& value : session["presets"].toArray()) {
+        const QJsonObject preset = value.toObject();
+        const auto number = Signed32(preset, "number");
+        if (!value.isObject() || !number || !UnknownKey(preset, {"number", "name"}).isEmpty()) {
+            error = where + ": a preset must be {\"number\": a 32-bit whole number, \"name\": a text}";
+            return false;
+        }
+        xaxp.presets.emplace_back(*number, preset["name"].toString().toStdWString());
+    }
+    xaxp.setPresetByIndex = session["setPresetByIndex"].toBool();
+    return !session.contains("patrol") || ReadXaxpPatrols(session["patrol"], where, xaxp, error);
+}
+
+} // namespace
+
+bool FindCannedMetadataQuery(const std::string& host, int port, int queryKind, CannedMetadataQuery& query,
+                             std::string& error)
+{
+    query = {};
+    error.clear();
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("metadata queries", file, sessions, error))
+        return false;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
+        if (session["kind"].toString() != "metadataquery")
+            continue;
+        CannedMetadataQuery read;
+        if (!ReadMetadataQuery(session, where, read, error))
+            return false;
+        bool matches = MatchesAddress(session, host, port, where, error);
+        if (!error.empty())
+            return false;
+        if (session.contains("queryKind")) {
+            const auto kind = Signed32(session, "queryKind");
+            if (!kind) {
+                error = where + ": \"queryKind\" must be a whole number";
+                return false;
+            }
+            matches = matches && *kind == queryKind;
+        }
+        if (matches) {
+            query = std::move(read);
+            return true;
+        }
+    }
+    error = file + ": no metadataquery session for host " + host + " port " + std::to_string(port) +
+            " query kind " + std::to_string(queryKind);
+    return false;
+}
+
+bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::string& error)
+{
+    xaxp = {};
+    error.clear();
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("Xaxp servers", file, sessions, error))
+        return false;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
+        if (session["kind"].toString() != "xaxp")
+            continue;
+        CannedXaxp read;
+        if (!ReadXaxp(session, where, read, error))
+            return false;
+        const bool matches = MatchesAddress(session, host, port, where, error);
+        if (!error.empty())
+            return false;
+        if (matches) {
+            xaxp = std::move(read);
+            return true;
+        }
+    }
+    error = file + ": no xaxp session for host " + host + " port " + std::to_string(port);
     return false;
 }
 

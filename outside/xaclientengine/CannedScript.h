@@ -48,6 +48,36 @@
 // (kind 1); all on the getter's own thread after the start returned. "start"
 // is in ticks (a number or a text of digits); "length", "value1" and
 // "value2" are 32-bit (default 0).
+//
+//     {"kind": "metadataquery", "host": "127.0.0.1", "port": 80,
+//      "records": [{"time": "133485408000000000", "value": 1, "text": "<a/>",
+//                   "server": 7, "device": 5, "start": "133485408000000000",
+//                   "length": 600000000}],
+//      "code": 0}
+//
+// A "metadataquery" session answers the metadata query object (matched on
+// "host" and "port", and on "queryKind", 0 for a log read and 1 for a
+// search). Its records go to the data callback in the order of the file,
+// each with its "time" and "value", a frame holding "text" (none without
+// it), and a frame record carrying "server", "device", "start" and "length"
+// (ticks; all numbers or texts of digits); then the done callback gets
+// "code" (default 0). All on the query object's own thread.
+//
+//     {"kind": "xaxp", "host": "127.0.0.1", "port": 80,
+//      "fail": ["Joystick"],
+//      "presets": [{"number": 1, "name": "door"}], "setPresetByIndex": true,
+//      "patrol": {"doing": true, "applied": 1, "count": 2,
+//                 "patrols": [{"name": "round", "dwell": 5, "presets": [1, 2],
+//                              "count": 2}]}}
+//
+// An "xaxp" session answers the Xaxp manager's servers (matched on "host" and
+// "port"): the control operations named in "fail" ("Move", "GetPresets",
+// "GotoPreset", "SetPreset", "ClearPreset", "Joystick", "AutoFocus",
+// "GetPatrolInfo", "StartPatrol", "StopPatrol") answer false, every other
+// one true. "presets" and "setPresetByIndex" answer the preset read;
+// "patrol" the patrol read: at most four patrols of at most 80 presets, with
+// "count" (the header's patrol count, or a patrol's preset count) written as
+// given, so a record may claim more than it holds.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -108,6 +138,49 @@ bool FindCannedVideoLogs(const SConnectSessionInfo& record, CannedVideoLogs& log
 // The outcomes of the events session that answers `record` (host and port);
 // false with the reason in `error`.
 bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutcome>& outcomes, std::string& error);
+
+// One record of a "metadataquery" session.
+struct CannedMetadataRecord {
+    int64_t time = 0;
+    int32_t value = 0;
+    std::string text;
+    bool hasText = false;
+    uint64_t server = 0;
+    uint64_t device = 0;
+    int64_t start = 0;
+    int64_t length = 0;
+};
+
+struct CannedMetadataQuery {
+    std::vector<CannedMetadataRecord> records;
+    int32_t code = 0;
+};
+
+// The first "metadataquery" session that answers the host, port and query
+// kind; false with the reason in `error`.
+bool FindCannedMetadataQuery(const std::string& host, int port, int queryKind, CannedMetadataQuery& query,
+                             std::string& error);
+
+struct CannedXaxpPatrol {
+    std::u16string name;
+    int32_t dwell = 0;
+    std::vector<int32_t> presets;
+    int32_t count = 0;
+};
+
+struct CannedXaxp {
+    std::vector<std::string> failing;
+    std::vector<std::pair<int32_t, std::wstring>> presets;
+    bool setPresetByIndex = false;
+    bool doingPatrol = false;
+    int32_t appliedPatrol = 0;
+    uint16_t patrolCount = 0;
+    std::vector<CannedXaxpPatrol> patrols;
+};
+
+// The first "xaxp" session that answers the host and port; false with the
+// reason in `error`.
+bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::string& error);
 
 bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlock>& blocks, std::string& error);
 

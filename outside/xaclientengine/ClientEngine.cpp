@@ -3,7 +3,11 @@
 #include "agent/api/EventQuerier.h"
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
+#include "outside/xaclientengine/QueryMetadata.h"
 #include "outside/xaclientengine/VideoLogGetter.h"
+#include "outside/xaclientengine/XaxpManager.h"
+
+#include "outside/standin/StandInJournal.h"
 
 extern "C" __attribute__((visibility("default"))) ILiveViewPlayer* createLiveViewPlayer()
 {
@@ -34,4 +38,26 @@ extern "C" __attribute__((visibility("default"))) void releaseVideoLogGetter(IVi
         return;
     delete *getter;
     *getter = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) IQueryMetadata* createQueryMetadata()
+{
+    xastandin::CJournalEntry("createQueryMetadata").Write();
+    return new xaengine::QueryMetadata();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseQueryMetadata(IQueryMetadata** query)
+{
+    if (query == nullptr)
+        return;
+    xastandin::CJournalEntry("releaseQueryMetadata").Write();
+    delete *query;
+    *query = nullptr;
+}
+
+// The manager lives as long as the library.
+extern "C" __attribute__((visibility("default"))) IXaxpManager* GetXaxpManager()
+{
+    static xaengine::XaxpManager manager;
+    return &manager;
 }

@@ -1,5 +1,7 @@
 #include "outside/xaclientengine/VideoLogGetter.h"
 
+#include "outside/standin/StandInJournal.h"
+
 #include "outside/xaclientengine/EngineObjects.h"
 
 #include <QtGlobal>
@@ -70,6 +72,11 @@ int VideoLogGetter::Start(const SVideoLogQuery* query, VideoLogCallback callback
 {
     if (query == nullptr || callback == nullptr)
         return -1;
+    // The journal gets the login block only: the session block holds the
+    // password.
+    xastandin::CJournalEntry("IVideoLogGetter::Start", query->deviceCount)
+        .Record(query->loginBlock, sizeof query->loginBlock)
+        .Write();
     // One query per getter: a second start waits for the first to end.
     Join();
     std::vector<Outcome> outcomes;

@@ -5,7 +5,8 @@
 // outcome when it has one, then the end, all handed to the callback on the
 // getter's own thread after the start returned. Releasing the getter waits
 // for that thread. A query the file does not answer fails (kind 4, code -1,
-// with a log line saying why) and then ends.
+// with a log line saying why) and then ends. Each start is appended to the
+// call journal with the query's device count and login block.
 #include <atomic>
 #include <thread>
 

@@ -1,4 +1,4 @@
-// xaagentctl recording --variant twox|jqd --host H --port P --session N
+// xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N
 //   --server S [--target T] [--host-server H] [--user U] OPERATION ARGS...
 // The agent gets S as its original server id and its own device id, T (S
 // when not given) as its target server id, H as the JQD host server id, and
@@ -26,13 +26,14 @@
 #include "agent/core/Time64.h"
 #include "agent/servers/RecordingServerAgentJQD.h"
 #include "agent/servers/RecordingServerAgentTwoX.h"
+#include "agent/servers/RecordingServerAgentXaxp.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
 
 namespace {
 
 const char* const kRecordingUsage =
-    "usage: xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]\n"
+    "usage: xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]\n"
     "                            [--host-server H] [--user U] OPERATION ARGS...\n"
     "  (password from --password or XAAGENTCTL_PASSWORD; OPERATION ARGS as listed by 'recording --list')\n";
 
@@ -103,6 +104,10 @@ const SVariant kVariants[] = {
          agent->SetHostServerId(options.hostServerId);
          return agent;
      }},
+    // Answered by the streaming engine's Xaxp manager.
+    {"xaxp", [](const SConnectOptions&) -> std::unique_ptr<CRecordingServerAgent> {
+         return std::make_unique<CCtlAgent<CRecordingServerAgentXaxp>>();
+     }},
 };
 
 bool WaitDone(CRecordingServerAgent& agent, int ms)
@@ -111,6 +116,8 @@ bool WaitDone(CRecordingServerAgent& agent, int ms)
         return twoX->WaitDone(ms);
     if (auto* jqd = dynamic_cast<CCtlAgent<CRecordingServerAgentJQD>*>(&agent))
         return jqd->WaitDone(ms);
+    if (auto* xaxp = dynamic_cast<CCtlAgent<CRecordingServerAgentXaxp>*>(&agent))
+        return xaxp->WaitDone(ms);
     return false;
 }
 

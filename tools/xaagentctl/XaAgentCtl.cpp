@@ -15,9 +15,11 @@
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
 //   xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W] ...
 //   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
-//   xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]
-//                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 //   xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]
+//   xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]
+//                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
+//   xaagentctl metadata-query --server-kind analytics|metadata --server S --target T --device S:D[,S:D...]
+//                             --from ISO --to ISO [--logs] [--host H --port P --user U --password W]
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -47,6 +49,7 @@
 #include "CommandOptions.h"
 #include "ConfirmCommand.h"
 #include "EngineLive.h"
+#include "MetadataQueryCommand.h"
 #include "ExitCodes.h"
 #include "ReadCommand.h"
 #include "RecordingCommand.h"
@@ -80,9 +83,12 @@ const char* const kUsage =
     "                        [--session N] [--server ID] [--ids a,b] [--texts t1,t2]\n"
     "       xaagentctl write --what matrices|users|groups|commit [--op add|modify|remove|order|mapping]\n"
     "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n"
-    "       xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]\n"
+    "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n"
+    "       xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]\n"
     "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
-    "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n";
+    "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
+    "                                 --device S:D[,S:D...] --from ISO --to ISO [--logs]\n"
+    "                                 [--host H --port P --user U --password W]\n";
 
 int Usage(const std::string& problem)
 {
@@ -303,5 +309,7 @@ int main(int argc, char** argv)
         return RunRecording(args);
     if (command == "tree")
         return RunTree(args);
+    if (command == "metadata-query")
+        return RunMetadataQuery(args);
     return Usage("unknown command " + command);
 }

@@ -16,6 +16,7 @@
 #include "agent/api/IDeviceUnitAgent.h"
 #include "agent/api/IEmapAgent.h"
 #include "agent/api/IMetadataServerAgent.h"
+#include "agent/servers/MetadataServerAgent.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/IVSAgent.h"
 #include "agent/devices/MetadataAgent.h"
@@ -610,18 +611,16 @@ struct Counted {
 
 // A metadata server with its plug-in table, and device units with their
 // kind texts.
-class PluginServer : public CServerAgent, public IMetadataServerAgent {
+class PluginServer : public CMetadataServerAgent {
 public:
-    PluginServer(quint64 id, std::set<std::string> kinds) : m_kinds(std::move(kinds)) { SetDeviceId(id); }
-    ~PluginServer() override { StopAgentThread(); }
-    void RefreshServerBasicStatus() override {}
-    bool HasPluginInfo(const std::string& kind) const override { return m_kinds.count(kind) > 0; }
-    void SetPluginInfoMap(const std::map<std::string, std::string>&) override {}
-    void SetSourceNodeTags(const std::string&, const std::vector<std::pair<QString, int>>&) override {}
-    void SetDisplayOptions(const std::string&, const std::vector<std::pair<std::string, std::string>>&) override {}
-
-private:
-    std::set<std::string> m_kinds;
+    PluginServer(quint64 id, const std::set<std::string>& kinds)
+    {
+        SetDeviceId(id);
+        std::map<std::string, std::string> plugins;
+        for (const std::string& kind : kinds)
+            plugins[kind] = "plug-in of " + kind;
+        SetPluginInfoMap(plugins);
+    }
 };
 
 using KindUnit = xatest::FakeDeviceUnit;

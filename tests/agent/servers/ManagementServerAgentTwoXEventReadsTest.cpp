@@ -9,6 +9,7 @@
 #include "agent/api/IIVSServerAgent.h"
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/core/Time64.h"
+#include "agent/servers/MetadataServerAgent.h"
 #include "tests/agent/servers/RecordingTestAgent.h"
 #include "tests/agent/servers/TwoXReadFixture.h"
 
@@ -18,26 +19,20 @@ using namespace xatest;
 using Kind = IServerAgent::ERemotelyGotDataType;
 
 // A metadata server agent that keeps what it is handed.
-class MetadataServer : public CServerAgent, public IMetadataServerAgent {
+class MetadataServer : public CMetadataServerAgent {
 public:
     explicit MetadataServer(quint64 id) { SetDeviceId(id); }
-    ~MetadataServer() override { StopAgentThread(); }
-    void RefreshServerBasicStatus() override {}
-    bool HasPluginInfo(const std::string& kind) const override { return plugins.count(kind) > 0; }
     void SetPluginInfoMap(const std::map<std::string, std::string>& table) override
     {
         plugins = table;
         ++pluginUpdates;
+        CMetadataServerAgent::SetPluginInfoMap(table);
     }
-    void SetSourceNodeTags(const std::string& node, const std::vector<std::pair<QString, int>>& list) override
+    void SetSourceNodeTags(const std::string& node, const SourceNodeTagList& list) override
     {
-        tags[node] = list;
+        tags[node].assign(list.begin(), list.end());
     }
-    void SetDisplayOptions(const std::string& node,
-                           const std::vector<std::pair<std::string, std::string>>& list) override
-    {
-        options[node] = list;
-    }
+    void SetDisplayOptions(const std::string& node, const DisplayOptionList& list) override { options[node] = list; }
 
     std::map<std::string, std::string> plugins;
     int pluginUpdates = 0;
