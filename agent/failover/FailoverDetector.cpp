@@ -27,45 +27,24 @@ void PrintFailoverEvent(const char* prefix, quint64 serverId, quint64 failoverSe
 
 } // namespace
 
-CFailoverDetector::CFailoverDetector(std::unique_ptr<IDetectorPacer> pacer)
-    : m_pacer(pacer ? std::move(pacer) : std::make_unique<CSleepPacer>())
+CFailoverDetector::CFailoverDetector(std::unique_ptr<IDetectorPacer> pacer) : CDetectorThread(std::move(pacer), "failover detector")
 {
-    start(QThread::InheritPriority);
+    StartPasses();
 }
 
 CFailoverDetector::~CFailoverDetector()
 {
-    m_stop = true;
-    while (isRunning())
-        wait(100);
-}
-
-bool CFailoverDetector::CheckNotInCallback() const
-{
-    // Handlers are called on this thread with the handler mutex held; taking
-    // it again here would never return.
-    if (QThread::currentThread() != this)
-        return true;
-    xaagent::PrintProgress("(UTC) failover detector: a handler cannot be added or removed from a handler's callback\n");
-    return false;
+    StopPasses();
 }
 
 bool CFailoverDetector::AddHandler(IFailoverHandler* handler)
 {
-    if (!CheckNotInCallback())
-        return false;
-    QMutexLocker lock(&m_handlerMutex);
-    m_handlers.append(handler);
-    return true;
+    return AddTo(m_handlers, handler);
 }
 
 bool CFailoverDetector::RemoveHandler(IFailoverHandler* handler)
 {
-    if (!CheckNotInCallback())
-        return false;
-    QMutexLocker lock(&m_handlerMutex);
-    m_handlers.removeOne(handler);
-    return true;
+    return RemoveFrom(m_handlers, handler);
 }
 
 void CFailoverDetector::Suspend()
@@ -82,14 +61,6 @@ void CFailoverDetector::Resume()
     }
     QMutexLocker lock(&m_stateMutex);
     m_suspended = false;
-}
-
-void CFailoverDetector::run()
-{
-    while (!m_stop) {
-        RunPass();
-        m_pacer->WaitForNextPass(m_stop);
-    }
 }
 
 void CFailoverDetector::RunPass()

@@ -6,24 +6,21 @@
 // servers serve at the handler's time point and which periods begin or end
 // within the pre-connect window.
 //
-// Lock order: state mutex, then handler mutex, then period mutex. A pass
-// holds the state and handler mutexes while it calls the handlers, so
-// `Suspend` and `Resume` wait for a running pass, and a handler cannot add
-// or remove handlers from its callbacks (refused with a log line).
+// Lock order: state mutex, then handler mutex (both held through a pass,
+// see CDetectorThread), then period mutex. `Suspend` and `Resume` wait for a
+// running pass.
 #include <QDate>
 #include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QPair>
 #include <QSet>
-#include <QThread>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "agent/api/LogEntries.h"
-#include "agent/failover/DetectorPacer.h"
+#include "agent/failover/DetectorThread.h"
 #include "agent/failover/FailoverPeriod.h"
 #include "agent/failover/IFailoverHandler.h"
 #include "agent/failover/SwitchStreamStrategy.h"
@@ -31,7 +28,7 @@
 
 using FailoverLogItems = std::vector<XavoVorunManagementService::FailoverLogItem>;
 
-class CFailoverDetector : public QThread {
+class CFailoverDetector : public CDetectorThread {
     Q_OBJECT
 
 public:
@@ -46,8 +43,6 @@ public:
     // a pass runs once a second.
     explicit CFailoverDetector(std::unique_ptr<IDetectorPacer> pacer = nullptr);
     ~CFailoverDetector() override;
-    CFailoverDetector(const CFailoverDetector&) = delete;
-    CFailoverDetector& operator=(const CFailoverDetector&) = delete;
 
     // False (with a log line) when called from a handler's callback.
     bool AddHandler(IFailoverHandler* handler);
@@ -77,24 +72,16 @@ public:
     // failover server that overlap or touch.
     static void MergePeriods(quint64 serverId, const QList<SRecordingLogEntry>& logs, QList<SFailoverPeriod>& periods);
 
-protected:
-    void run() override;
-
 private:
-    void RunPass();
-    bool CheckNotInCallback() const;
+    void RunPass() override;
 
-    std::atomic<bool> m_stop{false};
     bool m_suspended = false;
-    QMutex m_stateMutex;
     QMutex m_periodMutex;
     QMap<quint64, QList<SFailoverPeriod>> m_periods;
     QList<IFailoverHandler*> m_handlers;
-    QMutex m_handlerMutex;
     PreconnectDefaultStrategy m_defaultStrategy;
     ISwitchStreamStrategy* m_strategy = &m_defaultStrategy;
     // Guarded by the period mutex: device-days come from several reader
     // threads at once.
     QMap<QDate, QSet<QPair<quint64, quint64>>> m_mergedDays;
-    std::unique_ptr<IDetectorPacer> m_pacer;
 };

@@ -4,46 +4,24 @@
 
 #include "agent/core/Progress.h"
 
-CSwitchStreamDetector::CSwitchStreamDetector(std::unique_ptr<IDetectorPacer> pacer)
-    : m_pacer(pacer ? std::move(pacer) : std::make_unique<CSleepPacer>())
+CSwitchStreamDetector::CSwitchStreamDetector(std::unique_ptr<IDetectorPacer> pacer) : CDetectorThread(std::move(pacer), "stream switch detector")
 {
-    start(QThread::InheritPriority);
+    StartPasses();
 }
 
 CSwitchStreamDetector::~CSwitchStreamDetector()
 {
-    m_stop = true;
-    while (isRunning())
-        wait(100);
-}
-
-bool CSwitchStreamDetector::CheckNotInCallback() const
-{
-    // Handlers are called on this thread with the handler mutex held; taking
-    // it again here would never return.
-    if (QThread::currentThread() != this)
-        return true;
-    xaagent::PrintProgress(
-        "(UTC) stream switch detector: a handler cannot be added or removed from a handler's callback\n");
-    return false;
+    StopPasses();
 }
 
 bool CSwitchStreamDetector::AddHandler(ISwitchStreamHandler* handler)
 {
-    if (!CheckNotInCallback())
-        return false;
-    QMutexLocker lock(&m_handlerMutex);
-    m_handlers.append(handler);
-    return true;
+    return AddTo(m_handlers, handler);
 }
 
 bool CSwitchStreamDetector::RemoveHandler(ISwitchStreamHandler* handler)
 {
-    if (!CheckNotInCallback())
-        return false;
-    QMutexLocker lock(&m_handlerMutex);
-    m_handlers.removeOne(handler);
-    return true;
+    return RemoveFrom(m_handlers, handler);
 }
 
 void CSwitchStreamDetector::OnEventLogsReceived(quint64, quint64, const QDate&, const QList<SEventLogEntry>&) {}
@@ -101,14 +79,6 @@ std::vector<SFailoverPeriod> CSwitchStreamDetector::GetSwitchPeriods(quint64 ser
     if (it == m_periods.cend())
         return {};
     return PeriodsInRange(it.value(), start, end);
-}
-
-void CSwitchStreamDetector::run()
-{
-    while (!m_stop) {
-        RunPass();
-        m_pacer->WaitForNextPass(m_stop);
-    }
 }
 
 void CSwitchStreamDetector::RunPass()

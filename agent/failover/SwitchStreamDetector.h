@@ -5,26 +5,23 @@
 // playback handler which stretch its play position lies in and which one
 // comes next within the pre-connect window.
 //
-// Lock order: state mutex, then handler mutex, then period mutex. Handlers are
-// called on the detector's thread with the handler mutex held, so they cannot
-// add or remove handlers from their callbacks (refused with a log line).
+// Lock order: state mutex, then handler mutex (both held through a pass,
+// see CDetectorThread), then period mutex.
 #include <QDate>
 #include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QSet>
-#include <QThread>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "agent/api/EventQueryListeners.h"
-#include "agent/failover/DetectorPacer.h"
+#include "agent/failover/DetectorThread.h"
 #include "agent/failover/ISwitchStreamHandler.h"
 #include "agent/failover/SwitchStreamStrategy.h"
 
-class CSwitchStreamDetector : public QThread, public ILogListener {
+class CSwitchStreamDetector : public CDetectorThread, public ILogListener {
     Q_OBJECT
 
 public:
@@ -38,8 +35,6 @@ public:
     // a pass runs once a second.
     explicit CSwitchStreamDetector(std::unique_ptr<IDetectorPacer> pacer = nullptr);
     ~CSwitchStreamDetector() override;
-    CSwitchStreamDetector(const CSwitchStreamDetector&) = delete;
-    CSwitchStreamDetector& operator=(const CSwitchStreamDetector&) = delete;
 
     // False (with a log line) when called from a handler's callback.
     bool AddHandler(ISwitchStreamHandler* handler);
@@ -61,17 +56,11 @@ public:
     // stretch and the current one.
     void DetectSwitches(const STimePoint& point, SwitchStreamPeriods& coming, SwitchStreamPeriods& current);
 
-protected:
-    void run() override;
-
 private:
-    void RunPass();
-    bool CheckNotInCallback() const;
+    void RunPass() override;
     // Under the period mutex.
     void AddSwitchPeriod(quint64 serverId, quint64 deviceId, const SRecordingLogEntry& entry);
 
-    std::atomic<bool> m_stop{false};
-    QMutex m_stateMutex;
     QMutex m_periodMutex;
     QMap<SwitchStreamKey, QList<SFailoverPeriod>> m_periods;
     // Guarded by the period mutex: logs arrive from several reader threads.
@@ -79,6 +68,4 @@ private:
     PreconnectDefaultStrategy m_defaultStrategy;
     ISwitchStreamStrategy* m_strategy = &m_defaultStrategy;
     QList<ISwitchStreamHandler*> m_handlers;
-    QMutex m_handlerMutex;
-    std::unique_ptr<IDetectorPacer> m_pacer;
 };
