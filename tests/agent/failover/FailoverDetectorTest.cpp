@@ -10,6 +10,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/core/Time64.h"
@@ -318,6 +319,25 @@ TEST(FailoverDetector, DeviceDayMergedOnceUntilResume)
     EXPECT_EQ(detector.GetFailoverPeriods(5, 0, 0),
               (std::vector<SFailoverPeriod>{Period(7, t - 600 * kSecond, t - 599 * kSecond), Period(9, t, t + 60 * kSecond),
                                             Period(8, t + 600 * kSecond, t + 660 * kSecond)}));
+}
+
+TEST(FailoverDetector, ConcurrentDeliveriesOfOneDeviceDayTakeOne)
+{
+    // Reader threads deliver the same device-day at once, each with a log of
+    // its own failover server: exactly one log is taken in.
+    constexpr int kReaders = 8;
+    for (int round = 0; round < 20; ++round) {
+        SteppedDetector stepped;
+        std::vector<std::thread> readers;
+        for (int i = 0; i < kReaders; ++i)
+            readers.emplace_back([&, i] {
+                const QList<SRecordingLogEntry> log{{static_cast<quint64>(100 + i), kNoon + i * 600 * kSecond, kSecond, 0, 0}};
+                stepped.detector.AddFailoverPeriod(5, 1, QDate(2026, 3, 14), log);
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        ASSERT_EQ(stepped.detector.GetFailoverPeriods(5, 0, 0).size(), 1U) << round;
+    }
 }
 
 TEST(FailoverDetector, GetFailoverPeriodsClipsToTheRange)

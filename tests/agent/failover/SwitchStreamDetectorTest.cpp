@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "agent/core/Time64.h"
@@ -84,6 +85,23 @@ TEST(SwitchStreamDetector, DeviceDayTakenOnceUntilResetLogs)
     detector.OnRecordingLogsReceived(5, 7, kDay, second);
     EXPECT_EQ(detector.GetSwitchPeriods(5, 7, 0, 0),
               (std::vector<SFailoverPeriod>{Stretch(t + 600 * kSecond, t + 660 * kSecond)}));
+}
+
+TEST(SwitchStreamDetector, ConcurrentDeliveriesOfOneDeviceDayTakeOne)
+{
+    constexpr int kReaders = 8;
+    for (int round = 0; round < 20; ++round) {
+        SteppedDetector stepped;
+        std::vector<std::thread> readers;
+        for (int i = 0; i < kReaders; ++i)
+            readers.emplace_back([&, i] {
+                const time64_t start = kNoon + i * 600 * kSecond;
+                stepped.detector.OnRecordingLogsReceived(5, 7, kDay, {Entry(start, start + kSecond)});
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        ASSERT_EQ(stepped.detector.GetSwitchPeriods(5, 7, 0, 0).size(), 1U) << round;
+    }
 }
 
 TEST(SwitchStreamDetector, GetSwitchPeriodsClipsToTheRange)
