@@ -9,6 +9,7 @@
 #include "agent/api/IIVSServerAgent.h"
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/core/Time64.h"
+#include "agent/servers/IVSServerAgent.h"
 #include "agent/servers/MetadataServerAgent.h"
 #include "tests/agent/servers/RecordingTestAgent.h"
 #include "tests/agent/servers/TwoXReadFixture.h"
@@ -40,10 +41,9 @@ public:
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> options;
 };
 
-class AnalyticsServer : public CServerAgent, public IIVSServerAgent {
+class AnalyticsServer : public CIVSServerAgent {
 public:
     explicit AnalyticsServer(quint64 id) { SetDeviceId(id); }
-    ~AnalyticsServer() override { StopAgentThread(); }
     void RefreshServerBasicStatus() override {}
 };
 
