@@ -20,7 +20,20 @@
 // read during the call. Reply records are the library's: they stay valid
 // until the next call of the same operation (or the object's release), and
 // the caller never frees them. A failed call returns no record.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// A zero-terminated copy of `size` bytes in a new character array: the form
+// in which the records hold their texts (freed with array delete).
+inline char* Vorun1XNewText(const char* bytes, std::size_t size)
+{
+    char* copy = new char[size + 1];
+    if (size > 0)
+        std::memcpy(copy, bytes, size);
+    copy[size] = '\0';
+    return copy;
+}
 
 // Every data class of the library derives from this one: each object starts
 // with its table pointer, and its destructor frees what the object owns.

@@ -21,14 +21,10 @@ std::uint32_t ReadCount(std::uint32_t count, const void* array)
     return array == nullptr ? 0 : std::min(count, CRecordingServerAgentOneX::kMaxReplyEntries);
 }
 
-// A zero-terminated copy of the text in a new character array, freed by the
-// record that holds it.
 char* NewText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    char* copy = new char[static_cast<size_t>(utf8.size()) + 1];
-    std::memcpy(copy, utf8.constData(), static_cast<size_t>(utf8.size()) + 1);
-    return copy;
+    return Vorun1XNewText(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 // "2021 / 2 / 28 16 : 0 : 0"

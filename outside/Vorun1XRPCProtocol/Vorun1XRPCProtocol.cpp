@@ -99,13 +99,10 @@ std::optional<QJsonObject> FixtureOf(const std::string& address)
     return document.object();
 }
 
-// A zero-terminated copy of `text` in a new character array.
 char* NewText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    char* copy = new char[static_cast<size_t>(utf8.size()) + 1];
-    std::memcpy(copy, utf8.constData(), static_cast<size_t>(utf8.size()) + 1);
-    return copy;
+    return Vorun1XNewText(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 std::string TextOf(const char* text)
