@@ -390,6 +390,16 @@ int CRecordingServerAgent::GetPtzSpeedLevel(qulonglong deviceId)
     return m_speedLevels.value(deviceId, -1);
 }
 
+int CRecordingServerAgent::GetOrStorePtzSpeedLevel(qulonglong deviceId, int defaultLevel)
+{
+    const QMutexLocker lock(&m_presetLock);
+    const auto found = m_speedLevels.constFind(deviceId);
+    if (found != m_speedLevels.constEnd())
+        return found.value();
+    m_speedLevels.insert(deviceId, defaultLevel);
+    return defaultLevel;
+}
+
 SPresetList CRecordingServerAgent::GetPresets(qulonglong deviceId, bool wait)
 {
     if (wait) {
@@ -627,8 +637,7 @@ void CRecordingServerAgent::AddVideoLogQuery(SVideoLogQuery* query, int logKind)
 {
     if (query == nullptr)
         return;
-    FillConnectSession(query->session, 0);
-    query->session.targetServerId = GetOriginalServerId();
+    FillVideoLogSession(query->session);
     bool wasIdle = false;
     {
         const QMutexLocker lock(&m_videoLogLock);
@@ -638,6 +647,12 @@ void CRecordingServerAgent::AddVideoLogQuery(SVideoLogQuery* query, int logKind)
     }
     if (wasIdle)
         PushRequest({kRequestVideoLogStep, QVariant(), QVariant(), nullptr});
+}
+
+void CRecordingServerAgent::FillVideoLogSession(SConnectSessionInfo& session)
+{
+    FillConnectSession(session, 0);
+    session.targetServerId = GetOriginalServerId();
 }
 
 void CRecordingServerAgent::FreeVideoLogQuery(SVideoLogQuery* query)

@@ -189,6 +189,9 @@ public:
     // The stored level, -1 when the device has none; for the variants'
     // movement commands.
     int GetPtzSpeedLevel(qulonglong deviceId);
+    // The stored level; when the device has none, stores `defaultLevel` for
+    // it first and returns that. One step under the preset lock.
+    int GetOrStorePtzSpeedLevel(qulonglong deviceId, int defaultLevel);
 
     // Video logs. A query for `devices` over [start, end]; the device
     // manager passes log kind 3. Queries run one at a time, in arrival
@@ -196,7 +199,8 @@ public:
     // OnGetLogFinished (log type 1) to the log listeners, also when it was
     // dropped because the server is not connected or no getter could be
     // made.
-    void QueryRecordingLogs(const QList<SDeviceIDItem>& devices, time64_t start, time64_t end, int logKind);
+    virtual void QueryRecordingLogs(const QList<SDeviceIDItem>& devices, time64_t start, time64_t end,
+                                    int logKind);
     using CServerAgent::QueryRecordingLogs;
     // Takes `query` (owned by the agent from here; null is ignored).
     virtual void AddVideoLogQuery(SVideoLogQuery* query, int logKind);
@@ -213,6 +217,15 @@ protected:
     int GetStorageModuleStatus() const { return m_storageModuleStatus; }
     // Request 3: frees the finished video-log query and starts the next.
     virtual void RunVideoLogStep();
+    // The session block of a new video-log query: the agent's session
+    // (stream kind 0) with the original server id as its target.
+    virtual void FillVideoLogSession(SConnectSessionInfo& session);
+
+    // The bookmark cache of the variants that keep one: per camera device
+    // id, its bookmarks in the order the server listed them or they were
+    // added. Only under the bookmark lock, never held across a call.
+    QMutex m_bookmarkLock;
+    std::map<quint64, std::vector<SBookmarkItem>> m_bookmarks;
 
 private:
     struct SPresetWaiter;

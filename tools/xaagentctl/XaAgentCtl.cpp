@@ -13,6 +13,8 @@
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
+//   xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]
+//                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 // Each result is one JSON object on one line of standard output (64-bit ids
 // and ticks as decimal strings); the library's progress texts and warnings go
 // to standard error. Exit status: 0 success, 1 the operation failed, 2 no
@@ -44,6 +46,7 @@
 #include "EngineLive.h"
 #include "ExitCodes.h"
 #include "ReadCommand.h"
+#include "RecordingCommand.h"
 #include "RpcCommand.h"
 #include "VideoLogCommand.h"
 #include "XmlCommand.h"
@@ -66,7 +69,9 @@ const char* const kUsage =
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
     "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
-    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n";
+    "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n"
+    "       xaagentctl recording --variant twox|jqd --host H --port P --session N --server S [--target T]\n"
+    "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n";
 
 int Usage(const std::string& problem)
 {
@@ -279,5 +284,7 @@ int main(int argc, char** argv)
         return RunRead(args);
     if (command == "video-logs")
         return RunVideoLogs(args);
+    if (command == "recording")
+        return RunRecording(args);
     return Usage("unknown command " + command);
 }

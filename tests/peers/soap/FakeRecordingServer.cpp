@@ -15,11 +15,30 @@ namespace rs = XavoVorunRecordingService;
 
 class FakeRecordingServer::Impl final : public SoapServiceLoop<rs::XavoVorunRecordingServiceService> {
 public:
-    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress) { Start(m_bindAddress.c_str()); }
+    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress)
+    {
+        // The request as it came, before the binding reads it.
+        this->soap->user = this;
+        m_receive = this->soap->frecv;
+        this->soap->frecv = [](struct soap* context, char* bytes, size_t length) {
+            Impl* self = static_cast<Impl*>(context->user);
+            const size_t got = self->m_receive(context, bytes, length);
+            self->m_body.append(bytes, got);
+            return got;
+        };
+        Start(m_bindAddress.c_str());
+    }
     ~Impl() override { Stop(); }
 
     using SoapServiceLoop::IsListening;
     using SoapServiceLoop::Port;
+    using SoapServiceLoop::ServeSocket;
+
+    void SetCallObserver(CallObserver observer)
+    {
+        std::lock_guard lock(m_lock);
+        m_observer = std::move(observer);
+    }
 
     void SetReplies(const FakeRecordingReplies& replies)
     {
@@ -306,15 +325,25 @@ private:
         const int rc = xasoap::WriteSoapElement(context.get(), *xasoap::FindSoapService("recording"), element, out);
         FakeGate gate;
         std::optional<FakeFault> scripted;
+        CallObserver observer;
+        // What came is the HTTP head (credentials included) and the body;
+        // only the body is kept.
+        const size_t head = m_body.find("\r\n\r\n");
+        FakeRecordingCall call{operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {},
+                               head == std::string::npos ? m_body : m_body.substr(head + 4)};
+        m_body.clear();
+        if constexpr (requires { request.sessionId; })
+            call.sessionId = request.sessionId;
         {
             std::lock_guard lock(m_lock);
-            m_calls.push_back({operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {}});
-            if constexpr (requires { request.sessionId; })
-                m_calls.back().sessionId = request.sessionId;
+            m_calls.push_back(call);
             gate = m_gate;
+            observer = m_observer;
             if (const auto found = m_faults.find(operation); found != m_faults.end())
                 scripted = found->second;
         }
+        if (observer)
+            observer(call);
         return GateOrFault(this->soap, gate, MakeRequestInfo(this->soap, operation, request), scripted);
     }
 
@@ -336,7 +365,11 @@ private:
     std::vector<FakeRecordingCall> m_calls;
     std::map<std::string, FakeFault> m_faults;
     FakeGate m_gate;
+    CallObserver m_observer;
     std::string m_bindAddress;
+    // The bytes of the request being served; only the serving thread.
+    std::string m_body;
+    size_t (*m_receive)(struct soap*, char*, size_t) = nullptr;
 };
 
 FakeRecordingServer::FakeRecordingServer(const std::string& bindAddress)
@@ -379,6 +412,16 @@ void FakeRecordingServer::SetGate(FakeGate gate)
 std::vector<FakeRecordingCall> FakeRecordingServer::Calls() const
 {
     return m_impl->Calls();
+}
+
+void FakeRecordingServer::SetCallObserver(CallObserver observer)
+{
+    m_impl->SetCallObserver(std::move(observer));
+}
+
+void FakeRecordingServer::ServeConnection(int fd)
+{
+    m_impl->ServeSocket(fd);
 }
 
 } // namespace xatest

@@ -2,6 +2,7 @@
 // A fake recording server generated from the recording service's schema
 // header: it answers every operation the clients call with the reply (or the
 // fault) the test set for it and records each request as the fake read it.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ struct FakeRecordingCall {
     std::string operation;
     std::string request;
     std::optional<unsigned> sessionId;  // when the request carries one
+    std::string body;                   // the HTTP body as it came
 };
 
 class FakeRecordingServer {
@@ -61,6 +63,13 @@ public:
     void SetGate(FakeGate gate);
     // The requests served so far, in order.
     std::vector<FakeRecordingCall> Calls() const;
+    // Runs with every request once it is recorded, before it is answered.
+    using CallObserver = std::function<void(const FakeRecordingCall&)>;
+    void SetCallObserver(CallObserver observer);
+    // Serves the requests of a connection accepted elsewhere, on the
+    // caller's thread (one request at a time with the fake's own listener);
+    // the caller keeps and closes `fd`.
+    void ServeConnection(int fd);
 
     class Impl;
 

@@ -3,12 +3,16 @@
 // another loopback address the fake names) at a port the system picks, on a thread of its own. The fake servers derive
 // from it: they call Start() at the end of their constructor, once their
 // overrides exist, and Stop() first thing in their destructor, so no request
-// reaches a half-built or half-destroyed fake.
+// reaches a half-built or half-destroyed fake. A connection accepted
+// elsewhere (a front that serves several protocols on one port) is served
+// with ServeSocket, one request at a time with the loop's own.
 #include <arpa/inet.h>
 #include <atomic>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "agent/soap/SoapNamespaces.h"
 
@@ -40,6 +44,23 @@ protected:
         m_thread = std::thread([this] { Loop(); });
     }
 
+    // Serves the requests of a connection accepted elsewhere on the
+    // caller's thread; the caller keeps (and closes) `fd`.
+    void ServeSocket(int fd)
+    {
+        ++m_waiting;
+        std::lock_guard lock(m_serveLock);
+        --m_waiting;
+        if (m_stop)
+            return;
+        this->soap->socket = ::dup(fd);
+        if (!soap_valid_socket(this->soap->socket))
+            return;
+        Service::serve();
+        Service::destroy();
+        soap_force_closesock(this->soap);
+    }
+
     void Stop()
     {
         m_stop = true;
@@ -54,6 +75,10 @@ private:
     void Loop()
     {
         while (!m_stop) {
+            // A handed connection goes first.
+            while (m_waiting > 0 && !m_stop)
+                std::this_thread::yield();
+            std::lock_guard lock(m_serveLock);
             if (!soap_valid_socket(Service::accept()))
                 continue;
             Service::serve();
@@ -62,6 +87,9 @@ private:
     }
 
     std::atomic<bool> m_stop{false};
+    // One request at a time on the context: the loop's or a handed one's.
+    std::mutex m_serveLock;
+    std::atomic<int> m_waiting{0};
     int m_port = 0;
     std::thread m_thread;
 };

@@ -181,6 +181,11 @@ public:
     bool WaitForFramesSent(int frames, int timeoutMs) const;
     void ReleaseHold();
 
+    // Serves a connection accepted elsewhere (a front that serves several
+    // protocols on one port) on the caller's thread, as if this server had
+    // accepted it; returns when the connection ends.
+    void ServeConnection(LoopbackConnection& connection) { Serve(connection); }
+
     void Stop();
 
 private:

@@ -1,0 +1,255 @@
+#include "tests/peers/xasp/XaspServerProgram.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace xatest {
+
+const char* const kXaspProgramOptionsUsage =
+    "  --codec h264|h265|mjpeg|mpeg4   stream made by ffmpeg (default h264)\n"
+    "  --size WxH                      picture size of the made stream (default 640x360)\n"
+    "  --frames N                      pictures of the made stream (default 250)\n"
+    "  --file PATH                     serve this elementary stream file instead\n"
+    "  --stream PATH=FILE              serve this elementary stream file for the URL path PATH\n"
+    "                                  (after the host, with its query: \"live/1?profile=1\"; split\n"
+    "                                  at the last \"=\"); repeatable; other paths have no stream\n"
+    "  --fps N                         pace of the media (default 25; 0: as fast as possible)\n"
+    "  --header 32|56                  XASP/2.0 frame header length (default 32)\n"
+    "  --no-scramble                   never scramble, even when the client offers it\n"
+    "  --repeat N                      passes over the stream (default 0: without end)\n"
+    "  --until-stdin-closes            also stop when standard input ends; a line \"stop-text\"\n"
+    "                                  on it ends the pushed text messages (answered \"text stopped\")\n"
+    "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
+    "  --cameras N                     cameras the login reply lists (default 4)\n"
+    "  --log-requests                  print \"request METHOD URL\" for every request\n"
+    "  --port N                        listen on this port (default 0: one the system picks)\n"
+    "  --address 127.X.Y.Z             listen on this loopback address (default 127.0.0.1)\n"
+    "  --text-messages FILE            push the whole XATEXTSESSION messages of FILE over every\n"
+    "                                  text session (logins then offer SupportMetadataExtension)\n"
+    "  --text-period MS                one pushed message per MS milliseconds (default 1000)\n"
+    "  --text-repeat N                 passes over the messages (default 0: without end)\n";
+
+std::optional<bool> ParseXaspProgramOption(int argc, char** argv, int& i, XaspProgramOptions& options)
+{
+    const std::string arg = argv[i];
+    if (arg == "--no-scramble") {
+        options.scramble = false;
+        return true;
+    }
+    if (arg == "--until-stdin-closes") {
+        options.untilStdinCloses = true;
+        return true;
+    }
+    if (arg == "--log-requests") {
+        options.logRequests = true;
+        return true;
+    }
+    static const char* const kValued[] = {"--codec",  "--size",   "--frames",   "--file",    "--stream",
+                                          "--fps",    "--header", "--repeat",   "--user",    "--password",
+                                          "--cameras", "--port",  "--address",  "--text-messages",
+                                          "--text-period", "--text-repeat"};
+    bool known = false;
+    for (const char* name : kValued)
+        known = known || arg == name;
+    if (!known)
+        return std::nullopt;
+    if (i + 1 >= argc)
+        return false;
+    const std::string value = argv[++i];
+    if (arg == "--codec")
+        options.codec = value;
+    else if (arg == "--size")
+        options.size = value;
+    else if (arg == "--frames")
+        options.frames = std::atoi(value.c_str());
+    else if (arg == "--file")
+        options.file = value;
+    else if (arg == "--stream") {
+        const size_t split = value.rfind('=');
+        if (split == std::string::npos || split == 0 || split + 1 == value.size())
+            return false;
+        options.streams.emplace_back(value.substr(0, split), value.substr(split + 1));
+    } else if (arg == "--fps")
+        options.fps = std::atoi(value.c_str());
+    else if (arg == "--header")
+        options.header = std::atoi(value.c_str());
+    else if (arg == "--repeat")
+        options.repeat = std::atoi(value.c_str());
+    else if (arg == "--user")
+        options.user = value;
+    else if (arg == "--password")
+        options.password = value;
+    else if (arg == "--cameras")
+        options.cameras = std::atoi(value.c_str());
+    else if (arg == "--port")
+        options.port = std::atoi(value.c_str());
+    else if (arg == "--address")
+        options.address = value;
+    else if (arg == "--text-messages")
+        options.textMessages = value;
+    else if (arg == "--text-period")
+        options.textPeriodMs = std::atoi(value.c_str());
+    else if (arg == "--text-repeat")
+        options.textRepeat = std::atoi(value.c_str());
+    return true;
+}
+
+bool XaspProgramOptionsValid(const XaspProgramOptions& options)
+{
+    return options.frames > 0 && options.fps >= 0 && (options.header == 32 || options.header == 56)
+        && options.cameras >= 0 && options.cameras <= 256 && options.port >= 0 && options.port <= 65535
+        && options.textPeriodMs > 0 && options.textRepeat >= 0;
+}
+
+namespace {
+
+// The messages of --text-messages; false with the reason.
+bool LoadTextPush(const XaspProgramOptions& options, XaspTextPush& push, std::string& error)
+{
+    push.periodMs = options.textPeriodMs;
+    push.repeat = options.textRepeat;
+    if (options.textMessages.empty())
+        return true;
+    std::ifstream file(options.textMessages, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string reason;
+    if (!file.good() && !file.eof())
+        reason = "cannot read it";
+    else if (SplitTextSessionMessages(bytes, push.messages, reason) && push.messages.empty())
+        reason = "it holds no message";
+    if (reason.empty())
+        return true;
+    error = "--text-messages " + options.textMessages + ": " + reason;
+    return false;
+}
+
+} // namespace
+
+XaspProgram::~XaspProgram()
+{
+    Stop();
+}
+
+bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::string& error)
+{
+    m_options = options;
+    XaspTextPush textPush;
+    if (!LoadTextPush(options, textPush, error))
+        return false;
+    // With --stream every stream is named by its path; without, one stream
+    // serves every path.
+    for (const auto& [path, file] : options.streams) {
+        XaspTestMedia loaded;
+        std::string reason;
+        if (!LoadXaspTestMedia(file, loaded, &reason, false)) {
+            error = "--stream " + path + ": " + reason;
+            return false;
+        }
+        m_pathMedia.push_back(std::move(loaded));
+    }
+    if (!m_pathMedia.empty()) {
+        m_media.fourcc = m_pathMedia.front().fourcc;
+    } else {
+        const bool loaded = options.file.empty()
+                                ? MakeXaspTestMedia(options.codec, options.size, options.frames,
+                                                    m_folder.File("stream." + options.codec), m_media, &error, 25)
+                                : LoadXaspTestMedia(options.file, m_media, &error, false);
+        if (!loaded)
+            return false;
+    }
+
+    XaspFakeStream stream;
+    if (m_pathMedia.empty())
+        stream.segments.push_back(m_media.segment);
+    stream.fps = options.fps;
+    XaspMediaOptions mediaOptions;
+    mediaOptions.headerLength = options.header;
+    mediaOptions.scramble = options.scramble;
+    mediaOptions.paceFps = options.fps == 0 ? -1 : options.fps;
+    mediaOptions.repeat = options.repeat;
+    m_server = std::make_unique<XaspFakeServer>(stream, mediaOptions, listenPort, options.address);
+    if (!m_server->IsListening()) {
+        error = "cannot listen on " + options.address + " port " + std::to_string(listenPort);
+        return false;
+    }
+    for (size_t i = 0; i < m_pathMedia.size(); ++i) {
+        XaspFakeStream pathStream;
+        pathStream.segments.push_back(m_pathMedia[i].segment);
+        pathStream.fps = options.fps;
+        m_server->AddStream(options.streams[i].first, std::move(pathStream));
+    }
+    if (options.logRequests) {
+        // Method and URL only: bodies carry encoded passwords.
+        m_server->SetRequestObserver([](const XaspRecordedRequest& request) {
+            static std::mutex lock;
+            std::lock_guard guard(lock);
+            std::printf("request %s %s\n", request.method.c_str(), request.url.c_str());
+            std::fflush(stdout);
+        });
+    }
+    // Logins, with a text session that answers keep-alives by itself.
+    XaspLoginOptions login;
+    login.user = options.user;
+    login.password = options.password;
+    login.textSession = XaspTextSessionMode::AutoAnswer;
+    m_textStopped = textPush.stopped;
+    if (!textPush.messages.empty()) {
+        login.metadataExtension = 1;
+        login.textPush = std::move(textPush);
+    }
+    for (int i = 0; i < options.cameras; ++i) {
+        XaspFakeCamera camera;
+        camera.channel = i + 1;
+        camera.id = static_cast<uint32_t>(i + 1);
+        camera.name = "Camera " + std::to_string(i + 1);
+        camera.model = m_media.fourcc;
+        login.cameras.push_back(camera);
+    }
+    m_login = std::make_unique<XaspLoginService>(*m_server, login);
+    // E-maps, language packs, profiles, masks, snapshots, IVS and POS
+    // settings, kept while the server runs (xaspclient talks to them).
+    m_settings = std::make_unique<XaspSettingsService>(*m_server, XaspSettingsOptions{});
+    // I/O devices, server information, talk and fisheye, from canned replies.
+    m_device = std::make_unique<XaspDeviceService>(*m_server);
+    // A PTZ camera with three presets, a patrol and every capability, for
+    // the PTZ panel demo.
+    XaspPtzOptions ptz;
+    ptz.ptzInfoLines = "PTZCapability: 1280\r\nMaxPresetNumber: 3\r\nPresetSet_0: true\r\nPresetName_0: Gate\r\n"
+                       "PresetSet_1: true\r\nPresetName_1: Parking\r\nPresetSet_2: true\r\nPresetName_2: Yard\r\n"
+                       "PatrolEnabled: 0\r\nPatrolActiveGroupIndex: 0\r\nMaxPatrolGroupNum: 1\r\n"
+                       "MaxPatrolPointNum: 3\r\nPatrolPresetPoint_0_0: 0\r\nPatrolPresetPoint_0_1: 1\r\n"
+                       "PatrolPresetPoint_0_2: 2\r\nPatrolPointCount_0: 3\r\nPatrolName_0: Round\r\nPTZEnable: 1\r\n";
+    m_ptz = std::make_unique<XaspPtzService>(*m_server, ptz);
+    return true;
+}
+
+std::string XaspProgram::ServingLine() const
+{
+    char buffer[512];
+    if (m_pathMedia.empty()) {
+        std::snprintf(buffer, sizeof buffer, "serving %s %dx%d, %zu pictures, at %s", m_media.fourcc.c_str(),
+                      m_media.width, m_media.height, m_media.segment.frames.size(), m_server->Url().c_str());
+        return buffer;
+    }
+    std::string line = "serving";
+    for (size_t i = 0; i < m_pathMedia.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, "%s %s %dx%d, %zu pictures, at %s/%s", i == 0 ? "" : ";",
+                      m_pathMedia[i].fourcc.c_str(), m_pathMedia[i].width, m_pathMedia[i].height,
+                      m_pathMedia[i].segment.frames.size(), m_server->Url().c_str(),
+                      m_options.streams[i].first.c_str());
+        line += buffer;
+    }
+    return line;
+}
+
+void XaspProgram::Stop()
+{
+    if (m_login)
+        m_login->Stop();
+    if (m_server)
+        m_server->Stop();
+}
+
+} // namespace xatest

@@ -1,0 +1,89 @@
+#pragma once
+// What fake_xasp_server is made of, for the programs that serve the fake
+// XASP server: its options (streams, pacing, account, cameras, text
+// messages), their parser, and the server with its services (logins, settings,
+// devices, a PTZ camera) built from them.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/peers/xasp/XaspDeviceService.h"
+#include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/peers/xasp/XaspPtzService.h"
+#include "tests/peers/xasp/XaspSettingsService.h"
+#include "tests/peers/xasp/XaspTestMedia.h"
+#include "tests/support/TempDir.h"
+
+namespace xatest {
+
+struct XaspProgramOptions {
+    std::string codec = "h264";
+    std::string size = "640x360";
+    int frames = 250;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> streams; // path, file
+    int fps = 25;
+    int header = 32;
+    bool scramble = true;
+    int repeat = 0;
+    bool untilStdinCloses = false;
+    bool logRequests = false;
+    std::string user = "admin";
+    std::string password = "admin";
+    int cameras = 4;
+    int port = 0;
+    std::string address = "127.0.0.1";
+    std::string textMessages;
+    int textPeriodMs = 1000;
+    int textRepeat = 0;
+};
+
+// The option lines of the usage text.
+extern const char* const kXaspProgramOptionsUsage;
+
+// Takes the option at argv[i] (and its value, moving i on). Nothing when the
+// argument is not one of these options; false when its value is missing or
+// malformed.
+std::optional<bool> ParseXaspProgramOption(int argc, char** argv, int& i, XaspProgramOptions& options);
+// The values are in range.
+bool XaspProgramOptionsValid(const XaspProgramOptions& options);
+
+// The fake XASP server of the options with its services. `listenPort` is
+// where the server itself listens (the options' port, or 0 when a front
+// takes that port and hands the connections over).
+class XaspProgram {
+public:
+    XaspProgram() = default;
+    ~XaspProgram();
+    XaspProgram(const XaspProgram&) = delete;
+    XaspProgram& operator=(const XaspProgram&) = delete;
+
+    // Makes or loads the media, starts the server and its services; false
+    // with the reason ("--stream live/1: ...", "cannot listen ...").
+    bool Start(const XaspProgramOptions& options, int listenPort, std::string& error);
+    XaspFakeServer& Server() { return *m_server; }
+    // "serving h264 640x360, 250 pictures, at xasp://127.0.0.1" (one line,
+    // whatever the streams).
+    std::string ServingLine() const;
+    // Set by a "stop-text" line: no further text message is pushed.
+    std::shared_ptr<std::atomic<bool>> TextStopped() const { return m_textStopped; }
+    void Stop();
+
+private:
+    XaspProgramOptions m_options;
+    TempDir m_folder;
+    XaspTestMedia m_media;
+    std::vector<XaspTestMedia> m_pathMedia;
+    std::shared_ptr<std::atomic<bool>> m_textStopped = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<XaspFakeServer> m_server;
+    std::unique_ptr<XaspLoginService> m_login;
+    std::unique_ptr<XaspSettingsService> m_settings;
+    std::unique_ptr<XaspDeviceService> m_device;
+    std::unique_ptr<XaspPtzService> m_ptz;
+};
+
+} // namespace xatest
