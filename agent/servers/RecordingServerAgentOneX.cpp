@@ -82,15 +82,6 @@ int CRecordingServerAgentOneX::SendPtzCommand(qulonglong deviceId, const VORUN_P
     });
 }
 
-int CRecordingServerAgentOneX::TakePtzSpeedLevel(qulonglong deviceId)
-{
-    const int level = GetPtzSpeedLevel(deviceId);
-    if (level >= 0)
-        return level;
-    SetPtzSpeedLevel(deviceId, kDefaultPtzSpeedLevel);
-    return kDefaultPtzSpeedLevel;
-}
-
 void CRecordingServerAgentOneX::SendRecordingControl(qulonglong deviceId, bool start)
 {
     const std::uint32_t sensorId = SensorIdOf(deviceId);
@@ -127,7 +118,7 @@ void CRecordingServerAgentOneX::SendPtzJoystick(qulonglong deviceId, const SPTZC
 void CRecordingServerAgentOneX::SendPtzMove(qulonglong deviceId, const SPTZCommandHeader&, int pan, int tilt,
                                            int zoom, int focus)
 {
-    const std::int32_t level = TakePtzSpeedLevel(deviceId);
+    const std::int32_t level = GetOrStorePtzSpeedLevel(deviceId, kDefaultPtzSpeedLevel);
     VORUN_PTZCommand command = CommandOf(VORUN_PTZCommand::kContinuousMove);
     if (pan != 0)
         SetAxis(command.axes[0], true, pan > 0 ? 1 : 0, level);
@@ -169,7 +160,7 @@ void CRecordingServerAgentOneX::SendPtzAreaZoom(qulonglong deviceId, const SPTZC
     // The rectangle is inclusive; sizes wrap as the 32-bit fields do.
     command.area[4] = static_cast<std::int32_t>(static_cast<std::uint32_t>(right) - static_cast<std::uint32_t>(left) + 1u);
     command.area[5] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bottom) - static_cast<std::uint32_t>(top) + 1u);
-    command.area[6] = TakePtzSpeedLevel(deviceId);
+    command.area[6] = GetOrStorePtzSpeedLevel(deviceId, kDefaultPtzSpeedLevel);
     SendPtzCommand(deviceId, command);
 }
 

@@ -95,8 +95,6 @@ private:
     int CallLibrary(const LibraryCall& call);
     // A PTZ command with the failure text; the library's result.
     int SendPtzCommand(qulonglong deviceId, const VORUN_PTZCommand& command);
-    // The device's speed level; 50 stored first when it has none.
-    int TakePtzSpeedLevel(qulonglong deviceId);
 
     std::mutex m_callLock;
     std::unique_ptr<COneXProtocolLibrary> m_library;

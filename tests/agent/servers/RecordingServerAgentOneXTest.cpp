@@ -21,6 +21,7 @@
 #include "tests/agent/support/OracleScript.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/soap/FakeSoapServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -587,6 +588,36 @@ TEST_F(OneXAgentTest, WithoutTheLibraryEveryOperationReports1001)
     EXPECT_EQ(code, 1001);
     EXPECT_EQ(progress.Text().find("RPC Failed"), std::string::npos);
     EXPECT_EQ(Calls(), Lines{});
+}
+
+TEST_F(OneXAgentTest, ConsoleRunsOneOperationOfTheOneXVariant)
+{
+    WriteFixture(R"("patrolLimits": {"900": [1, 2, 3, 4, 5, 6, 7, 8, 9]}, "results": {"outputRelayControl": 10003})");
+    xatest::ScopedEnv password("XAAGENTCTL_PASSWORD", "secret");
+    const auto run = [](const Lines& operation) {
+        Lines argv{XA_AGENTCTL, "recording", "--variant", "onex", "--host", "127.0.0.1", "--port",
+                   std::to_string(kPort), "--session", "0", "--server", "5", "--user", "admin"};
+        argv.insert(argv.end(), operation.begin(), operation.end());
+        xatest::ChildProcess ctl;
+        Lines outcomes;
+        std::string line;
+        if (!ctl.Start(argv, true))
+            return outcomes;
+        while (ctl.ReadLine(line, 60000))
+            if (line.rfind("GetPatrolConstraintsFinished", 0) == 0 || line.rfind("ControlDigitalOutputFinished", 0) == 0)
+                outcomes.push_back(line);
+        outcomes.push_back("exit " + std::to_string(ctl.Finish(5000)));
+        return outcomes;
+    };
+    EXPECT_EQ(run({"GetPatrolConstraints", "900"}),
+              (Lines{"GetPatrolConstraintsFinished 1000 5 900 "
+                     "{\"defaultPatrolIdleTime\":9,\"defaultPresetDuration\":6,\"maxPatrolAmount\":2,"
+                     "\"maxPatrolIdleTime\":7,\"maxPatrolNameLength\":1,\"maxPresetAmountPerPatrol\":3,"
+                     "\"maxPresetDuration\":4,\"minPatrolIdleTime\":8,\"minPresetDuration\":5}",
+                     "exit 0"}));
+    EXPECT_EQ(run({"ControlDigitalOutput", "900", "true"}),
+              (Lines{"ControlDigitalOutputFinished 5 900 true false 1027", "exit 0"}));
+    EXPECT_EQ(Calls(), (Lines{"getPtzPatrolParameterLimit 900", "outputRelayControl 900 1"}));
 }
 
 } // namespace
