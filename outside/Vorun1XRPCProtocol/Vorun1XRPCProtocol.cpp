@@ -308,7 +308,9 @@ public:
         const QJsonValue size = SensorEntry(fixture, "backupSizes", sensorId);
         if (size.isString())
             return size.toString().toULongLong();
-        return size.isDouble() ? static_cast<std::uint64_t>(size.toDouble()) : 0;
+        // A number past what a double holds exactly is written as text.
+        const double bytes = size.toDouble(0);
+        return bytes > 0 && bytes < 1.8e19 ? static_cast<std::uint64_t>(bytes) : 0;
     }
 
     // Journalled as the 52-byte record; a set-preset command adds its name's
