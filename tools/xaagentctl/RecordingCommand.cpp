@@ -1,4 +1,4 @@
-// xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N
+// xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N
 //   --server S [--target T] [--host-server H] [--user U] OPERATION ARGS...
 // The agent gets S as its original server id and its own device id, T (S
 // when not given) as its target server id, H as the JQD host server id, and
@@ -25,6 +25,7 @@
 #include "agent/core/Progress.h"
 #include "agent/core/Time64.h"
 #include "agent/servers/RecordingServerAgentJQD.h"
+#include "agent/servers/RecordingServerAgentOneX.h"
 #include "agent/servers/RecordingServerAgentTwoX.h"
 #include "agent/servers/RecordingServerAgentXaxp.h"
 #include "CommandOptions.h"
@@ -33,7 +34,7 @@
 namespace {
 
 const char* const kRecordingUsage =
-    "usage: xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]\n"
+    "usage: xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]\n"
     "                            [--host-server H] [--user U] OPERATION ARGS...\n"
     "  (password from --password or XAAGENTCTL_PASSWORD; OPERATION ARGS as listed by 'recording --list')\n";
 
@@ -108,6 +109,11 @@ const SVariant kVariants[] = {
     {"xaxp", [](const SConnectOptions&) -> std::unique_ptr<CRecordingServerAgent> {
          return std::make_unique<CCtlAgent<CRecordingServerAgentXaxp>>();
      }},
+    // The 1.x servers: the protocol library "Vorun1XRPCProtocol" beside the
+    // program; --session is not used.
+    {"onex", [](const SConnectOptions&) -> std::unique_ptr<CRecordingServerAgent> {
+         return std::make_unique<CCtlAgent<CRecordingServerAgentOneX>>();
+     }},
 };
 
 bool WaitDone(CRecordingServerAgent& agent, int ms)
@@ -118,6 +124,8 @@ bool WaitDone(CRecordingServerAgent& agent, int ms)
         return jqd->WaitDone(ms);
     if (auto* xaxp = dynamic_cast<CCtlAgent<CRecordingServerAgentXaxp>*>(&agent))
         return xaxp->WaitDone(ms);
+    if (auto* oneX = dynamic_cast<CCtlAgent<CRecordingServerAgentOneX>*>(&agent))
+        return oneX->WaitDone(ms);
     return false;
 }
 

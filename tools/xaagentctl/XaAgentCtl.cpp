@@ -16,7 +16,7 @@
 //   xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W] ...
 //   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
 //   xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]
-//   xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]
+//   xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]
 //                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 //   xaagentctl metadata-query --server-kind analytics|metadata --server S --target T --device S:D[,S:D...]
 //                             --from ISO --to ISO [--logs] [--host H --port P --user U --password W]
@@ -84,7 +84,7 @@ const char* const kUsage =
     "       xaagentctl write --what matrices|users|groups|commit [--op add|modify|remove|order|mapping]\n"
     "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n"
     "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n"
-    "       xaagentctl recording --variant twox|jqd|xaxp --host H --port P --session N --server S [--target T]\n"
+    "       xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]\n"
     "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
     "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
     "                                 --device S:D[,S:D...] --from ISO --to ISO [--logs]\n"

@@ -92,7 +92,7 @@ TEST(RecordingCommand, OperationsByNameAgainstTheFakeServer)
     // Bad input: nothing is sent.
     EXPECT_EQ(Outcomes(peer.Run({"--variant", "twox", "GetRecordingDates", "5", "900", "2021-13", "480"})),
               (Lines{"exit 64"}));
-    EXPECT_EQ(Outcomes(peer.Run({"--variant", "onex", "GetPatrolConstraints", "900"})), (Lines{"exit 64"}));
+    EXPECT_EQ(Outcomes(peer.Run({"--variant", "nosuch", "GetPatrolConstraints", "900"})), (Lines{"exit 64"}));
 
     const Lines requests = peer.Requests();
     ASSERT_EQ(requests.size(), 4u);
