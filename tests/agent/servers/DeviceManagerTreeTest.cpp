@@ -167,7 +167,8 @@ TEST(DeviceManagerTree, RestInstallationTablesAndKeys)
                                  "target server ID : 501"),
               std::string::npos);
 
-    manager.UpdateDevices(501, {DeviceEntry(kEntityVideoDevice, 510, "Unit", {DeviceEntry(kEntityCamera, 511, "Cam")})});
+    manager.UpdateDevices(501,
+                          {DeviceEntry(kEntityVideoDevice, 510, "Unit", {DeviceEntry(kEntityCamera, 511, "Cam")})});
     auto* camera = dynamic_cast<CCameraAgent*>(manager.GetDeviceAgent(501, 511));
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->GetConnectKind(), CDeviceAgent::kConnectKindRest);

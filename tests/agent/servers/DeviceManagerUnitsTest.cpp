@@ -15,6 +15,7 @@
 #include "agent/devices/IVSAgent.h"
 #include "agent/devices/MetadataAgent.h"
 #include "agent/devices/PTZAgent.h"
+#include "agent/servers/RecordingServerAgent.h"
 #include "tests/agent/servers/DeviceManagerTestAgents.h"
 
 namespace {
@@ -152,12 +153,14 @@ TEST_F(DeviceManagerUnits, ChannelsAreBuiltFromTheList)
 
     // The unit's signals reach the device manager's.
     std::vector<std::string> heard;
-    QObject::connect(&manager, &IDeviceManager::StartRecording,
-                     [&](qulonglong s, qulonglong d, bool on) { heard.push_back("rec " + std::to_string(s + d + on)); });
-    QObject::connect(&manager, &IDeviceManager::UpdateDeviceConnectionStatus,
-                     [&](qulonglong s, qulonglong d, bool on) { heard.push_back("conn " + std::to_string(s + d + on)); });
-    QObject::connect(&manager, &IDeviceManager::IOStateUpdated,
-                     [&](qulonglong s, qulonglong d, bool on) { heard.push_back("io " + std::to_string(s + d + on)); });
+    const auto note = [&](const char* what) {
+        return [&heard, what](qulonglong s, qulonglong d, bool on) {
+            heard.push_back(what + std::string(" ") + std::to_string(s + d + on));
+        };
+    };
+    QObject::connect(&manager, &IDeviceManager::StartRecording, note("rec"));
+    QObject::connect(&manager, &IDeviceManager::UpdateDeviceConnectionStatus, note("conn"));
+    QObject::connect(&manager, &IDeviceManager::IOStateUpdated, note("io"));
     emit unit->StartRecording(5, 11, true);
     emit unit->UpdateConnectionStatus(5, 11, false);
     emit unit->IOStateUpdated(5, 12, true);
@@ -353,4 +356,44 @@ TEST_F(DeviceManagerUnits, SessionValuesAndAssociations)
     EXPECT_EQ(manager.GetCamerasAssociatedWith(5, 12), expected);
     EXPECT_EQ(manager.FindDeviceAssociatedWith(5, 12), static_cast<ICameraAgent*>(camera));
     EXPECT_TRUE(manager.GetCamerasAssociatedWith(5, 13).isEmpty());
+}
+
+// A recording agent's answers reach the device manager: lock and calibration
+// answers are applied to the device they name before they are announced;
+// presets and bookmarks are passed on as they are.
+TEST_F(DeviceManagerUnits, RecordingAgentAnswersAreRelayed)
+{
+    manager.UpdateDevices(5, {VideoUnit({DeviceEntry(kEntityCamera, 11, "Cam"),
+                                         DeviceEntry(kEntityPTZMotor, 14, "Head")})});
+    auto* recording = dynamic_cast<CRecordingServerAgent*>(manager.GetRecordingServerAgent(5));
+    ASSERT_NE(recording, nullptr);
+    std::vector<std::string> heard;
+    QObject::connect(&manager, &IDeviceManager::SetPTZControlLockFinished, [&](bool locked, QString holder) {
+        heard.push_back("lock " + std::to_string(locked) + " " + holder.toStdString());
+    });
+    QObject::connect(&manager, &IDeviceManager::RuDodivorCalibrationUpdated, [&](qulonglong s, qulonglong d) {
+        heard.push_back("calibration " + std::to_string(s * 100 + d));
+    });
+    QObject::connect(&manager, &IDeviceManager::GetPresetsFinished,
+                     [&](int result) { heard.push_back("presets " + std::to_string(result)); });
+    QObject::connect(&manager, &IDeviceManager::GetBookmarkFinished,
+                     [&](int result, qulonglong s) { heard.push_back("bookmarks " + std::to_string(result + s)); });
+
+    emit recording->SetPTZControlLockFinished(5, 14, true, "desk 2", true);
+    auto* ptz = dynamic_cast<CPTZAgent*>(manager.GetDeviceAgent(5, 14));
+    EXPECT_TRUE(ptz->IsControlLocked());
+    EXPECT_TRUE(ptz->IsControlLockedBySelf());
+    // A lock answer for a device that is no PTZ head is still announced.
+    emit recording->SetPTZControlLockFinished(5, 11, false, "", false);
+
+    CalibrateParameterList calibration;
+    calibration.defaultCalibrate = "0,0,100";
+    emit recording->RuDodivorCalibrationUpdated(5, 11, calibration);
+    EXPECT_EQ(dynamic_cast<CCameraAgent*>(manager.GetDeviceAgent(5, 11))->GetFisheyeCalibrationAll(), calibration);
+    // Not a camera: nothing is announced.
+    emit recording->RuDodivorCalibrationUpdated(5, 14, calibration);
+    emit recording->GetPresetsFinished(1000);
+    emit recording->GetBookmarkFinished(1000, 5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"lock 1 desk 2", "lock 0 ", "calibration 511", "presets 1000",
+                                               "bookmarks 1005"}));
 }
