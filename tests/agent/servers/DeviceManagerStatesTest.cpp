@@ -3,8 +3,6 @@
 // agents (tests/agent/servers/DeviceManagerTestTree.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/DIOAgent.h"
 #include "agent/devices/DeviceUnitAgent.h"
@@ -157,19 +155,26 @@ TEST(DeviceManagerStates, FailoverAndFailbackRepointUnitsAndTheMediatorWrapper)
     RecordingTestAgent* own = manager.Recording(kServerId);
     RecordingTestAgent* failover = manager.Recording(kFailoverId);
     ASSERT_TRUE(own && failover);
+    SignalLog log;
+    LogStateSignals(manager, log);
     own->SetConnectStatus(IServerAgent::Connected);
     failover->SetConnectStatus(IServerAgent::Connected);
+    // Connecting asks each server's device status on its own thread; let
+    // those answers land before the failover steps are watched.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Contains(log.Lines(), "HandleServerStorageStatus 5 4") &&
+               Contains(log.Lines(), "HandleServerStorageStatus 9 4");
+    }));
+    log.Clear();
     auto* unit = Agent(manager, kServerId, kUnitId);
     auto* camera = Agent(manager, kServerId, 101);
     auto* relay = dynamic_cast<CDIOAgent*>(Agent(manager, kServerId, 106));
     ASSERT_TRUE(unit && camera && relay);
-    SignalLog log;
-    LogStateSignals(manager, log);
 
     // An acting server this device manager does not know changes nothing.
     manager.FinishFailoverOperation(kServerId, 77);
     EXPECT_EQ(Address(unit), "10.0.0.5:85");
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 
     struct Step {
         quint64 acting;
