@@ -12,6 +12,7 @@
 #include "agent/core/Time64.h"
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapResultCodes.h"
+#include "agent/servers/ArchiveBasicStatusReply.h"
 #include "agent/soap/SoapBindings.h"
 
 namespace br = XavoVorunBasicRecordingService;
@@ -385,19 +386,7 @@ void CMetadataQueryAgent::RefreshServerBasicStatus()
         record.displayName = GetDisplayName();
         record.hostAddress = GetHostAddress();
         record.timeZoneText = GetTimeZoneText();
-        record.bitrateUnit = reply.bitrateUnit;
-        record.validBitMask = reply.validBitMask;
-        record.ulBitrate1 = reply.ulBitrate1;
-        record.dlBitrate1 = reply.dlBitrate1;
-        record.ulBitrate2 = reply.ulBitrate2;
-        record.dlBitrate2 = reply.dlBitrate2;
-        record.cpuTemperature = reply.cpuTemperature;
-        record.systemTemperature = reply.systemTemperature;
-        record.cpuFanSpeed = reply.cpuFanSpeed;
-        record.systemFanSpeed = reply.systemFanSpeed;
-        record.cpuLoading = static_cast<qint32>(reply.cpuLoading);
-        for (const br::VolumeCapacityItem& volume : reply.volumeCapacityList.item)
-            record.volumes.append(SVolumeCapacity{volume.index, volume.capacity});
+        FillArchiveBasicStatus(reply, record);
     }
     emit ArchiveBasicStatusArrival(xaagent::GetSoapCallResultCode(wrapper.Context(), status), record);
 }

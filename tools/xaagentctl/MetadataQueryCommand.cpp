@@ -39,7 +39,7 @@ int Usage(const std::string& problem)
     return kExitUsage;
 }
 
-class PrintingMetadataListener : public IQueryMetadataListener {
+class PrintingMetadataListener : public IQueryMetadataListener, public JsonLinePrinter {
 public:
     void OnMetadata(time64_t time, SysUtils::RefcntPointer frame, int value, IPBPlayer::frameInfo,
                     qulonglong serverId) override
@@ -59,29 +59,8 @@ public:
         Print(QJsonObject{{"call", "OnQueryFinished"},
                           {"code", code},
                           {"server", Decimal(static_cast<unsigned long long>(serverId))}});
-        {
-            const std::lock_guard lock(m_lock);
-            m_finished = true;
-        }
-        m_changed.notify_all();
+        MarkFinished();
     }
-
-    bool WaitFinished(int ms)
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_finished; });
-    }
-
-private:
-    void Print(const QJsonObject& object)
-    {
-        const std::lock_guard lock(m_lock);
-        std::cout << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << std::endl;
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_finished = false;
 };
 
 // "S:D,S:D" as pairs; false for anything else.

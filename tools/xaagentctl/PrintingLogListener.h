@@ -29,7 +29,39 @@ inline QString Decimal(long long value)
     return QString::number(value);
 }
 
-class PrintingLogListener : public ILogListener {
+// Prints JSON objects one a line, whole, from any thread, and lets the run
+// wait until the listener saw its query end.
+class JsonLinePrinter {
+public:
+    // True when the query finished within `ms`.
+    bool WaitFinished(int ms)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_finished; });
+    }
+
+protected:
+    void Print(const QJsonObject& object)
+    {
+        const std::lock_guard lock(m_lock);
+        std::cout << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+    }
+    void MarkFinished()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_finished = false;
+};
+
+class PrintingLogListener : public ILogListener, public JsonLinePrinter {
 public:
     void OnEventLogsReceived(quint64 serverId, quint64 deviceId, const QDate& date,
                              const QList<SEventLogEntry>& logs) override
@@ -68,31 +100,9 @@ public:
                           {"logType", logType},
                           {"start", Decimal(static_cast<long long>(start))},
                           {"end", Decimal(static_cast<long long>(end))}});
-        {
-            const std::lock_guard lock(m_lock);
-            m_finished = true;
-        }
-        m_changed.notify_all();
+        MarkFinished();
     }
     void ResetLogs() override { Print(QJsonObject{{"call", "ResetLogs"}}); }
-
-    // True when the query finished within `ms`.
-    bool WaitFinished(int ms)
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_finished; });
-    }
-
-private:
-    void Print(const QJsonObject& object)
-    {
-        const std::lock_guard lock(m_lock);
-        std::cout << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << std::endl;
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_finished = false;
 };
 
 // An ISO 8601 date and time as ticks; false when it is not one.
