@@ -260,13 +260,16 @@ public:
     std::uint8_t notVisible = 0;
     std::int32_t itemType = 0;
 };
+// The digital PTZ of an item: pan, tilt, zoom.
 class VORUN_SingleStreamViewItem : public VORUN_ViewItem {
 public:
-    std::uint64_t source[3] = {};
-    std::int32_t profileServerId = 0; // 1.x server id
-    std::int32_t profileValueA = 0;
-    std::int32_t profileValueB = 0;
-    std::uint8_t profileFlag = 0;
+    double ptz[3] = {};
+    // The camera: its 1.x server id, device id, stream profile and whether
+    // the profile is chosen automatically.
+    std::int32_t profileServerId = 0;
+    std::int32_t deviceId = 0;
+    std::int32_t profileId = 0;
+    std::uint8_t autoProfile = 0;
     std::uint8_t fixedRatio = 0;
     std::int32_t viewType = 0;
     std::int32_t cameraPosition = 0;
@@ -276,18 +279,16 @@ public:
 };
 class VORUN_PanoViewItem : public VORUN_ViewItem {
 public:
-    std::uint64_t source[3] = {};
-    std::uint64_t valueA = 0;
-    std::uint64_t valueB = 0;
-    std::int32_t valueC = 0;
-    std::int32_t valueD = 0;
+    double ptz[3] = {};
+    double eyeRotateH = 0;
+    double eyeRotateV = 0;
+    std::uint64_t panoramaId = 0;
 };
 class VORUN_EMapViewItem : public VORUN_ViewItem {
 public:
     std::uint64_t indicatorId = 0;
-    double zoom[2] = {};
-    std::int32_t valueA = 0;
-    std::int32_t valueB = 0;
+    double zoomRatio = 0;
+    double center[2] = {};
 };
 class VORUN_IOViewItem : public VORUN_ViewItem {
 public:

@@ -135,9 +135,11 @@ xastandin::CJournalEntry& Int32Field(xastandin::CJournalEntry& entry, std::int32
 //       folder: {"index", "name", "expanded", "folders", "views",
 //       "carousels"}; view: {"index", "id", "name", "selected", "items"};
 //       item: {"type", "row", "col", "rowSpan", "colSpan", "order",
-//       "notVisible", "source": [3], "profile": [server, a, b, flag],
-//       "fixedRatio", "fisheye": [viewType, position, pan4, tilt4, zoom4],
-//       "values": [...], "io": [server, device]}; carousel: {"index", "id",
+//       "notVisible"; type 1 "ptz": [p, t, z], "profile": [server, device,
+//       profile id, auto], "fixedRatio", "fisheye": [viewType, position,
+//       pan4, tilt4, zoom4]; type 3 "ptz", "eyeRotate": [h, v],
+//       "panoramaId"; type 4 "indicatorId", "zoom": [ratio, x, y]; type 5
+//       "io": [server, device]}; carousel: {"index", "id",
 //       "name", "duration", "viewIds"}
 //   "panoramas": [{"serverId", "id", "name", "info", "eyeRotate": [h, v],
 //       "sources": [{"serverId", "sourceId", "profileId", ...}]}]
@@ -289,11 +291,11 @@ VORUN_ViewItem* BuildViewItem(const QJsonObject& item)
     if (type == 1) {
         auto* single = new VORUN_SingleStreamViewItem;
         for (int i = 0; i < 3; ++i)
-            single->source[i] = static_cast<std::uint64_t>(item["source"][i].toInteger());
+            single->ptz[i] = item["ptz"][i].toDouble();
         single->profileServerId = item["profile"][0].toInt();
-        single->profileValueA = item["profile"][1].toInt();
-        single->profileValueB = item["profile"][2].toInt();
-        single->profileFlag = static_cast<std::uint8_t>(item["profile"][3].toInt());
+        single->deviceId = item["profile"][1].toInt();
+        single->profileId = item["profile"][2].toInt();
+        single->autoProfile = item["profile"][3].toBool() ? 1 : 0;
         single->fixedRatio = item["fixedRatio"].toBool() ? 1 : 0;
         single->viewType = item["fisheye"][0].toInt();
         single->cameraPosition = item["fisheye"][1].toInt();
@@ -301,6 +303,21 @@ VORUN_ViewItem* BuildViewItem(const QJsonObject& item)
         FloatsFrom(item["fisheye"][3], single->tilt, 4);
         FloatsFrom(item["fisheye"][4], single->zoom, 4);
         built = single;
+    } else if (type == 3) {
+        auto* pano = new VORUN_PanoViewItem;
+        for (int i = 0; i < 3; ++i)
+            pano->ptz[i] = item["ptz"][i].toDouble();
+        pano->eyeRotateH = item["eyeRotate"][0].toDouble();
+        pano->eyeRotateV = item["eyeRotate"][1].toDouble();
+        pano->panoramaId = static_cast<std::uint64_t>(item["panoramaId"].toInteger());
+        built = pano;
+    } else if (type == 4) {
+        auto* emap = new VORUN_EMapViewItem;
+        emap->indicatorId = static_cast<std::uint64_t>(item["indicatorId"].toInteger());
+        emap->zoomRatio = item["zoom"][0].toDouble();
+        emap->center[0] = item["zoom"][1].toDouble();
+        emap->center[1] = item["zoom"][2].toDouble();
+        built = emap;
     } else if (type == 5) {
         auto* io = new VORUN_IOViewItem;
         io->serverId = item["io"][0].toInt();
@@ -324,13 +341,19 @@ QJsonObject ViewItemJson(const VORUN_ViewItem& item)
     QJsonObject json{{"type", item.itemType}, {"row", item.row}, {"col", item.col}, {"rowSpan", item.rowSpan},
                      {"colSpan", item.colSpan}, {"order", item.orderNumber}, {"notVisible", item.notVisible != 0}};
     if (const auto* single = dynamic_cast<const VORUN_SingleStreamViewItem*>(&item)) {
-        json["source"] = QJsonArray{static_cast<qint64>(single->source[0]), static_cast<qint64>(single->source[1]),
-                                    static_cast<qint64>(single->source[2])};
-        json["profile"] = QJsonArray{single->profileServerId, single->profileValueA, single->profileValueB,
-                                     single->profileFlag};
+        json["ptz"] = QJsonArray{single->ptz[0], single->ptz[1], single->ptz[2]};
+        json["profile"] = QJsonArray{single->profileServerId, single->deviceId, single->profileId,
+                                     single->autoProfile != 0};
         json["fixedRatio"] = single->fixedRatio != 0;
         json["fisheye"] = QJsonArray{single->viewType, single->cameraPosition, FloatsOf(single->pan, 4),
                                      FloatsOf(single->tilt, 4), FloatsOf(single->zoom, 4)};
+    } else if (const auto* pano = dynamic_cast<const VORUN_PanoViewItem*>(&item)) {
+        json["ptz"] = QJsonArray{pano->ptz[0], pano->ptz[1], pano->ptz[2]};
+        json["eyeRotate"] = QJsonArray{pano->eyeRotateH, pano->eyeRotateV};
+        json["panoramaId"] = static_cast<qint64>(pano->panoramaId);
+    } else if (const auto* emap = dynamic_cast<const VORUN_EMapViewItem*>(&item)) {
+        json["indicatorId"] = static_cast<qint64>(emap->indicatorId);
+        json["zoom"] = QJsonArray{emap->zoomRatio, emap->center[0], emap->center[1]};
     } else if (const auto* io = dynamic_cast<const VORUN_IOViewItem*>(&item)) {
         json["io"] = QJsonArray{io->serverId, io->deviceId};
     }
