@@ -23,6 +23,7 @@
 #include "agent/wrappers/PanoramaWrapper.h"
 #include "agent/wrappers/ViewFolderWrapper.h"
 #include "agent/wrappers/ViewTypeManager.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/TempDir.h"
@@ -594,6 +595,28 @@ TEST_F(OneXManagementTest, FixedAnswersOfTheOneXAgent)
     EXPECT_EQ(Find(calls, "setUserName")->records.at(0).toStdString(), "admin");
     EXPECT_EQ(Find(calls, "setServerAddress")->records.at(0).toStdString(),
               "http://127.0.0.1:" + std::to_string(kPort));
+}
+
+TEST_F(OneXManagementTest, AgentCtlReadsThroughTheOneXAgent)
+{
+    WriteFixture(kTree);
+    const quint64 master = IdOfMac("001122334402", 1);
+    const xatest::CtlRun run = xatest::RunAgentCtl(
+        XA_AGENTCTL, {"read", "--kind", "0", "--address", "127.0.0.1", "--port", std::to_string(kPort), "--user",
+                      "admin", "--password", "secret", "--step", "1,2", "--id", std::to_string(master)});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> seen;
+    for (const QJsonObject& line : run.lines) {
+        if (line.contains("call"))
+            seen.push_back(line["call"].toString().toStdString());
+        else if (line.contains("signal"))
+            seen.push_back("signal " + std::to_string(line["type"].toInt()));
+        else
+            seen.push_back("result " + std::to_string(line["result"].toInt()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"RemoveVanishedServers", "UpdateServers", "signal 0", "result 1000",
+                                              "RemoveVanishedDevices", "UpdateDevices", "signal 1", "result 1000"}));
+    EXPECT_EQ(Count(Journal(), "getVorunDeviceTreeList"), 1) << "the device list reuses the tree";
 }
 
 } // namespace
