@@ -143,13 +143,16 @@ xastandin::CJournalEntry& Int32Field(xastandin::CJournalEntry& entry, std::int32
 //       "name", "duration", "viewIds"}
 //   "panoramas": [{"serverId", "id", "name", "info", "eyeRotate": [h, v],
 //       "sources": [{"serverId", "sourceId", "profileId", ...}]}]
+//   "eMaps": [map]  map or indicator: {"type": 6 (maps) | 2 | 3 | 4,
+//       "serverId", "id", "name", "info", "box": [w, h, x, y, angle], "flip",
+//       "iconImageId", "associated": [server, device], "fov": [profile,
+//       show, range, start, sweep], "image": [id, mode, scale], "children"}
 //   "supportedEvents": [1.x event type, ...]
 //   "eventActionPairs": [[device id, 1.x event type, 1.x action type], ...]
 // Texts are cut at kMaxFixtureText bytes, lists at kMaxFixtureEntries and
-// trees at kMaxFixtureDepth levels. The set calls of views and panoramas
-// are journalled with one record: the compact JSON of what they received,
-// in the same form. The e-map tree reads as empty (no record); its write is
-// journalled with the number of maps as target.
+// trees at kMaxFixtureDepth levels. The set calls of views, panoramas and
+// e-maps are journalled with one record: the compact JSON of what they
+// received, in the same form (a null slot as null).
 constexpr int kMaxFixtureText = 4096;
 constexpr qsizetype kMaxFixtureEntries = 4096;
 constexpr int kMaxFixtureDepth = 16;
@@ -469,6 +472,89 @@ QJsonObject PanoramaSourceJson(const VORUN_PanoramaSource& source)
                        {"yDisplayRot", source.yDisplayRot}};
 }
 
+VORUN_Indicator* BuildIndicator(const QJsonObject& json, int depth)
+{
+    const int type = json["type"].toInt();
+    VORUN_Indicator* indicator = nullptr;
+    if (type == kVorunSensorIndicator) {
+        auto* sensor = new VORUN_SensorIndicator;
+        sensor->associatedServerId = json["associated"][0].toInt();
+        sensor->associatedDeviceId = json["associated"][1].toInt();
+        sensor->profileId = json["fov"][0].toInt();
+        sensor->showFOV = json["fov"][1].toBool() ? 1 : 0;
+        sensor->fovRange = json["fov"][2].toInt();
+        sensor->fovStartAngle = json["fov"][3].toInt();
+        sensor->fovSweepAngle = json["fov"][4].toInt();
+        indicator = sensor;
+    } else if (type == kVorunServerIndicator) {
+        auto* server = new VORUN_ServerIndicator;
+        server->associatedServerId = json["associated"][0].toInt();
+        indicator = server;
+    } else if (type == kVorunIOIndicator) {
+        auto* io = new VORUN_IOIndicator;
+        io->associatedServerId = json["associated"][0].toInt();
+        io->associatedDeviceId = json["associated"][1].toInt();
+        indicator = io;
+    } else if (type == kVorunEMapIndicator) {
+        auto* map = new VORUN_EMapIndicator;
+        map->imageId = json["image"][0].toInt();
+        map->subIconScaleMode = json["image"][1].toInt();
+        map->subIconScale = json["image"][2].toInt();
+        const QJsonArray children = depth < kMaxFixtureDepth ? FixtureList(json["children"]) : QJsonArray();
+        map->childCount = static_cast<std::uint32_t>(children.size());
+        map->children = NewArray<VORUN_Indicator*>(children.size());
+        for (qsizetype i = 0; i < children.size(); ++i)
+            map->children[i] = BuildIndicator(children[i].toObject(), depth + 1);
+        indicator = map;
+    } else {
+        indicator = new VORUN_Indicator;
+    }
+    indicator->type = type;
+    indicator->serverId = json["serverId"].toInt();
+    indicator->id = json["id"].toInt();
+    indicator->name = FixtureText(json["name"]);
+    indicator->info = FixtureText(json["info"]);
+    indicator->scaledWidth = json["box"][0].toInt();
+    indicator->scaledHeight = json["box"][1].toInt();
+    indicator->relativePosX = json["box"][2].toInt();
+    indicator->relativePosY = json["box"][3].toInt();
+    indicator->rotateAngle = json["box"][4].toInt();
+    indicator->flip = json["flip"].toBool() ? 1 : 0;
+    indicator->iconImageId = json["iconImageId"].toInt();
+    return indicator;
+}
+
+QJsonValue IndicatorJson(const VORUN_Indicator* indicator, int depth)
+{
+    if (indicator == nullptr)
+        return QJsonValue();
+    QJsonObject json{{"type", indicator->type},
+                     {"serverId", indicator->serverId},
+                     {"id", indicator->id},
+                     {"name", QString::fromUtf8(TextOf(indicator->name))},
+                     {"info", QString::fromUtf8(TextOf(indicator->info))},
+                     {"box", QJsonArray{indicator->scaledWidth, indicator->scaledHeight, indicator->relativePosX,
+                                        indicator->relativePosY, indicator->rotateAngle}},
+                     {"flip", indicator->flip != 0},
+                     {"iconImageId", indicator->iconImageId}};
+    if (const auto* sensor = dynamic_cast<const VORUN_SensorIndicator*>(indicator)) {
+        json["associated"] = QJsonArray{sensor->associatedServerId, sensor->associatedDeviceId};
+        json["fov"] = QJsonArray{sensor->profileId, sensor->showFOV != 0, sensor->fovRange, sensor->fovStartAngle,
+                                 sensor->fovSweepAngle};
+    } else if (const auto* server = dynamic_cast<const VORUN_ServerIndicator*>(indicator)) {
+        json["associated"] = QJsonArray{server->associatedServerId};
+    } else if (const auto* io = dynamic_cast<const VORUN_IOIndicator*>(indicator)) {
+        json["associated"] = QJsonArray{io->associatedServerId, io->associatedDeviceId};
+    } else if (const auto* map = dynamic_cast<const VORUN_EMapIndicator*>(indicator)) {
+        json["image"] = QJsonArray{map->imageId, map->subIconScaleMode, map->subIconScale};
+        QJsonArray children;
+        for (std::uint32_t i = 0; map->children != nullptr && i < map->childCount && depth < kMaxFixtureDepth; ++i)
+            children.append(IndicatorJson(map->children[i], depth + 1));
+        json["children"] = children;
+    }
+    return json;
+}
+
 QByteArray Compact(const QJsonValue& value)
 {
     if (value.isArray())
@@ -735,13 +821,29 @@ public:
     const VORUN_EMapTreeData* getEMapTreeList(int* result) override
     {
         xastandin::CJournalEntry("getEMapTreeList").Write();
-        Answer("getEMapTreeList", result);
-        return nullptr;
+        m_eMaps.reset();
+        const std::optional<QJsonObject> fixture = Answer("getEMapTreeList", result);
+        if (!fixture || !(*fixture)["eMaps"].isArray())
+            return nullptr;
+        const QJsonArray list = FixtureList((*fixture)["eMaps"]);
+        m_eMaps = std::make_unique<VORUN_EMapTreeData>();
+        m_eMaps->count = static_cast<std::uint32_t>(list.size());
+        m_eMaps->maps = NewArray<VORUN_EMapIndicator*>(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonObject map = list[i].toObject();
+            map["type"] = kVorunEMapIndicator;
+            m_eMaps->maps[i] = static_cast<VORUN_EMapIndicator*>(BuildIndicator(map, 0));
+        }
+        return m_eMaps.get();
     }
 
     bool setEMapTreeList(const VORUN_EMapTreeData* tree, int* result) override
     {
-        xastandin::CJournalEntry("setEMapTreeList", tree != nullptr ? static_cast<long long>(tree->count) : 0).Write();
+        QJsonArray list;
+        for (std::uint32_t i = 0; tree != nullptr && tree->maps != nullptr && i < tree->count; ++i)
+            list.append(IndicatorJson(tree->maps[i], 0));
+        const QByteArray json = Compact(list);
+        xastandin::CJournalEntry("setEMapTreeList").Record(json.constData(), static_cast<size_t>(json.size())).Write();
         return Answer("setEMapTreeList", result).has_value();
     }
 
@@ -1000,6 +1102,7 @@ private:
     std::unique_ptr<VORUN_ViewFolder> m_layouts;
     std::unique_ptr<VORUN_ViewFolder> m_views;
     std::unique_ptr<VORUN_PanoramaUnit> m_panoramas;
+    std::unique_ptr<VORUN_EMapTreeData> m_eMaps;
     std::unique_ptr<VORUN_DeviceTree> m_tree;
 };
 

@@ -19,6 +19,7 @@
 #include "agent/core/EventActionPairItem.h"
 #include "agent/core/ServerId.h"
 #include "agent/servers/ManagementServerAgentOneX.h"
+#include "agent/wrappers/EMapWrapper.h"
 #include "agent/wrappers/LayoutWrapper.h"
 #include "agent/wrappers/PanoramaWrapper.h"
 #include "agent/wrappers/ViewFolderWrapper.h"
@@ -595,6 +596,85 @@ TEST_F(OneXManagementTest, FixedAnswersOfTheOneXAgent)
     EXPECT_EQ(Find(calls, "setUserName")->records.at(0).toStdString(), "admin");
     EXPECT_EQ(Find(calls, "setServerAddress")->records.at(0).toStdString(),
               "http://127.0.0.1:" + std::to_string(kPort));
+}
+
+TEST_F(OneXManagementTest, EMapsBothWays)
+{
+    WriteFixture(std::string(kTree) + R"(, "eMaps": [{"serverId": 1, "id": 10, "name": "Floor", "info": "ground",
+      "box": [60, 50, 30, 40, 90], "flip": true, "iconImageId": 3, "image": [5, 1, 50], "children": [
+        {"type": 2, "serverId": 1, "id": 11, "name": "Door cam", "associated": [2, 101], "fov": [1, true, 30, 0, 90]},
+        {"type": 3, "serverId": 1, "id": 12, "associated": [2]},
+        {"type": 4, "serverId": 1, "id": 13, "associated": [42, 102]},
+        {"type": 6, "serverId": 1, "id": 14, "name": "Cellar", "image": [6, 0, 0]}]}])");
+    auto agent = MakeAgent();
+    ASSERT_EQ(agent->RequestRemoteInfo({1, {}, 0}), 1000);
+    ASSERT_EQ(agent->GetRemoteInfo(14), 1000);
+    const quint64 master = IdOfMac("001122334402", 1);
+    ASSERT_EQ(manager.eMaps.size(), 1);
+    const SEMapIndicatorItem& map = manager.eMaps[0];
+    EXPECT_EQ(map.kind, 7);
+    EXPECT_EQ(map.id, (1ull << 32) | 10);
+    EXPECT_EQ(map.info, "ground");
+    EXPECT_EQ(std::make_tuple(map.scaledWidth, map.relativePosY, map.rotateAngle, map.flip, map.iconImageId),
+              std::make_tuple(60, 40, 90, true, 3));
+    EXPECT_EQ(std::make_tuple(map.imageId, map.subIconScaleMode, map.subIconScale), std::make_tuple(5, 1, 50));
+    ASSERT_EQ(map.children.size(), 4u);
+    struct Expected {
+        int kind;
+        quint64 server;
+        quint64 device;
+    };
+    const Expected expected[] = {{2, master, 101}, {0, master, 0}, {4, 0, 102}, {7, 0, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(map.children[i].kind, expected[i].kind);
+        EXPECT_EQ(map.children[i].targetServerId, expected[i].server);
+        EXPECT_EQ(map.children[i].targetDeviceId, expected[i].device);
+    }
+    EXPECT_TRUE(map.children[0].showFOV);
+    EXPECT_EQ(map.children[0].fovSweepAngle, 90);
+    EXPECT_EQ(map.children[3].imageId, 6);
+
+    // Back: the map, with a metadata indicator (no 1.x form) added, and a
+    // wrapper that is not a map.
+    SEMapIndicatorItem written = map;
+    SEMapIndicatorItem metadata;
+    metadata.kind = 5;
+    written.children.push_back(metadata);
+    SEMapIndicatorItem notAMap;
+    notAMap.kind = 2;
+    CEMapWrapper first(written);
+    CEMapWrapper second(notAMap);
+    Journal();
+    bool saved = false;
+    QObject::connect(agent.get(), &IServerAgent::SaveEMapsFinished,
+                     [&](bool ok, int code) { saved = ok && code == 1000; });
+    EXPECT_TRUE(agent->DoSaveEMaps({&first, &second}));
+    EXPECT_TRUE(saved);
+    const auto calls = Journal();
+    const JournalLine* line = Find(calls, "setEMapTreeList");
+    ASSERT_NE(line, nullptr);
+    const QJsonArray sent = RecordJson(*line).toArray();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[1].isNull());
+    const QJsonObject sentMap = sent[0].toObject();
+    EXPECT_EQ(sentMap["type"].toInt(), 6);
+    EXPECT_EQ(sentMap["serverId"].toInt(), 1) << "the 1.x id of the agent's own server";
+    EXPECT_EQ(sentMap["id"].toInt(), 10);
+    EXPECT_EQ(sentMap["image"].toArray(), (QJsonArray{5, 1, 50}));
+    const QJsonArray children = sentMap["children"].toArray();
+    ASSERT_EQ(children.size(), 5);
+    EXPECT_EQ(children[0]["type"].toInt(), 2);
+    EXPECT_EQ(children[0]["serverId"].toInt(), 1);
+    EXPECT_EQ(children[0]["id"].toInt(), 11);
+    EXPECT_EQ(children[0]["associated"].toArray(), (QJsonArray{2, 101}));
+    EXPECT_EQ(children[0]["fov"].toArray(), (QJsonArray{1, true, 30, 0, 90}));
+    EXPECT_EQ(children[1]["type"].toInt(), 3);
+    EXPECT_EQ(children[1]["associated"].toArray(), (QJsonArray{2}));
+    EXPECT_EQ(children[2]["type"].toInt(), 4);
+    EXPECT_EQ(children[2]["associated"].toArray(), (QJsonArray{0, 102}));
+    EXPECT_EQ(children[3]["type"].toInt(), 6);
+    EXPECT_TRUE(children[4].isNull());
 }
 
 TEST_F(OneXManagementTest, AgentCtlReadsThroughTheOneXAgent)
