@@ -704,7 +704,7 @@ void CManagementServerAgentOneX::RefreshServerBasicStatus()
 
 // ---- writes ----
 
-int CManagementServerAgentOneX::SaveViews(int kind, CViewFolderWrapper* views)
+bool CManagementServerAgentOneX::SaveViews(int kind, CViewFolderWrapper* views)
 {
     auto folder = std::make_unique<VORUN_ViewFolder>();
     if (views != nullptr)
@@ -716,17 +716,17 @@ int CManagementServerAgentOneX::SaveViews(int kind, CViewFolderWrapper* views)
         emit SavePrivateViewsFinished(ok, code);
     else
         emit SaveSharedViewsFinished(ok, code);
-    return ok ? 1 : 0;
+    return ok;
 }
 
 bool CManagementServerAgentOneX::DoSavePrivateViews(CViewFolderWrapper* views)
 {
-    return SaveViews(1, views) != 0;
+    return SaveViews(1, views);
 }
 
 bool CManagementServerAgentOneX::DoSaveSharedViews(CViewFolderWrapper* views)
 {
-    return SaveViews(0, views) != 0;
+    return SaveViews(0, views);
 }
 
 bool CManagementServerAgentOneX::DoSavePanoramas(const QList<CPanoramaWrapper*>& panoramas)

@@ -152,7 +152,7 @@ private:
     // A write: the finished code and whether the call returned true; the
     // text of the mapped code when it returned false.
     std::pair<bool, int> CallWrite(const std::function<bool(IVorun1XRPCProtocol&, int*)>& call);
-    int SaveViews(int kind, CViewFolderWrapper* views);
+    bool SaveViews(int kind, CViewFolderWrapper* views);
 
     // Tree conversion (ManagementServerAgentOneXRecords.cpp), under the
     // protocol lock and the list lock.

@@ -811,7 +811,7 @@ public:
         xastandin::CJournalEntry("getUserPrivilege", part).Write();
         m_privilege.reset();
         const std::optional<QJsonObject> fixture = Answer("getUserPrivilege", result);
-        if (!fixture || !(*fixture)["privilege"][part].isString())
+        if (!fixture || part < 0 || part > 1 || !(*fixture)["privilege"][part].isString())
             return nullptr;
         m_privilege = std::make_unique<VORUN_PrivilegePart>();
         m_privilege->text = FixtureText((*fixture)["privilege"][part]);

@@ -563,7 +563,7 @@ TEST_F(OneXManagementTest, WithoutTheLibraryReadsAnswer1001AndWritesFail)
 
 TEST_F(OneXManagementTest, FixedAnswersOfTheOneXAgent)
 {
-    WriteFixture("");
+    WriteFixture(R"("results": {"getPresentServerBasicStatus": 10003})");
     auto agent = MakeAgent();
     EXPECT_EQ(agent->GetServerKind(), 0);
     EXPECT_FALSE(agent->IsDataAvailable(3));
@@ -589,6 +589,13 @@ TEST_F(OneXManagementTest, FixedAnswersOfTheOneXAgent)
     std::list<quint64> online;
     EXPECT_TRUE(agent->GetOnlineServerStatus(online));
     EXPECT_EQ(online, (std::list<quint64>{501}));
+
+    // A failed basic status still arrives, without the server's values.
+    std::vector<std::pair<int, quint64>> statuses;
+    QObject::connect(agent.get(), &IServerAgent::ArchiveBasicStatusArrival,
+                     [&](int code, stArchiveBasicStatus status) { statuses.emplace_back(code, status.serverId); });
+    agent->RefreshServerBasicStatus();
+    EXPECT_EQ(statuses, (std::vector<std::pair<int, quint64>>{{1027, 0}}));
 
     // The account and the address reach the protocol object at once.
     const auto calls = Journal();
