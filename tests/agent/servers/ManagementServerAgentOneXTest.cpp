@@ -684,6 +684,18 @@ TEST_F(OneXManagementTest, EMapsBothWays)
     EXPECT_TRUE(children[4].isNull());
 }
 
+TEST_F(OneXManagementTest, FixtureTextsAreBounded)
+{
+    const std::string longName(5000, 'x');
+    WriteFixture(R"("deviceTree": [{"type": 9, "serverId": 2, "mac": "001122334402", "name": ")" + longName +
+                 R"("}])");
+    auto agent = MakeAgent();
+    ASSERT_EQ(agent->RequestRemoteInfo({1, {}, 0}), 1000);
+    ASSERT_EQ(manager.serverUpdates.size(), 1u);
+    ASSERT_EQ(manager.serverUpdates[0].size(), 1u);
+    EXPECT_EQ(manager.serverUpdates[0][0].name, std::string(4096, 'x'));
+}
+
 TEST_F(OneXManagementTest, AgentCtlReadsThroughTheOneXAgent)
 {
     WriteFixture(kTree);
