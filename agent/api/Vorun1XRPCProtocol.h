@@ -196,6 +196,14 @@ public:
     char* name = nullptr;
 };
 
+class VORUN_PrivilegePart;
+class VORUN_EMapTreeData;
+class VORUN_SupportedEventList;
+class VORUN_EventActionPairList;
+class VORUN_ViewFolder;
+class VORUN_PanoramaUnit;
+class VORUN_DeviceTree;
+
 class IVorun1XRPCProtocol {
 public:
     // Connect, receive and send time-outs in seconds.
@@ -235,6 +243,25 @@ public:
     virtual const VORUN_RecordingDates* getRecordingDates(int count, const std::uint32_t* sensorIds,
                                                           std::int64_t start, std::int64_t end, int areaCode,
                                                           int dst, int* result) = 0;
+
+    // The management servers' data operations (records in Vorun1XRecords.h).
+    // `part` 0 or 1 of the role's general bit stream.
+    virtual const VORUN_PrivilegePart* getUserPrivilege(int part, int* result) = 0;
+    virtual const VORUN_EMapTreeData* getEMapTreeList(int* result) = 0;
+    virtual bool setEMapTreeList(const VORUN_EMapTreeData* tree, int* result) = 0;
+    virtual const VORUN_SupportedEventList* getAllSupportedEventList(int* result) = 0;
+    // The pairs of the server at the current address whose action is one of
+    // the `count` action types.
+    virtual const VORUN_EventActionPairList* getEventActionPairSetting(int count, const std::int32_t* actionTypes,
+                                                                       int* result) = 0;
+    virtual const VORUN_ViewFolder* getLayoutList(int* result) = 0;
+    // `kind` 1 private, 0 shared.
+    virtual const VORUN_ViewFolder* getViewTree(int kind, int* result) = 0;
+    virtual bool setViewTree(int kind, const VORUN_ViewFolder* folder, int* result) = 0;
+    virtual const VORUN_PanoramaUnit* getPanoramaList(int* result) = 0;
+    virtual bool setPanoramaList(const VORUN_PanoramaUnit* unit, int* result) = 0;
+    // `level` 0 and `root` "0": the whole tree.
+    virtual const VORUN_DeviceTree* getVorunDeviceTreeList(int level, const char* root, int* result) = 0;
 
 protected:
     ~IVorun1XRPCProtocol() = default;

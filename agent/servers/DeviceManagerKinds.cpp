@@ -8,6 +8,7 @@
 
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/core/Progress.h"
+#include "agent/servers/ManagementServerAgentOneX.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
@@ -114,6 +115,7 @@ CManagementServerAgent* CDeviceManager::MakeManagementAgent(int kind)
     case kManagementXaProtocol:
         return MakeConcreteManagementAgent<CManagementServerAgentXaProtocol>(this, kind);
     case kManagementOneX:
+        return MakeConcreteManagementAgent<CManagementServerAgentOneX>(this, kind);
     case kManagementJQD:
     case kManagementXaxp:
         ReportMissingVariant("management", kind);

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "agent/servers/DeviceManagerOperations.h"
+#include "agent/servers/ManagementServerAgentOneX.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "CommandOptions.h"
@@ -23,12 +24,12 @@
 namespace {
 
 const char* const kReadUsage =
-    "usage: xaagentctl read --kind 1|4 --address H --port P --user U [--password W] [--session N]\n"
+    "usage: xaagentctl read --kind 0|1|4 --address H --port P --user U [--password W] [--session N]\n"
     "                       --step C[,C...] [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
     "       (password also from XAAGENTCTL_PASSWORD; kind 4: text B defaults to the user, text A to the\n"
     "        password, and without --id each step reads for the recording server id the agent knows then;\n"
     "        kind 1: steps 1, 2, 3 and 6, and 19 with --id, read with --id and --ids, every other step\n"
-    "        reads without them)\n";
+    "        reads without them; kind 0 likewise with steps 1 and 2, and 19 with --id)\n";
 
 int ReadUsage(const std::string& problem)
 {
@@ -266,7 +267,8 @@ int RunRead(const std::vector<std::string>& args)
     if (!options.count("--kind"))
         return ReadUsage("read needs --kind");
     const bool twoX = options["--kind"] == "1";
-    if (options["--kind"] != "4" && !twoX)
+    const bool oneX = options["--kind"] == "0";
+    if (options["--kind"] != "4" && !twoX && !oneX)
         return ReadUsage("kind " + options["--kind"] + " is not built yet");
     if (options["--address"].empty())
         return ReadUsage("read needs --address");
@@ -302,6 +304,21 @@ int RunRead(const std::vector<std::string>& args)
         for (quint64 step : steps) {
             const int code = int(step);
             const bool withIds = code == 1 || code == 2 || code == 3 || code == 6 || (code == 19 && hasId);
+            const int result = withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code);
+            PrintLine({{"result", result}});
+            allOk = allOk && result == 1000;
+        }
+        return allOk ? kExitOk : kExitFailed;
+    }
+    if (oneX) {
+        CManagementServerAgentOneX agent(&manager);
+        PrintSignals(agent);
+        agent.SetConnection(options["--address"], int(port), 0, 0);
+        agent.SetAccount(options["--user"], password);
+        password.assign(password.size(), '\0');
+        for (quint64 step : steps) {
+            const int code = int(step);
+            const bool withIds = code == 1 || code == 2 || (code == 19 && hasId);
             const int result = withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code);
             PrintLine({{"result", result}});
             allOk = allOk && result == 1000;
