@@ -4,6 +4,7 @@
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/QueryMetadata.h"
+#include "outside/xaclientengine/VideoExporter.h"
 #include "outside/xaclientengine/VideoLogGetter.h"
 #include "outside/xaclientengine/XaxpManager.h"
 
@@ -60,4 +61,17 @@ extern "C" __attribute__((visibility("default"))) IXaxpManager* GetXaxpManager()
 {
     static xaengine::XaxpManager manager;
     return &manager;
+}
+
+extern "C" __attribute__((visibility("default"))) IVideoExporter* createVideoExporter(IPBPlayer*)
+{
+    return new xaengine::VideoExporter();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseVideoExporter(IVideoExporter** exporter)
+{
+    if (exporter == nullptr)
+        return;
+    delete *exporter;
+    *exporter = nullptr;
 }
