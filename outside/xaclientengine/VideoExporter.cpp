@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,10 @@ namespace {
 // The rate written into the file: the stand-in keeps every picture, one
 // after another.
 constexpr int kFramesPerSecond = 25;
+// After the stream ended: how often the decoder is looked at, and how many
+// looks in a row must find it empty and idle.
+constexpr auto kDrainCheckPeriod = std::chrono::milliseconds(50);
+constexpr int kDrainQuietChecks = 3;
 
 // One output file: opened on the first picture, whose size every later
 // picture must have.
@@ -227,16 +232,35 @@ void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* sta
     }
     bool stopped = false;
     for (;;) {
-        {
-            std::unique_lock lock(m_lock);
-            if (m_stopping) {
-                stopped = true;
-                break;
-            }
+        if (IsStopping()) {
+            stopped = true;
+            break;
         }
         std::unique_lock lock(session.lock);
         if (session.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return session.status != 0; }))
             break;
+    }
+    // The end of the stream: the decoder still holds what came last. Wait
+    // until its queue is empty and no picture came for a while, so the
+    // close, which ends the decoder thread, drops nothing.
+    bool lost = false;
+    {
+        const std::lock_guard lock(session.lock);
+        lost = session.status == EngineStatus::kStreamLost;
+    }
+    if (lost && !stopped) {
+        int64_t seen = -1;
+        int quiet = 0;
+        while (quiet < kDrainQuietChecks && !IsStopping()) {
+            std::this_thread::sleep_for(kDrainCheckPeriod);
+            int64_t count = 0;
+            {
+                const std::lock_guard lock(session.lock);
+                count = file.Count();
+            }
+            quiet = (count == seen && m_player->QueuedItems(handle) == 0) ? quiet + 1 : 0;
+            seen = count;
+        }
     }
     // Closing ends the decoder thread: no picture arrives after this.
     m_player->Close(&handle);
@@ -255,6 +279,12 @@ void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* sta
     if (result == ExportStatus::kDone)
         status(index, ExportStatus::kProgress, 100, 0, statusContext);
     status(index, result, 0, 0, statusContext);
+}
+
+bool VideoExporter::IsStopping()
+{
+    const std::lock_guard lock(m_lock);
+    return m_stopping;
 }
 
 int VideoExporter::GetFormats(SExportFormatInfo* buffer, int count)

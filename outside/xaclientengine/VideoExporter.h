@@ -36,6 +36,7 @@ public:
 
 private:
     void Run(SExportItem item, ExportStatusCallback status, void* statusContext);
+    bool IsStopping();
 
     std::unique_ptr<LiveViewPlayer> m_player;
     std::mutex m_lock;
