@@ -477,3 +477,44 @@ static_assert(offsetof(SMetadataExportItem, width) == 3600);
 static_assert(offsetof(SMetadataExportItem, outputPath) == 3608);
 static_assert(sizeof(SMetadataExportItem) == 3872);
 static_assert(sizeof(SExportFormatInfo) == 1828);
+
+// ---- backup ----
+//
+// The engine's video backuper fetches the recorded files of one camera and
+// range from the server a session record names, and hands them through its
+// callback: kind 3 a file name (data: the zero-terminated name), kind 2 a
+// block of the file's bytes, kind 1 the end of the fetch; any other kind is
+// an error. Kind 0 carries nothing.
+using BackupCallback = void (*)(int kind, const char* data, int length, void* context);
+
+namespace BackupKind {
+inline constexpr int kNothing = 0;
+inline constexpr int kEnd = 1;
+inline constexpr int kData = 2;
+inline constexpr int kFileName = 3;
+inline constexpr int kError = 4;
+} // namespace BackupKind
+
+// The video backuper. Operations in this order.
+class IVideoBackuper {
+public:
+    // 0: deleting destructor; when the release export returns no callback
+    // runs any more.
+    virtual ~IVideoBackuper() = default;
+    // 1: starts one fetch on the backuper's thread; `record` is copied.
+    // False when refused.
+    virtual bool Backup(const SConnectSessionInfo* record, time64_t start, time64_t end, BackupCallback callback,
+                        void* context) = 0;
+    // 2: whether a fetch runs.
+    virtual bool IsBusy() = 0;
+    // 3: stops the running fetch and waits for its thread; no callback runs
+    // after it returns.
+    virtual void Stop() = 0;
+};
+
+extern "C" {
+using CreateVideoBackuperFunction = IVideoBackuper* (*)();
+using ReleaseVideoBackuperFunction = void (*)(IVideoBackuper** backuper);
+}
+inline constexpr const char* kCreateVideoBackuperExport = "createVideoBackuper";
+inline constexpr const char* kReleaseVideoBackuperExport = "releaseVideoBackuper";
