@@ -4,6 +4,7 @@
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/QueryMetadata.h"
+#include "outside/xaclientengine/VideoBackuper.h"
 #include "outside/xaclientengine/VideoExporter.h"
 #include "outside/xaclientengine/VideoLogGetter.h"
 #include "outside/xaclientengine/XaxpManager.h"
@@ -74,4 +75,17 @@ extern "C" __attribute__((visibility("default"))) void releaseVideoExporter(IVid
         return;
     delete *exporter;
     *exporter = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) IVideoBackuper* createVideoBackuper()
+{
+    return new xaengine::VideoBackuper();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseVideoBackuper(IVideoBackuper** backuper)
+{
+    if (backuper == nullptr)
+        return;
+    delete *backuper;
+    *backuper = nullptr;
 }

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -211,28 +212,21 @@ void VideoExporter::Stop()
     m_changed.notify_all();
 }
 
-void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* statusContext)
+int FetchPictures(LiveViewPlayer& player, SConnectSessionInfo record, const std::string& container,
+                  const std::string& path, const std::function<bool()>& stopping)
 {
-    const int index = item.jobIndex;
-    const std::string container = ContainerOf(item.format);
-    if (container.empty()) {
-        status(index, ExportStatus::kNotSupported, 0, 0, statusContext);
-        return;
-    }
-    PictureFile file(container, ExportFileOf(item));
+    PictureFile file(container, path);
     ExportSession session;
     session.file = &file;
-    item.session.sessionType = kEngineSessionVideo;
+    record.sessionType = kEngineSessionVideo;
     int handle = 0;
-    m_player->Open(&handle, &item.session, &ExportSession::OnVideo, &session, nullptr, nullptr, nullptr, nullptr,
-                   &ExportSession::OnStatus, &session, 0);
-    if (handle == 0) {
-        status(index, ExportStatus::kFailed, 0, 0, statusContext);
-        return;
-    }
+    player.Open(&handle, &record, &ExportSession::OnVideo, &session, nullptr, nullptr, nullptr, nullptr,
+                &ExportSession::OnStatus, &session, 0);
+    if (handle == 0)
+        return ExportStatus::kFailed;
     bool stopped = false;
     for (;;) {
-        if (IsStopping()) {
+        if (stopping()) {
             stopped = true;
             break;
         }
@@ -251,19 +245,19 @@ void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* sta
     if (lost && !stopped) {
         int64_t seen = -1;
         int quiet = 0;
-        while (quiet < kDrainQuietChecks && !IsStopping()) {
+        while (quiet < kDrainQuietChecks && !stopping()) {
             std::this_thread::sleep_for(kDrainCheckPeriod);
             int64_t count = 0;
             {
                 const std::lock_guard lock(session.lock);
                 count = file.Count();
             }
-            quiet = (count == seen && m_player->QueuedItems(handle) == 0) ? quiet + 1 : 0;
+            quiet = (count == seen && player.QueuedItems(handle) == 0) ? quiet + 1 : 0;
             seen = count;
         }
     }
     // Closing ends the decoder thread: no picture arrives after this.
-    m_player->Close(&handle);
+    player.Close(&handle);
     int result = ExportStatus::kDone;
     {
         const std::lock_guard lock(session.lock);
@@ -276,6 +270,19 @@ void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* sta
     }
     if (result == ExportStatus::kDone && !file.Finish())
         result = ExportStatus::kFailed;
+    return result;
+}
+
+void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* statusContext)
+{
+    const int index = item.jobIndex;
+    const std::string container = ContainerOf(item.format);
+    if (container.empty()) {
+        status(index, ExportStatus::kNotSupported, 0, 0, statusContext);
+        return;
+    }
+    const int result =
+        FetchPictures(*m_player, item.session, container, ExportFileOf(item), [this] { return IsStopping(); });
     if (result == ExportStatus::kDone)
         status(index, ExportStatus::kProgress, 100, 0, statusContext);
     status(index, result, 0, 0, statusContext);

@@ -7,6 +7,7 @@
 // came, 6 when the session could not be opened or the file not written, 12
 // for a format the stand-in does not write.
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,12 @@ class LiveViewPlayer;
 std::string ContainerOf(int format);
 // The item's output path with the format's extension.
 std::string ExportFileOf(const SExportItem& item);
+
+// Fetches the pictures of the session `record` names into a new file at
+// `path` in `container` until the stream ends or `stopping` answers true;
+// answers the export status (0, 6 or 13).
+int FetchPictures(LiveViewPlayer& player, SConnectSessionInfo record, const std::string& container,
+                  const std::string& path, const std::function<bool()>& stopping);
 
 class VideoExporter final : public IVideoExporter {
 public:

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 
 #include "agent/devices/CameraAgent.h"
@@ -19,6 +20,9 @@
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 #include "tests/agent/export/ScriptedBackuper.h"
+#include "tests/agent/support/EngineMedia.h"
+#include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
 using namespace xatest;
@@ -333,6 +337,83 @@ TEST_F(BackupControllerTest, WithoutABackuperEveryPieceFails)
     bare.StartBackup(&tasks);
     ASSERT_TRUE(local.WaitReports(1));
     EXPECT_EQ(local.reports[0], (std::map<int, std::vector<std::string>>{{0, {"10.0.0.10"}}}));
+}
+
+// Served once, unpaced, the media connection closed after the last picture
+// as at the end of a recorded range.
+XaspMediaOptions OnePass(const XaspTestMedia& media)
+{
+    XaspMediaOptions options;
+    options.paceFps = -1;
+    options.scramble = false;
+    options.repeat = 2;
+    options.fault = XaspMediaFault::CloseConnection;
+    options.faultAtFrame = static_cast<int>(media.md5s.size());
+    return options;
+}
+
+std::string ProbeCodecAndFrames(const std::string& file)
+{
+    std::string output;
+    RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames "
+               "-of csv=p=0 " +
+                   ShellQuote(file),
+               &output);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    return output;
+}
+
+TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReadableFile)
+{
+    const XaspTestMedia& h264 = SharedTestMedia("h264");
+    const XaspTestMedia& mjpeg = SharedTestMedia("mjpeg");
+    XaspFakeServer ownXasp(StreamOf(h264), OnePass(h264));
+    XaspLoginService ownLogins(ownXasp, {});
+    XaspFakeServer failoverXasp(StreamOf(mjpeg), OnePass(mjpeg));
+    XaspLoginService failoverLogins(failoverXasp, {});
+    own.SetConnection("127.0.0.1", ownXasp.Port(), kOwnServer, kOwnServer);
+    own.SetCredentials("admin", "admin");
+    failover.SetConnection("127.0.0.1", failoverXasp.Port(), kFailoverServer, kFailoverServer);
+    failover.SetCredentials("admin", "admin");
+    camera.SetConnection("127.0.0.1", ownXasp.Port(), kOwnServer, kOwnServer);
+    const time64_t a = kStart + 100 * kSecond;
+    const time64_t b = kStart + 200 * kSecond;
+    periods = {{kFailoverServer, 0, 0, a, b}};
+    own.sizes = {{kStart, 1}, {b, 1}};
+    failover.sizes = {{a, 1}};
+    const std::string ownFolder = "127.0.0.1." + std::to_string(ownXasp.Port());
+    const std::string failoverFolder = "127.0.0.1." + std::to_string(failoverXasp.Port());
+    {
+        CBackupController engine(&devices, [this](quint64, time64_t, time64_t) { return periods; },
+                                 SBackupEngineFunctions::FromEngineLibrary());
+        engine.SetBackupFolder(folder.Path().string());
+        Observer local;
+        engine.AddObserver(&local);
+        const std::vector<SExportTask> tasks = {Task()};
+        engine.StartBackup(&tasks);
+        ASSERT_TRUE(local.WaitReports(1));
+        EXPECT_TRUE(local.reports[0].empty());
+        ASSERT_FALSE(local.progress.empty());
+        EXPECT_TRUE(std::is_sorted(local.progress.begin(), local.progress.end()));
+        EXPECT_GT(local.progress.back(), 0);
+        EXPECT_LT(local.progress.back(), 100);
+    }
+    const struct {
+        std::string file;
+        const XaspTestMedia* media;
+    } pieces[] = {{ownFolder + "/5_" + std::to_string(kStart) + ".avi", &h264},
+                  {failoverFolder + "/5_" + std::to_string(a) + ".avi", &mjpeg},
+                  {ownFolder + "/5_" + std::to_string(b) + ".avi", &h264}};
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.file);
+        const std::string path = folder.File(piece.file);
+        EXPECT_EQ(ProbeCodecAndFrames(path), "rawvideo," + std::to_string(piece.media->md5s.size()));
+        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(path) + " -pix_fmt yuv420p"), piece.media->md5s);
+    }
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.File(ownFolder + "/FishEye.dat"))));
+    ownLogins.Stop();
+    failoverLogins.Stop();
 }
 
 } // namespace
