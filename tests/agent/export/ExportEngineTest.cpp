@@ -174,3 +174,32 @@ TEST(ExportEngine, AFailoverPieceComesFromTheFailoverServerIntoItsOwnFile)
     ownLogins.Stop();
     failoverLogins.Stop();
 }
+
+TEST(ExportEngine, TheConsoleExportsOneCameraIntoAnAvi)
+{
+    const XaspTestMedia& h264 = SharedTestMedia("h264");
+    XaspFakeServer xasp(StreamOf(h264), Once(h264));
+    XaspLoginService logins(xasp, {});
+    TempDir folder;
+    const std::string out = folder.File("cam4");
+    std::string output;
+    const int status = RunCommand(std::string(XA_AGENTCTL) + " export --host 127.0.0.1 --port " +
+                                      std::to_string(xasp.Port()) +
+                                      " --user admin --password admin --server 7 --device 4"
+                                      " --from 2026-01-01T00:00:00 --to 2026-01-01T00:01:00 --format 1 --out " +
+                                      ShellQuote(out) + " 2>/dev/null",
+                                  &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("{\"file\":\"" + out + "_000.avi\",\"job\":\"cam4_000\",\"status\":0}"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Probe(out + "_000.avi"), "rawvideo," + std::to_string(h264.md5s.size()));
+    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(out + "_000.avi") + " -pix_fmt yuv420p"), h264.md5s);
+
+    // Bad input is refused with the usage status.
+    for (const char* bad : {" export --host h --port 70000", " export --host h --port 1 --bogus 1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunCommand(std::string(XA_AGENTCTL) + bad + " 2>/dev/null"), 64);
+    }
+    logins.Stop();
+}
