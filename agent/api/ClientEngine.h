@@ -342,3 +342,179 @@ static_assert(offsetof(SXaxpPatrolInfo, appliedPatrolIndex) == 4);
 static_assert(offsetof(SXaxpPatrolInfo, patrolCount) == 12);
 static_assert(offsetof(SXaxpPatrolInfo, patrols) == 16);
 static_assert(sizeof(SXaxpPatrolInfo) == 1616);
+
+// ---- export ----
+//
+// The engine's video exporter writes a recorded range of one camera into a
+// file; its metadata exporter hands the recorded metadata of a range to a
+// record callback or writes it into a file. Both report through a status
+// callback; the video exporter also through an information callback.
+
+// One video export, handed to the exporter by value. 4400 bytes.
+struct SExportItem {
+    static constexpr size_t kTextSize = 260;
+    static constexpr size_t kTextLimit = 259;
+
+    SConnectSessionInfo session;
+    int32_t format = -1;
+    uint8_t reserved0[4] = {};
+    int64_t start = 0;
+    int64_t end = 0;
+    int32_t option = 0;
+    uint8_t noItemFlag = 0;       // 1 when the job's item flag is false
+    uint8_t formatFlag = 0;       // 1 for formats 1 and 4
+    char outputPath[kTextSize] = {};
+    char cameraName[kTextSize] = {};
+    uint8_t reserved1[2] = {};
+    int32_t jobIndex = 0;
+    int32_t value0 = 0;
+    int32_t value1 = 0;
+    char text[kTextSize] = {};
+
+    SExportItem() { session.Clear(); }
+};
+
+// One metadata export, handed to the exporter by address. With no file
+// (format -1) the records go to the record callback.
+struct SMetadataExportItem {
+    static constexpr size_t kTextSize = 260;
+
+    SConnectSessionInfo session;
+    int64_t start = 0;
+    int64_t end = 0;
+    int32_t format = -1;
+    int32_t option = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    char outputPath[kTextSize] = {};
+    uint8_t reserved[4] = {};
+
+    SMetadataExportItem() { session.Clear(); }
+};
+
+// One output format the video exporter offers.
+struct SExportFormatInfo {
+    static constexpr int kMaxOptions = 6;
+    static constexpr size_t kTextSize = 260;
+
+    int32_t value = 0;
+    char name[kTextSize] = {};
+    int32_t optionCount = 0;
+    char options[kMaxOptions][kTextSize] = {};
+};
+
+// Video export callbacks: (job index, status, value, unused, context) and
+// (job index, a, b, c, d, e, context).
+using ExportStatusCallback = void (*)(int jobIndex, int status, int value, int unused, void* context);
+using ExportInfoCallback = void (*)(int jobIndex, int a, int b, int c, int d, int e, void* context);
+// Metadata export callbacks.
+using MetadataExportRecordCallback = void (*)(time64_t time, SysUtils::RefcntPointer data, int size, int a, int b,
+                                              IPBPlayer::frameInfo info, void* context);
+using MetadataExportStatusCallback = void (*)(int status, int value, void* context);
+
+// Statuses of the video status callback.
+namespace ExportStatus {
+inline constexpr int kDone = 0;
+inline constexpr int kProgress = 1;   // value: percent of this job
+inline constexpr int kFailed = 6;
+inline constexpr int kSkipped = 7;
+inline constexpr int kNotSupported = 12;
+inline constexpr int kNoData = 13;
+} // namespace ExportStatus
+
+// The video exporter. Operations in this order.
+class IVideoExporter {
+public:
+    // 0: deleting destructor; when the release export returns no callback
+    // runs any more.
+    virtual ~IVideoExporter() = default;
+    // 1: starts one export on the exporter's thread; false when refused.
+    // The job ends with status 0, 6, 7, 12 or 13.
+    virtual bool Export(SExportItem item, ExportInfoCallback info, void* infoContext, ExportStatusCallback status,
+                        void* statusContext) = 0;
+    // 2: stops the running export (it ends with status 6).
+    virtual void Stop() = 0;
+    // 3: the formats offered: with a null buffer the count, else fills at
+    // most `count` records and answers how many it filled.
+    virtual int GetFormats(SExportFormatInfo* buffer, int count) = 0;
+};
+
+// The metadata exporter. Operations in this order.
+class IMetadataExporter {
+public:
+    virtual ~IMetadataExporter() = default;
+    // 1: starts one export; false when refused. Metadata statuses: 1
+    // progress, 4 to 7 the failures, others the end.
+    virtual bool Export(const SMetadataExportItem* item, MetadataExportRecordCallback record, void* recordContext,
+                        MetadataExportStatusCallback status, void* statusContext) = 0;
+};
+
+extern "C" {
+using CreateVideoExporterFunction = IVideoExporter* (*)(IPBPlayer* player);
+using ReleaseVideoExporterFunction = void (*)(IVideoExporter** exporter);
+using CreateMetadataExporterFunction = IMetadataExporter* (*)();
+using ReleaseMetadataExporterFunction = void (*)(IMetadataExporter** exporter);
+}
+inline constexpr const char* kCreateVideoExporterExport = "createVideoExporter";
+inline constexpr const char* kReleaseVideoExporterExport = "releaseVideoExporter";
+inline constexpr const char* kCreateMetadataExporterExport = "createMetadataExporter";
+inline constexpr const char* kReleaseMetadataExporterExport = "releaseMetadataExporter";
+
+static_assert(sizeof(SExportItem) == 4400);
+static_assert(offsetof(SExportItem, format) == 3576);
+static_assert(offsetof(SExportItem, start) == 3584);
+static_assert(offsetof(SExportItem, end) == 3592);
+static_assert(offsetof(SExportItem, option) == 3600);
+static_assert(offsetof(SExportItem, noItemFlag) == 3604);
+static_assert(offsetof(SExportItem, formatFlag) == 3605);
+static_assert(offsetof(SExportItem, outputPath) == 3606);
+static_assert(offsetof(SExportItem, cameraName) == 3866);
+static_assert(offsetof(SExportItem, jobIndex) == 4128);
+static_assert(offsetof(SExportItem, text) == 4140);
+static_assert(offsetof(SMetadataExportItem, start) == 3576);
+static_assert(offsetof(SMetadataExportItem, format) == 3592);
+static_assert(offsetof(SMetadataExportItem, width) == 3600);
+static_assert(offsetof(SMetadataExportItem, outputPath) == 3608);
+static_assert(sizeof(SMetadataExportItem) == 3872);
+static_assert(sizeof(SExportFormatInfo) == 1828);
+
+// ---- backup ----
+//
+// The engine's video backuper fetches the recorded files of one camera and
+// range from the server a session record names, and hands them through its
+// callback: kind 3 a file name (data: the zero-terminated name), kind 2 a
+// block of the file's bytes, kind 1 the end of the fetch; any other kind is
+// an error. Kind 0 carries nothing.
+using BackupCallback = void (*)(int kind, const char* data, int length, void* context);
+
+namespace BackupKind {
+inline constexpr int kNothing = 0;
+inline constexpr int kEnd = 1;
+inline constexpr int kData = 2;
+inline constexpr int kFileName = 3;
+inline constexpr int kError = 4;
+} // namespace BackupKind
+
+// The video backuper. Operations in this order.
+class IVideoBackuper {
+public:
+    // 0: deleting destructor; when the release export returns no callback
+    // runs any more.
+    virtual ~IVideoBackuper() = default;
+    // 1: starts one fetch on the backuper's thread; `record` is copied.
+    // False when refused.
+    virtual bool Backup(const SConnectSessionInfo* record, time64_t start, time64_t end, BackupCallback callback,
+                        void* context) = 0;
+    // 2: whether a fetch runs.
+    virtual bool IsBusy() = 0;
+    // 3: stops the running fetch and waits for its thread; no callback runs
+    // after it returns.
+    virtual void Stop() = 0;
+};
+
+extern "C" {
+using CreateVideoBackuperFunction = IVideoBackuper* (*)();
+using ReleaseVideoBackuperFunction = void (*)(IVideoBackuper** backuper);
+}
+inline constexpr const char* kCreateVideoBackuperExport = "createVideoBackuper";
+inline constexpr const char* kReleaseVideoBackuperExport = "releaseVideoBackuper";

@@ -4,6 +4,8 @@
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/QueryMetadata.h"
+#include "outside/xaclientengine/VideoBackuper.h"
+#include "outside/xaclientengine/VideoExporter.h"
 #include "outside/xaclientengine/VideoLogGetter.h"
 #include "outside/xaclientengine/XaxpManager.h"
 
@@ -60,4 +62,30 @@ extern "C" __attribute__((visibility("default"))) IXaxpManager* GetXaxpManager()
 {
     static xaengine::XaxpManager manager;
     return &manager;
+}
+
+extern "C" __attribute__((visibility("default"))) IVideoExporter* createVideoExporter(IPBPlayer*)
+{
+    return new xaengine::VideoExporter();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseVideoExporter(IVideoExporter** exporter)
+{
+    if (exporter == nullptr)
+        return;
+    delete *exporter;
+    *exporter = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) IVideoBackuper* createVideoBackuper()
+{
+    return new xaengine::VideoBackuper();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseVideoBackuper(IVideoBackuper** backuper)
+{
+    if (backuper == nullptr)
+        return;
+    delete *backuper;
+    *backuper = nullptr;
 }

@@ -140,6 +140,12 @@ public:
         std::lock_guard lock(m_lock);
         m_value = value;
     }
+    int QueuedItems()
+    {
+        std::lock_guard lock(m_lock);
+        auto* client = dynamic_cast<CXASPLiveClient*>(m_live);
+        return client != nullptr ? client->GetQueuedItemCount() : 0;
+    }
     std::string Codec()
     {
         std::lock_guard lock(m_lock);
@@ -305,6 +311,12 @@ LiveViewPlayer::~LiveViewPlayer()
         session->Stop();
     for (auto& [handle, session] : metadataSessions)
         session->Stop();
+}
+
+int LiveViewPlayer::QueuedItems(int handle)
+{
+    const std::shared_ptr<LiveSession> session = Find(handle);
+    return session != nullptr ? session->QueuedItems() : 0;
 }
 
 int LiveViewPlayer::NextHandle()

@@ -48,6 +48,10 @@ public:
     bool IsAudioPlaying(int handle) override;
     void GetCodecName(int handle, char* buffer) override;
 
+    // Of the stand-in itself: payloads of the session still waiting for its
+    // decoder (0 without a session).
+    int QueuedItems(int handle);
+
 private:
     std::shared_ptr<LiveSession> Find(int handle);
     int OpenMetadata(int* handle, const SConnectSessionInfo& record, EngineMetadataCallback metadata,

@@ -336,6 +336,12 @@ int CXASPLiveClient::GetDecoderQueueCount()
     return m_decoder ? static_cast<int>(m_decoder->GetQueueSpan()) : 0;
 }
 
+int CXASPLiveClient::GetQueuedItemCount()
+{
+    CScopedLock lock(m_decoderLock);
+    return m_decoder ? m_decoder->GetQueueCount() : 0;
+}
+
 bool CXASPLiveClient::IsDecoderBuffering()
 {
     CScopedLock lock(m_decoderLock);

@@ -89,6 +89,8 @@ public:
     uint32_t GetReceivedBytes() override { return m_receivedBytes; }
     float GetFrameRate() override;
     int GetDecoderQueueCount() override;
+    // Payloads queued for the decoder and not yet taken.
+    int GetQueuedItemCount();
     bool IsDecoderBuffering() override;
     bool IsFrameDue(int time) override;
     LiveVideoSize GetVideoSize() override;

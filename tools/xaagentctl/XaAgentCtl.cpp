@@ -16,6 +16,7 @@
 //   xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W] ...
 //   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
 //   xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]
+//   xaagentctl export --host H --port P --user U --server S --device D --from ISO --to ISO --format N --out PATH
 //   xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]
 //                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 //   xaagentctl metadata-query --server-kind analytics|metadata --server S --target T --device S:D[,S:D...]
@@ -52,6 +53,7 @@
 #include "MetadataQueryCommand.h"
 #include "ExitCodes.h"
 #include "ReadCommand.h"
+#include "ExportCommand.h"
 #include "RecordingCommand.h"
 #include "RpcCommand.h"
 #include "StepsCommand.h"
@@ -84,6 +86,8 @@ const char* const kUsage =
     "       xaagentctl write --what matrices|users|groups|commit [--op add|modify|remove|order|mapping]\n"
     "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n"
     "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n"
+    "       xaagentctl export --host H --port P --user U --server S --device D --from ISO --to ISO\n"
+    "                         --format N --out PATH\n"
     "       xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]\n"
     "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
     "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
@@ -307,6 +311,8 @@ int main(int argc, char** argv)
         return RunWrite(args);
     if (command == "recording")
         return RunRecording(args);
+    if (command == "export")
+        return RunExport(args);
     if (command == "tree")
         return RunTree(args);
     if (command == "metadata-query")

@@ -1,0 +1,205 @@
+// Export through the engine stand-in against two fake XASP recording
+// servers: a range cut at a failover period becomes two files, each fetched
+// from the server that serves its piece; ffprobe reads the stored codec and
+// the frame count, and ffmpeg's framemd5 of each file equals the served
+// stream's.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "agent/devices/CameraAgent.h"
+#include "agent/export/ExportController.h"
+#include "agent/servers/DeviceManager.h"
+#include "agent/servers/RecordingServerAgentXaProtocol.h"
+#include "tests/agent/support/EngineMedia.h"
+#include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/support/FfmpegOracle.h"
+#include "tests/support/TempDir.h"
+
+using namespace xatest;
+
+namespace {
+
+constexpr quint64 kOwnServer = 10;
+constexpr quint64 kFailoverServer = 20;
+constexpr quint64 kCamera = 1;
+constexpr time64_t kSecond = 10000000;
+
+class Devices : public CDeviceManager {
+public:
+    std::map<quint64, IRecordingServerAgent*> recording;
+    CCameraAgent* camera = nullptr;
+
+    IRecordingServerAgent* GetRecordingServerAgent(quint64 serverId) override
+    {
+        const auto it = recording.find(serverId);
+        return it != recording.end() ? it->second : nullptr;
+    }
+    IDeviceAgent* GetDeviceAgent(quint64 serverId, quint64 deviceId) override
+    {
+        return serverId == kOwnServer && deviceId == kCamera ? camera : nullptr;
+    }
+    bool HasAccessRight(int, int, quint64, quint64) override { return true; }
+};
+
+class EndObserver : public IExportObserver {
+public:
+    bool WaitFinished()
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_finished; });
+    }
+    std::vector<int> progress;
+    void OnExportProgress(int percent) override
+    {
+        const std::lock_guard lock(m_lock);
+        progress.push_back(percent);
+    }
+    void OnExportFailures(std::map<int, std::list<SExportTask>>*) override {}
+    void OnExportFinished() override
+    {
+        const std::lock_guard lock(m_lock);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    void OnMetadataRecord(time64_t, SysUtils::RefcntPointer, int, int, int, IPBPlayer::frameInfo,
+                          SMetadataExportContext*) override
+    {
+    }
+    void OnExportInfo(SExportTask*, int, int, int, int, int) override {}
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_finished = false;
+};
+
+std::vector<SExportSegment> TwoServers(void*, quint64, quint64, time64_t start, time64_t end)
+{
+    const time64_t mid = start + (end - start) / 2;
+    return {{kOwnServer, kOwnServer, kCamera, start, mid, 0}, {kOwnServer, kFailoverServer, kCamera, mid, end, 0}};
+}
+
+std::vector<SExportSegment> OneProfile(void*, quint64 serverId, quint64 deviceId, time64_t start, time64_t end)
+{
+    return {{serverId, serverId, deviceId, start, end, 0}};
+}
+
+// Served once, unpaced, the media connection closed after the last picture
+// as at the end of a recorded range.
+XaspMediaOptions Once(const XaspTestMedia& media)
+{
+    XaspMediaOptions options;
+    options.paceFps = -1;
+    options.scramble = false;
+    options.repeat = 2;
+    options.fault = XaspMediaFault::CloseConnection;
+    options.faultAtFrame = static_cast<int>(media.md5s.size());
+    return options;
+}
+
+// "codec,frames" as ffprobe counts them.
+std::string Probe(const std::string& file)
+{
+    std::string output;
+    RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames "
+               "-of csv=p=0 " +
+                   ShellQuote(file),
+               &output);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    return output;
+}
+
+} // namespace
+
+TEST(ExportEngine, AFailoverPieceComesFromTheFailoverServerIntoItsOwnFile)
+{
+    const XaspTestMedia& h264 = SharedTestMedia("h264");
+    const XaspTestMedia& mjpeg = SharedTestMedia("mjpeg");
+    XaspFakeServer ownXasp(StreamOf(h264), Once(h264));
+    XaspLoginService ownLogins(ownXasp, {});
+    XaspFakeServer failoverXasp(StreamOf(mjpeg), Once(mjpeg));
+    XaspLoginService failoverLogins(failoverXasp, {});
+
+    CRecordingServerAgentXaProtocol own;
+    own.SetConnection("127.0.0.1", ownXasp.Port(), kOwnServer, kOwnServer);
+    own.SetCredentials("admin", "admin");
+    own.SetConnectStatus(IServerAgent::Connected);
+    CRecordingServerAgentXaProtocol failover;
+    failover.SetConnection("127.0.0.1", failoverXasp.Port(), kFailoverServer, kFailoverServer);
+    failover.SetCredentials("admin", "admin");
+    failover.SetConnectStatus(IServerAgent::Connected);
+    CCameraAgent camera(nullptr);
+    camera.SetConnection("127.0.0.1", ownXasp.Port(), kOwnServer, kOwnServer);
+    camera.SetCredentials("admin", "admin");
+    camera.SetDeviceId(kCamera);
+    camera.SetDisplayName("Lobby");
+    Devices devices;
+    devices.recording = {{kOwnServer, &own}, {kFailoverServer, &failover}};
+    devices.camera = &camera;
+
+    TempDir folder;
+    EndObserver observer;
+    {
+        CExportController controller(&devices, SExportEngineFunctions::FromEngineLibrary());
+        controller.SetCenterCallbackA(&TwoServers, nullptr);
+        controller.SetCenterCallbackB(&OneProfile, nullptr);
+        controller.AddObserver(&observer);
+        SExportTask request;
+        request.serverId = kOwnServer;
+        request.deviceId = kCamera;
+        request.start = 1000 * kSecond;
+        request.end = 1060 * kSecond;
+        request.name = "lobby";
+        request.outputPath = QString::fromStdString(folder.File("lobby"));
+        request.format = 1;
+        const std::vector<SExportTask> requests = {request};
+        controller.StartExport(&requests);
+        ASSERT_TRUE(observer.WaitFinished());
+        const QList<SExportTask> jobs = controller.Jobs();
+        ASSERT_EQ(jobs.size(), 2);
+        for (const SExportTask& job : jobs)
+            EXPECT_EQ(job.status, 0) << job.name.toStdString();
+    }
+    const std::string first = folder.File("lobby_000.avi");
+    const std::string second = folder.File("lobby_001.avi");
+    EXPECT_EQ(Probe(first), "rawvideo," + std::to_string(h264.md5s.size()));
+    EXPECT_EQ(Probe(second), "rawvideo," + std::to_string(mjpeg.md5s.size()));
+    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(first) + " -pix_fmt yuv420p"), h264.md5s);
+    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(second) + " -pix_fmt yuv420p"), mjpeg.md5s);
+    EXPECT_EQ(observer.progress, (std::vector<int>{50, 100}));
+    ownLogins.Stop();
+    failoverLogins.Stop();
+}
+
+TEST(ExportEngine, TheConsoleExportsOneCameraIntoAnAvi)
+{
+    const XaspTestMedia& h264 = SharedTestMedia("h264");
+    XaspFakeServer xasp(StreamOf(h264), Once(h264));
+    XaspLoginService logins(xasp, {});
+    TempDir folder;
+    const std::string out = folder.File("cam4");
+    std::string output;
+    const int status = RunCommand(std::string(XA_AGENTCTL) + " export --host 127.0.0.1 --port " +
+                                      std::to_string(xasp.Port()) +
+                                      " --user admin --password admin --server 7 --device 4"
+                                      " --from 2026-01-01T00:00:00 --to 2026-01-01T00:01:00 --format 1 --out " +
+                                      ShellQuote(out) + " 2>/dev/null",
+                                  &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("{\"file\":\"" + out + "_000.avi\",\"job\":\"cam4_000\",\"status\":0}"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Probe(out + "_000.avi"), "rawvideo," + std::to_string(h264.md5s.size()));
+    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(out + "_000.avi") + " -pix_fmt yuv420p"), h264.md5s);
+
+    // Bad input is refused with the usage status.
+    for (const char* bad : {" export --host h --port 70000", " export --host h --port 1 --bogus 1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunCommand(std::string(XA_AGENTCTL) + bad + " 2>/dev/null"), 64);
+    }
+    logins.Stop();
+}
