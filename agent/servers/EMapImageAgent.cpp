@@ -84,6 +84,8 @@ int CEMapImageAgent::FindIconIdByType(int iconType)
 QString CEMapImageAgent::GetImagePath(int id)
 {
     const QString prefix = ImagePrefix();
+    if (prefix.isEmpty())
+        return {};
     QMutexLocker lock(&m_stateMutex);
     const auto at = m_imageIndex.constFind(id);
     if (at == m_imageIndex.constEnd())
@@ -95,6 +97,8 @@ QString CEMapImageAgent::GetImagePath(int id)
 QString CEMapImageAgent::GetIconPath(int id)
 {
     const QString prefix = IconPrefix();
+    if (prefix.isEmpty())
+        return {};
     QMutexLocker lock(&m_stateMutex);
     const auto at = m_iconIndex.constFind(id);
     if (at == m_iconIndex.constEnd())
@@ -113,10 +117,12 @@ void CEMapImageAgent::SetFolder(const QString& folder)
 {
     const QString native = QDir::toNativeSeparators(folder);
     {
+        // Without a folder there are no files: nothing lands in the working
+        // folder or the root.
         QMutexLocker lock(&m_valueMutex);
         m_folder = native;
-        m_imagePrefix = native + QDir::separator() + "Image_";
-        m_iconPrefix = native + QDir::separator() + "Icon_";
+        m_imagePrefix = native.isEmpty() ? QString() : native + QDir::separator() + "Image_";
+        m_iconPrefix = native.isEmpty() ? QString() : native + QDir::separator() + "Icon_";
     }
     if (!native.isEmpty() && !QDir(native).exists())
         QDir().mkpath(native);
@@ -355,8 +361,9 @@ void CEMapImageAgent::FinishUpload(IEMapDataWrapper* eMap, int newId, const QStr
         }
     // The copy goes where GetImagePath looks for the new id (a ".jpeg"
     // file becomes ".jpg").
-    const QString target = ImagePrefix() + QString::number(newId) + ExtensionOfImageType(extension);
-    if (QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath()) {
+    const QString prefix = ImagePrefix();
+    const QString target = prefix + QString::number(newId) + ExtensionOfImageType(extension);
+    if (!prefix.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath()) {
         QFile::remove(target);
         QFile::copy(source, target);
     }

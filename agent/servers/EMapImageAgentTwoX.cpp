@@ -143,8 +143,7 @@ void CEMapImageAgentTwoX::FetchImage(int id, bool overwrite)
         ms::soap_call_np__getEMapImage(wrapper.Context(), endpoint.c_str(), nullptr, SessionId(), id, &reply);
     PrintFailure(wrapper.Context(), result);
     if (result == SOAP_OK)
-        SaveAttachment(wrapper.Context(), "<getEMapImage attachment>", ImagePrefix() + QString::number(id),
-                       overwrite);
+        SaveAttachment(wrapper.Context(), "<getEMapImage attachment>", ImagePrefix(), id, overwrite);
 }
 
 void CEMapImageAgentTwoX::FetchIcon(int id, bool overwrite)
@@ -161,15 +160,15 @@ void CEMapImageAgentTwoX::FetchIcon(int id, bool overwrite)
         ms::soap_call_np__getEMapIconImage(wrapper.Context(), endpoint.c_str(), nullptr, SessionId(), id, &reply);
     PrintFailure(wrapper.Context(), result);
     if (result == SOAP_OK)
-        SaveAttachment(wrapper.Context(), "<getEMapIconImage attachment>", IconPrefix() + QString::number(id),
-                       overwrite);
+        SaveAttachment(wrapper.Context(), "<getEMapIconImage attachment>", IconPrefix(), id, overwrite);
 }
 
-bool CEMapImageAgentTwoX::SaveAttachment(soap* context, const char* attachmentId, const QString& basePath,
+bool CEMapImageAgentTwoX::SaveAttachment(soap* context, const char* attachmentId, const QString& prefix, int id,
                                          bool overwrite)
 {
-    if (!context || basePath.isEmpty())
+    if (!context || prefix.isEmpty())
         return false;
+    const QString basePath = prefix + QString::number(id);
     const size_t idLength = std::strlen(attachmentId);
     for (const soap_multipart* part = context->mime.list; part; part = part->next) {
         if (!part->id || std::strlen(part->id) != idLength || std::memcmp(part->id, attachmentId, idLength) != 0)

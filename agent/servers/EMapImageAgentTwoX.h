@@ -27,10 +27,12 @@ protected:
     bool LoadIconIdList() override;
 
     // The first attachment of the last reply on `context` with exactly this
-    // content id and one of the five picture types goes to `basePath` plus
-    // that type's extension (kept when it exists and `overwrite` is false).
-    // True when one was written.
-    static bool SaveAttachment(soap* context, const char* attachmentId, const QString& basePath, bool overwrite);
+    // content id and one of the five picture types goes to `prefix`, the
+    // decimal id and that type's extension (kept when it exists and
+    // `overwrite` is false). True when one was written; nothing without a
+    // prefix (no folder set).
+    static bool SaveAttachment(soap* context, const char* attachmentId, const QString& prefix, int id,
+                               bool overwrite);
 
 private:
     std::string Endpoint();

@@ -75,8 +75,6 @@ protected:
         return calls;
     }
 
-    bool Exists(const std::string& name) const { return QFile::exists(Q(folder + "/" + name)); }
-
     xatest::TempDir dir;
     std::unique_ptr<xatest::ScopedEnv> fixtures;
     std::unique_ptr<xatest::ScopedEnv> journal;
@@ -110,7 +108,7 @@ TEST_F(EMapImageAgentOneXTest, ListsAndDownloadsComeThroughTheProtocolLibrary)
     for (const int id : {1, 2, 3, 4})
         agent->DownloadImage(id);
     agent->DownloadIcon(5);
-    ASSERT_TRUE(xatest::WaitUntil([&] { return Exists("Icon_5.bmp"); }));
+    ASSERT_TRUE(xatest::WaitUntil([&] { return xatest::ReadFile(folder + "/Icon_5.bmp") == jpeg; }));
     EXPECT_EQ(xatest::ReadFile(folder + "/Image_1.png"), png);
     EXPECT_EQ(xatest::ReadFile(folder + "/Image_4.jpg"), jpeg);
     // Unknown formats write nothing, anywhere.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -130,7 +131,6 @@ protected:
         return xatest::WaitUntil([&] { return fake.Calls().size() >= count; });
     }
     std::string File(const std::string& name) const { return xatest::ReadFile(folder + "/" + name); }
-    bool Exists(const std::string& name) const { return QFile::exists(Q(folder + "/" + name)); }
 
     xatest::TempDir dir;
     xatest::FakeManagementServer fake;
@@ -205,8 +205,8 @@ TEST_F(EMapImageAgentTest, DownloadsAreWrittenByTheirTypeAndOnlyChangedOnesOverw
     fake.SetAttachments("getEMapImage", {{"<getEMapImage attachment>", "image/png", first}});
     agent->DownloadImage(1);
     ASSERT_TRUE(WaitForCalls(3));
-    ASSERT_TRUE(xatest::WaitUntil([&] { return Exists("Image_1.png"); }));
-    EXPECT_EQ(File("Image_1.png"), first);
+    // A file shows before its bytes are in: wait for them.
+    EXPECT_TRUE(xatest::WaitUntil([&] { return File("Image_1.png") == first; }));
 
     // DownloadImage keeps an existing file; DownloadChangedImages rewrites
     // every image whose size differs (image 2 is missing: size 0).
@@ -231,7 +231,7 @@ TEST_F(EMapImageAgentTest, DownloadsAreWrittenByTheirTypeAndOnlyChangedOnesOverw
     const size_t before = fake.Calls().size();
     agent->DownloadAllIcons();
     ASSERT_TRUE(WaitForCalls(before + 2));
-    ASSERT_TRUE(xatest::WaitUntil([&] { return Exists("Icon_22.jpg"); }));
+    ASSERT_TRUE(xatest::WaitUntil([&] { return File("Icon_22.jpg") == icon; }));
     EXPECT_EQ(File("Icon_21.jpg"), icon);
     EXPECT_EQ(File("Icon_22.jpg"), icon);
     const auto calls = fake.Calls();
@@ -269,7 +269,8 @@ TEST_F(EMapImageAgentTest, AttachmentsThatAreNotPicturesOrTooLargeWriteNothing)
         QDir folderDir(Q(folder));
         const QStringList files = folderDir.entryList(QDir::Files);
         if (c.written) {
-            EXPECT_EQ(File(QString::fromLatin1(c.written).arg(id).toStdString()), bytes);
+            const std::string name = QString::fromLatin1(c.written).arg(id).toStdString();
+            EXPECT_TRUE(xatest::WaitUntil([&] { return File(name) == bytes; }));
             QFile::remove(Q(folder) + "/" + QString::fromLatin1(c.written).arg(id));
         } else {
             EXPECT_TRUE(files.isEmpty()) << files.join(",").toStdString();
@@ -284,6 +285,25 @@ TEST_F(EMapImageAgentTest, AttachmentsThatAreNotPicturesOrTooLargeWriteNothing)
     ASSERT_TRUE(WaitForCalls(before + 1));
     ASSERT_EQ(agent->RequestIconIdList(true), 1000);
     EXPECT_TRUE(QDir(Q(folder)).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(EMapImageAgentTest, WithoutAFolderNothingIsWritten)
+{
+    ListImages({{1, 300, 3}});
+    fake.SetAttachments("getEMapImage", {{"<getEMapImage attachment>", "image/png", Picture("one")}});
+    const auto working = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    agent->SetFolder(QString());
+    ASSERT_EQ(agent->RequestImageIdList(true), 1000);
+    EXPECT_EQ(agent->GetImagePath(1), QString());
+    agent->DownloadImage(1);
+    agent->DownloadChangedImages();
+    ASSERT_TRUE(WaitForCalls(3));
+    ASSERT_EQ(agent->RequestIconIdList(true), 1000);
+    std::filesystem::current_path(working);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+    EXPECT_FALSE(QFile::exists("/Image_1.png"));
 }
 
 TEST_F(EMapImageAgentTest, UploadRunsInOneTransactionAndStoresTheCopy)
