@@ -203,6 +203,48 @@ class VORUN_EventActionPairList;
 class VORUN_ViewFolder;
 class VORUN_PanoramaUnit;
 class VORUN_DeviceTree;
+// The management servers' e-map pictures: the id lists (entries in the
+// field order of the 2.x lists) and one picture with its format text
+// ("png", "jpg", ...).
+struct VORUN_EMapImageInfo {
+    std::int32_t id;
+    std::int32_t size;
+    std::int32_t imageType;
+};
+
+struct VORUN_EMapIconImageInfo {
+    std::int32_t id;
+    std::int32_t size;
+    std::int32_t iconType;
+    std::int32_t imageType;
+};
+
+class VORUN_EMapImageIDList : public Vorun1XDataBaseClass {
+public:
+    ~VORUN_EMapImageIDList() override { delete[] items; }
+    std::uint32_t count = 0;
+    VORUN_EMapImageInfo* items = nullptr;
+};
+
+class VORUN_EMapIconImageIDList : public Vorun1XDataBaseClass {
+public:
+    ~VORUN_EMapIconImageIDList() override { delete[] items; }
+    std::uint32_t count = 0;
+    VORUN_EMapIconImageInfo* items = nullptr;
+};
+
+// The bytes and the format text are owned (array delete) by the object.
+class VORUN_ImageData : public Vorun1XDataBaseClass {
+public:
+    ~VORUN_ImageData() override
+    {
+        delete[] data;
+        delete[] format;
+    }
+    std::int32_t size = 0;
+    unsigned char* data = nullptr;
+    char* format = nullptr;
+};
 
 class IVorun1XRPCProtocol {
 public:
@@ -262,6 +304,14 @@ public:
     virtual bool setPanoramaList(const VORUN_PanoramaUnit* unit, int* result) = 0;
     // `level` 0 and `root` "0": the whole tree.
     virtual const VORUN_DeviceTree* getVorunDeviceTreeList(int level, const char* root, int* result) = 0;
+    // The management servers' e-map pictures. setEMapImage stores the
+    // picture for the map picture `id` and returns the id it was stored
+    // under.
+    virtual const VORUN_EMapImageIDList* getEMapImageIDList(int* result) = 0;
+    virtual const VORUN_EMapIconImageIDList* getEMapIconImageIDList(int* result) = 0;
+    virtual const VORUN_ImageData* getEMapImage(std::int32_t id, int* result) = 0;
+    virtual std::int32_t setEMapImage(std::int32_t id, const VORUN_ImageData* image, int* result) = 0;
+    virtual const VORUN_ImageData* getEMapIconImage(std::int32_t id, int* result) = 0;
 
 protected:
     ~IVorun1XRPCProtocol() = default;

@@ -329,10 +329,10 @@ int CManagementServerAgent::DoGetRemoteInfo(int code)
     if ((code != 16 && code != 17) || !m_emapAgent)
         return kResultOk;
     const bool images = code == 16;
-    const int result = images ? m_emapAgent->ReloadImageIdList(true) : m_emapAgent->ReloadIconIdList(true);
+    const int result = images ? m_emapAgent->RequestImageIdList(true) : m_emapAgent->RequestIconIdList(true);
     if (result == kResultOk) {
         if (images)
-            m_emapAgent->DownloadAllImages();
+            m_emapAgent->DownloadChangedImages();
         else
             m_emapAgent->DownloadAllIcons();
     }
@@ -450,7 +450,7 @@ void CManagementServerAgent::SetConnection(const std::string& hostAddress, int32
 {
     CDeviceAgent::SetConnection(hostAddress, port, originalServerId, targetServerId);
     if (m_emapAgent)
-        m_emapAgent->SetEndpoint(MakeHttpAddress(hostAddress, port).toStdString());
+        m_emapAgent->SetAddressText(MakeHttpAddress(hostAddress, port));
 }
 
 void CManagementServerAgent::SetEMapAgent(std::unique_ptr<IEmapAgent> agent)

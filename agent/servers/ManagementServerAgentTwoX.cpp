@@ -1,8 +1,11 @@
 #include "agent/servers/ManagementServerAgentTwoX.h"
 
+#include "agent/servers/EMapImageAgentTwoX.h"
+
 CManagementServerAgentTwoX::CManagementServerAgentTwoX(IDeviceManagerOperations* owner, const QString& cacheKeyFile)
     : CManagementServerAgent(owner, cacheKeyFile)
 {
+    SetEMapAgent(std::make_unique<CEMapImageAgentTwoX>(&SettingCache()));
 }
 
 CManagementServerAgentTwoX::~CManagementServerAgentTwoX()

@@ -11,7 +11,14 @@
 //    "patrolStatus": {"<sensor id>": {"doingPatrol": true, "index": 2}},
 //    "patrolLimits": {"<sensor id>": [nine numbers, in the reply's order]},
 //    "recordingDates": {"<sensor id>": "text"},
-//    "backupSizes": {"<sensor id>": <bytes, a number or a decimal text>}}
+//    "backupSizes": {"<sensor id>": <bytes, a number or a decimal text>},
+//    "emapImages": [{"id": 1, "size": 10, "imageType": 3}, ...],
+//    "emapIcons": [{"id": 5, "size": 4, "iconType": 2, "imageType": 0}, ...],
+//    "emapImageData": {"<id>": {"format": "png", "base64": "..."}},
+//    "emapIconData": {"<id>": {"format": "bmp", "base64": "..."}},
+//    "emapStoredId": 305}
+// setEMapImage answers with "emapStoredId" (else the id it was given) and
+// journals the picture's format text and bytes.
 // A server without a file (or without the variable) cannot be reached
 // (10003); a user name and password that no account holds is refused (401).
 // "answerSeconds" (optional, 0) is how long the server takes to answer: when
@@ -1025,6 +1032,26 @@ private:
 
     // Sets the call's result: the login's, then the fixture's result for the
     // operation. The fixture when the call succeeded, else nothing.
+    const VORUN_ImageData* Picture(const char* operation, const char* table, std::int32_t id, int* result,
+                                   std::unique_ptr<VORUN_ImageData>& slot) const
+    {
+        xastandin::CJournalEntry(operation, id).Write();
+        slot.reset();
+        const std::optional<QJsonObject> fixture = Answer(operation, result);
+        if (!fixture)
+            return nullptr;
+        const QJsonValue entry = (*fixture)[QString::fromLatin1(table)].toObject()[QString::number(id)];
+        if (!entry.isObject())
+            return nullptr;
+        const QByteArray bytes = QByteArray::fromBase64(entry["base64"].toString().toLatin1());
+        slot = std::make_unique<VORUN_ImageData>();
+        slot->size = static_cast<std::int32_t>(bytes.size());
+        slot->data = new unsigned char[static_cast<size_t>(bytes.size()) + 1];
+        std::memcpy(slot->data, bytes.constData(), static_cast<size_t>(bytes.size()));
+        slot->format = NewText(entry["format"].toString());
+        return slot.get();
+    }
+
     std::optional<QJsonObject> Answer(const char* operation, int* result) const
     {
         std::optional<QJsonObject> fixture = FixtureOf(m_address);
@@ -1084,6 +1111,65 @@ private:
         return status;
     }
 
+    const VORUN_EMapImageIDList* getEMapImageIDList(int* result) override
+    {
+        xastandin::CJournalEntry("getEMapImageIDList").Write();
+        m_imageList.reset();
+        const std::optional<QJsonObject> fixture = Answer("getEMapImageIDList", result);
+        if (!fixture)
+            return nullptr;
+        const QJsonArray list = (*fixture)["emapImages"].toArray();
+        m_imageList = std::make_unique<VORUN_EMapImageIDList>();
+        m_imageList->count = static_cast<std::uint32_t>(list.size());
+        m_imageList->items = new VORUN_EMapImageInfo[list.size()];
+        for (qsizetype i = 0; i < list.size(); ++i)
+            m_imageList->items[i] = {list[i]["id"].toInt(), list[i]["size"].toInt(), list[i]["imageType"].toInt()};
+        return m_imageList.get();
+    }
+
+    const VORUN_EMapIconImageIDList* getEMapIconImageIDList(int* result) override
+    {
+        xastandin::CJournalEntry("getEMapIconImageIDList").Write();
+        m_iconList.reset();
+        const std::optional<QJsonObject> fixture = Answer("getEMapIconImageIDList", result);
+        if (!fixture)
+            return nullptr;
+        const QJsonArray list = (*fixture)["emapIcons"].toArray();
+        m_iconList = std::make_unique<VORUN_EMapIconImageIDList>();
+        m_iconList->count = static_cast<std::uint32_t>(list.size());
+        m_iconList->items = new VORUN_EMapIconImageInfo[list.size()];
+        for (qsizetype i = 0; i < list.size(); ++i)
+            m_iconList->items[i] = {list[i]["id"].toInt(), list[i]["size"].toInt(), list[i]["iconType"].toInt(),
+                                    list[i]["imageType"].toInt()};
+        return m_iconList.get();
+    }
+
+    const VORUN_ImageData* getEMapImage(std::int32_t id, int* result) override
+    {
+        return Picture("getEMapImage", "emapImageData", id, result, m_image);
+    }
+
+    const VORUN_ImageData* getEMapIconImage(std::int32_t id, int* result) override
+    {
+        return Picture("getEMapIconImage", "emapIconData", id, result, m_icon);
+    }
+
+    std::int32_t setEMapImage(std::int32_t id, const VORUN_ImageData* image, int* result) override
+    {
+        xastandin::CJournalEntry entry("setEMapImage", id);
+        if (image != nullptr) {
+            const std::string format = TextOf(image->format);
+            entry.Record(format.data(), format.size());
+            if (image->data != nullptr && image->size > 0)
+                entry.Record(image->data, static_cast<std::size_t>(image->size));
+        }
+        entry.Write();
+        const std::optional<QJsonObject> fixture = Answer("setEMapImage", result);
+        if (!fixture)
+            return 0;
+        return (*fixture)["emapStoredId"].toInt(id);
+    }
+
     // Connect, receive, send; until set, the library's own 15 seconds.
     int m_timeouts[3] = {15, 15, 15};
     std::string m_address;
@@ -1104,6 +1190,10 @@ private:
     std::unique_ptr<VORUN_PanoramaUnit> m_panoramas;
     std::unique_ptr<VORUN_EMapTreeData> m_eMaps;
     std::unique_ptr<VORUN_DeviceTree> m_tree;
+    std::unique_ptr<VORUN_EMapImageIDList> m_imageList;
+    std::unique_ptr<VORUN_EMapIconImageIDList> m_iconList;
+    std::unique_ptr<VORUN_ImageData> m_image;
+    std::unique_ptr<VORUN_ImageData> m_icon;
 };
 
 } // namespace

@@ -45,6 +45,7 @@
 #include "agent/core/StringCipher.h"
 #include "agent/core/Time64.h"
 #include "agent/core/Version.h"
+#include "AudioEncodeCommand.h"
 #include "CacheCommand.h"
 #include "CameraLive.h"
 #include "CommandOptions.h"
@@ -92,7 +93,8 @@ const char* const kUsage =
     "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
     "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
     "                                 --device S:D[,S:D...] --from ISO --to ISO [--logs]\n"
-    "                                 [--host H --port P --user U --password W]\n";
+    "                                 [--host H --port P --user U --password W]\n"
+    "       xaagentctl audio-encode --encoder N < PCM > ENCODED   (0 mu-law, 1 A-law, 2 G.726 16 kbit/s)\n";
 
 int Usage(const std::string& problem)
 {
@@ -299,6 +301,8 @@ int main(int argc, char** argv)
         return RunRpc(args);
     if (command == "cache")
         return RunCache(args);
+    if (command == "audio-encode")
+        return RunAudioEncode(args);
     if (command == "confirm")
         return RunConfirm(args);
     if (command == "read")

@@ -13,7 +13,9 @@ Usage: onex_journal.py JOURNAL
     setPtzPatrol 5 count=2 [North auto=1 idle=30 presets=1:5,2:6] [South ...]
     getRecordingDates 900 start=<ticks> end=<ticks> area=0 dst=480
     queryBackupDataSize 7 start=<ticks> end=<ticks>
+    setEMapImage 12 format=png size=1234 md5=<hex of the picture's bytes>
 """
+import hashlib
 import struct
 import sys
 
@@ -80,6 +82,9 @@ def main():
             text = patrols(fields)
         elif operation == 'getRecordingDates':
             text = 'start=%d end=%d area=%d dst=%d' % struct.unpack('<qqii', fields[0] + fields[1] + fields[2] + fields[3])
+        elif operation == 'setEMapImage':
+            data = fields[1] if len(fields) > 1 else b''
+            text = 'format=%s size=%d md5=%s' % (fields[0].decode('utf-8'), len(data), hashlib.md5(data).hexdigest())
         elif operation == 'queryBackupDataSize':
             text = 'start=%d end=%d' % struct.unpack('<qq', fields[0] + fields[1])
         else:

@@ -73,16 +73,27 @@ public:
 // thread it ran on.
 class FakeEmapAgent : public IEmapAgent {
 public:
-    int ReloadImageIdList(bool now) override { return Note(now ? "ReloadImageIdList now" : "ReloadImageIdList"); }
-    int ReloadIconIdList(bool now) override { return Note(now ? "ReloadIconIdList now" : "ReloadIconIdList"); }
-    void DownloadAllImages() override { Note("DownloadAllImages"); }
+    int FindIconIdByType(int) override { return -1; }
+    QString GetImagePath(int) override { return {}; }
+    QString GetIconPath(int) override { return {}; }
+    QString GetFolder() override { return {}; }
+    int RequestImageIdList(bool now) override { return Note(now ? "RequestImageIdList now" : "RequestImageIdList"); }
+    int RequestIconIdList(bool now) override { return Note(now ? "RequestIconIdList now" : "RequestIconIdList"); }
+    void DownloadImage(int id) override { Note("DownloadImage " + std::to_string(id)); }
+    void DownloadChangedImages() override { Note("DownloadChangedImages"); }
+    void DownloadIcon(int id) override { Note("DownloadIcon " + std::to_string(id)); }
     void DownloadAllIcons() override { Note("DownloadAllIcons"); }
+    void UploadImage(IEMapDataWrapper*, bool) override { Note("UploadImage"); }
+    void SetFolder(const QString& v) override { Note("SetFolder " + v.toStdString()); }
+    bool IsImageOutdated(int, int) override { return false; }
+    bool ReloadImageIdList(bool now) override { return Note(now ? "ReloadImageIdList now" : "ReloadImageIdList"); }
+    bool ReloadIconIdList(bool now) override { return Note(now ? "ReloadIconIdList now" : "ReloadIconIdList"); }
     void SetUserName(const std::string& v) override { Note("SetUserName " + v); }
     void SetPassword(const std::string& v) override { Note("SetPassword " + v); }
     void SetSessionId(uint32_t v) override { Note("SetSessionId " + std::to_string(v)); }
     void SetSessionTextA(const std::string& v) override { Note("SetSessionTextA " + v); }
     void SetSessionTextB(const std::string& v) override { Note("SetSessionTextB " + v); }
-    void SetEndpoint(const std::string& v) override { Note("SetEndpoint " + v); }
+    void SetAddressText(const QString& v) override { Note("SetAddressText " + v.toStdString()); }
 
     std::vector<std::string> Calls()
     {
@@ -307,7 +318,7 @@ TEST_F(ManagementServerAgentTest, LoginValuesArePassedOnOnceWhenTheyChange)
                                                        "SetAgentsSessionTextB tb"}));
     EXPECT_EQ(emap->Calls(),
               (std::vector<std::string>{"SetSessionId 5", "SetSessionTextA ta", "SetSessionTextB tb",
-                                        "SetEndpoint http://10.1.2.3:8080", "SetEndpoint http://host:81",
+                                        "SetAddressText http://10.1.2.3:8080", "SetAddressText http://host:81",
                                         "SetUserName admin", "SetPassword pw"}));
 
     // Cleared login data: the agent's own values go, nothing is passed on.
@@ -524,9 +535,9 @@ TEST_F(ManagementServerAgentTest, GetRemoteInfoReadsEMapIdListsThroughTheEMapAge
     emap->readResult = 1021;
     EXPECT_EQ(agent.GetRemoteInfo(16), 1021);
     EXPECT_EQ(agent.GetRemoteInfo(3), 1000);
-    EXPECT_EQ(emap->Calls(), (std::vector<std::string>{"ReloadImageIdList now", "DownloadAllImages",
-                                                       "ReloadIconIdList now", "DownloadAllIcons",
-                                                       "ReloadImageIdList now"}));
+    EXPECT_EQ(emap->Calls(), (std::vector<std::string>{"RequestImageIdList now", "DownloadChangedImages",
+                                                       "RequestIconIdList now", "DownloadAllIcons",
+                                                       "RequestImageIdList now"}));
     EXPECT_EQ(remote.Kinds(), (std::vector<int>{Kind::EMapImageIdList, Kind::EMapIconImageIdList,
                                                Kind::EMapImageIdList}));
 }

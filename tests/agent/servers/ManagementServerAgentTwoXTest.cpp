@@ -10,6 +10,7 @@
 
 #include "agent/wrappers/ViewFolderWrapper.h"
 
+#include "agent/servers/EMapImageAgentTwoX.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/support/FakeDeviceManager.h"
@@ -43,19 +44,12 @@ int PortOf(const std::string& endpoint)
     return std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
 }
 
-TEST(ManagementServerAgentTwoX, KindAndNoEMapImageAgentYet)
+TEST(ManagementServerAgentTwoX, KindAndItsEMapImageAgent)
 {
     xatest::FakeDeviceManager manager;
     TwoXAgent agent(&manager);
-    std::atomic<int> remote{0};
-    QObject::connect(&agent, &IServerAgent::RemotelyGotData, &agent, [&](IServerAgent::ERemotelyGotDataType) {
-        ++remote;
-    }, Qt::DirectConnection);
     EXPECT_EQ(agent.GetServerKind(), 1);
-    EXPECT_EQ(agent.GetEMapAgent(), nullptr);
-    EXPECT_EQ(agent.GetRemoteInfo(16), 1000);
-    EXPECT_EQ(agent.GetRemoteInfo(17), 1000);
-    EXPECT_EQ(remote, 0);
+    EXPECT_NE(dynamic_cast<CEMapImageAgentTwoX*>(agent.GetEMapAgent()), nullptr);
 }
 
 // A read and a write transaction of the agent against the scripted server:
