@@ -21,6 +21,7 @@
 #include "agent/session/EventDispatcher.h"
 #include "tests/peers/rest/RestPeer.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -180,6 +181,13 @@ TEST_F(DispatcherLogin, TwoXServerIsProbedLoggedInAndLoggedOutOnce)
         EXPECT_EQ(agent->GetSessionTextA(), "tb");
         EXPECT_NE(dispatcher.FindSession("127.0.0.1", port), nullptr);
 
+        // The background login reads the rest and reports BgLoggedIn; the
+        // address checks that follow keep the own session.
+        dispatcher.BgLogIn();
+        ASSERT_TRUE(recorder.WaitFor("BgLoggedIn")) << Joined(recorder.Lines());
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+        EXPECT_NE(dispatcher.FindSession("127.0.0.1", port), nullptr);
+
         const size_t calls = server.Calls().size();
         LogIn(dispatcher, port, -1);
         ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
@@ -329,6 +337,25 @@ TEST_F(DispatcherLogin, RestServerIsProbedAsTypeFour)
     for (const auto& request : rest.Requests())
         posted = posted || request.path == "/api/authentication_keys";
     EXPECT_TRUE(posted);
+}
+
+// A server that answers 404 to everything, whose Xaxp login is refused: all
+// four probes fail and the last code, 0x10001004, is reported; no session.
+TEST_F(DispatcherLogin, AllProbesFailingReportTheXaxpRefusal)
+{
+    xatest::RestPeer peer(R"({"accounts": {"admin": "pw"}})");
+    xatest::TempDir folder;
+    const std::string script = folder.File("engine.json");
+    xatest::WriteFile(script, R"({"sessions": [{"kind": "xaxp", "host": "127.0.0.1", "port": )" +
+                                  std::to_string(peer.Port()) + R"(, "loginState": 1}]})");
+    xatest::ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    CEventDispatcher dispatcher(nullptr);
+    Recorder recorder(dispatcher);
+    LogIn(dispatcher, peer.Port(), -1);
+    ASSERT_TRUE(recorder.WaitFor("ErrorOccurred " + std::to_string(kRefused), 1)) << Joined(recorder.Lines());
+    EXPECT_EQ(dispatcher.GetServerType(), 1);
+    EXPECT_EQ(dispatcher.GetLogInState(), 0);
+    EXPECT_EQ(dispatcher.FindSession("127.0.0.1", peer.Port()), nullptr);
 }
 
 TEST(DispatcherPaths, CacheComponentsCannotLeaveTheRoot)
