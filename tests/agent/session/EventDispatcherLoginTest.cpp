@@ -401,6 +401,53 @@ TEST_F(DispatcherLogin, QueuedSecondLoginIsPurgedAndGivenTypesAreNotProbed)
     ScriptSession()("127.0.0.1", port, nullptr);
 }
 
+// A recording server's session: its login, a lost connection and the
+// reconnection move its connection state: ChangeServerConnection (5, 0),
+// (5, 1), (5, 0); a report of a session released meanwhile changes nothing.
+TEST_F(DispatcherLogin, RecordingServerSessionReportsMoveItsConnection)
+{
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.AcceptSession(7);
+    const int port = PortOf(server.Endpoint());
+    xatest::ScriptedManagementServer recorder5({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    const int recordingPort = PortOf(recorder5.Endpoint());
+    ms::ManageServer management;
+    management.id = 1;
+    management.name = "management";
+    management.enable = true;
+    ms::RecordingServer recording;
+    recording.id = 5;
+    recording.name = "recording";
+    recording.enable = true;
+    ms::InterfaceItem lan;
+    lan.ip_LAN = "127.0.0.1";
+    lan.port_LAN = static_cast<unsigned>(recordingPort);
+    recording.interfaceList.item = {lan};
+    ms::np__getServerListResponse servers;
+    servers.serverList.item = {&management, &recording};
+    server.Fake().SetReply("getServerList", servers);
+    ScriptSession()("127.0.0.1", port, Script(kSuccess).c_str());
+    ScriptSession()("127.0.0.1", recordingPort, Script(kSuccess).c_str());
+    {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        LogIn(dispatcher, port, 1);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+        ASSERT_NE(dispatcher.GetCDeviceManager()->GetServerAgentByAddress("127.0.0.1", recordingPort), nullptr);
+        ASSERT_TRUE(dispatcher.CreateEventSession(5, CEventDispatcher::kSessionRecording, "127.0.0.1", recordingPort));
+        ASSERT_TRUE(recorder.WaitFor("ChangeServerConnection 5 0", 2)) << Joined(recorder.Lines());
+        ASSERT_EQ(ReportStatus()("127.0.0.1", recordingPort, kLost), 1);
+        ASSERT_TRUE(recorder.WaitFor("ChangeServerConnection 5 1")) << Joined(recorder.Lines());
+        ASSERT_EQ(ReportStatus()("127.0.0.1", recordingPort, kSuccess), 1);
+        ASSERT_TRUE(recorder.WaitFor("ChangeServerConnection 5 0", 3)) << Joined(recorder.Lines());
+        EXPECT_EQ(dispatcher.GetLogInState(), 2);
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+    }
+    ScriptSession()("127.0.0.1", port, nullptr);
+    ScriptSession()("127.0.0.1", recordingPort, nullptr);
+}
+
 // Type -1 against the REST peer: the 2.x and 1.x probes fail, the REST probe
 // logs in: type 4; the engine's session logs in for real.
 TEST_F(DispatcherLogin, RestServerIsProbedAsTypeFour)
