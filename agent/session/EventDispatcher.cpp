@@ -133,7 +133,11 @@ void CEventDispatcher::RetryRequest(int type, QVariant value, CProtocolHandler* 
 
 void CEventDispatcher::RemoveHandler(CProtocolHandler* handler)
 {
-    runningHandlers.removeAll(handler);
+    {
+        // LogOut stops the runners from the caller's thread under this lock.
+        QMutexLocker locker(&queueMutex);
+        runningHandlers.removeAll(handler);
+    }
     delete handler;
 }
 
@@ -264,9 +268,12 @@ void CEventDispatcher::ResetSession()
     password.clear();
     StopIPConfirm();
     ReleaseAllEventSessions();
-    for (CProtocolHandler* runner : runningHandlers)
-        delete runner;
-    runningHandlers.clear();
+    QList<CProtocolHandler*> runners;
+    {
+        QMutexLocker locker(&queueMutex);
+        runners.swap(runningHandlers);
+    }
+    qDeleteAll(runners);
     if (suspendCallback)
         suspendCallback(true, callbackContext);
     if (timedActionWorker)

@@ -232,9 +232,9 @@ public:
         // ---- end of additions ----
     };
 
-    // `manager` may be null (not owned). `engineLibraryName` and
-    // `protocolLibraryName` are for tests: other libraries in their place
-    // (null: the engine already loaded by the process, the 1.x library).
+    // `manager` may be null (not owned). `protocolLibraryName` is for tests:
+    // another library in place of the 1.x one (null: the 1.x library). The
+    // engine is the one the process loads once.
     explicit CEventDispatcher(IPlaybackControllerManager* manager, const char* protocolLibraryName = nullptr);
     ~CEventDispatcher() override;
     CEventDispatcher(const CEventDispatcher&) = delete;
@@ -427,6 +427,8 @@ private:
     IPlaybackControllerManager* playbackControllerManager = nullptr;
     // Null until the export controller exists.
     IExportController* exportController = nullptr;
+    // Changed under queueMutex: LogOut stops the runners from its caller's
+    // thread.
     QList<CProtocolHandler*> runningHandlers;
     QMap<int, QPair<QString, QString>> cacheFolders;
     QString cacheFolderName;

@@ -260,6 +260,7 @@ void CEventDispatcher::DoPostLogIn(SPostLogInParam p)
     CProtocolHandler* runner = p.handler;
     if (!runner) {
         runner = new CPostLogInProtocolHandler(deviceManager);
+        QMutexLocker locker(&queueMutex);
         runningHandlers.append(runner);
     } else {
         std::cout << "Retry DoPostLogIn(). " << "Start from protocol " << runner->GetCurrentStepCode() << ". "
