@@ -95,7 +95,35 @@ bool IsVolumeEvent(int eventId)
     }
 }
 
+QMutex& DeviceManagerMakerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+CEventDispatcher::DeviceManagerMaker& DeviceManagerMakerSlot()
+{
+    static CEventDispatcher::DeviceManagerMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void CEventDispatcher::SetDeviceManagerMaker(DeviceManagerMaker maker)
+{
+    const QMutexLocker lock(&DeviceManagerMakerMutex());
+    DeviceManagerMakerSlot() = std::move(maker);
+}
+
+CDeviceManager* CEventDispatcher::MakeDeviceManager()
+{
+    DeviceManagerMaker maker;
+    {
+        const QMutexLocker lock(&DeviceManagerMakerMutex());
+        maker = DeviceManagerMakerSlot();
+    }
+    return maker ? maker() : new CDeviceManager();
+}
 
 // ---- Event sessions ----
 
