@@ -550,6 +550,7 @@ TEST_F(ModificationEvents, ServerRemovalInsideOneSuspension)
     EXPECT_EQ(manager->GetRecordingServerAgent(kFs), nullptr);
     EXPECT_EQ(manager->GetRecordingServerAgent(kSecondRs), nullptr);
     EXPECT_NE(manager->GetRecordingServerAgent(kRs), nullptr);
+    dispatcher->SetFailoverCallbacks(nullptr, nullptr, nullptr);
 }
 
 TEST_F(ModificationEvents, UnchangedRoleAndOtherUsersAddressBooksDoNothing)
@@ -576,7 +577,8 @@ TEST_F(ModificationEvents, DisabledReactionsStillReportChangedSettings)
     event.ids = {kFs};
     Modify(event);
     EXPECT_NE(manager->GetRecordingServerAgent(kFs), nullptr);
-    EXPECT_EQ(log.Lines(), Lines{"ServerSettingUpdate 1 6034"});
+    // Without reactions no event ends early, the marker (3202) included.
+    EXPECT_EQ(log.Lines(), (Lines{"ServerSettingUpdate 1 6034", "ServerSettingUpdate 1 3202"}));
     log.Clear();
     agent->settingChanged = false;
     Modify(event);
