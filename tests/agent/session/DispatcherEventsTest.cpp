@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <iostream>
@@ -21,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/ClientEngineLibrary.h"
 #include "agent/core/EventActionPairItem.h"
+#include "agent/core/Time64.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/session/EventDispatcher.h"
 #include "agent/session/TimedActionWorker.h"
@@ -61,6 +65,12 @@ public:
         return notified.count(kind) > 0;
     }
     bool IsSettingCacheChanged() override { return settingChanged.load(); }
+    // Every event the sessions receive asks for its source's name: counted.
+    int GetEventSourceText(QString& text, quint32 eventCode, quint64 firstId, quint64 secondId) override
+    {
+        ++sourceTextCalls;
+        return CManagementServerAgent::GetEventSourceText(text, eventCode, firstId, secondId);
+    }
 
     void SetCouple(int kind, QSet<quint32> ends) { m_eventCouples[static_cast<quint32>(kind)] = std::move(ends); }
     void AddMatrix(quint64 id)
@@ -75,6 +85,7 @@ public:
     std::set<quint64> denied;
     std::set<int> notified;
     std::atomic<bool> settingChanged{false};
+    std::atomic<int> sourceTextCalls{0};
 };
 
 class EventsDeviceManager : public xatest::RecordingTestDeviceManager {
@@ -635,6 +646,167 @@ TEST_F(DispatcherEvents, EventsOfUnknownSessionsAreDroppedWithTheirReason)
     EXPECT_NE(captured.str().find(", eventID:3202"), std::string::npos);
     Settle();
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// ---- Event sessions of the engine stand-in ----
+
+using ScriptSessionFunction = void (*)(const char* host, int port, const char* json);
+using SendEventFunction = int (*)(const char* host, int port, const char* json);
+
+class EventSessions : public DispatcherEvents {
+protected:
+    void SetUp() override
+    {
+        DispatcherEvents::SetUp();
+        void* engine = GetClientEngineLibrary();
+        ASSERT_NE(engine, nullptr);
+        script = reinterpret_cast<ScriptSessionFunction>(::dlsym(engine, "xaengineScriptEventSession"));
+        send = reinterpret_cast<SendEventFunction>(::dlsym(engine, "xaengineSendSessionEvent"));
+        ASSERT_NE(script, nullptr);
+        ASSERT_NE(send, nullptr);
+        script("10.0.0.5", 85, R"({"login": "0x10001000"})");
+        script("10.0.0.99", 99, R"({"login": "0x10001000"})");
+        QObject::connect(
+            dispatcher.get(), &IEventDispatcher::EventNotified, dispatcher.get(),
+            [this](SEventInfo e) {
+                const std::lock_guard lock(eventsMutex);
+                events.push_back(e);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            dispatcher.get(), &IEventDispatcher::ChangeServerConnection, dispatcher.get(),
+            [this](qulonglong id, IServerAgent::EConnectStatus status) {
+                log.Add("ChangeServerConnection " + std::to_string(id) + " " + std::to_string(status));
+            },
+            Qt::DirectConnection);
+    }
+    void TearDown() override
+    {
+        dispatcher->ReleaseAllEventSessions();
+        script("10.0.0.5", 85, nullptr);
+        script("10.0.0.99", 99, nullptr);
+        DispatcherEvents::TearDown();
+    }
+    std::vector<SEventInfo> Events()
+    {
+        const std::lock_guard lock(eventsMutex);
+        return events;
+    }
+    bool HasLine(const std::string& wanted)
+    {
+        for (const std::string& line : log.Lines())
+            if (line == wanted)
+                return true;
+        return false;
+    }
+
+    ScriptSessionFunction script = nullptr;
+    SendEventFunction send = nullptr;
+    std::mutex eventsMutex;
+    std::vector<SEventInfo> events;
+};
+
+TEST_F(EventSessions, OpenAndReleaseReportTheServersConnection)
+{
+    ASSERT_TRUE(dispatcher->CreateEventSession(kRs, 2, "10.0.0.5", 85));
+    IEngineEventSession* session = dispatcher->FindSession("10.0.0.5", 85);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(dispatcher->CreateEventSession(kRs, 2, "10.0.0.5", 85));
+    EXPECT_EQ(dispatcher->FindSession("10.0.0.5", 85), session);
+    EXPECT_TRUE(HasLine("ChangeServerConnection 5 0"));
+    // The scripted login reaches the session's status handling.
+    ASSERT_TRUE(WaitUntil([&] { return log.Lines().size() >= 2; }));
+    log.Clear();
+
+    EXPECT_TRUE(dispatcher->ReleaseEventSession(session));
+    EXPECT_EQ(dispatcher->FindSession("10.0.0.5", 85), nullptr);
+    EXPECT_TRUE(HasLine("ChangeServerConnection 5 1"));
+    EXPECT_FALSE(dispatcher->ReleaseEventSession(session));
+    EXPECT_FALSE(dispatcher->ReleaseEventSession(nullptr));
+}
+
+TEST_F(EventSessions, EngineEventsBecomeServerEvents)
+{
+    agent->notified = {5100, 5101, 5102, 5103, 5104};
+    std::atomic<int> failoverCalls{0};
+    struct FailoverLog {
+        std::mutex mutex;
+        std::vector<std::string> calls;
+        static bool Callback(quint64 rs, quint64 fs, int eventId, time64_t time, void* context)
+        {
+            auto* self = static_cast<FailoverLog*>(context);
+            const std::lock_guard lock(self->mutex);
+            self->calls.push_back(std::to_string(rs) + " " + std::to_string(fs) + " " + std::to_string(eventId) + " " +
+                                  Time64ToQDateTime(time).toString(Qt::ISODateWithMs).toStdString());
+            return true;
+        }
+    } failoverLog;
+    dispatcher->SetFailoverCallbacks(nullptr, &FailoverLog::Callback, &failoverLog);
+    ASSERT_TRUE(dispatcher->CreateEventSession(kRs, 2, "10.0.0.5", 85));
+    const std::string longText(5000, 'x');
+    const std::vector<std::string> sent = {
+        R"({"id": 5100, "notify": true, "payload": 0, "server": 5, "source": 101, "text": "door",
+            "time": "2024-05-06T07:08:09.010"})",
+        R"({"id": 5101, "notify": true, "payload": 0, "server": 5, "source": 0, "text": ")" + longText + R"("})",
+        R"({"id": 5102, "notify": true, "payload": 1, "server": 7, "ids": [201, "18446744073709551615"],
+            "texts": ["a", "b"]})",
+        R"({"id": 5103, "notify": true, "payload": 2, "first": 5, "second": 9, "time": "2024-05-06T07:08:09.010"})",
+        R"({"id": 5104, "notify": true, "payload": 3})",
+    };
+    for (const std::string& json : sent)
+        ASSERT_EQ(send("10.0.0.5", 85, json.c_str()), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Events().size() == sent.size(); })) << Events().size();
+    const std::vector<SEventInfo> got = Events();
+
+    EXPECT_EQ(got[0].host, "10.0.0.5");
+    EXPECT_EQ(got[0].port, 85);
+    EXPECT_EQ(got[0].serverId, 5u);
+    EXPECT_EQ(got[0].sourceId, 101u);
+    EXPECT_EQ(got[0].ids, QList<qulonglong>{101});
+    EXPECT_EQ(got[0].description, "door");
+    EXPECT_EQ(got[0].time, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC));
+    EXPECT_TRUE(got[0].notify);
+
+    EXPECT_TRUE(got[1].ids.isEmpty());
+    EXPECT_EQ(got[1].description.size(), static_cast<int>(CEventDispatcher::kMaxEventTextBytes));
+
+    EXPECT_EQ(got[2].serverId, 7u);
+    EXPECT_EQ(got[2].ids, (QList<qulonglong>{201, 18446744073709551615ull}));
+    EXPECT_EQ(got[2].texts, (std::vector<std::string>{"a", "b"}));
+
+    EXPECT_EQ(got[3].serverId, 9u);
+    EXPECT_EQ(got[3].secondServerId, 5u);
+    EXPECT_EQ(failoverLog.calls, std::vector<std::string>{"5 9 5103 2024-05-06T07:08:09.010Z"});
+
+    // No payload of a known kind: the session's own server names the event.
+    EXPECT_EQ(got[4].serverId, 5u);
+    EXPECT_EQ(got[4].sourceId, 5u);
+    dispatcher->SetFailoverCallbacks(nullptr, nullptr, nullptr);
+    (void)failoverCalls;
+}
+
+TEST_F(EventSessions, EventsThatCannotBePlacedAreDropped)
+{
+    agent->notified = {5104, 5100};
+    // No server agent on this address; and an event while logged out.
+    ASSERT_TRUE(dispatcher->CreateEventSession(99, 2, "10.0.0.99", 99));
+    ASSERT_TRUE(dispatcher->CreateEventSession(kRs, 2, "10.0.0.5", 85));
+    ASSERT_EQ(send("10.0.0.99", 99, R"({"id": 5104, "notify": true, "payload": 3})"), 1);
+    ASSERT_EQ(send("10.0.0.99", 99, R"({"id": 5100, "notify": true, "payload": 0, "server": 5, "source": 1})"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Events().size() == 1; }));
+    agent->SetLoginState(0);
+    const int asked = agent->sourceTextCalls.load();
+    ASSERT_EQ(send("10.0.0.5", 85, R"({"id": 5100, "notify": true, "payload": 0, "server": 5, "source": 1})"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return agent->sourceTextCalls.load() > asked; }));
+    agent->SetLoginState(2);
+    ASSERT_EQ(send("10.0.0.5", 85, R"({"id": 5100, "notify": true, "payload": 0, "server": 5, "source": 2})"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Events().size() == 2; }));
+    Settle();
+    const std::vector<SEventInfo> got = Events();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].sourceId, 1u);
+    EXPECT_EQ(got[0].host, "10.0.0.99");
+    EXPECT_EQ(got[1].sourceId, 2u);
 }
 
 } // namespace
