@@ -596,6 +596,34 @@ TEST_F(ModificationEvents, DisabledReactionsStillReportChangedSettings)
     EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST_F(ModificationEvents, DirectReactionsAskTheRecordingServer)
+{
+    struct Case {
+        int eventId;
+        QList<qulonglong> ids;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {3109, {}, {"FetchStorageModuleStatus()"}},
+        {3111, {}, {"FetchStorageModuleStatus()"}},
+        {6047, {101, 103}, {"FetchFisheyeCalibration(101)", "FetchFisheyeCalibration(103)"}},
+    };
+    auto* recording = manager->Recording(kRs);
+    ASSERT_NE(recording, nullptr);
+    recording->SetConnectStatus(IServerAgent::Connected);
+    // The connection asks for the device and storage status by itself.
+    ASSERT_TRUE(WaitUntil([&] { return recording->Records().size() >= 2; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eventId);
+        recording->ClearRecords();
+        SEventInfo event = Event(c.eventId, kRs, 0, false);
+        event.ids = c.ids;
+        Modify(event);
+        EXPECT_TRUE(WaitUntil([&] { return recording->Records().size() >= c.records.size(); }));
+        EXPECT_EQ(recording->Records(), c.records);
+    }
+}
+
 // ---- Failover decisions ----
 
 TEST_F(DispatcherEvents, FailoverDecisionsSwitchBothServers)
@@ -807,6 +835,37 @@ TEST_F(EventSessions, EventsThatCannotBePlacedAreDropped)
     EXPECT_EQ(got[0].sourceId, 1u);
     EXPECT_EQ(got[0].host, "10.0.0.99");
     EXPECT_EQ(got[1].sourceId, 2u);
+}
+
+// ---- Confirmed addresses ----
+
+TEST_F(EventSessions, ConfirmedAddressesReplaceOnlyOnTheLan)
+{
+    script("10.0.0.6", 86, R"({"login": "0x10001000"})");
+    ASSERT_TRUE(dispatcher->CreateEventSession(kRs, 2, "10.0.0.5", 85));
+    const auto apply = [&](const std::string& host, int hostPort, int mode) {
+        SIPInfo info;
+        info.host = host;
+        info.port = hostPort;
+        info.serverId = kRs;
+        info.mode = mode;
+        dispatcher->PushRequest(CEventDispatcher::kRequestApplyConfirmedAddress, QVariant::fromValue(info), nullptr,
+                                0);
+        Settle();
+    };
+    // A WAN address while a session exists changes nothing.
+    apply("10.0.0.6", 86, SIPInfo::kModeWan);
+    EXPECT_NE(dispatcher->FindSession("10.0.0.5", 85), nullptr);
+    EXPECT_EQ(dispatcher->FindSession("10.0.0.6", 86), nullptr);
+    // A LAN address replaces the session.
+    apply("10.0.0.6", 86, SIPInfo::kModeLan);
+    EXPECT_EQ(dispatcher->FindSession("10.0.0.5", 85), nullptr);
+    EXPECT_NE(dispatcher->FindSession("10.0.0.6", 86), nullptr);
+    IServerAgent* server = manager->GetServerAgent(kRs);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->GetHostAddress(), "10.0.0.6");
+    EXPECT_EQ(server->GetPort(), 86);
+    script("10.0.0.6", 86, nullptr);
 }
 
 } // namespace
