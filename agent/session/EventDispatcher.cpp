@@ -114,7 +114,13 @@ void CEventDispatcher::PushRequest(int type, QVariant value, CProtocolHandler* h
     request.dueTime = NowMs() + delayMs;
     std::cout << "Push Request, type = " << type << ", request size : " << pending.size();
     pending.push_back(std::move(request));
+    ++queuedOrRunning;
     queueCondition.wakeAll();
+}
+
+bool CEventDispatcher::IsQueueIdle()
+{
+    return queuedOrRunning.load() == 0;
 }
 
 void CEventDispatcher::RetryRequest(int type, QVariant value, CProtocolHandler* handler)
@@ -183,6 +189,7 @@ void CEventDispatcher::run()
             std::cout << "Consume Request, type = " << request.type
                       << ", Handling request size : " << working.size();
             Execute(request);
+            --queuedOrRunning;
         }
         ipConfirmManager->ReapFinishedThreads();
     }
@@ -240,8 +247,9 @@ void CEventDispatcher::Execute(const SRequest& request)
 
 void CEventDispatcher::DropQueuedRequests()
 {
-    working.clear();
     QMutexLocker locker(&queueMutex);
+    queuedOrRunning -= static_cast<int>(working.size() + pending.size());
+    working.clear();
     pending.clear();
 }
 

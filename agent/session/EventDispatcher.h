@@ -296,6 +296,8 @@ public:
     void SetRetryDelayMs(int ms);
     void Wake();
     qint64 NowMs() const;
+    // True when no request is queued or running.
+    bool IsQueueIdle();
 
     // The two edition marker texts: 1, 3 or -1.
     static int ClassifyEditionText(const char* text);
@@ -440,6 +442,7 @@ private:
     // Test hooks.
     DispatcherClock clock;
     std::atomic<int> retryDelayMs{kRetryDelayMs};
+    std::atomic<int> queuedOrRunning{0};
 
     // ---- Events: additions (EventDispatcherEvents.cpp) ----
 public:
