@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <map>
 #include <iostream>
 #include <list>
 #include <memory>
@@ -65,6 +67,24 @@ public:
         return notified.count(kind) > 0;
     }
     bool IsSettingCacheChanged() override { return settingChanged.load(); }
+    // Remote-info reads of the step runners: counted per code, answered from
+    // `answers` (1000 when none is left).
+    int GetRemoteInfo(int code) override
+    {
+        const std::lock_guard lock(mutex);
+        ++reads[code];
+        std::deque<int>& queue = answers[code];
+        if (queue.empty())
+            return 1000;
+        const int answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+    int Reads(int code)
+    {
+        const std::lock_guard lock(mutex);
+        return reads[code];
+    }
     // Every event the sessions receive asks for its source's name: counted.
     int GetEventSourceText(QString& text, quint32 eventCode, quint64 firstId, quint64 secondId) override
     {
@@ -86,6 +106,8 @@ public:
     std::set<int> notified;
     std::atomic<bool> settingChanged{false};
     std::atomic<int> sourceTextCalls{0};
+    std::map<int, std::deque<int>> answers;
+    std::map<int, int> reads;
 };
 
 class EventsDeviceManager : public xatest::RecordingTestDeviceManager {
@@ -622,6 +644,36 @@ TEST_F(ModificationEvents, DirectReactionsAskTheRecordingServer)
         EXPECT_TRUE(WaitUntil([&] { return recording->Records().size() >= c.records.size(); }));
         EXPECT_EQ(recording->Records(), c.records);
     }
+}
+
+TEST_F(ModificationEvents, FailoverLogIsReadAgainUntilItSucceeds)
+{
+    // Request 9: the failover log (step 25) of a failover event; a failed
+    // read is retried from that step while logged in.
+    dispatcher->SetRetryDelayMs(0);
+    {
+        const std::lock_guard lock(agent->mutex);
+        agent->answers[25] = {1001, 1001};
+    }
+    dispatcher->PushRequest(CEventDispatcher::kRequestReReadFailoverLog, QVariant::fromValue(Event(7000, kFs, 0)),
+                            nullptr, 0);
+    ASSERT_TRUE(WaitUntil([&] { return agent->Reads(25) == 3; }));
+    Settle();
+    EXPECT_EQ(agent->Reads(25), 3);
+
+    // Logged out: the failed read is not retried.
+    agent->SetLoginState(0);
+    {
+        const std::lock_guard lock(agent->mutex);
+        agent->answers[25] = {1001};
+    }
+    dispatcher->PushRequest(CEventDispatcher::kRequestReReadFailoverLog, QVariant::fromValue(Event(7001, kFs, 0)),
+                            nullptr, 0);
+    ASSERT_TRUE(WaitUntil([&] { return agent->Reads(25) == 4; }));
+    // The marker's device action does not depend on the login state.
+    Settle();
+    EXPECT_EQ(agent->Reads(25), 4);
+    EXPECT_EQ(dispatcher->PendingRequestCount(), 0);
 }
 
 // ---- Failover decisions ----
