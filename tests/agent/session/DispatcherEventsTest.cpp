@@ -629,6 +629,9 @@ TEST_F(ModificationEvents, DirectReactionsAskTheRecordingServer)
         {3109, {}, {"FetchStorageModuleStatus()"}},
         {3111, {}, {"FetchStorageModuleStatus()"}},
         {6047, {101, 103}, {"FetchFisheyeCalibration(101)", "FetchFisheyeCalibration(103)"}},
+        // The parents of the known devices (999 is none) are asked for their
+        // state (the agent follows a device status with the storage's).
+        {4000, {101, 999, 103}, {"FetchDeviceStatus(100;100;)", "FetchStorageModuleStatus()"}},
     };
     auto* recording = manager->Recording(kRs);
     ASSERT_NE(recording, nullptr);
