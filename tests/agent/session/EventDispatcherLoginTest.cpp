@@ -19,10 +19,13 @@
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgent.h"
 #include "agent/session/EventDispatcher.h"
+#include "agent/soap/SoapBindings.h"
 #include "tests/peers/rest/RestPeer.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+
+namespace ms = XavoVorunManagementService;
 
 namespace {
 
@@ -318,6 +321,82 @@ TEST_F(DispatcherLogin, PasswordChangeConnectionLossAndRelogin)
         ASSERT_TRUE(recorder.WaitFor("ErrorOccurred " + std::to_string(kLoginError)));
         EXPECT_EQ(dispatcher.GetLogInState(), 2);
         EXPECT_EQ(recorder.Count("UpdateLogInPassword new-pw"), 1);
+    }
+    ScriptSession()("127.0.0.1", port, nullptr);
+}
+
+// A relogin whose role read finds another role: ServerSettingUpdate(id,
+// 6013) and the post-login steps again, ReLoggedIn.
+TEST_F(DispatcherLogin, ReloginWithAChangedRoleReportsTheSettingUpdate)
+{
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.AcceptSession(7);
+    const int port = PortOf(server.Endpoint());
+    ScriptSession()("127.0.0.1", port, Script(kSuccess).c_str());
+    ms::Role before;
+    before.id = 3;
+    before.name = "operators";
+    ms::np__getCurrentRoleResponse first;
+    first.roleInfo = &before;
+    server.Fake().SetReply("getCurrentRole", first);
+    ms::Role after = before;
+    after.priorityPTZ = 9;
+    ms::np__getCurrentRoleResponse second;
+    second.roleInfo = &after;
+    {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        LogIn(dispatcher, port, 1);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
+        const quint64 id = dispatcher.GetCDeviceManager()->GetManagementServerAgent()->GetDeviceId();
+        // The same role: no setting update.
+        ASSERT_EQ(ReportStatus()("127.0.0.1", port, kSuccess), 1);
+        ASSERT_TRUE(recorder.WaitFor("ReLoggedIn")) << Joined(recorder.Lines());
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+        EXPECT_EQ(recorder.Count("ServerSettingUpdate " + std::to_string(id) + " 6013"), 0);
+        server.Fake().SetReply("getCurrentRole", second);
+        ASSERT_EQ(ReportStatus()("127.0.0.1", port, kSuccess), 1);
+        ASSERT_TRUE(recorder.WaitFor("ReLoggedIn", 2)) << Joined(recorder.Lines());
+        EXPECT_EQ(recorder.Count("ServerSettingUpdate " + std::to_string(id) + " 6013"), 1)
+            << Joined(recorder.Lines());
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+    }
+    ScriptSession()("127.0.0.1", port, nullptr);
+}
+
+// Two logins queued back to back: the second is purged by the first one's
+// start. A given type 3 runs no probe (and, without a JQD agent in this
+// build, fails with 0x10001001).
+TEST_F(DispatcherLogin, QueuedSecondLoginIsPurgedAndGivenTypesAreNotProbed)
+{
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.AcceptSession(7);
+    const int port = PortOf(server.Endpoint());
+    ScriptSession()("127.0.0.1", port, Script(kSuccess).c_str());
+    {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        // Both are queued before the thread runs the first.
+        std::atomic<qint64> now{1000};
+        dispatcher.SetClock([&] { return now.load(); });
+        dispatcher.PushRequest(CEventDispatcher::kRequestLogIn, 0, nullptr, 10);
+        LogIn(dispatcher, port, 1);
+        LogIn(dispatcher, port, 1);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+        EXPECT_EQ(recorder.Count("LoggedIn"), 1);
+        int sessionCreations = 0;
+        for (const auto& call : server.Calls())
+            sessionCreations += call.operation == "getAccessRightBitStreamTable";
+        EXPECT_EQ(sessionCreations, 1);
+    }
+    {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        const size_t calls = server.Calls().size();
+        LogIn(dispatcher, port, 3);
+        ASSERT_TRUE(recorder.WaitFor("ErrorOccurred " + std::to_string(kFailed)));
+        EXPECT_EQ(server.Calls().size(), calls);
     }
     ScriptSession()("127.0.0.1", port, nullptr);
 }
