@@ -868,6 +868,22 @@ TEST_F(EventSessions, EngineEventsBecomeServerEvents)
     (void)failoverCalls;
 }
 
+TEST_F(EventSessions, ScriptedEventsFollowTheLogin)
+{
+    agent->notified = {5100, 5101};
+    script("10.0.0.5", 85,
+           R"({"login": "0x10001000", "events": [
+                 {"at": 0, "id": 5100, "notify": true, "payload": 0, "server": 5, "source": 101},
+                 {"at": 20, "id": 5101, "notify": true, "payload": 1, "server": 5, "ids": [103]}]})");
+    ASSERT_TRUE(dispatcher->CreateEventSession(kRs, 2, "10.0.0.5", 85));
+    ASSERT_TRUE(WaitUntil([&] { return Events().size() == 2; }));
+    EXPECT_EQ(Events()[0].eventId, 5100);
+    EXPECT_EQ(Events()[1].ids, QList<qulonglong>{103});
+    // Once released no callback of the session comes any more.
+    ASSERT_TRUE(dispatcher->ReleaseEventSession(dispatcher->FindSession("10.0.0.5", 85)));
+    EXPECT_EQ(send("10.0.0.5", 85, R"({"id": 5100, "payload": 0})"), 0);
+}
+
 TEST_F(EventSessions, EventsThatCannotBePlacedAreDropped)
 {
     agent->notified = {5104, 5100};
