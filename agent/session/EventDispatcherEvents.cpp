@@ -190,8 +190,10 @@ bool CEventDispatcher::CreateEventSession(qulonglong serverId, int kind, const s
         contextBySession.insert(session, context);
         serverIdBySession.insert(session, serverId);
         recordBySession.insert(session, record);
-        emit ChangeServerConnection(serverId, IServerAgent::Connected);
         lock.unlock();
+        // Emitted without the mutex: a receiver called directly may look
+        // the sessions up.
+        emit ChangeServerConnection(serverId, IServerAgent::Connected);
         // The engine does not log in to Xaxp servers: the session counts as
         // logged in at once.
         if (serverType == kServerXaxp)
