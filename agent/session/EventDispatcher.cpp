@@ -27,7 +27,7 @@ constexpr const char* kEditionMarkerB = "XaJQD20";   // 7 characters
 CEventDispatcher::CEventDispatcher(IPlaybackControllerManager* manager, const char* protocolLibraryName)
     : playbackControllerManager(manager)
 {
-    deviceManager = new CDeviceManager();
+    deviceManager = MakeDeviceManager();
     ipConfirmManager = new CIPConfirmManager();
     // The export controller is not part of this build yet: exportController
     // stays null.

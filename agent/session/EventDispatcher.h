@@ -216,6 +216,8 @@ public:
         // once the count has grown by two).
         int ActiveCount();
         quint64 PassCount() const { return passes.load(); }
+        // Whether the thread waits for new items with nothing running.
+        bool IsIdle() const { return idle.load(); }
 
     private:
         // Counts seconds off the timed alert sound and the running items and
@@ -224,6 +226,7 @@ public:
         void StartItem(const SNewItem& entry);
 
         std::atomic<quint64> passes{0};
+        std::atomic<bool> idle{false};
         // The pause between passes, ended early by Stop.
         QMutex sleepMutex;
         QWaitCondition sleepCondition;
@@ -449,6 +452,11 @@ public:
     // of each list; the rest is cut off.
     static constexpr size_t kMaxEventTextBytes = 4096;
     static constexpr int kMaxEventListEntries = 4096;
+    // Tests: what makes the device manager of the dispatchers constructed
+    // from now on (a plain CDeviceManager when empty).
+    using DeviceManagerMaker = std::function<CDeviceManager*()>;
+    static void SetDeviceManagerMaker(DeviceManagerMaker maker);
+    static CDeviceManager* MakeDeviceManager();
 
 private:
     // The engine's session record of an event session to (host, port).

@@ -95,7 +95,35 @@ bool IsVolumeEvent(int eventId)
     }
 }
 
+QMutex& DeviceManagerMakerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+CEventDispatcher::DeviceManagerMaker& DeviceManagerMakerSlot()
+{
+    static CEventDispatcher::DeviceManagerMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void CEventDispatcher::SetDeviceManagerMaker(DeviceManagerMaker maker)
+{
+    const QMutexLocker lock(&DeviceManagerMakerMutex());
+    DeviceManagerMakerSlot() = std::move(maker);
+}
+
+CDeviceManager* CEventDispatcher::MakeDeviceManager()
+{
+    DeviceManagerMaker maker;
+    {
+        const QMutexLocker lock(&DeviceManagerMakerMutex());
+        maker = DeviceManagerMakerSlot();
+    }
+    return maker ? maker() : new CDeviceManager();
+}
 
 // ---- Event sessions ----
 
@@ -162,8 +190,10 @@ bool CEventDispatcher::CreateEventSession(qulonglong serverId, int kind, const s
         contextBySession.insert(session, context);
         serverIdBySession.insert(session, serverId);
         recordBySession.insert(session, record);
-        emit ChangeServerConnection(serverId, IServerAgent::Connected);
         lock.unlock();
+        // Emitted without the mutex: a receiver called directly may look
+        // the sessions up.
+        emit ChangeServerConnection(serverId, IServerAgent::Connected);
         // The engine does not log in to Xaxp servers: the session counts as
         // logged in at once.
         if (serverType == kServerXaxp)

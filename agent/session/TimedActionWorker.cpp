@@ -315,7 +315,9 @@ void CTimedActionWorker::run()
                 if (busy)
                     break;
                 ticking = false;
+                idle.store(true);
                 newCondition.wait(&newMutex);
+                idle.store(false);
             }
         }
         if (stop.load())

@@ -14,15 +14,28 @@
 // point xaengineReportSessionStatus hands a status to the open sessions of a
 // host and port. Close stops the thread: no callback runs once it returned.
 //
+// Events come through the event callback after the login report: each of
+// the script's "events" at its "at" (ms after the open, in order with the
+// statuses), and each one the test entry point xaengineSendSessionEvent
+// hands to the open sessions of a host and port. An event holds "id", "notify"
+// (default false), "time" (ISO 8601 UTC, default 2024-01-02T03:04:05.006),
+// "payload" (0 text, 1 id list, 2 failover, other numbers an empty payload)
+// and by payload: 0 "server", "source", "text"; 1 "server", "ids" (numbers
+// or texts of digits), "texts"; 2 "first" (the recording server), "second"
+// (the failover server).
+//
 //   {"kind": "eventsession", "host": "127.0.0.1", "port": 80,
 //    "login": "0x10001000",
 //    "properties": {"0x10001": 7, "0x10002": "3.2.0.2", "0x10004": "A",
 //                   "0x10005": "B", "0x10006": true, "0x10007": 3, "0x10008": 9},
-//    "statuses": [{"at": 50, "code": "0x10002001"}]}
+//    "statuses": [{"at": 50, "code": "0x10002001"}],
+//    "events": [{"at": 60, "id": 3202, "notify": true, "payload": 0,
+//                "server": 5, "source": 101, "text": "door"}]}
 #include "agent/api/EngineCommandHolder.h"
 #include "agent/api/EngineEventSession.h"
 #include "outside/xaclientengine/CannedScript.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,11 +189,16 @@ public:
 
     void Report(int code)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_reports.push_back(code);
-        }
-        m_wake.notify_all();
+        QJsonObject entry;
+        entry["code"] = code;
+        Queue(entry);
+    }
+
+    void SendEvent(const QJsonObject& event)
+    {
+        QJsonObject entry;
+        entry["event"] = event;
+        Queue(entry);
     }
 
 private:
@@ -217,6 +235,67 @@ private:
         default:
             Store<int32_t>(id, static_cast<int32_t>(NumberOf(value).value_or(0)));
             break;
+        }
+    }
+
+    void Queue(const QJsonObject& entry)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_reports.push_back(entry);
+        }
+        m_wake.notify_all();
+    }
+
+    // A status ("code") or an event ("event") to the callbacks.
+    void Deliver(const QJsonObject& entry)
+    {
+        if (!entry.contains("event")) {
+            m_status(static_cast<int>(NumberOf(entry["code"]).value_or(0)), m_statusContext);
+            return;
+        }
+        if (!m_event)
+            return;
+        const QJsonObject event = entry["event"].toObject();
+        QDateTime time = QDateTime::fromString(event["time"].toString("2024-01-02T03:04:05.006"), Qt::ISODateWithMs);
+        time.setTimeSpec(Qt::UTC);
+        const QDate date = time.date();
+        const QTime clock = time.time();
+        const int id = static_cast<int>(NumberOf(event["id"]).value_or(0));
+        const bool notify = event["notify"].toBool(false);
+        const int payloadKind = static_cast<int>(NumberOf(event["payload"]).value_or(0));
+        const auto unsignedOf = [](const QJsonValue& value) {
+            if (value.isString())
+                return value.toString().toULongLong(nullptr, 0);
+            return static_cast<qulonglong>(NumberOf(value).value_or(0));
+        };
+        const auto call = [&](const void* payload) {
+            m_event(date.year(), date.month(), date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec(),
+                    id, notify, payloadKind, payload, m_eventContext);
+        };
+        if (payloadKind == kEnginePayloadText) {
+            const std::string text = event["text"].toString().toStdString();
+            SEngineEventText payload{unsignedOf(event["server"]), unsignedOf(event["source"]),
+                                     event.contains("text") ? text.c_str() : nullptr};
+            call(&payload);
+        } else if (payloadKind == kEnginePayloadIdList) {
+            std::vector<uint64_t> ids;
+            for (const QJsonValue& value : event["ids"].toArray())
+                ids.push_back(unsignedOf(value));
+            std::vector<std::string> texts;
+            for (const QJsonValue& value : event["texts"].toArray())
+                texts.push_back(value.toString().toStdString());
+            std::vector<const char*> textPointers;
+            for (const std::string& text : texts)
+                textPointers.push_back(text.c_str());
+            SEngineEventIdList payload{unsignedOf(event["server"]), ids.data(), static_cast<int32_t>(ids.size()),
+                                       textPointers.data(), static_cast<int32_t>(textPointers.size())};
+            call(&payload);
+        } else if (payloadKind == kEnginePayloadFailover) {
+            SEngineEventFailover payload{unsignedOf(event["first"]), unsignedOf(event["second"])};
+            call(&payload);
+        } else {
+            call(nullptr);
         }
     }
 
@@ -271,30 +350,35 @@ private:
                 return;
         }
         m_status(code, m_statusContext);
-        std::deque<std::pair<int64_t, int>> timed;
+        std::deque<std::pair<int64_t, QJsonObject>> timed;
         for (const QJsonValue& value : m_script["statuses"].toArray()) {
             const QJsonObject entry = value.toObject();
-            timed.emplace_back(NumberOf(entry["at"]).value_or(0), static_cast<int>(NumberOf(entry["code"]).value_or(0)));
+            timed.emplace_back(NumberOf(entry["at"]).value_or(0), entry);
+        }
+        for (const QJsonValue& value : m_script["events"].toArray()) {
+            QJsonObject entry;
+            entry["event"] = value.toObject();
+            timed.emplace_back(NumberOf(value.toObject()["at"]).value_or(0), entry);
         }
         std::stable_sort(timed.begin(), timed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
             if (!m_reports.empty()) {
-                const int report = m_reports.front();
+                const QJsonObject report = m_reports.front();
                 m_reports.pop_front();
                 lock.unlock();
-                m_status(report, m_statusContext);
+                Deliver(report);
                 lock.lock();
                 continue;
             }
             if (!timed.empty()) {
                 const auto due = opened + std::chrono::milliseconds(timed.front().first);
                 if (std::chrono::steady_clock::now() >= due) {
-                    const int report = timed.front().second;
+                    const QJsonObject report = timed.front().second;
                     timed.pop_front();
                     lock.unlock();
-                    m_status(report, m_statusContext);
+                    Deliver(report);
                     lock.lock();
                     continue;
                 }
@@ -319,7 +403,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
-    std::deque<int> m_reports;
+    // Statuses and events handed in by the test entry points.
+    std::deque<QJsonObject> m_reports;
     std::map<int, std::string> m_properties;
     std::thread m_thread;
 };
@@ -363,6 +448,23 @@ extern "C" __attribute__((visibility("default"))) int xaengineReportSessionStatu
     for (xaengine::EventSession* session : xaengine::g_open) {
         if (session->Host() == (host ? host : "") && session->Port() == port) {
             session->Report(code);
+            ++reached;
+        }
+    }
+    return reached;
+}
+
+// Hands an event (a JSON object as in the script's "events") to every open
+// session of host and port; the number reached.
+extern "C" __attribute__((visibility("default"))) int xaengineSendSessionEvent(const char* host, int port,
+                                                                               const char* json)
+{
+    const QJsonObject event = QJsonDocument::fromJson(QByteArray(json ? json : "{}")).object();
+    std::lock_guard<std::mutex> lock(xaengine::g_mutex);
+    int reached = 0;
+    for (xaengine::EventSession* session : xaengine::g_open) {
+        if (session->Host() == (host ? host : "") && session->Port() == port) {
+            session->SendEvent(event);
             ++reached;
         }
     }
