@@ -720,7 +720,7 @@ bool ReadXaxpPatrols(const QJsonValue& value, const std::string& where, CannedXa
 bool ReadXaxp(const QJsonObject& session, const std::string& where, CannedXaxp& xaxp, std::string& error)
 {
     const QString unknown = UnknownKey(session, {"kind", "host", "port", "fail", "presets", "setPresetByIndex",
-                                                 "patrol"});
+                                                 "patrol", "loginState"});
     if (!unknown.isEmpty()) {
         error = where + ": unknown key " + Quoted(unknown);
         return false;
@@ -742,6 +742,14 @@ bool ReadXaxp(const QJsonObject& session, const std::string& where, CannedXaxp& 
         xaxp.presets.emplace_back(*number, preset["name"].toString().toStdWString());
     }
     xaxp.setPresetByIndex = session["setPresetByIndex"].toBool();
+    if (session.contains("loginState")) {
+        const auto state = Signed32(session, "loginState");
+        if (!state) {
+            error = where + ": \"loginState\" must be a 32-bit whole number";
+            return false;
+        }
+        xaxp.loginState = *state;
+    }
     return !session.contains("patrol") || ReadXaxpPatrols(session["patrol"], where, xaxp, error);
 }
 
@@ -810,6 +818,30 @@ bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::st
         }
     }
     error = file + ": no xaxp session for host " + host + " port " + std::to_string(port);
+    return false;
+}
+
+bool FindCannedEventSession(const std::string& host, int port, QJsonObject& found, std::string& error)
+{
+    found = {};
+    error.clear();
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("event sessions", file, sessions, error))
+        return false;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const QJsonObject& session = sessions[i];
+        if (session["kind"].toString() != "eventsession")
+            continue;
+        const bool matches = MatchesAddress(session, host, port, SessionWhere(file, qsizetype(i)), error);
+        if (!error.empty())
+            return false;
+        if (matches) {
+            found = session;
+            return true;
+        }
+    }
+    error = file + ": no eventsession entry for host " + host + " port " + std::to_string(port);
     return false;
 }
 

@@ -77,12 +77,15 @@
 // one true. "presets" and "setPresetByIndex" answer the preset read;
 // "patrol" the patrol read: at most four patrols of at most 80 presets, with
 // "count" (the header's patrol count, or a patrol's preset count) written as
-// given, so a record may claim more than it holds.
+// given, so a record may claim more than it holds. "loginState" (default 0)
+// is what the server's login query answers: 0 logged in, 1 refused.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <QJsonObject>
 
 #include "agent/api/ConnectSessionInfo.h"
 
@@ -176,11 +179,16 @@ struct CannedXaxp {
     int32_t appliedPatrol = 0;
     uint16_t patrolCount = 0;
     std::vector<CannedXaxpPatrol> patrols;
+    int32_t loginState = 0;
 };
 
 // The first "xaxp" session that answers the host and port; false with the
 // reason in `error`.
 bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::string& error);
+
+// The first "eventsession" entry for the host and port, as it stands in the
+// file (read by EventSession.cpp); false with the reason in `error`.
+bool FindCannedEventSession(const std::string& host, int port, QJsonObject& session, std::string& error);
 
 bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlock>& blocks, std::string& error);
 

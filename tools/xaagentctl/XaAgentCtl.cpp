@@ -10,6 +10,8 @@
 //                          --profile N --profile-name NAME [--stream-port N] [--frames K] [--md5]
 //   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
 //   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
+//   xaagentctl login --address H --port P --user U [--password W] [--type T] [--engine-script F] [--bg]
+//                    [--seconds N]   (every session signal as a line; session texts on standard error)
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
 //   xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]
@@ -50,6 +52,7 @@
 #include "CameraLive.h"
 #include "CommandOptions.h"
 #include "ConfirmCommand.h"
+#include "LoginCommand.h"
 #include "EngineLive.h"
 #include "MetadataQueryCommand.h"
 #include "ExitCodes.h"
@@ -79,6 +82,8 @@ const char* const kUsage =
     "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
     "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
+    "       xaagentctl login --address H --port P --user U [--password W] [--type T] [--engine-script F] [--bg]\n"
+    "                        [--seconds N]\n"
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
     "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
     "       xaagentctl video-logs --server S --device D --from ISO --to ISO [--host H --port P]\n"
@@ -305,6 +310,8 @@ int main(int argc, char** argv)
         return RunAudioEncode(args);
     if (command == "confirm")
         return RunConfirm(args);
+    if (command == "login")
+        return RunLogin(args);
     if (command == "read")
         return RunRead(args);
     if (command == "video-logs")
