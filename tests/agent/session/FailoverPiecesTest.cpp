@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "agent/core/Time64.h"
@@ -57,11 +59,11 @@ bool SamePieces(const std::vector<SFailoverPiece>& a, const std::vector<SFailove
 
 std::string Describe(const std::vector<SFailoverPiece>& pieces)
 {
-    std::string text;
+    std::ostringstream text;
     for (const SFailoverPiece& p : pieces)
-        text += "{" + std::to_string(p.servingServerId) + " " + std::to_string((p.start - kNoon) / kSecond) + ".." +
-                std::to_string((p.end - kNoon) / kSecond) + "} ";
-    return text;
+        text << "{" << p.servingServerId << " " << (static_cast<time64_t>(p.start) - kNoon) / kSecond << ".."
+             << (static_cast<time64_t>(p.end) - kNoon) / kSecond << "} ";
+    return text.str();
 }
 
 struct SteppedFailover {
