@@ -284,6 +284,17 @@ public:
     virtual bool StopPatrol(int channel) = 0;
 };
 
+// The login of a server object.
+class IXaxpLoginQuery {
+public:
+    // 1: 0 logged in, 1 refused, anything else failed.
+    virtual int GetLoginState() = 0;
+
+protected:
+    // Owned by its server object.
+    virtual ~IXaxpLoginQuery() = default;
+};
+
 class IXaxpServer {
 public:
     // 0: deleting destructor; the caller deletes the server after each
@@ -291,6 +302,8 @@ public:
     virtual ~IXaxpServer() = default;
     // 1: the server's PTZ control object (owned by the server).
     virtual IXaxpPtzControl* GetPtzControl() = 0;
+    // 2: the server's login query object (owned by the server).
+    virtual IXaxpLoginQuery* GetLoginQuery() = 0;
 };
 
 class IXaxpManager {

@@ -204,6 +204,32 @@ public:
         bool ticking = false;
         DispatcherClock clock;
         int tickMs = kTickMs;
+
+        // ---- Timed actions: additions (TimedActionWorker.cpp) ----
+    public:
+        // The last manual alert sound ended: StopAlertSound() unless a timed
+        // one still runs.
+        void EndManualAlertSound();
+        SClientIdentity Identity();
+        // For tests: running timed items, and the passes the thread has
+        // finished (a pass that began after a change of the clock has ended
+        // once the count has grown by two).
+        int ActiveCount();
+        quint64 PassCount() const { return passes.load(); }
+
+    private:
+        // Counts seconds off the timed alert sound and the running items and
+        // ends those whose time ran out.
+        void CountDown(int seconds);
+        void StartItem(const SNewItem& entry);
+
+        std::atomic<quint64> passes{0};
+        // The pause between passes, ended early by Stop.
+        QMutex sleepMutex;
+        QWaitCondition sleepCondition;
+        // Guards clock and tickMs, which tests set while the thread runs.
+        mutable QMutex settingsMutex;
+        // ---- end of additions ----
     };
 
     // `manager` may be null (not owned). `engineLibraryName` and
@@ -411,4 +437,20 @@ private:
     // Test hooks.
     DispatcherClock clock;
     std::atomic<int> retryDelayMs{kRetryDelayMs};
+
+    // ---- Events: additions (EventDispatcherEvents.cpp) ----
+public:
+    // Bounds of what an engine event may carry: bytes of each text, entries
+    // of each list; the rest is cut off.
+    static constexpr size_t kMaxEventTextBytes = 4096;
+    static constexpr int kMaxEventListEntries = 4096;
+
+private:
+    // The engine's session record of an event session to (host, port).
+    void FillSessionRecord(SConnectSessionInfo& record, qulonglong serverId, int kind, const std::string& host,
+                           int hostPort);
+    // Guards activeActions and alertEvents: CloseEvents comes on the
+    // caller's thread, the reactions run on the dispatcher thread.
+    QMutex actionMutex;
+    // ---- end of additions ----
 };

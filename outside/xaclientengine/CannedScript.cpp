@@ -720,7 +720,7 @@ bool ReadXaxpPatrols(const QJsonValue& value, const std::string& where, CannedXa
 bool ReadXaxp(const QJsonObject& session, const std::string& where, CannedXaxp& xaxp, std::string& error)
 {
     const QString unknown = UnknownKey(session, {"kind", "host", "port", "fail", "presets", "setPresetByIndex",
-                                                 "patrol"});
+                                                 "patrol", "loginState"});
     if (!unknown.isEmpty()) {
         error = where + ": unknown key " + Quoted(unknown);
         return false;
@@ -742,6 +742,14 @@ bool ReadXaxp(const QJsonObject& session, const std::string& where, CannedXaxp& 
         xaxp.presets.emplace_back(*number, preset["name"].toString().toStdWString());
     }
     xaxp.setPresetByIndex = session["setPresetByIndex"].toBool();
+    if (session.contains("loginState")) {
+        const auto state = Signed32(session, "loginState");
+        if (!state) {
+            error = where + ": \"loginState\" must be a 32-bit whole number";
+            return false;
+        }
+        xaxp.loginState = *state;
+    }
     return !session.contains("patrol") || ReadXaxpPatrols(session["patrol"], where, xaxp, error);
 }
 

@@ -77,7 +77,8 @@
 // one true. "presets" and "setPresetByIndex" answer the preset read;
 // "patrol" the patrol read: at most four patrols of at most 80 presets, with
 // "count" (the header's patrol count, or a patrol's preset count) written as
-// given, so a record may claim more than it holds.
+// given, so a record may claim more than it holds. "loginState" (default 0)
+// is what the server's login query answers: 0 logged in, 1 refused.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -176,6 +177,7 @@ struct CannedXaxp {
     int32_t appliedPatrol = 0;
     uint16_t patrolCount = 0;
     std::vector<CannedXaxpPatrol> patrols;
+    int32_t loginState = 0;
 };
 
 // The first "xaxp" session that answers the host and port; false with the

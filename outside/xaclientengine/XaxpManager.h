@@ -36,12 +36,28 @@ private:
     bool m_found = false;
 };
 
-class XaxpServer final : public IXaxpServer {
+// A server without canned answers fails its login (state 2).
+class XaxpLoginQuery final : public IXaxpLoginQuery {
 public:
-    XaxpServer(CannedXaxp canned, bool found) : m_control(std::move(canned), found) {}
-    IXaxpPtzControl* GetPtzControl() override { return &m_control; }
+    explicit XaxpLoginQuery(int state) : m_state(state) {}
+    ~XaxpLoginQuery() override = default;
+    int GetLoginState() override { return m_state; }
 
 private:
+    int m_state;
+};
+
+class XaxpServer final : public IXaxpServer {
+public:
+    XaxpServer(CannedXaxp canned, bool found)
+        : m_login(found ? canned.loginState : 2), m_control(std::move(canned), found)
+    {
+    }
+    IXaxpPtzControl* GetPtzControl() override { return &m_control; }
+    IXaxpLoginQuery* GetLoginQuery() override { return &m_login; }
+
+private:
+    XaxpLoginQuery m_login;
     XaxpPtzControl m_control;
 };
 
