@@ -9,6 +9,9 @@
 //   xaagentctl camera-live --host H --port N --user U --password P --kind K --channel C
 //                          --profile N --profile-name NAME [--stream-port N] [--frames K] [--md5]
 //   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
+//   xaagentctl core [--library PATH]
+//   xaagentctl login --core --server H:P [--server H:P ...] --user U [--password W] [--type T]
+//                    [--logout H:P@SECONDS] [--relogin H:P@SECONDS] [--seconds N] [--library PATH]
 //   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
 //   xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]
 //                   [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]
@@ -48,6 +51,7 @@
 #include "CameraLive.h"
 #include "CommandOptions.h"
 #include "ConfirmCommand.h"
+#include "CoreCommand.h"
 #include "EngineLive.h"
 #include "MetadataQueryCommand.h"
 #include "ExitCodes.h"
@@ -75,6 +79,9 @@ const char* const kUsage =
     "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
     "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
     "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
+    "       xaagentctl core [--library PATH]\n"
+    "       xaagentctl login --core --server H:P [--server H:P ...] --user U [--password W] [--type T]\n"
+    "                        [--logout H:P@SECONDS] [--relogin H:P@SECONDS] [--seconds N] [--library PATH]\n"
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl read --kind 4 --address H --port P --user U [--password W] [--session N] --step C[,C...]\n"
     "                       [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
@@ -297,6 +304,10 @@ int main(int argc, char** argv)
         return RunCache(args);
     if (command == "confirm")
         return RunConfirm(args);
+    if (command == "core")
+        return RunCore(args);
+    if (command == "login")
+        return RunCoreLogin(args);
     if (command == "read")
         return RunRead(args);
     if (command == "video-logs")
