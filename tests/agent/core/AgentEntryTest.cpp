@@ -17,6 +17,7 @@
 #include "agent/api/IEventDispatcher.h"
 #include "agent/api/IXaAgentCore.h"
 #include "agent/core/XaAgentCore.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -166,6 +167,50 @@ TEST(AgentEntry, NoLoggerWithoutTheSlotsThatStartIt)
     ITaskManager* taskManager = nullptr;
     EXPECT_FALSE(core.CreateTaskManager(&taskManager));
     EXPECT_EQ(core.SysInfoLogger(), nullptr);
+}
+
+// xaagentctl loads the library by path like the station and drives the
+// centre it hands out.
+TEST(AgentEntry, XaAgentCtlLoadsTheLibraryAndLogsInThroughIt)
+{
+    const xatest::CtlRun core = xatest::RunAgentCtl(XA_AGENTCTL, {"core", "--library", XA_AGENT_LIBRARY});
+    ASSERT_EQ(core.status, 0);
+    ASSERT_EQ(core.lines.size(), 1U);
+    const QJsonObject answer = core.lines[0]["core"].toObject();
+    EXPECT_TRUE(answer["same"].toBool());
+    EXPECT_TRUE(answer["centre"].toBool());
+    EXPECT_EQ(answer["logInState"].toInt(), 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"core", "--library", "/nonexistent/libXaAgent.so"}, 1},
+        {{"core", "--what"}, 64},
+        {{"login", "--server", "127.0.0.1:1", "--user", "admin"}, 64},
+        {{"login", "--core", "--user", "admin"}, 64},
+        {{"login", "--core", "--server", "127.0.0.1", "--user", "admin"}, 64},
+        {{"login", "--core", "--server", "127.0.0.1:1"}, 64},
+        {{"login", "--core", "--server", "127.0.0.1:1", "--user", "admin", "--logout", "127.0.0.1:1"}, 64},
+        {{"login", "--core", "--server", "127.0.0.1:1", "--user", "admin", "--seconds", "0"}, 64},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xatest::RunAgentCtl(XA_AGENTCTL, c.args).status, c.status) << c.args.back();
+
+    // Two servers where nothing listens: each reports its failure, the
+    // state ends logged out and the command found no server.
+    const xatest::CtlRun login = xatest::RunAgentCtl(
+        XA_AGENTCTL, {"login", "--core", "--server", "127.0.0.1:1", "--server", "127.0.0.2:1", "--user", "admin",
+                      "--password", "x", "--logout", "127.0.0.1:1@1", "--seconds", "2"});
+    EXPECT_EQ(login.status, 2);
+    std::set<std::string> failed;
+    for (const QJsonObject& line : login.lines)
+        if (line.contains("error"))
+            failed.insert(line["error"].toObject()["address"].toString().toStdString());
+    EXPECT_EQ(failed, (std::set<std::string>{"127.0.0.1", "127.0.0.2"}));
+    ASSERT_FALSE(login.lines.empty());
+    EXPECT_EQ(login.lines.back()["state"].toInt(-1), 0);
 }
 
 } // namespace
