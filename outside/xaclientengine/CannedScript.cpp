@@ -821,4 +821,28 @@ bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::st
     return false;
 }
 
+bool FindCannedEventSession(const std::string& host, int port, QJsonObject& found, std::string& error)
+{
+    found = {};
+    error.clear();
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("event sessions", file, sessions, error))
+        return false;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const QJsonObject& session = sessions[i];
+        if (session["kind"].toString() != "eventsession")
+            continue;
+        const bool matches = MatchesAddress(session, host, port, SessionWhere(file, qsizetype(i)), error);
+        if (!error.empty())
+            return false;
+        if (matches) {
+            found = session;
+            return true;
+        }
+    }
+    error = file + ": no eventsession entry for host " + host + " port " + std::to_string(port);
+    return false;
+}
+
 } // namespace xaengine

@@ -85,6 +85,8 @@
 #include <utility>
 #include <vector>
 
+#include <QJsonObject>
+
 #include "agent/api/ConnectSessionInfo.h"
 
 namespace xaengine {
@@ -183,6 +185,10 @@ struct CannedXaxp {
 // The first "xaxp" session that answers the host and port; false with the
 // reason in `error`.
 bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::string& error);
+
+// The first "eventsession" entry for the host and port, as it stands in the
+// file (read by EventSession.cpp); false with the reason in `error`.
+bool FindCannedEventSession(const std::string& host, int port, QJsonObject& session, std::string& error);
 
 bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlock>& blocks, std::string& error);
 
