@@ -9,13 +9,16 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "agent/core/HttpAddress.h"
 #include "agent/session/EventDispatcher.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
 
@@ -56,28 +59,43 @@ std::set<std::string> Hosts(const QSignalSpy& spy)
     return hosts;
 }
 
+// Two management servers and the engine's script that logs their event
+// sessions in (XA_ENGINE_SCRIPT, set while this lives).
+struct TwoServers {
+    xatest::ScriptedManagementServer first{{.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"}};
+    xatest::ScriptedManagementServer second{{.bindAddress = "127.0.0.2", .user = "admin", .password = "pw"}};
+    int port1 = 0;
+    int port2 = 0;
+    xatest::TempDir folder;
+
+    TwoServers()
+    {
+        first.AcceptSession(7);
+        second.AcceptSession(7);
+        port1 = PortOf(first.Endpoint());
+        port2 = PortOf(second.Endpoint());
+        const QString script = QString::fromStdString(folder.Path().string() + "/engine.json");
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string text = "{\"sessions\": [{\"kind\": \"eventsession\", \"host\": \"127.0.0.1\", \"port\": " +
+                                 std::to_string(port1) +
+                                 ", \"properties\": {\"0x10001\": 7}}, {\"kind\": \"eventsession\", \"host\": "
+                                 "\"127.0.0.2\", \"port\": " +
+                                 std::to_string(port2) + ", \"properties\": {\"0x10001\": 7}}]}";
+        file.write(text.c_str());
+        file.close();
+        ::setenv("XA_ENGINE_SCRIPT", script.toStdString().c_str(), 1);
+    }
+    ~TwoServers() { ::unsetenv("XA_ENGINE_SCRIPT"); }
+};
+
 TEST(EventDispatcherCentreLogin, TwoServersLogInThroughOneCentre)
 {
     App();
-    xatest::ScriptedManagementServer first({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
-    xatest::ScriptedManagementServer second({.bindAddress = "127.0.0.2", .user = "admin", .password = "pw"});
-    ASSERT_TRUE(first.IsListening() && second.IsListening());
-    first.AcceptSession(7);
-    second.AcceptSession(7);
-    const int port1 = PortOf(first.Endpoint());
-    const int port2 = PortOf(second.Endpoint());
-
-    xatest::TempDir folder;
-    const QString script = QString::fromStdString(folder.Path().string() + "/engine.json");
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string text = "{\"sessions\": [" + std::string("{\"kind\": \"eventsession\", \"host\": \"127.0.0.1\", \"port\": ") +
-                             std::to_string(port1) + ", \"properties\": {\"0x10001\": 7}}, " +
-                             "{\"kind\": \"eventsession\", \"host\": \"127.0.0.2\", \"port\": " + std::to_string(port2) +
-                             ", \"properties\": {\"0x10001\": 7}}]}";
-    file.write(text.c_str());
-    file.close();
-    ::setenv("XA_ENGINE_SCRIPT", script.toStdString().c_str(), 1);
+    TwoServers servers;
+    ASSERT_TRUE(servers.first.IsListening() && servers.second.IsListening());
+    const int port1 = servers.port1;
+    const int port2 = servers.port2;
 
     CEventDispatcherCentre centre;
     QSignalSpy loggedIn(&centre, &IEventDispatcher::LoggedIn);
@@ -107,7 +125,35 @@ TEST(EventDispatcherCentreLogin, TwoServersLogInThroughOneCentre)
 
     centre.LogOutAll();
     EXPECT_TRUE(Pump([&] { return loggedOut.count() >= 3; }));
-    ::unsetenv("XA_ENGINE_SCRIPT");
+}
+
+// xaagentctl login --core drives the same through the loaded library.
+TEST(EventDispatcherCentreLogin, AgentCtlLogsInOutAndInAgain)
+{
+    TwoServers servers;
+    const std::string a = "127.0.0.1:" + std::to_string(servers.port1);
+    const std::string b = "127.0.0.2:" + std::to_string(servers.port2);
+    const xatest::CtlRun run =
+        xatest::RunAgentCtl(XA_AGENTCTL, {"login", "--core", "--server", a, "--server", b, "--user", "admin",
+                                          "--password", "pw", "--type", "1", "--logout", a + "@2", "--relogin",
+                                          a + "@3", "--seconds", "6"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> events;
+    for (const QJsonObject& line : run.lines) {
+        const QString kind = line.keys().value(0);
+        if (kind == "state")
+            continue;
+        const QJsonObject server = line[kind].toObject();
+        events.push_back(kind.toStdString() + " " + server["address"].toString().toStdString());
+    }
+    const auto count = [&](const std::string& event) { return std::count(events.begin(), events.end(), event); };
+    EXPECT_EQ(count("loggedIn 127.0.0.1"), 2);
+    EXPECT_EQ(count("loggedIn 127.0.0.2"), 1);
+    EXPECT_EQ(count("loggedOut 127.0.0.1"), 1);
+    EXPECT_EQ(count("loggedOut 127.0.0.2"), 0);
+    EXPECT_EQ(count("error 127.0.0.1") + count("error 127.0.0.2"), 0);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back()["state"].toInt(), IEventDispatcher::kLoggedIn);
 }
 
 } // namespace
