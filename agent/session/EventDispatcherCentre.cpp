@@ -133,14 +133,16 @@ void CEventDispatcherCentre::LogIn(const std::string& address, int port, const s
     dispatcher->SetCacheFolderName(name);
     dispatcher->SetCacheFolder(0, folder0.first, folder0.second);
     dispatcher->SetCacheFolder(1, folder1.first, folder1.second);
-    dispatcher->LogIn(address, port, user, password, identity, serverType, sessionKey, extraLoginText, changePassword,
-                      newPassword, passMaster, 0);
+    // The master's connections and login information are in place before
+    // its login starts, so no answer of the session is missed.
     if (becomesMaster) {
         connect(dispatcher, &IEventDispatcher::CompareUserMatrixPriorityFinished, this,
                 &IEventDispatcher::CompareUserMatrixPriorityFinished);
         connect(dispatcher, &IEventDispatcher::UpdateLogInPassword, this, &CEventDispatcherCentre::OnUpdateLogInPassword);
         SetLogInInfo(address, port, user, password, extraLoginText, identity, false, std::string(), false);
     }
+    dispatcher->LogIn(address, port, user, password, identity, serverType, sessionKey, extraLoginText, changePassword,
+                      newPassword, passMaster, 0);
 }
 
 void CEventDispatcherCentre::OnLoggedIn(std::string address, int port)
@@ -303,16 +305,22 @@ IExportController* CEventDispatcherCentre::GetExportController(qulonglong server
 
 void CEventDispatcherCentre::CloseEvents(const std::list<SEventInfo>& events)
 {
-    QMutexLocker lock(&mapMutex);
     std::map<QString, std::list<SEventInfo>> groups;
-    for (const SEventInfo& event : events) {
-        const QString key = KeyOfManagementServer(event.serverId);
-        if (!key.isEmpty())
+    std::map<QString, CEventDispatcher*> owners;
+    {
+        QMutexLocker lock(&mapMutex);
+        for (const SEventInfo& event : events) {
+            const QString key = KeyOfManagementServer(event.serverId);
+            if (key.isEmpty())
+                continue;
             groups[key].push_back(event);
+            owners[key] = dispatchers.value(key);
+        }
     }
+    // Ending a session's actions emits its signals, which the host may
+    // answer with calls into the centre: no lock is held here.
     for (const auto& [key, group] : groups)
-        if (CEventDispatcher* dispatcher = dispatchers.value(key))
-            dispatcher->CloseEvents(group);
+        owners[key]->CloseEvents(group);
 }
 
 // ---- Login information and cache folders ----
