@@ -1,6 +1,9 @@
-// Load-time set-up of libXaAgent.so: the value types its signals carry are
-// registered before the station makes its first string-based connect. The
-// library's entry object is reached through the export GetXaAgentCore.
+// Load-time set-up of libXaAgent.so and its one export. Loading registers
+// the value types its signals carry before the station makes its first
+// string-based connect; GetXaAgentCore hands out the library's one entry
+// object, built on the first call and destroyed when the library is unloaded
+// or the process exits. Every other symbol of the library is hidden (see the
+// version script beside this file).
 #include "agent/api/AgentMetaTypes.h"
 #include "agent/core/XaAgentCore.h"
 
@@ -13,7 +16,8 @@ const bool g_metaTypesRegistered = [] {
 
 } // namespace
 
-extern "C" IXaAgentCore* GetXaAgentCore()
+extern "C" __attribute__((visibility("default"))) IXaAgentCore* GetXaAgentCore()
 {
-    return &CXaAgentCore::Instance();
+    static XaAgentCore core;
+    return &core;
 }

@@ -1,24 +1,80 @@
 #include "agent/core/XaAgentCore.h"
 
 #include <new>
+#include <utility>
 
+#include "agent/session/EventDispatcherCentre.h"
 #include "agent/wrappers/DataWrapperFactory.h"
 
-CXaAgentCore& CXaAgentCore::Instance()
+XaAgentCore::XaAgentCore(CSysInfoLogger::Options loggerOptions)
+    : m_loggerOptions(std::move(loggerOptions))
 {
-    static CXaAgentCore core;
-    return core;
 }
 
-bool CXaAgentCore::CreateDataWrapperFactory(IDataWrapperFactory** factory)
+// Stops the logger thread and waits for it.
+XaAgentCore::~XaAgentCore() = default;
+
+void XaAgentCore::StartSysInfoLogger()
 {
-    if (!factory)
+    if (!sysInfoLogger)
+        sysInfoLogger = std::make_unique<CSysInfoLogger>(m_loggerOptions);
+}
+
+void XaAgentCore::Initialize(const std::string& logFolder)
+{
+    m_logFolder = logFolder;
+    StartSysInfoLogger();
+}
+
+bool XaAgentCore::CreateEventDispatcher(IEventDispatcher** out)
+{
+    if (!out)
         return false;
-    *factory = new (std::nothrow) CDataWrapperFactory;
-    return *factory != nullptr;
+    auto* centre = new (std::nothrow) CEventDispatcherCentre;
+    StartSysInfoLogger();
+    if (!centre)
+        return false;
+    *out = centre;
+    return true;
 }
 
-void CXaAgentCore::ReleaseDataWrapperFactory(IDataWrapperFactory* factory)
+void XaAgentCore::ReleaseEventDispatcher(IEventDispatcher* dispatcher)
+{
+    delete dispatcher;
+}
+
+bool XaAgentCore::CreateMultisiteHelper(QObject*, const std::string&, const std::string&, IMultisiteHelper**)
+{
+    return false;
+}
+
+void XaAgentCore::ReleaseMultisiteHelper(IMultisiteHelper*) {}
+
+bool XaAgentCore::CreateBackupController(int, IBackupController**)
+{
+    return false;
+}
+
+void XaAgentCore::ReleaseBackupController(IBackupController*) {}
+
+bool XaAgentCore::CreateDataWrapperFactory(IDataWrapperFactory** out)
+{
+    if (!out)
+        return false;
+    *out = new (std::nothrow) CDataWrapperFactory;
+    return *out != nullptr;
+}
+
+void XaAgentCore::ReleaseDataWrapperFactory(IDataWrapperFactory* factory)
 {
     delete dynamic_cast<CDataWrapperFactory*>(factory);
 }
+
+bool XaAgentCore::CreateTaskManager(ITaskManager** out)
+{
+    if (out)
+        *out = nullptr;
+    return false;
+}
+
+void XaAgentCore::ReleaseTaskManager(ITaskManager**) {}

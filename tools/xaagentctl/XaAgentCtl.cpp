@@ -9,6 +9,9 @@
 //   xaagentctl camera-live --host H --port N --user U --password P --kind K --channel C
 //                          --profile N --profile-name NAME [--stream-port N] [--frames K] [--md5]
 //   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
+//   xaagentctl core [--library PATH]
+//   xaagentctl login --core --server H:P [--server H:P ...] --user U [--password W] [--type T]
+//                    [--logout H:P@SECONDS] [--relogin H:P@SECONDS] [--seconds N] [--library PATH]
 //   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
 //   xaagentctl login --address H --port P --user U [--password W] [--type T] [--engine-script F] [--bg]
 //                    [--seconds N]   (every session signal as a line; session texts on standard error)
@@ -34,6 +37,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
@@ -52,12 +56,13 @@
 #include "CameraLive.h"
 #include "CommandOptions.h"
 #include "ConfirmCommand.h"
-#include "LoginCommand.h"
+#include "CoreCommand.h"
 #include "EngineLive.h"
-#include "MetadataQueryCommand.h"
 #include "ExitCodes.h"
-#include "ReadCommand.h"
 #include "ExportCommand.h"
+#include "LoginCommand.h"
+#include "MetadataQueryCommand.h"
+#include "ReadCommand.h"
 #include "RecordingCommand.h"
 #include "RpcCommand.h"
 #include "StepsCommand.h"
@@ -81,6 +86,9 @@ const char* const kUsage =
     "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
     "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
     "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
+    "       xaagentctl core [--library PATH]\n"
+    "       xaagentctl login --core --server H:P [--server H:P ...] --user U [--password W] [--type T]\n"
+    "                        [--logout H:P@SECONDS] [--relogin H:P@SECONDS] [--seconds N] [--library PATH]\n"
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl login --address H --port P --user U [--password W] [--type T] [--engine-script F] [--bg]\n"
     "                        [--seconds N]\n"
@@ -310,8 +318,10 @@ int main(int argc, char** argv)
         return RunAudioEncode(args);
     if (command == "confirm")
         return RunConfirm(args);
+    if (command == "core")
+        return RunCore(args);
     if (command == "login")
-        return RunLogin(args);
+        return std::find(args.begin(), args.end(), "--core") != args.end() ? RunCoreLogin(args) : RunLogin(args);
     if (command == "read")
         return RunRead(args);
     if (command == "video-logs")
