@@ -8,6 +8,7 @@
 
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/core/Progress.h"
+#include "agent/servers/ManagementServerAgentJQD.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
@@ -113,8 +114,9 @@ CManagementServerAgent* CDeviceManager::MakeManagementAgent(int kind)
         return MakeConcreteManagementAgent<CManagementServerAgentTwoX>(this, kind);
     case kManagementXaProtocol:
         return MakeConcreteManagementAgent<CManagementServerAgentXaProtocol>(this, kind);
-    case kManagementOneX:
     case kManagementJQD:
+        return MakeConcreteManagementAgent<CManagementServerAgentJQD>(this, kind);
+    case kManagementOneX:
     case kManagementXaxp:
         ReportMissingVariant("management", kind);
         return nullptr;
