@@ -10,6 +10,7 @@
 #include "agent/core/Progress.h"
 #include "agent/servers/ManagementServerAgentJQD.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
+#include "agent/servers/ManagementServerAgentXaxp.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 
@@ -116,8 +117,9 @@ CManagementServerAgent* CDeviceManager::MakeManagementAgent(int kind)
         return MakeConcreteManagementAgent<CManagementServerAgentXaProtocol>(this, kind);
     case kManagementJQD:
         return MakeConcreteManagementAgent<CManagementServerAgentJQD>(this, kind);
-    case kManagementOneX:
     case kManagementXaxp:
+        return MakeConcreteManagementAgent<CManagementServerAgentXaxp>(this, kind);
+    case kManagementOneX:
         ReportMissingVariant("management", kind);
         return nullptr;
     default:
