@@ -12,10 +12,13 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "agent/servers/DeviceManagerOperations.h"
+#include "agent/servers/ManagementServerAgentJQD.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
+#include "agent/servers/ManagementServerAgentXaxp.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
@@ -23,12 +26,13 @@
 namespace {
 
 const char* const kReadUsage =
-    "usage: xaagentctl read --kind 1|4 --address H --port P --user U [--password W] [--session N]\n"
+    "usage: xaagentctl read --kind 1|3|4|5 --address H --port P --user U [--password W] [--session N]\n"
     "                       --step C[,C...] [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
     "       (password also from XAAGENTCTL_PASSWORD; kind 4: text B defaults to the user, text A to the\n"
     "        password, and without --id each step reads for the recording server id the agent knows then;\n"
     "        kind 1: steps 1, 2, 3 and 6, and 19 with --id, read with --id and --ids, every other step\n"
-    "        reads without them)\n";
+    "        reads without them; kind 3 as kind 1 for the JQD edition; kind 5 (through the streaming\n"
+    "        engine): step 1 the server list, step 2 the device tree of --id or of the recording entry)\n";
 
 int ReadUsage(const std::string& problem)
 {
@@ -265,8 +269,10 @@ int RunRead(const std::vector<std::string>& args)
         return ReadUsage(problem);
     if (!options.count("--kind"))
         return ReadUsage("read needs --kind");
-    const bool twoX = options["--kind"] == "1";
-    if (options["--kind"] != "4" && !twoX)
+    const bool jqd = options["--kind"] == "3";
+    const bool twoX = options["--kind"] == "1" || jqd;
+    const bool xaxp = options["--kind"] == "5";
+    if (options["--kind"] != "4" && !twoX && !xaxp)
         return ReadUsage("kind " + options["--kind"] + " is not built yet");
     if (options["--address"].empty())
         return ReadUsage("read needs --address");
@@ -293,7 +299,9 @@ int RunRead(const std::vector<std::string>& args)
     CPrintingDeviceManager manager;
     bool allOk = true;
     if (twoX) {
-        CManagementServerAgentTwoX agent(&manager);
+        std::unique_ptr<CManagementServerAgentTwoX> made(jqd ? new CManagementServerAgentJQD(&manager)
+                                                             : new CManagementServerAgentTwoX(&manager));
+        CManagementServerAgentTwoX& agent = *made;
         PrintSignals(agent);
         agent.SetConnection(options["--address"], int(port), 0, 0);
         agent.SetAccount(options["--user"], password);
@@ -303,6 +311,21 @@ int RunRead(const std::vector<std::string>& args)
             const int code = int(step);
             const bool withIds = code == 1 || code == 2 || code == 3 || code == 6 || (code == 19 && hasId);
             const int result = withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code);
+            PrintLine({{"result", result}});
+            allOk = allOk && result == 1000;
+        }
+        return allOk ? kExitOk : kExitFailed;
+    }
+
+    if (xaxp) {
+        CManagementServerAgentXaxp agent(&manager);
+        PrintSignals(agent);
+        agent.SetConnection(options["--address"], int(port), 0, 0);
+        agent.SetAccount(options["--user"], password);
+        agent.SetSessionKey(options["--session-key"]);
+        password.assign(password.size(), '\0');
+        for (quint64 step : steps) {
+            const int result = agent.RequestRemoteInfo({int(step), ids, hasId ? id : agent.GetRecordingServiceId()});
             PrintLine({{"result", result}});
             allOk = allOk && result == 1000;
         }

@@ -18,6 +18,7 @@
 #include "agent/servers/RecordingServerAgentJQD.h"
 #include "agent/servers/ServerSettingCache.h"
 #include "tests/agent/servers/TwoXReadFixture.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/support/TempDir.h"
 
 namespace xatest {
@@ -280,5 +281,28 @@ TEST_F(JQDTest, WithoutHostedServersEveryReadIsThe2xRead)
     EXPECT_EQ(popup->GetDevices()[0].serverId, kHostId);
 }
 
+// The console's kind 3 is this agent: the hosted server listed under its
+// MAC-based id with the host id attached.
+TEST_F(JQDTest, AgentCtlReadsKindThree)
+{
+    const std::string endpoint = server.Endpoint();
+    const std::string port = std::to_string(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+    const CtlRun run = RunAgentCtl(XA_AGENTCTL, {"read", "--kind", "3", "--address", "127.0.0.1", "--port", port,
+                                                 "--user", "admin", "--password", "pw", "--session", "7", "--step",
+                                                 "1"});
+    EXPECT_EQ(run.status, 0);
+    bool listed = false;
+    for (const QJsonObject& line : run.lines) {
+        if (line["call"] != "UpdateServers")
+            continue;
+        listed = true;
+        EXPECT_EQ(line["servers"][1]["id"].toString().toStdString(), std::to_string(ownId));
+        EXPECT_EQ(line["servers"][1]["attachedServerId"].toString(), "900");
+        EXPECT_EQ(line["servers"][2]["id"].toString(), "0");
+    }
+    EXPECT_TRUE(listed);
+}
+
 } // namespace
 } // namespace xatest
+

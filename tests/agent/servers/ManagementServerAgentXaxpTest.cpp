@@ -5,12 +5,15 @@
 // failures that publish nothing, and what the agent answers locally.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 #include <string>
 #include <vector>
 
 #include "agent/core/ServerId.h"
 #include "agent/servers/ManagementServerAgentXaxp.h"
 #include "tests/agent/servers/TwoXReadFixture.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/support/TempDir.h"
 
@@ -278,5 +281,31 @@ TEST_F(XaxpManagementTest, WhatTheAgentAnswersLocally)
     EXPECT_TRUE(statuses[0].second.volumes.isEmpty());
 }
 
+// The console reads the same way: the two entries, then the recording
+// entry's device tree.
+TEST_F(XaxpManagementTest, AgentCtlReadsKindFive)
+{
+    const CtlRun run = RunAgentCtl(XA_AGENTCTL, {"read", "--kind", "5", "--address", "127.0.0.1", "--port", "8700",
+                                                 "--user", "admin", "--password", "pw", "--session-key", "K",
+                                                 "--step", "1,2"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> lines;
+    for (const QJsonObject& line : run.lines) {
+        if (line.contains("result"))
+            lines.push_back("result " + std::to_string(line["result"].toInt()));
+        else if (line.contains("signal"))
+            lines.push_back(line["signal"].toString().toStdString() + " " + std::to_string(line["type"].toInt()));
+        else if (line["call"] == "UpdateServers")
+            lines.push_back("UpdateServers " + line["servers"][1]["name"].toString().toStdString());
+        else if (line["call"] == "UpdateDevices")
+            lines.push_back("UpdateDevices " + line["serverId"].toString().toStdString() + " " +
+                            std::to_string(line["devices"].toArray().size()));
+    }
+    const std::string recording = std::to_string(MakeServerIdFromAddress(1, "127.0.0.1", kPort));
+    EXPECT_EQ(lines, (std::vector<std::string>{"UpdateServers K_Lobby_RS_127.0.0.1", "RemotelyGotData 0",
+                                               "result 1000", "UpdateDevices " + recording + " 4", "result 1000"}));
+}
+
 } // namespace
 } // namespace xatest
+
