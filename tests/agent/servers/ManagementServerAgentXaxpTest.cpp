@@ -141,6 +141,18 @@ TEST_F(XaxpManagementTest, FailedQueriesAnswer1001AndPublishNothing)
     EXPECT_TRUE(data.kinds.empty());
 }
 
+// The stand-in refuses a script whose texts exceed 256 characters: its
+// server then has no answers and the read fails.
+TEST_F(XaxpManagementTest, OverlongScriptTextsLeaveTheServerWithoutAnswers)
+{
+    WriteFile(folder.File("script.json"), R"({"sessions": [{"kind": "xaxp", "host": "127.0.0.1", "port": 8700,
+        "server": {"name": ")" + std::string(257, 'n') + R"("}}]})");
+    XaxpAgent agent(&manager);
+    Connect(agent, kPort);
+    EXPECT_EQ(agent.GetServerList(), 1001);
+    EXPECT_TRUE(manager.serverUpdates.empty());
+}
+
 TEST_F(XaxpManagementTest, DeviceTreeOfTheRecordingEntry)
 {
     XaxpAgent agent(&manager);
