@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent/core/ServerId.h"
+#include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgentXaxp.h"
 #include "tests/agent/servers/TwoXReadFixture.h"
 #include "tests/agent/support/AgentCtl.h"
@@ -318,6 +319,18 @@ TEST_F(XaxpManagementTest, AgentCtlReadsKindFive)
                                                "result 1000", "UpdateDevices " + recording + " 4", "result 1000"}));
 }
 
+// The device manager makes the edition agents for their management kinds.
+TEST(EditionAgents, DeviceManagerMakesThemByManagementKind)
+{
+    const std::pair<int, int> kinds[] = {{CDeviceManager::kManagementJQD, IManagementServerAgent::ServerKindJQD},
+                                         {CDeviceManager::kManagementXaxp, IManagementServerAgent::ServerKindXaxp}};
+    CDeviceManager manager;
+    for (const auto& [managementKind, serverKind] : kinds) {
+        manager.selectManagementAgent(managementKind);
+        ASSERT_NE(manager.GetManagementServerAgent(), nullptr) << managementKind;
+        EXPECT_EQ(manager.GetManagementServerAgent()->GetServerKind(), serverKind);
+    }
+}
+
 } // namespace
 } // namespace xatest
-
