@@ -295,15 +295,92 @@ protected:
     virtual ~IXaxpLoginQuery() = default;
 };
 
+// What the query interface answers about a server, its devices, channels,
+// streams and PTZ motors. The records are this library's own layouts; texts
+// are wide strings.
+struct SXaxpServerInfo {
+    std::wstring name;
+    std::wstring version;
+    bool useAlias = false; // take `alias` instead of `name`
+    std::wstring alias;
+};
+
+// A channel of a device; the whole record is the key GetStreams takes.
+struct SXaxpChannel {
+    uint64_t id = 0;
+    std::wstring name;
+};
+
+struct SXaxpDevice {
+    uint64_t id = 0;
+    std::wstring name;
+    std::vector<SXaxpChannel> channels;
+    std::vector<uint64_t> ptzMotors; // motor ids
+};
+
+struct SXaxpDeviceGroup {
+    std::vector<SXaxpDevice> devices;
+};
+
+struct SXaxpChannelNumber {
+    int32_t number = -1;
+    uint64_t channelId = 0;
+};
+
+struct SXaxpChannelNumberGroup {
+    std::vector<SXaxpChannelNumber> records;
+};
+
+// A stream of a channel. `type`: 0 normal, 1 original, 2 low, other minimum.
+struct SXaxpStream {
+    int32_t type = 0;
+    std::wstring bitrate;
+    std::wstring resolution;
+    std::wstring description; // only tested for being empty
+    std::wstring quality;
+};
+
+// PTZ capability flags (GetPtzCapability): only the low 32 bits are used.
+namespace XaxpPtzFlag {
+inline constexpr uint32_t Pan = 0x4;
+inline constexpr uint32_t Tilt = 0x8;
+inline constexpr uint32_t Zoom = 0x10;
+inline constexpr uint32_t Focus = 0x20;
+inline constexpr uint32_t Preset = 0x40;
+inline constexpr uint32_t Home = 0x200;
+inline constexpr uint32_t Continuous = 0x4000;
+inline constexpr uint32_t DynamicSpeed = 0x8000;
+inline constexpr uint32_t AutoFocus = 0x10000;
+} // namespace XaxpPtzFlag
+
+// The queries of one server connection. Each answers true on success; the
+// lists are the caller's.
+class IXaxpQuery {
+public:
+    virtual bool GetServerInfo(SXaxpServerInfo* info) = 0;
+    // Set once before the device queries (29: the whole device tree).
+    virtual void SetQueryParameter(int value) = 0;
+    virtual bool GetStreams(const SXaxpChannel& channel, std::vector<SXaxpStream>& streams) = 0;
+    virtual bool GetDeviceGroups(std::vector<SXaxpDeviceGroup>& groups) = 0;
+    virtual bool GetChannelNumberGroups(std::vector<SXaxpChannelNumberGroup>& groups) = 0;
+    virtual bool GetPtzCapability(uint32_t motorId, uint64_t* flags) = 0;
+
+protected:
+    // Owned by its server object.
+    virtual ~IXaxpQuery() = default;
+};
+
 class IXaxpServer {
 public:
     // 0: deleting destructor; the caller deletes the server after each
-    // command.
+    // command (or read): that releases the connection.
     virtual ~IXaxpServer() = default;
     // 1: the server's PTZ control object (owned by the server).
     virtual IXaxpPtzControl* GetPtzControl() = 0;
     // 2: the server's login query object (owned by the server).
     virtual IXaxpLoginQuery* GetLoginQuery() = 0;
+    // The server's query interface (owned by the server).
+    virtual IXaxpQuery* GetQuery() = 0;
 };
 
 class IXaxpManager {

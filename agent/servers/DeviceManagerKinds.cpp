@@ -9,7 +9,9 @@
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/core/Progress.h"
 #include "agent/servers/ManagementServerAgentOneX.h"
+#include "agent/servers/ManagementServerAgentJQD.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
+#include "agent/servers/ManagementServerAgentXaxp.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 
@@ -117,7 +119,10 @@ CManagementServerAgent* CDeviceManager::MakeManagementAgent(int kind)
     case kManagementOneX:
         return MakeConcreteManagementAgent<CManagementServerAgentOneX>(this, kind);
     case kManagementJQD:
+        return MakeConcreteManagementAgent<CManagementServerAgentJQD>(this, kind);
     case kManagementXaxp:
+        return MakeConcreteManagementAgent<CManagementServerAgentXaxp>(this, kind);
+    case kManagementOneX:
         ReportMissingVariant("management", kind);
         return nullptr;
     default:

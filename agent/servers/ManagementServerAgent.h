@@ -32,6 +32,7 @@
 
 #include "agent/api/IManagementServerAgent.h"
 #include "agent/core/Version.h"
+#include "agent/servers/ManagementCallFrame.h"
 #include "agent/servers/ServerAgent.h"
 #include "agent/servers/UserRoleInfo.h"
 
@@ -343,6 +344,17 @@ protected:
     virtual int DoGetRemoteInfo(int code);
     // LoadCachedData on the request thread.
     void DoLoadCachedData();
+    // Request 17: without a login session (true, 0) and no call; else
+    // np:compareUserMatrixPriority, success unless the call failed or the
+    // server answered -1 (ManagementServerAgentServerWide.cpp).
+    void DoCompareUserMatrixPriority(quint32 otherSessionId);
+    // Request 18: np:migrateServer with keep-alive off; the fail list holds
+    // the failed sources, then the failed targets.
+    void DoMigrateServer(const std::vector<SServerPair>& pairs);
+    // What every SOAP call of a management agent is made with: the server's
+    // host and port, the login's user name, password and session id, as they
+    // are now.
+    SManagementCallTarget CallTarget();
     // Runs the call a kRequestRunOnAgentThread request carries; HandleRequest
     // passes that type here first.
     static void RunQueuedCall(const SServerAgentRequest& request);

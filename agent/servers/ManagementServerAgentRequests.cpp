@@ -564,6 +564,14 @@ void CManagementServerAgent::HandleRequest(SServerAgentRequest request)
     case kRequestModifyUserGroups:
         DoModifyUserGroups(ArgumentOf<std::vector<SUserGroupItem>>(request.first));
         return;
+    case kRequestCompareUserMatrixPriority:
+        DoCompareUserMatrixPriority(ArgumentOf<quint32>(request.first));
+        return;
+    case kRequestMigrateServer: {
+        const auto* pairs = static_cast<const std::vector<SServerPair>*>(request.payload.get());
+        DoMigrateServer(pairs ? *pairs : std::vector<SServerPair>{});
+        return;
+    }
     case kRequestCommitUserGroupsUsers:
         DoCommitUserGroupsUsers(ArgumentOf<SCommitUserGroupsUsersParameter>(request.first));
         return;

@@ -13,11 +13,6 @@ CManagementServerAgentTwoX::~CManagementServerAgentTwoX()
     StopAgentThread();
 }
 
-SManagementCallTarget CManagementServerAgentTwoX::CallTarget()
-{
-    return {GetHostAddress(), GetPort(), GetUserName(), GetPassword(), GetSessionId()};
-}
-
 CManagementCallFrame CManagementServerAgentTwoX::ReadFrame(std::string_view operation)
 {
     return CManagementCallFrame(CallTarget(), CManagementCallFrame::Read, operation);

@@ -25,12 +25,14 @@
 
 #include "agent/servers/ManagementCallFrame.h"
 #include "agent/servers/ManagementServerAgent.h"
+#include "agent/servers/ServerListItem.h"
 
 namespace XavoVorunManagementService {
 class ViewFolder;
 class ViewProfileFolder;
 class ViewProfile;
 class Panorama;
+struct np__getEventActionItemListResponse;
 } // namespace XavoVorunManagementService
 struct soap;
 class IViewProfileWrapper;
@@ -177,13 +179,25 @@ protected:
     bool LoadMatrixsFromCache();
     bool LoadViewLayoutsFromCache();
 
-    // What every call of this agent is made with: the server's host and port,
-    // the login's user name, password and session id, as they are now.
-    SManagementCallTarget CallTarget();
     // The frame of one read of `operation` ("getDeviceList"), and of one
     // write transaction (np:beginCommit ... np:endCommit).
     CManagementCallFrame ReadFrame(std::string_view operation);
     CManagementCallFrame WriteFrame();
+
+    // Where an edition addresses a server under another id than the station
+    // does. The id a server read sends for server `serverId` (the server
+    // list, device list, recording schedule and event-action reads): here
+    // `serverId` itself.
+    virtual quint64 RequestedServerIdOf(quint64 serverId) { return serverId; }
+    // A server entry of the server list once converted, before it is handed
+    // on: here as converted.
+    virtual void AdjustServerEntry(SServerListItem& /*entry*/) {}
+    // The event-action reply of server `serverId` after it was cached and
+    // before it is converted: here as received.
+    virtual void AdjustEventActionReply(quint64 /*serverId*/,
+                                        XavoVorunManagementService::np__getEventActionItemListResponse& /*reply*/)
+    {
+    }
 
 private:
     int ReadViews(int type);

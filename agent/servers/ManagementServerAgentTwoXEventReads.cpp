@@ -179,13 +179,14 @@ int CManagementServerAgentTwoX::GetEventActionItemList(quint64 serverId, const s
     ms::np__getEventActionItemListResponse reply;
     int status = SOAP_EOM;
     const int code = frame.Call([&](soap* ctx, const char* endpoint) {
-        status = ms::soap_call_np__getEventActionItemList(ctx, endpoint, nullptr, frame.SessionId(), serverId,
-                                                          devices, &reply);
+        status = ms::soap_call_np__getEventActionItemList(ctx, endpoint, nullptr, frame.SessionId(),
+                                                          RequestedServerIdOf(serverId), devices, &reply);
         return status;
     });
     if (status != SOAP_OK && code != kNoEventActionItems)
         return code;
     SettingCache().SaveSoapObject(kTypeEventActionItemList, &reply, serverId);
+    AdjustEventActionReply(serverId, reply);
     std::vector<CEventActionPairItem> records;
     xaagent::ConvertDeviceEventActions(serverId, reply.eventActionDeviceList, records);
     m_owner->UpdateEventActionItems(serverId, records);

@@ -220,7 +220,7 @@ int CManagementServerAgentTwoX::GetServerList(const std::vector<quint64>& server
     ms::ServerIDItemList request;
     for (quint64 id : serverIds) {
         ms::ServerIDItem item{};
-        item.id = id;
+        item.id = RequestedServerIdOf(id);
         request.item.push_back(item);
     }
     ms::np__getServerListResponse reply;
@@ -238,6 +238,7 @@ int CManagementServerAgentTwoX::GetServerList(const std::vector<quint64>& server
             continue;
         SServerListItem item;
         ConvertServer(*server, item);
+        AdjustServerEntry(item);
         servers.push_back(std::move(item));
     }
     {
@@ -320,7 +321,8 @@ int CManagementServerAgentTwoX::GetDeviceList(quint64 serverId, const std::vecto
     ms::np__getDeviceListResponse reply;
     int status = SOAP_EOM;
     const int code = frame.Call([&](soap* ctx, const char* endpoint) {
-        status = ms::soap_call_np__getDeviceList(ctx, endpoint, nullptr, frame.SessionId(), serverId, request, &reply);
+        status = ms::soap_call_np__getDeviceList(ctx, endpoint, nullptr, frame.SessionId(),
+                                                 RequestedServerIdOf(serverId), request, &reply);
         return status;
     });
     if (status != SOAP_OK)

@@ -373,7 +373,7 @@ int CManagementServerAgentTwoX::GetConfigRecordingSchedule(quint64 serverId, con
     for (quint64 cameraId : cameras) {
         CManagementCallFrame frame = ReadFrame("getConfigRecordingSchedule");
         ms::DeviceIDItem id{};
-        id.server = serverId;
+        id.server = RequestedServerIdOf(serverId);
         id.device = cameraId;
         ms::np__getConfigRecordingScheduleResponse reply;
         int status = SOAP_EOM;

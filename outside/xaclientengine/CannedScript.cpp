@@ -717,10 +717,136 @@ bool ReadXaxpPatrols(const QJsonValue& value, const std::string& where, CannedXa
     return true;
 }
 
+// The canned texts of the Xaxp queries are bounded.
+constexpr qsizetype kXaxpTextLimit = 256;
+
+// `key` of `object` as a wide text (absent: empty); false when it is not a
+// text or too long.
+bool XaxpText(const QJsonObject& object, const char* key, std::wstring& out)
+{
+    if (!object.contains(key)) {
+        out.clear();
+        return true;
+    }
+    if (!object[key].isString() || object[key].toString().size() > kXaxpTextLimit)
+        return false;
+    out = object[key].toString().toStdWString();
+    return true;
+}
+
+bool XaxpFail(const std::string& at, const std::string& what, std::string& error)
+{
+    error = at + ": " + what;
+    return false;
+}
+
+bool ReadXaxpChannel(const QJsonValue& value, const std::string& at, CannedXaxpChannel& channel, std::string& error)
+{
+    const QJsonObject object = value.toObject();
+    const auto id = WholeNumber(object["id"]);
+    if (!value.isObject() || !UnknownKey(object, {"id", "name", "streams"}).isEmpty() || !id ||
+        !XaxpText(object, "name", channel.name) || (object.contains("streams") && !object["streams"].isArray()))
+        return XaxpFail(at, "a channel must be {\"id\": a whole number, \"name\": a text, \"streams\": a list}",
+                        error);
+    channel.id = *id;
+    for (const QJsonValue& entry : object["streams"].toArray()) {
+        const QJsonObject stream = entry.toObject();
+        CannedXaxpStream canned;
+        const auto type = Signed32(stream, "type");
+        if (!entry.isObject() ||
+            !UnknownKey(stream, {"type", "bitrate", "resolution", "description", "quality"}).isEmpty() || !type ||
+            !XaxpText(stream, "bitrate", canned.bitrate) || !XaxpText(stream, "resolution", canned.resolution) ||
+            !XaxpText(stream, "description", canned.description) || !XaxpText(stream, "quality", canned.quality))
+            return XaxpFail(at, "a stream must be {\"type\": a 32-bit whole number, \"bitrate\", \"resolution\", "
+                                "\"description\", \"quality\": texts of at most 256 characters}",
+                            error);
+        canned.type = *type;
+        channel.streams.push_back(std::move(canned));
+    }
+    return true;
+}
+
+bool ReadXaxpTree(const QJsonObject& session, const std::string& where, CannedXaxp& xaxp, std::string& error)
+{
+    if (session.contains("server")) {
+        const QJsonObject server = session["server"].toObject();
+        if (!session["server"].isObject() || !UnknownKey(server, {"name", "version", "alias", "useAlias"}).isEmpty() ||
+            !XaxpText(server, "name", xaxp.serverInfo.name) || !XaxpText(server, "version", xaxp.serverInfo.version) ||
+            !XaxpText(server, "alias", xaxp.serverInfo.alias))
+            return XaxpFail(where, "\"server\" must be {\"name\", \"version\", \"alias\": texts of at most 256 "
+                                   "characters, \"useAlias\"}",
+                            error);
+        xaxp.serverInfo.useAlias = server["useAlias"].toBool();
+    }
+    const QJsonArray groups = session["deviceGroups"].toArray();
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (!groups[g].isArray())
+            return XaxpFail(where, "\"deviceGroups\" must be a list of lists of devices", error);
+        std::vector<CannedXaxpDevice> devices;
+        const QJsonArray list = groups[g].toArray();
+        for (qsizetype d = 0; d < list.size(); ++d) {
+            const std::string at = where + " device group " + std::to_string(g) + " device " + std::to_string(d);
+            const QJsonObject object = list[d].toObject();
+            CannedXaxpDevice device;
+            const auto id = WholeNumber(object["id"]);
+            if (!list[d].isObject() || !UnknownKey(object, {"id", "name", "channels", "ptz"}).isEmpty() || !id ||
+                !XaxpText(object, "name", device.name))
+                return XaxpFail(at, "a device must be {\"id\": a whole number, \"name\": a text, \"channels\", "
+                                    "\"ptz\"}",
+                                error);
+            device.id = *id;
+            for (const QJsonValue& channel : object["channels"].toArray()) {
+                CannedXaxpChannel canned;
+                if (!ReadXaxpChannel(channel, at, canned, error))
+                    return false;
+                device.channels.push_back(std::move(canned));
+            }
+            for (const QJsonValue& motor : object["ptz"].toArray()) {
+                const auto motorId = WholeNumber(motor);
+                if (!motorId)
+                    return XaxpFail(at, "\"ptz\" must be a list of whole numbers", error);
+                device.ptz.push_back(*motorId);
+            }
+            devices.push_back(std::move(device));
+        }
+        xaxp.deviceGroups.push_back(std::move(devices));
+    }
+    const QJsonArray numbers = session["channelNumbers"].toArray();
+    for (const QJsonValue& group : numbers) {
+        if (!group.isArray())
+            return XaxpFail(where, "\"channelNumbers\" must be a list of lists", error);
+        std::vector<SXaxpChannelNumber> records;
+        for (const QJsonValue& entry : group.toArray()) {
+            const QJsonObject object = entry.toObject();
+            const auto channel = WholeNumber(object["channel"]);
+            const auto number = Signed32(object, "number");
+            if (!entry.isObject() || !UnknownKey(object, {"channel", "number"}).isEmpty() || !channel || !number)
+                return XaxpFail(where, "a channel number must be {\"channel\": a whole number, \"number\": a "
+                                       "32-bit whole number}",
+                                error);
+            records.push_back({*number, *channel});
+        }
+        xaxp.channelNumberGroups.push_back(std::move(records));
+    }
+    for (const QJsonValue& entry : session["ptzCapabilities"].toArray()) {
+        const QJsonObject object = entry.toObject();
+        const auto motor = WholeNumber(object["motor"]);
+        const auto flags = WholeNumber(object["flags"]);
+        if (!entry.isObject() || !UnknownKey(object, {"motor", "flags"}).isEmpty() || !motor || !flags ||
+            *motor > UINT32_MAX)
+            return XaxpFail(where, "a PTZ capability must be {\"motor\": a 32-bit whole number, \"flags\": a "
+                                   "whole number}",
+                            error);
+        xaxp.ptzCapabilities.emplace_back(static_cast<uint32_t>(*motor), *flags);
+    }
+    return true;
+}
+
 bool ReadXaxp(const QJsonObject& session, const std::string& where, CannedXaxp& xaxp, std::string& error)
 {
     const QString unknown = UnknownKey(session, {"kind", "host", "port", "fail", "presets", "setPresetByIndex",
-                                                 "patrol", "loginState"});
+                                                 "patrol", "loginState", "server", "deviceGroups",
+                                                 "channelNumbers", "ptzCapabilities"});
     if (!unknown.isEmpty()) {
         error = where + ": unknown key " + Quoted(unknown);
         return false;
@@ -750,6 +876,8 @@ bool ReadXaxp(const QJsonObject& session, const std::string& where, CannedXaxp& 
         }
         xaxp.loginState = *state;
     }
+    if (!ReadXaxpTree(session, where, xaxp, error))
+        return false;
     return !session.contains("patrol") || ReadXaxpPatrols(session["patrol"], where, xaxp, error);
 }
 

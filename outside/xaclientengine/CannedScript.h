@@ -79,6 +79,21 @@
 // "count" (the header's patrol count, or a patrol's preset count) written as
 // given, so a record may claim more than it holds. "loginState" (default 0)
 // is what the server's login query answers: 0 logged in, 1 refused.
+//
+// The same session answers the server queries:
+//
+//      "server": {"name": "Hall", "version": "2.1", "alias": "Lobby", "useAlias": true},
+//      "deviceGroups": [[{"id": 7, "name": "Gate",
+//                         "channels": [{"id": 70, "name": "gate cam",
+//                                       "streams": [{"type": 0, "bitrate": "4M", "resolution": "1920x1080",
+//                                                    "description": "main", "quality": "high"}]}],
+//                         "ptz": [3]}]],
+//      "channelNumbers": [[{"channel": 70, "number": 2}]],
+//      "ptzCapabilities": [{"motor": 3, "flags": 16404}]
+//
+// "fail" may also name "GetServerInfo", "GetDeviceGroups",
+// "GetChannelNumberGroups", "GetStreams" and "GetPtzCapability"; a motor
+// without capabilities answers false. Texts are at most 256 characters.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,6 +102,7 @@
 
 #include <QJsonObject>
 
+#include "agent/api/ClientEngine.h"
 #include "agent/api/ConnectSessionInfo.h"
 
 namespace xaengine {
@@ -171,8 +187,30 @@ struct CannedXaxpPatrol {
     int32_t count = 0;
 };
 
+struct CannedXaxpStream {
+    int32_t type = 0;
+    std::wstring bitrate, resolution, description, quality;
+};
+
+struct CannedXaxpChannel {
+    uint64_t id = 0;
+    std::wstring name;
+    std::vector<CannedXaxpStream> streams;
+};
+
+struct CannedXaxpDevice {
+    uint64_t id = 0;
+    std::wstring name;
+    std::vector<CannedXaxpChannel> channels;
+    std::vector<uint64_t> ptz;
+};
+
 struct CannedXaxp {
     std::vector<std::string> failing;
+    SXaxpServerInfo serverInfo;
+    std::vector<std::vector<CannedXaxpDevice>> deviceGroups;
+    std::vector<std::vector<SXaxpChannelNumber>> channelNumberGroups;
+    std::vector<std::pair<uint32_t, uint64_t>> ptzCapabilities; // motor id, flags
     std::vector<std::pair<int32_t, std::wstring>> presets;
     bool setPresetByIndex = false;
     bool doingPatrol = false;

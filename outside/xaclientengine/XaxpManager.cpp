@@ -40,7 +40,7 @@ IXaxpServer* XaxpManager::CreateServer(const std::string& hostAddress, int port,
     const bool found = FindCannedXaxp(hostAddress, port, canned, error);
     if (!found)
         qWarning("xaclientengine: Xaxp server without answers: %s", error.c_str());
-    return new XaxpServer(std::move(canned), found);
+    return new XaxpServer(canned, found);
 }
 
 bool XaxpPtzControl::Answer(const char* name) const
@@ -130,6 +130,98 @@ bool XaxpPtzControl::StopPatrol(int channel)
 {
     Journal("StopPatrol", channel, {});
     return Answer("StopPatrol");
+}
+
+bool XaxpQuery::Answer(const char* name) const
+{
+    return m_found && std::find(m_canned.failing.begin(), m_canned.failing.end(), name) == m_canned.failing.end();
+}
+
+namespace {
+
+void JournalQuery(const char* operation, std::initializer_list<int32_t> arguments)
+{
+    const std::vector<int32_t> values(arguments);
+    xastandin::CJournalEntry entry(std::string("XaxpQuery::") + operation, 0);
+    entry.Record(values.data(), values.size() * sizeof(int32_t));
+    entry.Write();
+}
+
+} // namespace
+
+bool XaxpQuery::GetServerInfo(SXaxpServerInfo* info)
+{
+    JournalQuery("GetServerInfo", {});
+    if (!Answer("GetServerInfo") || info == nullptr)
+        return false;
+    *info = m_canned.serverInfo;
+    return true;
+}
+
+void XaxpQuery::SetQueryParameter(int value)
+{
+    JournalQuery("SetQueryParameter", {value});
+}
+
+bool XaxpQuery::GetStreams(const SXaxpChannel& channel, std::vector<SXaxpStream>& streams)
+{
+    JournalQuery("GetStreams", {static_cast<int32_t>(channel.id)});
+    streams.clear();
+    if (!Answer("GetStreams"))
+        return false;
+    for (const auto& group : m_canned.deviceGroups)
+        for (const auto& device : group)
+            for (const auto& canned : device.channels)
+                if (canned.id == channel.id) {
+                    for (const auto& stream : canned.streams)
+                        streams.push_back(
+                            {stream.type, stream.bitrate, stream.resolution, stream.description, stream.quality});
+                    return true;
+                }
+    return true;
+}
+
+bool XaxpQuery::GetDeviceGroups(std::vector<SXaxpDeviceGroup>& groups)
+{
+    JournalQuery("GetDeviceGroups", {});
+    groups.clear();
+    if (!Answer("GetDeviceGroups"))
+        return false;
+    for (const auto& canned : m_canned.deviceGroups) {
+        SXaxpDeviceGroup group;
+        for (const auto& device : canned) {
+            SXaxpDevice record{device.id, device.name, {}, device.ptz};
+            for (const auto& channel : device.channels)
+                record.channels.push_back({channel.id, channel.name});
+            group.devices.push_back(std::move(record));
+        }
+        groups.push_back(std::move(group));
+    }
+    return true;
+}
+
+bool XaxpQuery::GetChannelNumberGroups(std::vector<SXaxpChannelNumberGroup>& groups)
+{
+    JournalQuery("GetChannelNumberGroups", {});
+    groups.clear();
+    if (!Answer("GetChannelNumberGroups"))
+        return false;
+    for (const auto& records : m_canned.channelNumberGroups)
+        groups.push_back({records});
+    return true;
+}
+
+bool XaxpQuery::GetPtzCapability(uint32_t motorId, uint64_t* flags)
+{
+    JournalQuery("GetPtzCapability", {static_cast<int32_t>(motorId)});
+    if (!Answer("GetPtzCapability") || flags == nullptr)
+        return false;
+    for (const auto& [motor, value] : m_canned.ptzCapabilities)
+        if (motor == motorId) {
+            *flags = value;
+            return true;
+        }
+    return false;
 }
 
 } // namespace xaengine

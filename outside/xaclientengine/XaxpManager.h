@@ -47,18 +47,42 @@ private:
     int m_state;
 };
 
+// The queries answer from the same session: server info, device groups,
+// channel numbers, streams and PTZ capabilities; each call is journalled
+// ("XaxpQuery::<operation>" with its 32-bit arguments).
+class XaxpQuery final : public IXaxpQuery {
+public:
+    XaxpQuery(CannedXaxp canned, bool found) : m_canned(std::move(canned)), m_found(found) {}
+    ~XaxpQuery() override = default;
+
+    bool GetServerInfo(SXaxpServerInfo* info) override;
+    void SetQueryParameter(int value) override;
+    bool GetStreams(const SXaxpChannel& channel, std::vector<SXaxpStream>& streams) override;
+    bool GetDeviceGroups(std::vector<SXaxpDeviceGroup>& groups) override;
+    bool GetChannelNumberGroups(std::vector<SXaxpChannelNumberGroup>& groups) override;
+    bool GetPtzCapability(uint32_t motorId, uint64_t* flags) override;
+
+private:
+    bool Answer(const char* name) const;
+
+    CannedXaxp m_canned;
+    bool m_found = false;
+};
+
 class XaxpServer final : public IXaxpServer {
 public:
-    XaxpServer(CannedXaxp canned, bool found)
-        : m_login(found ? canned.loginState : 2), m_control(std::move(canned), found)
+    XaxpServer(const CannedXaxp& canned, bool found)
+        : m_login(found ? canned.loginState : 2), m_control(canned, found), m_query(canned, found)
     {
     }
     IXaxpPtzControl* GetPtzControl() override { return &m_control; }
     IXaxpLoginQuery* GetLoginQuery() override { return &m_login; }
+    IXaxpQuery* GetQuery() override { return &m_query; }
 
 private:
     XaxpLoginQuery m_login;
     XaxpPtzControl m_control;
+    XaxpQuery m_query;
 };
 
 class XaxpManager final : public IXaxpManager {

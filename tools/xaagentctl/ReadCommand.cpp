@@ -12,11 +12,14 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "agent/servers/DeviceManagerOperations.h"
 #include "agent/servers/ManagementServerAgentOneX.h"
+#include "agent/servers/ManagementServerAgentJQD.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
+#include "agent/servers/ManagementServerAgentXaxp.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
@@ -24,12 +27,14 @@
 namespace {
 
 const char* const kReadUsage =
-    "usage: xaagentctl read --kind 0|1|4 --address H --port P --user U [--password W] [--session N]\n"
+    "usage: xaagentctl read --kind 0|1|3|4|5 --address H --port P --user U [--password W] [--session N]\n"
     "                       --step C[,C...] [--id X] [--ids a,b] [--text-a A --text-b B --session-key K]\n"
     "       (password also from XAAGENTCTL_PASSWORD; kind 4: text B defaults to the user, text A to the\n"
     "        password, and without --id each step reads for the recording server id the agent knows then;\n"
     "        kind 1: steps 1, 2, 3 and 6, and 19 with --id, read with --id and --ids, every other step\n"
-    "        reads without them; kind 0 likewise with steps 1 and 2, and 19 with --id)\n";
+    "        reads without them; kind 0 likewise with steps 1 and 2, and 19 with --id; kind 3 as kind 1\n"
+    "        for the JQD edition; kind 5 (through the streaming engine): step 1 the server list, step 2\n"
+    "        the device tree of --id or of the recording entry)\n";
 
 int ReadUsage(const std::string& problem)
 {
@@ -266,9 +271,11 @@ int RunRead(const std::vector<std::string>& args)
         return ReadUsage(problem);
     if (!options.count("--kind"))
         return ReadUsage("read needs --kind");
-    const bool twoX = options["--kind"] == "1";
+    const bool jqd = options["--kind"] == "3";
+    const bool twoX = options["--kind"] == "1" || jqd;
     const bool oneX = options["--kind"] == "0";
-    if (options["--kind"] != "4" && !twoX && !oneX)
+    const bool xaxp = options["--kind"] == "5";
+    if (options["--kind"] != "4" && !twoX && !oneX && !xaxp)
         return ReadUsage("kind " + options["--kind"] + " is not built yet");
     if (options["--address"].empty())
         return ReadUsage("read needs --address");
@@ -295,7 +302,9 @@ int RunRead(const std::vector<std::string>& args)
     CPrintingDeviceManager manager;
     bool allOk = true;
     if (twoX) {
-        CManagementServerAgentTwoX agent(&manager);
+        std::unique_ptr<CManagementServerAgentTwoX> made(jqd ? new CManagementServerAgentJQD(&manager)
+                                                             : new CManagementServerAgentTwoX(&manager));
+        CManagementServerAgentTwoX& agent = *made;
         PrintSignals(agent);
         agent.SetConnection(options["--address"], int(port), 0, 0);
         agent.SetAccount(options["--user"], password);
@@ -320,6 +329,21 @@ int RunRead(const std::vector<std::string>& args)
             const int code = int(step);
             const bool withIds = code == 1 || code == 2 || (code == 19 && hasId);
             const int result = withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code);
+            PrintLine({{"result", result}});
+            allOk = allOk && result == 1000;
+        }
+        return allOk ? kExitOk : kExitFailed;
+    }
+
+    if (xaxp) {
+        CManagementServerAgentXaxp agent(&manager);
+        PrintSignals(agent);
+        agent.SetConnection(options["--address"], int(port), 0, 0);
+        agent.SetAccount(options["--user"], password);
+        agent.SetSessionKey(options["--session-key"]);
+        password.assign(password.size(), '\0');
+        for (quint64 step : steps) {
+            const int result = agent.RequestRemoteInfo({int(step), ids, hasId ? id : agent.GetRecordingServiceId()});
             PrintLine({{"result", result}});
             allOk = allOk && result == 1000;
         }

@@ -408,11 +408,11 @@ TEST(ManagementServerAgentXaProtocol, XaAgentCtlReadPrintsWhatReachedTheDeviceMa
 
     // Bad input is a usage error.
     const std::vector<std::vector<std::string>> usage = {
-        {"--step", "1", "--kind", "3"}, {"--step", "x"}, {"--step", "1,"}, {"--step", "1", "--id", "-1"},
+        {"--step", "1", "--kind", "2"}, {"--step", "x"}, {"--step", "1,"}, {"--step", "1", "--id", "-1"},
         {"--step", "1", "--ids", "1,,2"}, {}};
     for (const auto& tail : usage)
         EXPECT_EQ(read(tail).status, 64) << (tail.empty() ? "no step" : tail.back());
-    EXPECT_EQ(xatest::RunAgentCtl(XA_AGENTCTL, {"read", "--kind", "3", "--address", kHost, "--port", "80", "--user",
+    EXPECT_EQ(xatest::RunAgentCtl(XA_AGENTCTL, {"read", "--kind", "2", "--address", kHost, "--port", "80", "--user",
                                                 "u", "--step", "1"})
                   .status,
               64);

@@ -40,6 +40,9 @@ struct FakeManagementCall {
     std::vector<FakeAttachment> attachments;
     std::optional<unsigned> sessionId;  // when the request carries one
     std::optional<unsigned> commitId;
+    // The request's HTTP Connection header ("close", "keep-alive"; "" when
+    // none came).
+    std::string connectionHeader;
 };
 
 class FakeManagementServer {
