@@ -12,13 +12,10 @@
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgent.h"
+#include "agent/servers/MetadataServerAgent.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 #include "agent/servers/ServerListItem.h"
 
-#if __has_include("agent/servers/MetadataServerAgent.h")
-#include "agent/servers/MetadataServerAgent.h"
-#define XA_TEST_HAS_METADATA_SERVER 1
-#endif
 
 namespace xatest {
 
@@ -46,18 +43,7 @@ private:
     int m_serverKind;
 };
 
-// The metadata server agent where the build has it, else a stand-in with
-// what the device manager asks of one.
-#ifdef XA_TEST_HAS_METADATA_SERVER
 using TestMetadataServer = CMetadataServerAgent;
-#else
-class TestMetadataServer : public CServerAgent, public IMetadataServerAgent {
-public:
-    ~TestMetadataServer() override { StopAgentThread(); }
-    void RefreshServerBasicStatus() override {}
-    bool HasPluginInfo(const std::string&) const override { return false; }
-};
-#endif
 
 // A metadata server whose plug-in table (kind -> information) is `plugins`.
 class PluginMetadataServerAgent : public TestMetadataServer {

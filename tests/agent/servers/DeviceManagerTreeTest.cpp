@@ -16,14 +16,11 @@
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/DeviceUnitAgent.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
+#include "agent/servers/MetadataServerAgent.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 #include "tests/agent/servers/DeviceManagerTestAgents.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/rest/RestPeer.h"
-
-#if __has_include("agent/servers/MetadataServerAgent.h")
-#include "agent/servers/MetadataServerAgent.h"
-#endif
 
 namespace {
 
@@ -599,18 +596,15 @@ TEST(DeviceManagerTree, RestManagementAgentBuildsTheTreeFromItsPeer)
 }
 
 // The metadata and analytics server agents are made by the device manager
-// itself where the build has their classes; without them nothing is made and
-// a line says so.
+// itself.
 TEST(DeviceManagerTree, MetadataAndAnalyticsVariantsOfTheBuild)
 {
-    xatest::ProgressCapture output;
     CDeviceManager manager;
     manager.selectManagementAgent(CDeviceManager::kManagementXaProtocol);
     LogIn(dynamic_cast<CManagementServerAgent*>(manager.GetManagementServerAgent()));
     SServerListItem analytics = ServerEntry(kEntityIVSServer, 40, "Analytics", "10.0.0.40", 9200);
     analytics.attachedServerId = 30;
     manager.UpdateServers({ServerEntry(kEntityMetadataServer, 30, "Meta", "10.0.0.30", 9100), analytics});
-#if __has_include("agent/servers/MetadataServerAgent.h") && __has_include("agent/servers/IVSServerAgent.h")
     auto* metadata = dynamic_cast<CMetadataServerAgent*>(manager.GetServerAgent(30));
     ASSERT_NE(metadata, nullptr);
     EXPECT_EQ(manager.GetMetadataServerAgent(30), static_cast<IMetadataServerAgent*>(metadata));
@@ -625,12 +619,4 @@ TEST(DeviceManagerTree, MetadataAndAnalyticsVariantsOfTheBuild)
     ASSERT_NE(manager.GetDeviceUnitAgent(30, 31), nullptr);
     EXPECT_EQ(manager.GetDeviceUnitAgent(30, 31)->GetUnitTextB(), "info of p1");
     EXPECT_EQ(manager.GetDeviceUnitAgent(30, 32), nullptr);
-#else
-    EXPECT_EQ(manager.GetServerAgent(30), nullptr);
-    EXPECT_EQ(manager.GetServerAgent(40), nullptr);
-    EXPECT_NE(output.Text().find("Device manager: no metadata server agent for server kind 4 in this build.\n"),
-              std::string::npos);
-    EXPECT_NE(output.Text().find("Device manager: no analytics server agent for server kind 4 in this build.\n"),
-              std::string::npos);
-#endif
 }

@@ -147,7 +147,7 @@ protected:
     {
         const std::string endpoint = server.Endpoint();
         a.SetConnection("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)), 1, 1);
-        a.SetCredentials("admin", "pw");
+        a.SetAccount("admin", "pw");
         a.SetSessionId(7);
         a.SetDeviceId(1);
     }
@@ -170,7 +170,8 @@ TEST_F(TwoXReads, CodesThatReadNothingAnswer1000AndSendNothing)
 {
     manager.calls.clear();
     Signals remote(agent, &IServerAgent::RemotelyGotData);
-    for (int code : {0, 1, 2, 3, 6, 16, 17, 35, -1}) {
+    // (16 and 17 are the e-map image agent's reads.)
+    for (int code : {0, 1, 2, 3, 6, 35, -1}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(agent.GetRemoteInfo(code), 1000);
     }

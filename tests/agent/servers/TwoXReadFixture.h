@@ -49,7 +49,7 @@ protected:
         server.AcceptSession(7);
         const std::string endpoint = server.Endpoint();
         agent.SetConnection("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)), 1, 1);
-        agent.SetCredentials("admin", "pw");
+        agent.SetAccount("admin", "pw");
         agent.SetSessionId(7);
         agent.SetDeviceId(1);
         manager.calls.clear();

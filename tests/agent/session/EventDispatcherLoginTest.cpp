@@ -394,9 +394,13 @@ TEST_F(DispatcherLogin, QueuedSecondLoginIsPurgedAndGivenTypesAreNotProbed)
         CEventDispatcher dispatcher(nullptr);
         Recorder recorder(dispatcher);
         const size_t calls = server.Calls().size();
+        // A given type (3, the JQD edition) logs in without a probe: no
+        // beginCommit reaches the server.
         LogIn(dispatcher, port, 3);
-        ASSERT_TRUE(recorder.WaitFor("ErrorOccurred " + std::to_string(kFailed)));
-        EXPECT_EQ(server.Calls().size(), calls);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
+        const auto all = server.Calls();
+        for (size_t i = calls; i < all.size(); ++i)
+            EXPECT_NE(all[i].operation, "beginCommit") << i;
     }
     ScriptSession()("127.0.0.1", port, nullptr);
 }

@@ -20,7 +20,7 @@ public:
     void ConnectTo(const std::string& endpoint, quint64 serverId = 1)
     {
         SetConnection("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)), serverId, serverId);
-        SetCredentials("admin", "pw");
+        SetAccount("admin", "pw");
         SetSessionId(7);
         SetDeviceId(serverId);
     }
