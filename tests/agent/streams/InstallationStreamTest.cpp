@@ -1,12 +1,15 @@
 // One installation end to end: a 2.x management server (the scripted SOAP
 // fake) names a recording server that is a fake_recording_server (recording
 // SOAP service and XASP media on one port) with one unit of two cameras, an
-// input, an output and a PTZ head. The device manager's own 2.x management
-// agent reads both lists, the device manager builds the tree, and a camera it
-// hands out streams from the server its agents call: every picture equals
-// ffmpeg's framemd5 of the source.
+// input, an output and a PTZ head. A session (the event dispatcher) logs in,
+// its device manager's 2.x management agent reads both lists, the device
+// manager builds the tree, and a camera it hands out streams from the server
+// its agents call: every picture equals ffmpeg's framemd5 of the source.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,15 +18,18 @@
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/DIOAgent.h"
 #include "agent/devices/PTZAgent.h"
+#include "agent/core/ClientEngineLibrary.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgentTwoX.h"
 #include "agent/servers/RecordingServerAgentTwoX.h"
+#include "agent/session/EventDispatcher.h"
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/streams/StreamReceiver.h"
 #include "tests/agent/support/EngineMedia.h"
 #include "tests/peers/recording/RecordingPeer.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 namespace ms = XavoVorunManagementService;
@@ -115,16 +121,27 @@ TEST(Installation, TheDeviceManagersCameraStreamsFromTheRecordingServerItsListsN
     management.Fake().SetReply("getServerList", lists.servers);
     management.Fake().SetReply("getDeviceList", lists.devices);
 
-    CDeviceManager manager;
-    manager.selectManagementAgent(CDeviceManager::kManagementTwoX);
+    // The engine's session with the management server logs in with session 7.
+    using ScriptFunction = void (*)(const char*, int, const char*);
+    auto script = reinterpret_cast<ScriptFunction>(dlsym(GetClientEngineLibrary(), "xaengineScriptEventSession"));
+    ASSERT_NE(script, nullptr);
+    const int managementPort = PortOf(management.Endpoint());
+    script("127.0.0.2", managementPort,
+           "{\"login\": 268439552, \"properties\": {\"0x10001\": 7, \"0x10002\": \"3.2.0.2\"}}");
+
+    CEventDispatcher dispatcher(nullptr);
+    std::atomic<bool> loggedIn{false};
+    QObject::connect(&dispatcher, &IEventDispatcher::LoggedIn, &dispatcher,
+                     [&](std::string, int) { loggedIn = true; }, Qt::DirectConnection);
+    dispatcher.LogIn("127.0.0.2", managementPort, "admin", "admin", SClientIdentity{}, 1, "", "", false, "", true, 0);
+    ASSERT_TRUE(WaitUntil([&] { return loggedIn.load(); }, 30000));
+    CDeviceManager& manager = *dispatcher.GetCDeviceManager();
     auto* agent = dynamic_cast<CManagementServerAgentTwoX*>(manager.GetManagementServerAgent());
     ASSERT_NE(agent, nullptr);
-    agent->SetConnection("127.0.0.2", PortOf(management.Endpoint()), kManagementId, kManagementId);
-    agent->SetCredentials("admin", "admin");
-    agent->SetSessionId(7);
-    agent->SetDeviceId(kManagementId);
+    EXPECT_EQ(agent->GetSessionId(), 7u);
 
-    ASSERT_EQ(agent->RequestRemoteInfo({1, {}, 0}), 1000);
+    // The login's steps read the server list; the device list of the
+    // recording server is read as the session's later steps do.
     auto* server = dynamic_cast<CRecordingServerAgentTwoX*>(manager.GetRecordingServerAgent(kRecordingId));
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(server->GetHostAddress(), "127.0.0.1");
@@ -166,4 +183,6 @@ TEST(Installation, TheDeviceManagersCameraStreamsFromTheRecordingServerItsListsN
     receiver.gone = true;
     client->UnregisterReceiver(&receiver, true);
     logins.Stop();
+    dispatcher.LogOut("127.0.0.2", managementPort);
+    script("127.0.0.2", managementPort, nullptr);
 }
