@@ -62,7 +62,7 @@ class ILocalPlaybackController;
 
 // One stretch of a device's (or with device id 0 a server's) time during
 // which one server served it: the failover resolver's answer.
-struct SFailoverPiece {
+struct SFailoverSegment {
     quint64 serverId = 0;
     quint64 servingServerId = 0;
     quint64 deviceId = 0;
@@ -71,7 +71,7 @@ struct SFailoverPiece {
 };
 
 // Fills `pieces` in time order for (server id, device id, start, end).
-using FailoverResolver = void (*)(std::vector<SFailoverPiece>& pieces, quint64 serverId, quint64 deviceId,
+using FailoverResolver = void (*)(std::vector<SFailoverSegment>& pieces, quint64 serverId, quint64 deviceId,
                                   quint64 start, quint64 end, void* context);
 // The recorded periods of one device and day that the local path merged.
 using LocalRecordingLogCallback = void (*)(quint64 serverId, quint64 deviceId, const QDate& day,
@@ -401,7 +401,7 @@ private:
     // Log requests waiting for server answers, per day: request server id ->
     // its pieces with their done flags.
     struct SCollectedPiece {
-        SFailoverPiece piece;
+        SFailoverSegment piece;
         bool done = false;
     };
     using CollectMap = std::map<QDate, std::map<quint64, std::vector<SCollectedPiece> > >;

@@ -37,9 +37,9 @@ std::vector<SRefreshQuery> PlanRefresh(const DeviceKeyList& devices, const QDate
     for (const QPair<qulonglong, qulonglong>& device : devices)
         byServer[device.first].append(SDeviceIDItem{device.first, device.second});
     for (const auto& [serverId, group] : byServer) {
-        std::vector<SFailoverPiece> pieces;
+        std::vector<SFailoverSegment> pieces;
         resolver(pieces, serverId, 0, static_cast<quint64>(start), static_cast<quint64>(end), context);
-        for (const SFailoverPiece& piece : pieces)
+        for (const SFailoverSegment& piece : pieces)
             queries.push_back({piece.servingServerId, group, static_cast<time64_t>(piece.start),
                                static_cast<time64_t>(piece.end)});
     }

@@ -449,7 +449,7 @@ void CEventDispatcherCentre::FailoverPeriodCallback(quint64 serverId, quint64 de
         centre->failoverDetector.AddFailoverPeriod(serverId, deviceId, day, logs);
 }
 
-void CEventDispatcherCentre::FailoverResolver(std::vector<SFailoverPiece>& pieces, quint64 recordingServerId,
+void CEventDispatcherCentre::FailoverResolver(std::vector<SFailoverSegment>& pieces, quint64 recordingServerId,
                                               quint64 deviceId, quint64 start, quint64 end, void* context)
 {
     pieces.clear();

@@ -26,7 +26,7 @@
 #include "agent/failover/DetectorPacer.h"
 #include "agent/failover/FailoverDetector.h"
 #include "agent/failover/SwitchStreamDetector.h"
-#include "agent/session/FailoverPieces.h"
+#include "agent/session/FailoverSegments.h"
 
 class CEventDispatcher;
 
@@ -107,7 +107,7 @@ public:
     static void FailoverServerListCallback(const XavoVorunManagementService::FailoverLogList& list, void* context);
     static void FailoverPeriodCallback(quint64 serverId, quint64 deviceId, const QDate& day,
                                        const QList<SRecordingLogEntry>& logs, void* context);
-    static void FailoverResolver(std::vector<SFailoverPiece>& pieces, quint64 recordingServerId, quint64 deviceId,
+    static void FailoverResolver(std::vector<SFailoverSegment>& pieces, quint64 recordingServerId, quint64 deviceId,
                                  quint64 start, quint64 end, void* context);
     static void SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId, quint64 deviceId,
                                      time64_t start, time64_t end, void* context);

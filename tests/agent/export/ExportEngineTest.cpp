@@ -115,7 +115,7 @@ std::string Probe(const std::string& file)
 
 } // namespace
 
-TEST(ExportEngine, AFailoverPieceComesFromTheFailoverServerIntoItsOwnFile)
+TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
 {
     const XaspTestMedia& h264 = SharedTestMedia("h264");
     const XaspTestMedia& mjpeg = SharedTestMedia("mjpeg");

@@ -26,7 +26,7 @@ struct ResolverLog {
     std::mutex mutex;
     std::vector<std::string> calls;
 
-    static void Resolve(std::vector<SFailoverPiece>& pieces, quint64 serverId, quint64 deviceId, quint64 start,
+    static void Resolve(std::vector<SFailoverSegment>& pieces, quint64 serverId, quint64 deviceId, quint64 start,
                         quint64 end, void* context)
     {
         auto* self = static_cast<ResolverLog*>(context);

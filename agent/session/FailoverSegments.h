@@ -1,6 +1,6 @@
 #pragma once
 // How the event dispatcher centre answers "who served this time range": a
-// device's range split into pieces by the periods one of the detectors keeps,
+// device's range split into segments by the periods one of the detectors keeps,
 // and the suspend counter the dispatchers feed while they read failover
 // logs.
 #include <QMutex>
@@ -15,24 +15,24 @@ class CFailoverDetector;
 class CSwitchStreamDetector;
 
 // [start, end] split at the starts and ends of `periods` (ascending start
-// order, clipped to the range as the detectors' queries answer them). Pieces
+// order, clipped to the range as the detectors' queries answer them). Segments
 // alternate between "inside a period" and "outside"; a range starting inside
-// the first period begins with an inside piece. Empty pieces are left out
+// the first period begins with an inside segment. Empty segments are left out
 // but still count in the alternation, so touching periods stay paired.
 // The recording server serves outside the periods, the failover server of
-// the period inside. A range with start after end has no pieces.
-std::vector<SFailoverPiece> SplitByFailoverPeriods(const std::vector<SFailoverPeriod>& periods,
+// the period inside. A range with start after end has no segments.
+std::vector<SFailoverSegment> SplitByFailoverPeriods(const std::vector<SFailoverPeriod>& periods,
                                                    quint64 recordingServerId, quint64 deviceId, time64_t start,
                                                    time64_t end);
-// The same split over switch stretches: every piece names the server and,
+// The same split over switch stretches: every segment names the server and,
 // in `sourceServerId`, the device; `deviceId` holds the recording-log kind of
-// the first stretch for pieces inside a stretch, 0 outside.
+// the first stretch for segments inside a stretch, 0 outside.
 std::vector<SFailoverPeriod> SplitBySwitchPeriods(const std::vector<SFailoverPeriod>& periods, quint64 serverId,
                                                   quint64 deviceId, time64_t start, time64_t end);
 
 // The two resolvers as the device manager and the export controller take
 // them, over the detector's own periods.
-std::vector<SFailoverPiece> ResolveFailover(CFailoverDetector& detector, quint64 recordingServerId,
+std::vector<SFailoverSegment> ResolveFailover(CFailoverDetector& detector, quint64 recordingServerId,
                                             quint64 deviceId, time64_t start, time64_t end);
 std::vector<SFailoverPeriod> ResolveSwitchStream(CSwitchStreamDetector& detector, quint64 serverId,
                                                  quint64 deviceId, time64_t start, time64_t end);

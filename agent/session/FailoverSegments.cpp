@@ -1,4 +1,4 @@
-#include "agent/session/FailoverPieces.h"
+#include "agent/session/FailoverSegments.h"
 
 #include <QMutexLocker>
 
@@ -27,13 +27,13 @@ bool StartsInside(const std::vector<SFailoverPeriod>& periods, time64_t start)
 
 } // namespace
 
-std::vector<SFailoverPiece> SplitByFailoverPeriods(const std::vector<SFailoverPeriod>& periods,
+std::vector<SFailoverSegment> SplitByFailoverPeriods(const std::vector<SFailoverPeriod>& periods,
                                                    quint64 recordingServerId, quint64 deviceId, time64_t start,
                                                    time64_t end)
 {
-    std::vector<SFailoverPiece> pieces;
+    std::vector<SFailoverSegment> segments;
     if (start > end)
-        return pieces;
+        return segments;
     const std::vector<time64_t> boundaries = Boundaries(periods, start, end);
     bool inside = StartsInside(periods, start);
     size_t k = 0;
@@ -42,34 +42,34 @@ std::vector<SFailoverPiece> SplitByFailoverPeriods(const std::vector<SFailoverPe
             // Periods that overlap (which the detector does not keep) could
             // run the index past the list: the recording server serves then.
             const quint64 serving = inside && k < periods.size() ? periods[k].serverId : recordingServerId;
-            pieces.push_back({recordingServerId, serving, deviceId, static_cast<quint64>(boundaries[i]),
+            segments.push_back({recordingServerId, serving, deviceId, static_cast<quint64>(boundaries[i]),
                               static_cast<quint64>(boundaries[i + 1])});
         }
         if (inside)
             ++k;
         inside = !inside;
     }
-    return pieces;
+    return segments;
 }
 
 std::vector<SFailoverPeriod> SplitBySwitchPeriods(const std::vector<SFailoverPeriod>& periods, quint64 serverId,
                                                   quint64 deviceId, time64_t start, time64_t end)
 {
-    std::vector<SFailoverPeriod> pieces;
+    std::vector<SFailoverPeriod> segments;
     if (start > end)
-        return pieces;
+        return segments;
     const std::vector<time64_t> boundaries = Boundaries(periods, start, end);
     bool inside = StartsInside(periods, start);
     for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
         if (boundaries[i] != boundaries[i + 1])
-            pieces.push_back({serverId, deviceId, inside ? periods.front().deviceId : 0, boundaries[i],
+            segments.push_back({serverId, deviceId, inside ? periods.front().deviceId : 0, boundaries[i],
                               boundaries[i + 1]});
         inside = !inside;
     }
-    return pieces;
+    return segments;
 }
 
-std::vector<SFailoverPiece> ResolveFailover(CFailoverDetector& detector, quint64 recordingServerId,
+std::vector<SFailoverSegment> ResolveFailover(CFailoverDetector& detector, quint64 recordingServerId,
                                             quint64 deviceId, time64_t start, time64_t end)
 {
     return SplitByFailoverPeriods(detector.GetFailoverPeriods(recordingServerId, start, end), recordingServerId,

@@ -2,7 +2,7 @@
 // the failover detector's periods and by the stream switch detector's
 // stretches, both fed as the dispatchers feed them; and the suspend counter
 // two dispatchers share.
-#include "agent/session/FailoverPieces.h"
+#include "agent/session/FailoverSegments.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +41,12 @@ XavoVorunManagementService::FailoverLogItem LogOf(
     return item;
 }
 
-SFailoverPiece Piece(quint64 serving, time64_t start, time64_t end)
+SFailoverSegment Segment(quint64 serving, time64_t start, time64_t end)
 {
     return {kRecording, serving, kDevice, static_cast<quint64>(start), static_cast<quint64>(end)};
 }
 
-bool SamePieces(const std::vector<SFailoverPiece>& a, const std::vector<SFailoverPiece>& b)
+bool SameSegments(const std::vector<SFailoverSegment>& a, const std::vector<SFailoverSegment>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -57,10 +57,10 @@ bool SamePieces(const std::vector<SFailoverPiece>& a, const std::vector<SFailove
     return true;
 }
 
-std::string Describe(const std::vector<SFailoverPiece>& pieces)
+std::string Describe(const std::vector<SFailoverSegment>& segments)
 {
     std::ostringstream text;
-    for (const SFailoverPiece& p : pieces)
+    for (const SFailoverSegment& p : segments)
         text << "{" << p.servingServerId << " " << (static_cast<time64_t>(p.start) - kNoon) / kSecond << ".."
              << (static_cast<time64_t>(p.end) - kNoon) / kSecond << "} ";
     return text.str();
@@ -81,42 +81,42 @@ TEST(FailoverResolver, SplitsARangeByTheServerThatRecordedIt)
         Periods periods;
         time64_t start;
         time64_t end;
-        std::vector<SFailoverPiece> pieces;
+        std::vector<SFailoverSegment> segments;
     };
     const Case cases[] = {
-        {"no period: one piece", {}, t, t + 600 * s, {Piece(kRecording, t, t + 600 * s)}},
+        {"no period: one segment", {}, t, t + 600 * s, {Segment(kRecording, t, t + 600 * s)}},
         {"one period inside: three",
          {{99, {t + 100 * s, t + 200 * s}}},
          t,
          t + 600 * s,
-         {Piece(kRecording, t, t + 100 * s), Piece(99, t + 100 * s, t + 200 * s),
-          Piece(kRecording, t + 200 * s, t + 600 * s)}},
+         {Segment(kRecording, t, t + 100 * s), Segment(99, t + 100 * s, t + 200 * s),
+          Segment(kRecording, t + 200 * s, t + 600 * s)}},
         {"an open period: to the end",
          {{99, {t + 100 * s, 0}}},
          t,
          t + 600 * s,
-         {Piece(kRecording, t, t + 100 * s), Piece(99, t + 100 * s, t + 600 * s)}},
+         {Segment(kRecording, t, t + 100 * s), Segment(99, t + 100 * s, t + 600 * s)}},
         {"the range starts inside a period",
          {{99, {t - 100 * s, t + 50 * s}}},
          t,
          t + 600 * s,
-         {Piece(99, t, t + 50 * s), Piece(kRecording, t + 50 * s, t + 600 * s)}},
+         {Segment(99, t, t + 50 * s), Segment(kRecording, t + 50 * s, t + 600 * s)}},
         {"two failover servers",
          {{98, {t + 100 * s, t + 200 * s}}, {99, {t + 300 * s, t + 400 * s}}},
          t,
          t + 600 * s,
-         {Piece(kRecording, t, t + 100 * s), Piece(98, t + 100 * s, t + 200 * s),
-          Piece(kRecording, t + 200 * s, t + 300 * s), Piece(99, t + 300 * s, t + 400 * s),
-          Piece(kRecording, t + 400 * s, t + 600 * s)}},
+         {Segment(kRecording, t, t + 100 * s), Segment(98, t + 100 * s, t + 200 * s),
+          Segment(kRecording, t + 200 * s, t + 300 * s), Segment(99, t + 300 * s, t + 400 * s),
+          Segment(kRecording, t + 400 * s, t + 600 * s)}},
         {"a period outside the range", {{99, {t + 700 * s, t + 800 * s}}}, t, t + 600 * s,
-         {Piece(kRecording, t, t + 600 * s)}},
+         {Segment(kRecording, t, t + 600 * s)}},
         {"start after end: nothing", {{99, {t + 100 * s, t + 200 * s}}}, t + 600 * s, t, {}},
     };
     for (const Case& c : cases) {
         SteppedFailover stepped;
         stepped.detector.SetFailoverServers({LogOf(kRecording, c.periods)});
-        const std::vector<SFailoverPiece> pieces = ResolveFailover(stepped.detector, kRecording, kDevice, c.start, c.end);
-        EXPECT_TRUE(SamePieces(pieces, c.pieces)) << c.name << ": " << Describe(pieces);
+        const std::vector<SFailoverSegment> segments = ResolveFailover(stepped.detector, kRecording, kDevice, c.start, c.end);
+        EXPECT_TRUE(SameSegments(segments, c.segments)) << c.name << ": " << Describe(segments);
     }
 }
 
@@ -126,13 +126,13 @@ TEST(FailoverResolver, TouchingPeriodsKeepTheirOwnServers)
     const time64_t s = kSecond;
     // Two periods that touch: the empty stretch between them still counts.
     const std::vector<SFailoverPeriod> periods{{98, 0, 0, t + 100 * s, t + 200 * s}, {99, 0, 0, t + 200 * s, t + 300 * s}};
-    const std::vector<SFailoverPiece> pieces = SplitByFailoverPeriods(periods, kRecording, kDevice, t, t + 600 * s);
-    EXPECT_TRUE(SamePieces(pieces, {Piece(kRecording, t, t + 100 * s), Piece(98, t + 100 * s, t + 200 * s),
-                                    Piece(99, t + 200 * s, t + 300 * s), Piece(kRecording, t + 300 * s, t + 600 * s)}))
-        << Describe(pieces);
+    const std::vector<SFailoverSegment> segments = SplitByFailoverPeriods(periods, kRecording, kDevice, t, t + 600 * s);
+    EXPECT_TRUE(SameSegments(segments, {Segment(kRecording, t, t + 100 * s), Segment(98, t + 100 * s, t + 200 * s),
+                                    Segment(99, t + 200 * s, t + 300 * s), Segment(kRecording, t + 300 * s, t + 600 * s)}))
+        << Describe(segments);
 }
 
-TEST(SwitchStreamResolver, MarksTheSwitchedPiecesWithTheLogKind)
+TEST(SwitchStreamResolver, MarksTheSwitchedSegmentsWithTheLogKind)
 {
     const time64_t t = kNoon;
     const time64_t s = kSecond;
@@ -142,10 +142,10 @@ TEST(SwitchStreamResolver, MarksTheSwitchedPiecesWithTheLogKind)
         QList<SRecordingLogEntry> logs;
         time64_t start;
         time64_t end;
-        std::vector<SFailoverPeriod> pieces;
+        std::vector<SFailoverPeriod> segments;
     };
     const Case cases[] = {
-        {"no stretch: one piece", {}, t, t + 600 * s, {{5, kDevice, 0, t, t + 600 * s}}},
+        {"no stretch: one segment", {}, t, t + 600 * s, {{5, kDevice, 0, t, t + 600 * s}}},
         {"one stretch inside: three",
          {{3, t + 100 * s, 100 * s, 10, 0}},
          t,
@@ -163,7 +163,7 @@ TEST(SwitchStreamResolver, MarksTheSwitchedPiecesWithTheLogKind)
         xatest::StepPacer* pacer = new xatest::StepPacer;
         CSwitchStreamDetector detector{std::unique_ptr<IDetectorPacer>(pacer)};
         detector.OnRecordingLogsReceived(5, kDevice, day, c.logs);
-        EXPECT_EQ(ResolveSwitchStream(detector, 5, kDevice, c.start, c.end), c.pieces) << c.name;
+        EXPECT_EQ(ResolveSwitchStream(detector, 5, kDevice, c.start, c.end), c.segments) << c.name;
     }
 }
 
