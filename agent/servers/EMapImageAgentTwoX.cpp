@@ -60,7 +60,11 @@ std::string CEMapImageAgentTwoX::Endpoint()
     return (BaseAddress() + "/api/RPC").toStdString();
 }
 
-int CEMapImageAgentTwoX::FetchImageIdList()
+// One id-list read: the call under the state lock with the agent's login,
+// the reply kept in the setting cache under `cacheType` and handed to
+// `rebuild` on success.
+template <class Reply, class Call, class Rebuild>
+int CEMapImageAgentTwoX::FetchIdList(Call call, int cacheType, Rebuild rebuild)
 {
     QMutexLocker lock(&m_stateMutex);
     std::string user, password;
@@ -70,38 +74,33 @@ int CEMapImageAgentTwoX::FetchImageIdList()
     if (!wrapper.Context())
         return kNoContext;
     const std::string endpoint = Endpoint();
-    ms::np__getEMapImageIDListResponse reply;
-    const int result = ms::soap_call_np__getEMapImageIDList(wrapper.Context(), endpoint.c_str(), nullptr,
-                                                            SessionId(), &reply);
+    Reply reply;
+    const int result = call(wrapper.Context(), endpoint.c_str(), nullptr, SessionId(), &reply);
     PrintFailure(wrapper.Context(), result);
     if (result == SOAP_OK) {
         if (SettingCache())
-            SettingCache()->SaveSoapObject(kTypeEMapImageIDList, &reply, 0);
-        RebuildImageTableLocked(ImagesOf(reply.eMapImageIDList));
+            SettingCache()->SaveSoapObject(cacheType, &reply, 0);
+        rebuild(reply);
     }
     return xaagent::GetSoapCallResultCode(wrapper.Context(), result);
 }
 
+int CEMapImageAgentTwoX::FetchImageIdList()
+{
+    return FetchIdList<ms::np__getEMapImageIDListResponse>(
+        ms::soap_call_np__getEMapImageIDList, kTypeEMapImageIDList,
+        [this](const ms::np__getEMapImageIDListResponse& reply) {
+            RebuildImageTableLocked(ImagesOf(reply.eMapImageIDList));
+        });
+}
+
 int CEMapImageAgentTwoX::FetchIconIdList()
 {
-    QMutexLocker lock(&m_stateMutex);
-    std::string user, password;
-    CredentialsLocked(user, password);
-    xaagent::SoapContextWrapper wrapper(user.c_str(), password.c_str(), kTimeoutSeconds, kTimeoutSeconds,
-                                        kTimeoutSeconds);
-    if (!wrapper.Context())
-        return kNoContext;
-    const std::string endpoint = Endpoint();
-    ms::np__getEMapIconImageIDListResponse reply;
-    const int result = ms::soap_call_np__getEMapIconImageIDList(wrapper.Context(), endpoint.c_str(), nullptr,
-                                                                SessionId(), &reply);
-    PrintFailure(wrapper.Context(), result);
-    if (result == SOAP_OK) {
-        if (SettingCache())
-            SettingCache()->SaveSoapObject(kTypeEMapIconImageIDList, &reply, 0);
-        RebuildIconTableLocked(IconsOf(reply.eMapIconImageIDList));
-    }
-    return xaagent::GetSoapCallResultCode(wrapper.Context(), result);
+    return FetchIdList<ms::np__getEMapIconImageIDListResponse>(
+        ms::soap_call_np__getEMapIconImageIDList, kTypeEMapIconImageIDList,
+        [this](const ms::np__getEMapIconImageIDListResponse& reply) {
+            RebuildIconTableLocked(IconsOf(reply.eMapIconImageIDList));
+        });
 }
 
 bool CEMapImageAgentTwoX::LoadImageIdList()

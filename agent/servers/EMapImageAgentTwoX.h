@@ -36,4 +36,6 @@ protected:
 
 private:
     std::string Endpoint();
+    template <class Reply, class Call, class Rebuild>
+    int FetchIdList(Call call, int cacheType, Rebuild rebuild);
 };
