@@ -14,8 +14,8 @@ public:
     // Logs every configured server in, one background login each, and
     // returns when all of them have ended.
     virtual void LoginAll() = 0;
-    // The cached facade of that server, created and logged in when there is
-    // none yet; owned by the cache. Null when none can be made.
+    // The cached facade of that server, created when there is none yet (the
+    // caller logs it in); owned by the cache. Null when none can be made.
     virtual IXASPClient* GetFacade(const std::string& host, int port, const std::string& userName,
                                    const std::string& password) = 0;
 

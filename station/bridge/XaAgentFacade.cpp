@@ -1,0 +1,438 @@
+#include "station/bridge/XaAgentFacade.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QString>
+
+#include <thread>
+
+#include "agent/api/ICameraAgent.h"
+#include "agent/api/IDeviceManager.h"
+#include "agent/api/IEventDispatcher.h"
+#include "agent/api/IIVSServerAgent.h"
+#include "agent/api/IManagementServerAgent.h"
+#include "agent/api/IMetadataServerAgent.h"
+#include "agent/api/IRecordingServerAgent.h"
+#include "agent/api/IXaAgentCore.h"
+#include "station/command/GridText.h"
+#include "station/command/HeaderReaders.h"
+#include "station/command/IServerClientFactory.h"
+#include "station/command/SocketHelper.h"
+#include "station/command/XaspLoginReply.h"
+#include "station/command/XaspLoginRequest.h"
+#include "station/core/Logger.h"
+#include "station/core/SysUtils.h"
+
+namespace {
+
+constexpr uint32_t kUtf8CodePage = 65001;
+// Remote-info requests of a fresh login: per server the device list and the
+// event-action items, then the camera associations and custom events.
+constexpr int kRemoteDeviceList = 2;
+constexpr int kRemoteEventActions = 19;
+constexpr int kRemoteCameraAssociations = 5;
+constexpr int kRemoteCustomEvents = 21;
+// Slices of the logout wait, which also ends when the dispatcher reports
+// logged out without a signal.
+constexpr int kLogoutSliceMs = 100;
+
+Logger* FacadeLogger()
+{
+    static Logger* logger = LoggerMgr::Instance().GetLogger("XAAGENT_FACADE_LOGGER");
+    return logger;
+}
+
+// Waits on `wait` (its mutex held) until `done` or the deadline.
+template <typename Done>
+bool WaitFor(QWaitCondition& wait, QMutex& mutex, int milliseconds, Done done)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        wait.wait(&mutex, deadline);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CClientLogic
+
+CClientLogic::CClientLogic(const std::string& logFolder)
+{
+    IXaAgentCore* core = XaAgentBinding::GetCore();
+    if (core != nullptr && XaAgentBinding::IsPrintableAscii(logFolder))
+        core->Initialize(logFolder);
+}
+
+CClientLogic::~CClientLogic()
+{
+    if (IXaAgentCore* core = XaAgentBinding::GetCore())
+        core->ReleaseEventDispatcher(m_dispatcher);
+}
+
+IEventDispatcher* CClientLogic::GetEventDispatcher()
+{
+    if (m_dispatcher == nullptr) {
+        if (IXaAgentCore* core = XaAgentBinding::GetCore())
+            core->CreateEventDispatcher(&m_dispatcher);
+    }
+    return m_dispatcher;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and teardown
+
+CXaAgentFacde::CXaAgentFacde()
+    : m_logic(SysUtils::CombinePath(SysUtils::GetAppDirectory(), "log\\"))
+{
+    m_signalThread.setObjectName("XaAgentSignals");
+    IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
+    if (dispatcher == nullptr)
+        return;
+    // The dispatcher relays its sessions' signals through its own thread's
+    // event loop: give it one that never blocks in a login wait.
+    m_signalThread.start();
+    dispatcher->moveToThread(&m_signalThread);
+    const std::string root = SysUtils::CombinePath(SysUtils::GetAppDirectory(), "XaAgent\\");
+    dispatcher->SetCacheFolder(0, QString::fromStdString(root), QStringLiteral("Emap/"));
+    dispatcher->SetCacheFolder(1, QString::fromStdString(root), QStringLiteral("Cache/"));
+}
+
+CXaAgentFacde::~CXaAgentFacde()
+{
+    ReleaseAgentObjects();
+    CloseAllClients();
+    Logout();
+    // No relayed signal runs once the thread has ended; the dispatcher is
+    // then released with the client logic.
+    m_signalThread.quit();
+    m_signalThread.wait();
+    if (IEventDispatcher* dispatcher = m_logic.GetEventDispatcher())
+        QObject::disconnect(dispatcher, nullptr, this, nullptr);
+}
+
+void CXaAgentFacde::SetPOSTransactionCallback(PosTransactionCallback callback, void* context)
+{
+    m_posCallback = callback;
+    m_posContext = context;
+}
+
+void CXaAgentFacde::ReleaseAgentObjects()
+{
+    // The facade holds no metadata query listener yet.
+}
+
+IDeviceManager* CXaAgentFacde::DeviceManager()
+{
+    IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
+    return dispatcher != nullptr ? dispatcher->GetDeviceManager() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// IClient: login information and state
+
+bool CXaAgentFacde::ReadLogInInfo(LogInInfo& info)
+{
+    IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
+    if (dispatcher == nullptr)
+        return false;
+    dispatcher->GetLogInInfo(&info.address, &info.port, &info.user, &info.password, &info.extra, &info.identity);
+    return true;
+}
+
+void CXaAgentFacde::WriteLogInInfo(const LogInInfo& info)
+{
+    if (IEventDispatcher* dispatcher = m_logic.GetEventDispatcher())
+        dispatcher->SetLogInInfo(info.address, info.port, info.user, info.password, info.extra, info.identity,
+                                 false, std::string(), false);
+}
+
+void CXaAgentFacde::SetServerPort(int port)
+{
+    LogInInfo info;
+    if (ReadLogInInfo(info) && info.port != port) {
+        info.port = port;
+        WriteLogInInfo(info);
+    }
+}
+
+void CXaAgentFacde::SetServerAddress(const std::string& address)
+{
+    LogInInfo info;
+    if (ReadLogInInfo(info) && info.address != address) {
+        info.address = address;
+        WriteLogInInfo(info);
+    }
+}
+
+void CXaAgentFacde::SetUserName(const std::string& user)
+{
+    LogInInfo info;
+    if (ReadLogInInfo(info) && info.user != user) {
+        info.user = user;
+        WriteLogInInfo(info);
+    }
+}
+
+void CXaAgentFacde::SetPassword(const std::string& password)
+{
+    LogInInfo info;
+    if (ReadLogInInfo(info) && info.password != password) {
+        info.password = password;
+        WriteLogInInfo(info);
+    }
+}
+
+int CXaAgentFacde::GetConnectionStatus()
+{
+    IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
+    if (dispatcher == nullptr)
+        return 4;
+    switch (dispatcher->GetLogInState()) {
+    case IEventDispatcher::kLoggedOut:
+        return 1;
+    case IEventDispatcher::kLoggingIn:
+        return 2;
+    case IEventDispatcher::kLoggedIn:
+        return 3;
+    case IEventDispatcher::kLoggingOut:
+        return 0;
+    default:
+        return 4;
+    }
+}
+
+int CXaAgentFacde::GetServerPort()
+{
+    LogInInfo info;
+    return ReadLogInInfo(info) ? info.port : 0;
+}
+
+std::string CXaAgentFacde::GetServerAddress()
+{
+    LogInInfo info;
+    return ReadLogInInfo(info) ? info.address : std::string();
+}
+
+std::string CXaAgentFacde::GetUserName()
+{
+    LogInInfo info;
+    return ReadLogInInfo(info) ? info.user : std::string();
+}
+
+std::string CXaAgentFacde::GetPassword()
+{
+    LogInInfo info;
+    return ReadLogInInfo(info) ? info.password : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Login and logout
+
+void CXaAgentFacde::ConnectAgentSignals()
+{
+    IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
+    if (dispatcher == nullptr)
+        return;  // nothing would ever answer the wait
+    QMutexLocker lock(&m_loginMutex);
+    m_loginWaiter = std::this_thread::get_id();
+    // Made once: repeated logins hear each signal once.
+    const auto type = static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection);
+    connect(dispatcher, &IEventDispatcher::LoggedIn, this, &CXaAgentFacde::OnLoggedIn, type);
+    connect(dispatcher, &IEventDispatcher::LoggedOut, this, &CXaAgentFacde::OnLoggedOut, type);
+    connect(dispatcher, &IEventDispatcher::ErrorOccurred, this, &CXaAgentFacde::OnErrorOccurred, type);
+    connect(dispatcher, &IEventDispatcher::EventNotified, this, &CXaAgentFacde::OnEventReceived, type);
+    connect(dispatcher, &IEventDispatcher::ChangeServerConnection, this, &CXaAgentFacde::OnChangeServerConnection,
+            type);
+    if (IDeviceManager* manager = dispatcher->GetDeviceManager()) {
+        connect(manager, &IDeviceManager::StartManualRecording, this, &CXaAgentFacde::OnStartManualRecording, type);
+        connect(manager, &IDeviceManager::IOStateUpdated, this, &CXaAgentFacde::OnIOStateChanged, type);
+    }
+    LogInInfo info;
+    ReadLogInInfo(info);
+    SClientIdentity identity;
+    identity.clientKind = SClientIdentity::kStation;
+    identity.clientId = 0;
+    m_loginAnswered = false;
+    LogStream(FacadeLogger()) << "login to " << info.address << ":" << info.port << " as " << info.user;
+    dispatcher->LogIn(info.address, info.port, info.user, info.password, identity, -1, std::string(),
+                      std::string(), false, std::string(), false, 0);
+    if (!WaitFor(m_loginWait, m_loginMutex, m_loginWaitMs, [this] { return m_loginAnswered; }))
+        LogStream(FacadeLogger()) << "login to " << info.address << ":" << info.port << " not answered within "
+                                  << m_loginWaitMs << " ms";
+    m_loginWaiter = std::thread::id();
+}
+
+void CXaAgentFacde::RequestServerLists()
+{
+    IDeviceManager* manager = DeviceManager();
+    IRemoteInfoGetter* getter = manager != nullptr ? manager->GetRemoteInfoGetter() : nullptr;
+    if (getter == nullptr)
+        return;
+    std::vector<quint64> serverIds;
+    for (IRecordingServerAgent* server : manager->GetRecordingServerAgents())
+        if (auto* agent = dynamic_cast<IAgent*>(server))
+            serverIds.push_back(agent->GetOriginalServerId());
+    for (IMetadataServerAgent* server : manager->GetMetadataServerAgents())
+        serverIds.push_back(server->GetOriginalServerId());
+    for (IIVSServerAgent* server : manager->GetIVSServerAgents())
+        serverIds.push_back(server->GetOriginalServerId());
+    for (const quint64 id : serverIds) {
+        getter->RequestRemoteInfo({kRemoteDeviceList, {}, id});
+        getter->RequestRemoteInfo({kRemoteEventActions, {}, id});
+    }
+    getter->GetRemoteInfo(kRemoteCameraAssociations);
+    getter->GetRemoteInfo(kRemoteCustomEvents);
+}
+
+bool CXaAgentFacde::CheckConnection()
+{
+    IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
+    if (dispatcher == nullptr)
+        return false;
+    if (dispatcher->GetLogInState() == IEventDispatcher::kLoggedIn)
+        return true;
+    LogInInfo info;
+    ReadLogInInfo(info);
+    CSocketHelper probe;
+    const int timeout = m_connectTimeoutMs;
+    const bool reachable = timeout == 0 ? probe.Connect(info.address, info.port)
+                                        : probe.ConnectWithTimeout(info.address, info.port,
+                                                                   static_cast<uint32_t>(timeout));
+    if (!reachable) {
+        LogStream(FacadeLogger()) << info.address << ":" << info.port << " not reachable";
+        return false;
+    }
+    probe.Close();
+    dispatcher->SetBgLogInImmediate(true);
+    ConnectAgentSignals();
+    // The lists are read only from a server that let the facade in.
+    if (dispatcher->GetLogInState() == IEventDispatcher::kLoggedIn)
+        RequestServerLists();
+    return dispatcher->GetLogInState() == IEventDispatcher::kLoggedIn;
+}
+
+bool CXaAgentFacde::Logout()
+{
+    IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
+    if (dispatcher == nullptr || dispatcher->GetLogInState() == IEventDispatcher::kLoggedOut)
+        return true;
+    QMutexLocker lock(&m_logoutMutex);
+    m_logoutWaiter = std::this_thread::get_id();
+    m_logoutAnswered = false;
+    dispatcher->LogOutAll();
+    const QDeadlineTimer deadline(m_loginWaitMs.load());
+    while (!m_logoutAnswered && dispatcher->GetLogInState() != IEventDispatcher::kLoggedOut
+           && !deadline.hasExpired())
+        m_logoutWait.wait(&m_logoutMutex, QDeadlineTimer(std::min<qint64>(kLogoutSliceMs, deadline.remainingTime())));
+    m_logoutWaiter = std::thread::id();
+    return dispatcher->GetLogInState() == IEventDispatcher::kLoggedOut;
+}
+
+int CXaAgentFacde::Login(std::string url, std::string user, std::string password, std::string&, uint32_t&,
+                         CTextSessionClient*, XaspLoginRequest& request, XaspLoginV1Lists&, XaspLoginReply& reply,
+                         bool)
+{
+    std::string host;
+    GetUrlHost(url, host);
+    SetServerPort(m_commandPort);
+    SetServerAddress(host);
+    SetUserName(user);
+    SetPassword(password);
+    if (!CheckConnection()) {
+        Logout();
+        return kXaspNoConnection;
+    }
+    request.serverType = kAgentServerType;
+    request.serverCodePage = kUtf8CodePage;
+    FillCameraLists(reply);
+    return kXaspResultOk;
+}
+
+void CXaAgentFacde::FillCameraLists(XaspLoginReply& reply)
+{
+    IDeviceManager* manager = DeviceManager();
+    if (manager == nullptr)
+        return;
+    const std::string key = FormatHostPort(GetServerAddress(), static_cast<unsigned>(GetServerPort()));
+    for (IRecordingServerAgent* server : manager->GetRecordingServerAgents()) {
+        auto* serverAgent = dynamic_cast<IAgent*>(server);
+        if (serverAgent == nullptr)
+            continue;
+        const quint64 serverId = serverAgent->GetOriginalServerId();
+        for (IDeviceAgent* device : manager->GetDeviceAgentsOfServer(serverId)) {
+            auto* camera = dynamic_cast<ICameraAgent*>(device);
+            if (camera == nullptr)
+                continue;
+            DeviceUniqueId id;
+            id.Set(key, serverId, camera->GetDeviceId());
+            reply.cameraIds.push_back(id);
+            reply.cameraTypes.push_back(0);
+            reply.names.push_back(camera->GetDisplayName().toStdString());
+            reply.models.push_back(camera->GetInfoText1());
+            reply.talkFlags.push_back(false);
+            // The camera's PTZ heads.
+            reply.ptzFlags.push_back(!camera->GetAssociationListE().isEmpty());
+            reply.lensPositions.emplace_back();
+            reply.lensDescriptions.emplace_back();
+            reply.lensTypes.push_back(kLensTypeGeneric);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+void CXaAgentFacde::OnLoggedIn(std::string, int)
+{
+    // A signal emitted inside LogIn or LogOutAll on the waiting thread finds
+    // its wait's mutex already held by that thread.
+    if (m_loginWaiter != std::this_thread::get_id()) {
+        QMutexLocker lock(&m_loginMutex);
+        m_loginAnswered = true;
+        m_loginWait.wakeAll();
+    } else {
+        m_loginAnswered = true;
+    }
+    if (m_logoutWaiter != std::this_thread::get_id()) {
+        QMutexLocker lock(&m_logoutMutex);
+        m_logoutAnswered = true;
+        m_logoutWait.wakeAll();
+    } else {
+        m_logoutAnswered = true;
+    }
+}
+
+void CXaAgentFacde::OnLoggedOut(std::string, int)
+{
+    if (m_logoutWaiter != std::this_thread::get_id()) {
+        QMutexLocker lock(&m_logoutMutex);
+        m_logoutAnswered = true;
+        m_logoutWait.wakeAll();
+    } else {
+        m_logoutAnswered = true;
+    }
+}
+
+void CXaAgentFacde::OnErrorOccurred(std::string address, int port, int code)
+{
+    LogStream(FacadeLogger()) << "agent error " << code << " for " << address << ":" << port;
+    if (m_loginWaiter != std::this_thread::get_id()) {
+        QMutexLocker lock(&m_loginMutex);
+        m_loginAnswered = true;
+        m_loginWait.wakeAll();
+    } else {
+        m_loginAnswered = true;
+    }
+}
+
+void CXaAgentFacde::OnEventReceived(SEventInfo) {}
+
+void CXaAgentFacde::OnChangeServerConnection(qulonglong, IServerAgent::EConnectStatus) {}
+
+void CXaAgentFacde::OnStartManualRecording(qulonglong, qulonglong, bool) {}
+
+void CXaAgentFacde::OnIOStateChanged(qulonglong, qulonglong, bool) {}

@@ -1,0 +1,272 @@
+#pragma once
+// The agent facade: one server reached through the agent library, presented
+// to the station as a server client (IXASPClient). The facade keeps one event
+// dispatcher of the library (through CClientLogic), logs it in to the server
+// and answers the client operations from the dispatcher's device manager:
+// camera lists at login, camera profiles and live streams (as live stream
+// adapters). The facade cache makes the facades and owns them.
+//
+// Threads: the dispatcher's signals reach the facade's slots directly on the
+// thread that emits them; the dispatcher object itself lives on a signal
+// thread of the facade's own, whose event loop carries the dispatcher's
+// relayed signals, so a login waits on any thread, one without an event loop
+// included. Login and logout waits are bounded (LoginWaitMs).
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/api/IEventDispatcher.h"
+#include "agent/api/IServerAgent.h"
+#include "agent/api/ServerAgentTypes.h"
+#include "agent/session/SessionEvent.h"
+#include "station/bridge/PosTransactionInfo.h"
+#include "station/bridge/XaAgentBinding.h"
+#include "station/xasp/IXASPClient.h"
+
+class IDeviceManager;
+class ICameraAgent;
+// Receiver of the facade's event records; the station installs none.
+class IClientEventSink;
+
+// The facade's agent objects: the event dispatcher, made on first request and
+// released through the library's core with the facade.
+class CClientLogic {
+public:
+    // Initialises the library's core with the log folder when the core exists
+    // and the folder is printable ASCII.
+    explicit CClientLogic(const std::string& logFolder);
+    ~CClientLogic();
+    CClientLogic(const CClientLogic&) = delete;
+    CClientLogic& operator=(const CClientLogic&) = delete;
+
+    // Null when the library is unavailable.
+    IEventDispatcher* GetEventDispatcher();
+
+private:
+    XaAgentBinding::CLibraryUse m_use;
+    IEventDispatcher* m_dispatcher = nullptr;
+};
+
+// The facade's own login interface: the login information that the
+// dispatcher keeps, and the connection state. Each Set writes the
+// dispatcher's login information only when the value changes.
+class IClient {
+public:
+    virtual ~IClient() = default;
+    virtual void SetServerPort(int port) = 0;
+    virtual void SetServerAddress(const std::string& address) = 0;
+    virtual void SetUserName(const std::string& user) = 0;
+    virtual void SetPassword(const std::string& password) = 0;
+    virtual void SetEventSink(IClientEventSink* sink) = 0;
+    // 1 logged out, 2 logging in, 3 logged in, 0 logging out, 4 no dispatcher.
+    virtual int GetConnectionStatus() = 0;
+    virtual int GetServerPort() = 0;
+    virtual std::string GetServerAddress() = 0;
+    virtual int QueryServerPort() = 0;
+    virtual std::string QueryServerAddress() = 0;
+    virtual std::string GetUserName() = 0;
+    virtual std::string GetPassword() = 0;
+    virtual bool ReservedQuery13() = 0;
+    // Connects the dispatcher's signals (once), starts the login and waits
+    // for its answer.
+    virtual void ConnectAgentSignals() = 0;
+    virtual void ReservedOp15() = 0;
+};
+
+class CXaAgentFacde : public QObject, public IXASPClient, public IClient {
+    Q_OBJECT
+
+public:
+    // Default bound of the login and logout waits.
+    static constexpr int kDefaultLoginWaitMs = 30000;
+    static constexpr int kDefaultConnectTimeoutMs = 2000;
+
+    CXaAgentFacde();
+    ~CXaAgentFacde() override;
+    CXaAgentFacde(const CXaAgentFacde&) = delete;
+    CXaAgentFacde& operator=(const CXaAgentFacde&) = delete;
+
+    // Bound of each login and logout wait; a login not answered within it
+    // fails (606).
+    void SetLoginWaitMs(int milliseconds) { m_loginWaitMs = milliseconds; }
+    int LoginWaitMs() const { return m_loginWaitMs; }
+
+    // Written by the station right after it got the facade; every live
+    // stream adapter receives them.
+    void SetPOSTransactionCallback(PosTransactionCallback callback, void* context);
+
+    // True when the server is logged in; logs in when it is not.
+    bool CheckConnection();
+    // True when the dispatcher reports logged out afterwards.
+    bool Logout();
+    // Removes the facade's listeners from the agents (none are held yet).
+    void ReleaseAgentObjects();
+    // Closes the facade's playback clients (none are made yet).
+    void CloseAllClients() {}
+
+    // The dispatcher, null without the library (tests and tools look at it).
+    IEventDispatcher* Dispatcher() { return m_logic.GetEventDispatcher(); }
+
+    // The profile list text of one camera.
+    static std::string FormatProfileList(ICameraAgent& camera);
+
+    // IXASPClient
+    void SetCommandPort(int port) override { m_commandPort = port; }
+    void SetConnectTimeout(int milliseconds) override { m_connectTimeoutMs = milliseconds; }
+    void SetClientGUID(std::string) override {}
+    std::string GetServerUrl() override { return {}; }
+    ILiveClient* OpenLiveStream(std::string uri, uint64_t serverId, uint64_t deviceId) override;
+    void CloseLiveStream(ILiveClient** client) override;
+    void CancelRequests() override {}
+    bool QueryServer(std::string url, int& cameraCount, std::string& channelNumbers,
+                     std::string& cameraNames) override;
+    int GetLoginHandshakingKey(std::string url, std::string user, std::string password, std::string dualPassword,
+                               uint32_t& key) override;
+    int Login(std::string url, std::string user, std::string password, std::string& dualPassword,
+              uint32_t& sessionNo, CTextSessionClient* textSession, XaspLoginRequest& request,
+              XaspLoginV1Lists& v1Lists, XaspLoginReply& reply, bool withDualPassword) override;
+    bool Logout(std::string url, uint32_t sessionNo, CTextSessionClient* textSession) override;
+    bool SendPTZCommandV1(std::string url, std::string control, uint32_t sessionNo) override;
+    bool SendJoystickPTZV1(std::string url, uint32_t sessionNo, int x, int y, int z) override;
+    bool GetPatrolStatusV1(std::string url, std::string presetCommand, uint32_t sessionNo, CPTZSettings& settings,
+                           CPTZSettingsExt& capabilities) override;
+    bool GetEMapVersion(std::string url, uint32_t sessionNo, int& version) override;
+    bool GetEMapFile(std::string url, uint32_t sessionNo, std::string localPathPrefix,
+                     std::string fileName) override;
+    bool SetEMapFile(std::string url, uint32_t sessionNo, std::string file, int mode) override;
+    bool QueryIODevicesV1(std::string url, uint32_t sessionNo, int& deviceCount, std::string& deviceNames,
+                          std::string& pinNumbers, std::string& pinNames, std::string& pinDOAccess,
+                          std::string& deviceIds, std::string& moduleIds) override;
+    bool QueryInputStatus(std::string url, uint32_t sessionNo, std::string deviceName, uint32_t& inputStatus,
+                          uint32_t moduleId) override;
+    bool XASPForceOutput(std::string url, uint32_t sessionNo, std::string deviceName, int outputPin, bool on,
+                         uint32_t moduleId, const DeviceUniqueId& device) override;
+    bool QueryPinState(std::string url, uint32_t sessionNo, std::string deviceName, uint32_t& inputStatus,
+                       uint32_t& outputStatus, uint32_t& inputEnable, uint32_t& outputEnable,
+                       uint32_t moduleId) override;
+    bool SetManualRecord(std::string url, uint32_t sessionNo, int channel, int enable) override;
+    bool GetProfiles(std::string url, uint32_t sessionNo, std::string& body) override;
+    bool GetCameraProfiles(std::string url, uint32_t sessionNo, uint64_t serverId, uint64_t deviceId,
+                           std::string& body) override;
+    bool GetPrivacyMaskInfo(std::string url, uint32_t sessionNo, std::string& body) override;
+    bool SetPrivacyMaskInfo(std::string url, uint32_t sessionNo, const std::string& body) override;
+    bool SendPTZCommand(std::string url, std::string control, const XaspSessionRecord& session) override;
+    bool SendJoystickPTZ(std::string url, const XaspSessionRecord& session, int x, int y, int z) override;
+    bool GetPatrolStatus(std::string url, std::string presetCommand, const XaspSessionRecord& session,
+                         CPTZSettings& settings, CPTZSettingsExt& capabilities) override;
+    bool GetUserDefinePresets(std::string url, uint32_t sessionNo, CPTZSettings& settings) override;
+    bool QueryIODevices(std::string url, uint32_t sessionNo, std::string& replyHead, int& serverCodePage) override;
+    bool QueryPOSSettings(std::string url, uint32_t sessionNo, std::vector<CPOSSourceSetting>& sources,
+                          bool wantDeleted, uint32_t& nextPosId) override;
+    bool SetPOSSettings(std::string url, uint32_t sessionNo, const std::vector<CPOSSourceSetting>& sources) override;
+    bool QueryMetadataState(std::string url, uint32_t sessionNo,
+                            std::map<uint32_t, uint32_t>& statusByDevice) override;
+    bool QueryIVSSettings(std::string url, uint32_t sessionNo, std::vector<XaspIVSServer>& servers) override;
+    bool QueryIVSSettingTextSession(std::string url, uint32_t sessionNo) override;
+    bool GetSnapshot(uint32_t deviceId, int resolution, uint32_t sessionNo, std::vector<uint8_t>& picture,
+                     uint32_t& size) override;
+    bool SetPatrolSettings(std::string url, uint32_t sessionNo, uint32_t cameraId,
+                           const XaspPatrolSetting& setting) override;
+    bool QueryPlaybackServerPort(std::string url, uint32_t sessionNo, int& port) override;
+    bool QueryServerTime(std::string url, uint32_t sessionNo, CFileDateTime& time) override;
+    bool QuerySupportAudio(std::string url, int cameraId, uint32_t sessionNo, int& support) override;
+    int Talk(std::string url, uint32_t sessionNo, uint32_t deviceId, bool enable, CSocketHelper& talkSocket,
+             int& audioType, int& channels, int& bitsPerSample, int& sampleRate, int& sampleRequest) override;
+    bool GetPTZInfo(std::string url, std::string presetCommand, const XaspSessionRecord& session,
+                    CPTZSettings& settings, CPTZSettingsExt& capabilities) override;
+    bool ConvertServerText(int codePage, std::string& text) override;
+    bool IsVersion2Server() override { return true; }
+    int QuerySupportFunctions(std::string url, uint32_t sessionNo, std::string& replyHead) override;
+    bool ParseTalkCameraList(const std::string& reply, std::vector<uint32_t>& cameraIds) override;
+    bool ParseFunctionFlag(const std::string& reply, std::string functionName, bool& flag) override;
+    int QueryUpgradeInfo(std::string url, uint32_t sessionNo, std::string& latestServerVersion,
+                         std::string& upgradeServerCompany, std::string& serverTypeName,
+                         std::string& clientVersion) override;
+    int QueryWebPort(std::string url, uint32_t sessionNo, int& port) override;
+    bool ReservedQuery50(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
+    bool GetFisheyeParam(std::string url, uint32_t sessionNo, int deviceId, std::string& mountType,
+                         std::string& displayMode, std::string& operationMode, std::string& currentView) override;
+    bool SetFisheyeParam(std::string url, uint32_t sessionNo, int deviceId, std::string mountType,
+                         std::string displayMode, std::string operationMode, int x1, int y1, int x2,
+                         int y2) override;
+    bool IsFisheyeCamera(std::string url, uint32_t sessionNo, int deviceId, int& flag) override;
+    bool GetLangPackVersion(std::string url, uint32_t sessionNo, std::string& version) override;
+    bool GetLangPackFile(std::string url, uint32_t sessionNo, std::string localFolder,
+                         std::string fileName) override;
+    bool CancelEvent(std::string url, uint32_t sessionNo, uint32_t eventId) override;
+    bool CancelAllEvents(std::string url, uint32_t sessionNo) override;
+    void ReservedOp58(uint32_t value) override { m_spareFlag = static_cast<uint8_t>(value); }
+
+    // IClient
+    void SetServerPort(int port) override;
+    void SetServerAddress(const std::string& address) override;
+    void SetUserName(const std::string& user) override;
+    void SetPassword(const std::string& password) override;
+    void SetEventSink(IClientEventSink* sink) override { m_eventSink = sink; }
+    int GetConnectionStatus() override;
+    int GetServerPort() override;
+    std::string GetServerAddress() override;
+    int QueryServerPort() override { return GetServerPort(); }
+    std::string QueryServerAddress() override { return GetServerAddress(); }
+    std::string GetUserName() override;
+    std::string GetPassword() override;
+    bool ReservedQuery13() override { return false; }
+    void ConnectAgentSignals() override;
+    void ReservedOp15() override {}
+
+public slots:
+    void OnLoggedIn(std::string address, int port);
+    void OnLoggedOut(std::string address, int port);
+    void OnErrorOccurred(std::string address, int port, int code);
+    // Event records for an event sink come with the facade's events; the
+    // station installs no sink, so these do nothing yet.
+    void OnEventReceived(SEventInfo event);
+    void OnChangeServerConnection(qulonglong serverId, IServerAgent::EConnectStatus status);
+    void OnStartManualRecording(qulonglong serverId, qulonglong deviceId, bool recording);
+    void OnIOStateChanged(qulonglong serverId, qulonglong deviceId, bool state);
+
+private:
+    struct LogInInfo {
+        std::string address;
+        int port = 0;
+        std::string user;
+        std::string password;
+        std::string extra;
+        SClientIdentity identity;
+    };
+    bool ReadLogInInfo(LogInInfo& info);
+    void WriteLogInInfo(const LogInInfo& info);
+    IDeviceManager* DeviceManager();
+    void FillCameraLists(XaspLoginReply& reply);
+    void RequestServerLists();
+
+    CClientLogic m_logic;
+    QThread m_signalThread;
+    IClientEventSink* m_eventSink = nullptr;
+    std::atomic<PosTransactionCallback> m_posCallback{nullptr};
+    std::atomic<void*> m_posContext{nullptr};
+
+    // Login and logout waits: each ends when its answer came (predicate) or
+    // after LoginWaitMs.
+    QMutex m_loginMutex;
+    QWaitCondition m_loginWait;
+    bool m_loginAnswered = false;
+    QMutex m_logoutMutex;
+    QWaitCondition m_logoutWait;
+    bool m_logoutAnswered = false;
+    // The thread inside each wait's LogIn or LogOutAll (holding its mutex).
+    std::atomic<std::thread::id> m_loginWaiter{};
+    std::atomic<std::thread::id> m_logoutWaiter{};
+    std::atomic<int> m_loginWaitMs{kDefaultLoginWaitMs};
+
+    std::atomic<int> m_commandPort{0};
+    std::atomic<int> m_connectTimeoutMs{kDefaultConnectTimeoutMs};
+    std::atomic<uint8_t> m_spareFlag{0};
+};

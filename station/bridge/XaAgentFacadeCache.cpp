@@ -1,0 +1,150 @@
+#include "station/bridge/XaAgentFacadeCache.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "station/bridge/XaAgentFacade.h"
+#include "station/command/XaspLoginReply.h"
+#include "station/command/XaspLoginRequest.h"
+
+CXaAgentFacadeCache::~CXaAgentFacadeCache() = default;
+
+void CXaAgentFacadeCache::SetLoginWaitMs(int milliseconds)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_loginWaitMs = milliseconds;
+}
+
+CXaAgentFacadeCache::Entry* CXaAgentFacadeCache::FindLocked(const std::string& address, int port)
+{
+    for (Entry& entry : m_entries)
+        if (entry.address == address && entry.port == port)
+            return &entry;
+    return nullptr;
+}
+
+CXaAgentFacde* CXaAgentFacadeCache::NewFacadeLocked()
+{
+    auto* facade = new CXaAgentFacde;
+    if (m_loginWaitMs > 0)
+        facade->SetLoginWaitMs(m_loginWaitMs);
+    return facade;
+}
+
+void CXaAgentFacadeCache::SetEntries(const std::vector<FacadeCacheEntry>& entries)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (const FacadeCacheEntry& configured : entries) {
+        if (Entry* entry = FindLocked(configured.address, configured.port)) {
+            if (entry->facade == nullptr)
+                entry->facade = NewFacadeLocked();
+            entry->userName = configured.userName;
+            entry->password = configured.password;
+            continue;
+        }
+        m_entries.push_back(
+            {NewFacadeLocked(), configured.address, configured.port, configured.userName, configured.password});
+    }
+}
+
+void CXaAgentFacadeCache::TakeEntries(std::vector<FacadeCacheEntry>& entries)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    entries.clear();
+    for (const Entry& entry : m_entries)
+        entries.push_back({nullptr, entry.address, entry.port, entry.userName, entry.password});
+}
+
+CXaAgentFacde* CXaAgentFacadeCache::GetAgentFacade(const std::string& host, int port, const std::string& userName,
+                                                   const std::string& password)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (Entry* entry = FindLocked(host, port)) {
+        if (entry->facade == nullptr)
+            entry->facade = NewFacadeLocked();
+        entry->userName = userName;
+        entry->password = password;
+        return entry->facade;
+    }
+    CXaAgentFacde* facade = NewFacadeLocked();
+    facade->SetConnectTimeout(kFacadeConnectTimeoutMs);
+    m_entries.push_back({facade, host, port, userName, password});
+    return facade;
+}
+
+IXASPClient* CXaAgentFacadeCache::GetFacade(const std::string& host, int port, const std::string& userName,
+                                            const std::string& password)
+{
+    return GetAgentFacade(host, port, userName, password);
+}
+
+bool CXaAgentFacadeCache::Contains(const IXASPClient* client) const
+{
+    const auto* facade = dynamic_cast<const CXaAgentFacde*>(client);
+    if (facade == nullptr)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [facade](const Entry& entry) { return entry.facade == facade; });
+}
+
+size_t CXaAgentFacadeCache::Size() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_entries.size();
+}
+
+void CXaAgentFacadeCache::LoginEntry(Entry& entry)
+{
+    CXaAgentFacde* facade = entry.facade;
+    if (facade == nullptr)
+        return;
+    const std::string url = "xasp://" + entry.address;
+    XaspLoginRequest request;
+    XaspLoginV1Lists v1Lists;
+    XaspLoginReply reply;
+    std::string dualPassword;
+    uint32_t sessionNo = 0;
+    facade->SetCommandPort(entry.port);
+    facade->SetConnectTimeout(kFacadeConnectTimeoutMs);
+    if (facade->Login(url, entry.userName, entry.password, dualPassword, sessionNo, nullptr, request, v1Lists, reply,
+                      false)
+        != kXaspResultOk) {
+        delete facade;
+        entry.facade = nullptr;
+    }
+}
+
+void CXaAgentFacadeCache::LoginAll()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::vector<std::thread> workers;
+    for (Entry& entry : m_entries) {
+        try {
+            workers.emplace_back(&CXaAgentFacadeCache::LoginEntry, std::ref(entry));
+        } catch (const std::system_error&) {
+            // No thread: this entry is not logged in; its facade stays.
+        }
+    }
+    // Each login ends within its facade's bounded wait.
+    for (std::thread& worker : workers)
+        worker.join();
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [](const Entry& entry) { return entry.facade == nullptr; }),
+                    m_entries.end());
+}
+
+void CXaAgentFacadeCache::ReleaseAll()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (Entry& entry : m_entries) {
+        if (entry.facade == nullptr)
+            continue;
+        entry.facade->ReleaseAgentObjects();
+        entry.facade->CloseAllClients();
+        entry.facade->Logout();
+        delete entry.facade;
+        entry.facade = nullptr;
+    }
+}
