@@ -262,7 +262,10 @@ void CEventDispatcherCentre::GetMasterSessionFlag(bool* flag, qint64* value)
 
 IDeviceManager* CEventDispatcherCentre::GetDeviceManager()
 {
-    return nullptr;
+    // Until the centre merges its sessions' device managers, it hands out the
+    // master session's, which is every device of a single-server host.
+    QMutexLocker lock(&mapMutex);
+    return master != nullptr ? master->GetDeviceManager() : nullptr;
 }
 
 IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager(int /*kind*/)

@@ -66,8 +66,9 @@ public:
     int GetLogInState() override;
     // Before any login there is no master: isSet false and 0.
     void GetMasterSessionValue(qint64* value, bool* isSet) override;
-    // The device manager centre that merges the sessions' device managers;
-    // null until that class is part of the library.
+    // The master session's device manager (null before the first login)
+    // until the device manager centre that merges the sessions' device
+    // managers is part of the library.
     IDeviceManager* GetDeviceManager() override;
     // Null until the playback controller manager is part of the library.
     IPlaybackControllerManager* GetPlaybackControllerManager(int kind) override;
