@@ -60,25 +60,25 @@ bool WaitFor(QWaitCondition& wait, QMutex& mutex, int milliseconds, Done done)
 // ---------------------------------------------------------------------------
 // CClientLogic
 
-CClientLogic::CClientLogic(const std::string& logFolder)
+CClientLogic::CClientLogic(const std::string& logFolder) : CClientLogic(XaAgentBinding::GetCore(), logFolder) {}
+
+CClientLogic::CClientLogic(IXaAgentCore* core, const std::string& logFolder) : m_core(core)
 {
-    IXaAgentCore* core = XaAgentBinding::GetCore();
-    if (core != nullptr && XaAgentBinding::IsPrintableAscii(logFolder))
-        core->Initialize(logFolder);
+    // The library's logger cannot take other folders.
+    if (m_core != nullptr && XaAgentBinding::IsPrintableAscii(logFolder))
+        m_core->Initialize(logFolder);
 }
 
 CClientLogic::~CClientLogic()
 {
-    if (IXaAgentCore* core = XaAgentBinding::GetCore())
-        core->ReleaseEventDispatcher(m_dispatcher);
+    if (m_core != nullptr)
+        m_core->ReleaseEventDispatcher(m_dispatcher);
 }
 
 IEventDispatcher* CClientLogic::GetEventDispatcher()
 {
-    if (m_dispatcher == nullptr) {
-        if (IXaAgentCore* core = XaAgentBinding::GetCore())
-            core->CreateEventDispatcher(&m_dispatcher);
-    }
+    if (m_dispatcher == nullptr && m_core != nullptr)
+        m_core->CreateEventDispatcher(&m_dispatcher);
     return m_dispatcher;
 }
 

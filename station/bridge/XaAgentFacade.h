@@ -31,6 +31,7 @@
 #include "station/xasp/IXASPClient.h"
 
 class IDeviceManager;
+class IXaAgentCore;
 class ICameraAgent;
 // Receiver of the facade's event records; the station installs none.
 class IClientEventSink;
@@ -42,6 +43,8 @@ public:
     // Initialises the library's core with the log folder when the core exists
     // and the folder is printable ASCII.
     explicit CClientLogic(const std::string& logFolder);
+    // The same on a given core (null: no library); tests hand in their own.
+    CClientLogic(IXaAgentCore* core, const std::string& logFolder);
     ~CClientLogic();
     CClientLogic(const CClientLogic&) = delete;
     CClientLogic& operator=(const CClientLogic&) = delete;
@@ -51,6 +54,7 @@ public:
 
 private:
     XaAgentBinding::CLibraryUse m_use;
+    IXaAgentCore* const m_core;
     IEventDispatcher* m_dispatcher = nullptr;
 };
 

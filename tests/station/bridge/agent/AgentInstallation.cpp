@@ -1,0 +1,136 @@
+#include "tests/station/bridge/agent/AgentInstallation.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+
+#include "agent/soap/SoapBindings.h"
+#include "tests/agent/support/EngineMedia.h"
+
+namespace ms = XavoVorunManagementService;
+
+namespace xatest {
+namespace {
+
+using ScriptFunction = void (*)(const char*, int, const char*);
+
+ScriptFunction EngineScript()
+{
+    // The same file the agent library loads from the program folder.
+    static void* engine = dlopen(XA_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    return engine != nullptr ? reinterpret_cast<ScriptFunction>(dlsym(engine, "xaengineScriptEventSession"))
+                             : nullptr;
+}
+
+int PortOf(const std::string& endpoint)
+{
+    return std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+}
+
+} // namespace
+
+QCoreApplication& AgentTestApp()
+{
+    static int argc = 1;
+    static char name[] = "station_agent_bridge_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+struct AgentInstallation::Lists {
+    ms::ManageServer management;
+    ms::RecordingServer recording;
+    ms::np__getServerListResponse servers;
+    ms::VideoDevice unit;
+    ms::Camera cameraA;
+    ms::Camera cameraB;
+    ms::DigitalInput input;
+    ms::OutputRelay output;
+    ms::PTZMotor ptz;
+    ms::OutputProfileList profiles;
+    ms::OutputProfile stream1;
+    ms::OutputProfile stream2;
+    ms::OutputProfile stream3;
+    ms::np__getDeviceListResponse devices;
+
+    explicit Lists(int recordingPort)
+    {
+        auto head = [](ms::ServerEntity& server, quint64 id, const char* name) {
+            server.id = id;
+            server.name = name;
+            server.enable = true;
+            server.serverVersion = "3.2.0.2";
+        };
+        head(management, 1, "management");
+        head(recording, kRecordingId, "recording");
+        ms::InterfaceItem address;
+        address.ip_LAN = "127.0.0.1";
+        address.port_LAN = static_cast<unsigned>(recordingPort);
+        recording.interfaceList.item = {address};
+        servers.serverList.item = {&management, &recording};
+
+        auto name = [](ms::Entity& device, quint64 id, const char* text) {
+            device.id = id;
+            device.name = text;
+            device.enable = true;
+        };
+        name(unit, 12, "entrance");
+        name(cameraA, kCameraA, "door");
+        name(cameraB, kCameraB, "hall");
+        name(input, 15, "contact");
+        name(output, 16, "relay");
+        name(ptz, 17, "head");
+        ptz.cameraId = kCameraA;
+        auto profile = [](ms::OutputProfile& entry, int index, const char* text) {
+            entry.streamIndex = index;
+            entry.codec = "H264";
+            entry.profileName = text;
+        };
+        profile(stream1, 0, "Stream 1");
+        profile(stream2, 1, "Stream 2");
+        profile(stream3, 2, "Stream 3");
+        profiles.item = {stream1, stream2, stream3};
+        cameraA.outputProfileList = &profiles;
+        cameraB.outputProfileList = &profiles;
+        unit.childList.item = {&cameraA, &cameraB, &input, &output, &ptz};
+        devices.deviceList.item = {&unit};
+    }
+};
+
+AgentInstallation::AgentInstallation()
+{
+    AgentTestApp();
+    m_media = &SharedTestMedia("h264");
+    m_xasp = std::make_unique<XaspFakeServer>(StreamOf(*m_media), HeldMediaOptions(*m_media, true));
+    m_logins = std::make_unique<XaspLoginService>(*m_xasp, XaspLoginOptions{});
+    m_recording = std::make_unique<RecordingPeer>(
+        RecordingPeerOptions{.address = "127.0.0.1", .port = 0, .logDir = {}}, m_xasp.get());
+    m_management = std::make_unique<ScriptedManagementServer>(
+        ScriptedManagementOptions{.bindAddress = m_managementHost, .user = "admin", .password = "admin"});
+    if (!IsListening())
+        return;
+    m_management->AcceptSession(7);
+    m_lists = std::make_unique<Lists>(m_recording->Port());
+    m_management->Fake().SetReply("getServerList", m_lists->servers);
+    m_management->Fake().SetReply("getDeviceList", m_lists->devices);
+    m_managementPort = PortOf(m_management->Endpoint());
+    if (ScriptFunction script = EngineScript())
+        script(m_managementHost.c_str(), m_managementPort,
+               "{\"login\": 268439552, \"properties\": {\"0x10001\": 7, \"0x10002\": \"3.2.0.2\"}}");
+}
+
+AgentInstallation::~AgentInstallation()
+{
+    if (m_logins)
+        m_logins->Stop();
+    if (ScriptFunction script = EngineScript(); script != nullptr && m_managementPort != 0)
+        script(m_managementHost.c_str(), m_managementPort, nullptr);
+}
+
+bool AgentInstallation::IsListening() const
+{
+    return m_recording->IsListening() && m_management->IsListening() && EngineScript() != nullptr;
+}
+
+} // namespace xatest

@@ -1,0 +1,52 @@
+#pragma once
+// One installation the agent library logs in to, on loopback: a 2.x
+// management server (the scripted SOAP fake, 127.0.0.2) whose lists name a
+// recording server (fake_recording_server: recording SOAP service and XASP
+// media on one port, 127.0.0.1) with one unit of two cameras, an input, an
+// output and the PTZ head of the first camera. The engine stand-in's event
+// session logs in as its script says. The library is the real
+// libXaAgent.so, opened by the station's binding.
+#include <memory>
+#include <string>
+
+#include "tests/peers/recording/RecordingPeer.h"
+#include "tests/peers/soapmgmt/ScriptedManagementServer.h"
+#include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspLoginService.h"
+#include "tests/peers/xasp/XaspTestMedia.h"
+
+class QCoreApplication;
+
+namespace xatest {
+
+// The process's application object (event loops of the agent's threads).
+QCoreApplication& AgentTestApp();
+
+class AgentInstallation {
+public:
+    static constexpr unsigned long long kRecordingId = 5;
+    static constexpr unsigned long long kCameraA = 13;  // "door", with the PTZ head
+    static constexpr unsigned long long kCameraB = 14;  // "hall"
+
+    AgentInstallation();
+    ~AgentInstallation();
+
+    bool IsListening() const;
+    const std::string& ManagementHost() const { return m_managementHost; }
+    int ManagementPort() const { return m_managementPort; }
+    const XaspTestMedia& Media() const { return *m_media; }
+    XaspFakeServer& Xasp() { return *m_xasp; }
+
+private:
+    struct Lists;
+    const XaspTestMedia* m_media;
+    std::unique_ptr<XaspFakeServer> m_xasp;
+    std::unique_ptr<XaspLoginService> m_logins;
+    std::unique_ptr<RecordingPeer> m_recording;
+    std::unique_ptr<ScriptedManagementServer> m_management;
+    std::unique_ptr<Lists> m_lists;
+    std::string m_managementHost = "127.0.0.2";
+    int m_managementPort = 0;
+};
+
+} // namespace xatest
