@@ -81,12 +81,13 @@ IXASPClient* CXaAgentFacadeCache::GetFacade(const std::string& host, int port, c
 
 bool CXaAgentFacadeCache::Contains(const IXASPClient* client) const
 {
-    const auto* facade = dynamic_cast<const CXaAgentFacde*>(client);
-    if (facade == nullptr)
+    // Compared by address only: the client may be one that is already gone.
+    if (client == nullptr)
         return false;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [facade](const Entry& entry) { return entry.facade == facade; });
+    return std::any_of(m_entries.begin(), m_entries.end(), [client](const Entry& entry) {
+        return entry.facade != nullptr && static_cast<const IXASPClient*>(entry.facade) == client;
+    });
 }
 
 size_t CXaAgentFacadeCache::Size() const

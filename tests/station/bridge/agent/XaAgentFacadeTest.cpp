@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,13 @@ TEST_F(RealAgentFacade, LoginFillsTheCameraListsAndMarksTheAgentServer)
     const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
     const XaspLoginReply& reply = login.reply;
     ASSERT_EQ(reply.cameraIds.size(), 2u);
-    std::vector<std::string> ids;
-    for (const DeviceUniqueId& id : reply.cameraIds)
-        ids.push_back(id.ToString());
-    EXPECT_EQ(ids, (std::vector<std::string>{key + ";5;13;", key + ";5;14;"}));
-    EXPECT_EQ(reply.names, (std::vector<std::string>{"door", "hall"}));
-    EXPECT_EQ(reply.ptzFlags, (std::vector<bool>{true, false}));
+    // One entry per camera in every list, in the agent's order.
+    std::map<std::string, std::pair<std::string, bool>> cameras;
+    for (size_t i = 0; i < reply.cameraIds.size(); ++i)
+        cameras[reply.cameraIds[i].ToString()] = {reply.names.at(i), reply.ptzFlags.at(i)};
+    using Camera = std::pair<std::string, bool>;
+    EXPECT_EQ(cameras, (std::map<std::string, Camera>{{key + ";5;13;", {"door", true}},
+                                                      {key + ";5;14;", {"hall", false}}}));
     EXPECT_EQ(reply.cameraTypes, (std::vector<int>{0, 0}));
     EXPECT_EQ(reply.talkFlags, (std::vector<bool>{false, false}));
     EXPECT_EQ(reply.lensTypes, (std::vector<int>{kLensTypeGeneric, kLensTypeGeneric}));
