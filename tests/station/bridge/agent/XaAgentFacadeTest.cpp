@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "station/xasp/ILiveClient.h"
 #include "station/xasp/XaspIVSServer.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/streampack/AccessUnitReader.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
 
 using namespace xatest;
@@ -96,6 +99,57 @@ TEST_F(RealAgentFacade, LoginFillsTheCameraListsAndMarksTheAgentServer)
 
     EXPECT_TRUE(facade.Logout("", 0, nullptr));
     EXPECT_EQ(facade.GetConnectionStatus(), 1);
+}
+
+// Pictures the live view would receive from a facade's live stream: the
+// agent's decoded pictures, each equal to ffmpeg's decoding of the stream the
+// recording server serves.
+struct PictureSink {
+    std::mutex lock;
+    std::vector<std::string> md5s;
+
+    static void OnPicture(int, const uint8_t* picture, int width, int height, void* context)
+    {
+        auto* sink = static_cast<PictureSink*>(context);
+        const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height)
+            + static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2) * 2;
+        std::lock_guard<std::mutex> guard(sink->lock);
+        sink->md5s.push_back(xastream::Md5Hex(picture, size));
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return md5s.size();
+    }
+};
+
+TEST_F(RealAgentFacade, ALiveStreamDeliversTheServedPictures)
+{
+    AgentInstallation installation;
+    ASSERT_TRUE(installation.IsListening());
+    CXaAgentFacde facade;
+    facade.SetCommandPort(installation.ManagementPort());
+    FacadeLogin login;
+    ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
+
+    ILiveClient* live = facade.OpenLiveStream("live_Minimum", AgentInstallation::kRecordingId,
+                                              AgentInstallation::kCameraA);
+    ASSERT_NE(live, nullptr);
+    PictureSink sink;
+    live->SetCallbacks(&PictureSink::OnPicture, nullptr, &sink);
+    live->SetSkipKeyFrameWait(0);
+    ASSERT_TRUE(live->Play());
+    const std::vector<std::string>& expected = installation.Media().md5s;
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() >= expected.size(); }, 30000)) << sink.Count();
+    live->Stop();
+    {
+        std::lock_guard<std::mutex> guard(sink.lock);
+        EXPECT_EQ(std::vector<std::string>(sink.md5s.begin(), sink.md5s.begin() + static_cast<long>(expected.size())),
+                  expected);
+    }
+    EXPECT_TRUE(live->HasMedia());
+    facade.CloseLiveStream(&live);
+    EXPECT_EQ(live, nullptr);
 }
 
 TEST_F(RealAgentFacade, ARefusedPortFailsWithoutStartingALogin)
