@@ -8,6 +8,8 @@
 // so that it does not stand in the process list. It
 // prints the operation's outputs as "Key: value" lines, then "Result: n".
 // Exit status: 0 success, 1 failure, 2 no connection, 64 usage error.
+// "xaspclient --agent ..." runs through the agent library instead
+// (XaspAgentMode.h).
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/XASPClient.h"
+#include "tools/xaspclient/XaspAgentMode.h"
 #include "tools/xaspclient/XaspClientOperations.h"
 
 namespace {
@@ -145,6 +148,8 @@ void Configure(CXASPClient& client, const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (IsAgentMode(argc, argv))
+        return RunAgentMode(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         PrintUsage();

@@ -1,0 +1,272 @@
+#include "tools/xaspclient/XaspAgentMode.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "station/bridge/XaAgentBinding.h"
+#include "station/bridge/XaAgentFacade.h"
+#include "station/command/XaspLoginReply.h"
+#include "station/command/XaspLoginRequest.h"
+#include "station/xasp/ILiveClient.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitNoConnection = 2;
+constexpr int kExitUsage = 64;
+constexpr int kDefaultPort = 5250;
+constexpr int kDefaultLiveWaitMs = 30000;
+
+struct AgentOptions {
+    std::string library;
+    std::string host = "127.0.0.1";
+    int port = kDefaultPort;
+    int timeoutMs = 0;
+    std::string user;
+    std::string password;
+    bool hasUser = false;
+    bool hasPassword = false;
+    std::string operation;
+    std::string camera;
+    std::string uri;
+    long long frames = 0;
+    std::string out;
+};
+
+void PrintAgentUsage()
+{
+    std::cerr << "usage: xaspclient --agent [--library FILE] [-h host] [-p port] [-t ms]\n"
+                 "                  --user U --password P OPERATION [arguments]\n"
+                 "       --password - reads the password from standard input\n"
+                 "operations:\n"
+                 "  login\n      log in through the agent library\n"
+                 "  cameras\n      the cameras the login reports\n"
+                 "  profiles camera=S:D\n      the camera's stream profiles (body text)\n"
+                 "  live camera=S:D uri=U --frames N --out F.yuv\n"
+                 "      N decoded pictures of the camera's stream, I420, into F.yuv\n"
+                 "exit status: 0 success, 1 failure, 2 no connection, 64 usage\n";
+}
+
+bool ParseNumber(const std::string& text, long long max, long long& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || number < 0 || number > max)
+        return false;
+    value = number;
+    return true;
+}
+
+// "S:D": server id and device id.
+bool ParseCamera(const std::string& text, uint64_t& serverId, uint64_t& deviceId)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const std::string server = text.substr(0, colon);
+    const std::string device = text.substr(colon + 1);
+    if (server.empty() || device.empty() || server[0] == '-' || device[0] == '-')
+        return false;
+    serverId = std::strtoull(server.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE)
+        return false;
+    deviceId = std::strtoull(device.c_str(), &end, 10);
+    return *end == '\0' && errno != ERANGE;
+}
+
+bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
+{
+    int i = 2;  // after --agent
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const std::string value = argv[++i];
+        long long number = 0;
+        if (arg == "--library") {
+            options.library = value;
+        } else if (arg == "-h") {
+            options.host = value;
+        } else if (arg == "-p" && ParseNumber(value, 65535, number)) {
+            options.port = static_cast<int>(number);
+        } else if (arg == "-t" && ParseNumber(value, 3600000, number)) {
+            options.timeoutMs = static_cast<int>(number);
+        } else if (arg == "--user") {
+            options.hasUser = true;
+            options.user = value;
+        } else if (arg == "--password") {
+            options.hasPassword = true;
+            options.password = value;
+        } else {
+            return false;
+        }
+    }
+    if (!options.hasUser || !options.hasPassword || i >= argc)
+        return false;
+    options.operation = argv[i++];
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        long long number = 0;
+        if (arg == "--frames" && i + 1 < argc && ParseNumber(argv[i + 1], 100000, number)) {
+            options.frames = number;
+            ++i;
+        } else if (arg == "--out" && i + 1 < argc) {
+            options.out = argv[++i];
+        } else if (arg.rfind("camera=", 0) == 0) {
+            options.camera = arg.substr(7);
+        } else if (arg.rfind("uri=", 0) == 0) {
+            options.uri = arg.substr(4);
+        } else {
+            return false;
+        }
+    }
+    if (options.operation == "login" || options.operation == "cameras")
+        return options.camera.empty() && options.uri.empty() && options.frames == 0 && options.out.empty();
+    if (options.operation == "profiles")
+        return !options.camera.empty() && options.uri.empty() && options.frames == 0 && options.out.empty();
+    if (options.operation == "live")
+        return !options.camera.empty() && !options.uri.empty() && options.frames > 0 && !options.out.empty();
+    return false;
+}
+
+// Pictures of a live stream into a file, until the wanted count.
+struct PictureFile {
+    std::ofstream file;
+    long long wanted = 0;
+    std::mutex lock;
+    std::condition_variable done;
+    long long written = 0;
+    int width = 0;
+    int height = 0;
+    bool failed = false;
+
+    static void OnPicture(int, const uint8_t* picture, int width, int height, void* context)
+    {
+        auto* self = static_cast<PictureFile*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        if (self->written >= self->wanted || width <= 0 || height <= 0)
+            return;
+        const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height)
+            + static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2) * 2;
+        self->file.write(reinterpret_cast<const char*>(picture), static_cast<std::streamsize>(size));
+        self->failed = self->failed || !self->file;
+        self->width = width;
+        self->height = height;
+        if (++self->written >= self->wanted)
+            self->done.notify_all();
+    }
+};
+
+int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId)
+{
+    PictureFile pictures;
+    pictures.wanted = options.frames;
+    pictures.file.open(options.out, std::ios::binary | std::ios::trunc);
+    if (!pictures.file) {
+        std::cerr << "xaspclient: cannot write " << options.out << "\n";
+        return 0;
+    }
+    ILiveClient* live = facade.OpenLiveStream(options.uri, serverId, deviceId);
+    if (live == nullptr) {
+        std::cerr << "xaspclient: no camera " << serverId << ":" << deviceId << "\n";
+        return 0;
+    }
+    live->SetCallbacks(&PictureFile::OnPicture, nullptr, &pictures);
+    live->SetSkipKeyFrameWait(0);
+    live->Play();
+    {
+        std::unique_lock<std::mutex> guard(pictures.lock);
+        pictures.done.wait_for(guard,
+                               std::chrono::milliseconds(options.timeoutMs != 0 ? options.timeoutMs : kDefaultLiveWaitMs),
+                               [&] { return pictures.written >= pictures.wanted; });
+    }
+    live->Stop();
+    facade.CloseLiveStream(&live);
+    std::lock_guard<std::mutex> guard(pictures.lock);
+    pictures.file.close();
+    std::cout << "Width: " << pictures.width << "\nHeight: " << pictures.height << "\nFrames: " << pictures.written
+              << "\n";
+    return pictures.written == pictures.wanted && !pictures.failed ? 1 : 0;
+}
+
+} // namespace
+
+bool IsAgentMode(int argc, char** argv)
+{
+    return argc > 1 && std::string(argv[1]) == "--agent";
+}
+
+int RunAgentMode(int argc, char** argv)
+{
+    AgentOptions options;
+    uint64_t serverId = 0;
+    uint64_t deviceId = 0;
+    if (!ParseAgentOptions(argc, argv, options)
+        || (!options.camera.empty() && !ParseCamera(options.camera, serverId, deviceId))) {
+        PrintAgentUsage();
+        return kExitUsage;
+    }
+    if (options.password == "-")
+        std::getline(std::cin, options.password);
+    // The agent library's threads run event loops.
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);
+    if (!options.library.empty())
+        XaAgentBinding::SetLibraryPath(options.library);
+
+    int status = kExitOk;
+    {
+        CXaAgentFacde facade;
+        facade.SetCommandPort(options.port);
+        if (options.timeoutMs != 0) {
+            facade.SetConnectTimeout(options.timeoutMs);
+            facade.SetLoginWaitMs(options.timeoutMs);
+        }
+        std::string dualPassword;
+        uint32_t sessionNo = 0;
+        XaspLoginRequest request;
+        XaspLoginV1Lists v1Lists;
+        XaspLoginReply reply;
+        const int login = facade.Login("xasp://" + options.host, options.user, options.password, dualPassword,
+                                       sessionNo, nullptr, request, v1Lists, reply, false);
+        if (login != kXaspResultOk) {
+            std::cerr << "xaspclient: login as " << options.user << " through the agent library failed (" << login
+                      << ")\n";
+            std::cout << "Result: 0" << std::endl;
+            return kExitNoConnection;
+        }
+        int result = 1;
+        if (options.operation == "login") {
+            std::cout << "Server-Type: " << request.serverType << "\nCode-Page: " << request.serverCodePage
+                      << "\nCamera-Count: " << reply.cameraIds.size() << "\n";
+        } else if (options.operation == "cameras") {
+            std::cout << "Camera-Count: " << reply.cameraIds.size() << "\n";
+            for (size_t i = 0; i < reply.cameraIds.size(); ++i)
+                std::cout << "Camera-ID_" << i << ": " << reply.cameraIds[i].ToString() << "\nCamera-Name_" << i
+                          << ": " << reply.names[i] << "\nCamera-Model_" << i << ": " << reply.models[i]
+                          << "\nPTZ_" << i << ": " << (reply.ptzFlags[i] ? 1 : 0) << "\n";
+        } else if (options.operation == "profiles") {
+            std::string body;
+            result = facade.GetCameraProfiles("", 0, serverId, deviceId, body) ? 1 : 0;
+            std::cout << body;
+        } else {
+            result = RunLive(facade, options, serverId, deviceId);
+        }
+        std::cout << "Result: " << result << std::endl;
+        status = result != 0 ? kExitOk : kExitFailure;
+        facade.Logout();
+    }
+    return status;
+}
