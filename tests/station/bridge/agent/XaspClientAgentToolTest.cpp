@@ -1,0 +1,144 @@
+// xaspclient --agent as a program: it logs in through the agent facade and
+// the real agent library (the engine stand-in scripted through its script
+// file, as a separate process needs), lists the cameras and their profiles,
+// and writes a camera's live pictures, each equal to ffmpeg's decoding of the
+// served stream. The password never appears in its output.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/station/bridge/agent/AgentInstallation.h"
+#include "tests/station/bridge/agent/FakeAgentSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tools/streampack/AccessUnitReader.h"
+
+using namespace xatest;
+
+namespace {
+
+struct ToolRun {
+    std::vector<std::string> lines;
+    int status = -1;
+
+    // The agent library's own debug lines end without a line feed, so a
+    // tool line may follow one on the same line of the merged output.
+    bool Has(const std::string& line) const
+    {
+        for (const std::string& seen : lines)
+            if (seen.size() >= line.size() && seen.compare(seen.size() - line.size(), line.size(), line) == 0)
+                return true;
+        return false;
+    }
+};
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& password)
+{
+    std::vector<std::string> argv = {XA_XASPCLIENT};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ToolRun run;
+    ChildProcess tool;
+    if (!tool.Start(argv, true))
+        return run;
+    tool.WriteLine(password);
+    std::string line;
+    while (tool.ReadLine(line, 60000))
+        run.lines.push_back(line);
+    run.status = tool.Finish(10000);
+    return run;
+}
+
+} // namespace
+
+TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
+{
+    AgentInstallation installation;
+    ASSERT_TRUE(installation.IsListening());
+    TempDir dir;
+    const std::string script = dir.File("engine.json");
+    std::ofstream(script) << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
+                          << R"(", "port": )" << installation.ManagementPort()
+                          << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}}]})";
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    const std::vector<std::string> server = {"--agent", "--library", XA_AGENT_LIBRARY, "-h",
+                                             installation.ManagementHost(), "-p",
+                                             std::to_string(installation.ManagementPort()), "--user", "admin",
+                                             "--password", "-"};
+    auto with = [&](std::vector<std::string> operation) {
+        std::vector<std::string> arguments = server;
+        arguments.insert(arguments.end(), operation.begin(), operation.end());
+        return arguments;
+    };
+
+    const ToolRun login = RunTool(with({"login"}), "admin");
+    EXPECT_EQ(login.status, 0);
+    EXPECT_TRUE(login.Has("Server-Type: Vorun/Brannic"));
+    EXPECT_TRUE(login.Has("Code-Page: 65001"));
+    EXPECT_TRUE(login.Has("Camera-Count: 2"));
+
+    const ToolRun cameras = RunTool(with({"cameras"}), "admin");
+    EXPECT_EQ(cameras.status, 0);
+    const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
+    EXPECT_TRUE(cameras.Has("Camera-ID_0: " + key + ";5;13;") || cameras.Has("Camera-ID_1: " + key + ";5;13;"));
+    EXPECT_TRUE(cameras.Has("Camera-Name_0: door") || cameras.Has("Camera-Name_1: door"));
+
+    const ToolRun profiles = RunTool(with({"profiles", "camera=5:13"}), "admin");
+    EXPECT_EQ(profiles.status, 0);
+    EXPECT_TRUE(profiles.Has("Profile-Count_0: 3\r"));
+    EXPECT_TRUE(profiles.Has("Profile-Name_0_2: Stream 3\r"));
+    const ToolRun unknown = RunTool(with({"profiles", "camera=5:99"}), "admin");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.Has("Result: 0"));
+
+    const std::vector<std::string>& expected = installation.Media().md5s;
+    const std::string out = dir.File("live.yuv");
+    const ToolRun live = RunTool(
+        with({"live", "camera=5:13", "uri=live_Minimum", "--frames", std::to_string(expected.size()), "--out", out}),
+        "admin");
+    EXPECT_EQ(live.status, 0);
+    EXPECT_TRUE(live.Has("Width: 176"));
+    EXPECT_TRUE(live.Has("Height: 144"));
+    std::ifstream file(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t frameSize = 176 * 144 * 3 / 2;
+    ASSERT_EQ(bytes.size(), frameSize * expected.size());
+    std::vector<std::string> md5s;
+    for (size_t offset = 0; offset < bytes.size(); offset += frameSize)
+        md5s.push_back(xastream::Md5Hex(reinterpret_cast<const uint8_t*>(bytes.data()) + offset, frameSize));
+    EXPECT_EQ(md5s, expected);
+}
+
+TEST(XaspClientAgentTool, FailuresAndBadInputAnswerTheirExitStatus)
+{
+    ProbePorts ports;
+    const std::string password = "pw-that-stays-out-of-logs";
+    auto run = [&](int port, std::vector<std::string> operation) {
+        std::vector<std::string> arguments = {"--agent", "--library", XA_FAKE_AGENT_LIBRARY, "-t", "2000", "-p",
+                                              std::to_string(port), "--user", "admin", "--password", "-"};
+        arguments.insert(arguments.end(), operation.begin(), operation.end());
+        return RunTool(arguments, password);
+    };
+    struct Case {
+        int port;
+        std::vector<std::string> operation;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {ports.open, {"login"}, 0},
+        {ports.refused, {"login"}, 2},
+        {ports.open, {"live", "camera=1:2", "uri=x_High", "--frames", "1", "--out", "/nonexistent/x.yuv"}, 1},
+        {ports.open, {"live", "camera=1:2", "uri=x_High", "--frames", "1"}, 64},
+        {ports.open, {"profiles", "camera=1"}, 64},
+        {ports.open, {"profiles", "camera=-1:2"}, 64},
+        {ports.open, {"snapshot"}, 64},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run(c.port, c.operation);
+        EXPECT_EQ(result.status, c.status) << c.operation[0];
+        for (const std::string& line : result.lines)
+            EXPECT_EQ(line.find(password), std::string::npos) << line;
+    }
+}
