@@ -29,6 +29,7 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 
@@ -390,4 +391,65 @@ TEST(AgentLiveStreamAdapter, AudioAndStreamPropertiesComeFromTheVideoClient)
         EXPECT_EQ(capture.Contains(std::string("Unknown codec: ") + c.codec), *c.name == '\0') << c.codec;
     }
     SetDebugSwitchFile(dir.File("none.txt"));
+}
+
+TEST(ScriptedAgentLibrary, LoginsEndAsScriptedAndTheSecondBuildLacksTheEntry)
+{
+    IFakeXaAgentControl& control = Control();
+    control.Reset();
+    const auto getCore = reinterpret_cast<GetXaAgentCoreFunction>(
+        dlsym(dlopen(XA_FAKE_AGENT_LIBRARY, RTLD_NOW | RTLD_NOLOAD), "GetXaAgentCore"));
+    ASSERT_NE(getCore, nullptr);
+    IXaAgentCore* core = getCore();
+    struct Case {
+        int mode;
+        int code;
+        const char* signal; // the one that came, null for none
+        int state;
+    };
+    const Case cases[] = {
+        {IFakeXaAgentControl::kLoginAnswered, 0, "LoggedIn", IEventDispatcher::kLoggedIn},
+        {IFakeXaAgentControl::kLoginNeverAnswered, 0, nullptr, IEventDispatcher::kLoggingIn},
+        {IFakeXaAgentControl::kLoginError, 606, "ErrorOccurred 606", IEventDispatcher::kLoggedOut},
+    };
+    int logins = 0;
+    for (const Case& c : cases) {
+        IEventDispatcher* dispatcher = nullptr;
+        ASSERT_TRUE(core->CreateEventDispatcher(&dispatcher));
+        EXPECT_EQ(control.LiveDispatcherCount(), 1);
+        std::mutex lock;
+        std::vector<std::string> heard;
+        QObject::connect(dispatcher, &IEventDispatcher::LoggedIn, dispatcher, [&](std::string address, int port) {
+            std::lock_guard guard(lock);
+            heard.push_back("LoggedIn");
+            EXPECT_EQ(address, "127.0.0.9");
+            EXPECT_EQ(port, 7001);
+        }, Qt::DirectConnection);
+        QObject::connect(dispatcher, &IEventDispatcher::ErrorOccurred, dispatcher,
+                         [&](std::string, int, int code) {
+                             std::lock_guard guard(lock);
+                             heard.push_back("ErrorOccurred " + std::to_string(code));
+                         },
+                         Qt::DirectConnection);
+        control.SetLoginMode(c.mode, c.code);
+        dispatcher->LogIn("127.0.0.9", 7001, "admin", "secret", SClientIdentity{}, -1, "", "", false, "", true, 0);
+        EXPECT_EQ(control.LoginCount(), ++logins);
+        EXPECT_EQ(control.LastLoginUser(), "admin");
+        // Releasing waits for the answer thread.
+        if (c.signal != nullptr) {
+            EXPECT_TRUE(WaitUntil([&] { return dispatcher->GetLogInState() == c.state; }));
+        } else {
+            EXPECT_EQ(dispatcher->GetLogInState(), c.state);
+        }
+        core->ReleaseEventDispatcher(dispatcher);
+        EXPECT_EQ(control.LiveDispatcherCount(), 0);
+        EXPECT_EQ(heard, c.signal != nullptr ? std::vector<std::string>{c.signal} : std::vector<std::string>{})
+            << c.mode;
+    }
+
+    void* noEntry = dlopen(XA_FAKE_AGENT_LIBRARY_NO_ENTRY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(noEntry, nullptr) << dlerror();
+    EXPECT_EQ(dlsym(noEntry, "GetXaAgentCore"), nullptr);
+    EXPECT_NE(dlsym(noEntry, "GetFakeXaAgentControl"), nullptr);
+    dlclose(noEntry);
 }
