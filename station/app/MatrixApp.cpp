@@ -14,6 +14,7 @@
 #include "platform/UserLanguage.h"
 #include "station/app/ResumeWatcher.h"
 #include "station/app/WindowMessageRouter.h"
+#include "station/bridge/AgentLiveStreamAdapter.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/bridge/ptz/MatrixPTZStation.h"
 #include "station/bridge/ptz/PTZControlDlg.h"
@@ -275,6 +276,7 @@ void CMatrixApp::StopServices()
         m_liveView->DisconnectAll();
     if (m_server)
         m_server->Shutdown();
+    CLiveStreamClientAdapter::SetMessageSink({});
     if (m_liveView) {
         m_liveView->SetMessageSink({});
         m_liveView->StopAll();

@@ -20,6 +20,7 @@
 #include "station/core/ui/CrashRecovery.h"
 #include "station/core/ui/PasswordDlg.h"
 #include "station/core/ui/StationMessageBox.h"
+#include "station/bridge/AgentLiveStreamAdapter.h"
 #include "station/bridge/MosaicRegion.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
@@ -178,6 +179,9 @@ void CMatrixDlg::WireLiveView()
     m_router.Register(screenId, m_screenWindow.data());
     m_router.Register(ownerId, this);
     m_liveView.SetMessageSink(m_router.Sink());
+    // A stream of the agent library reports its errors to this window as the
+    // live view reports a failed reconnect: the cell goes to the next scan.
+    CLiveStreamClientAdapter::SetMessageSink(m_router.Sink());
 
     if (CViewMgr* viewMgr = m_liveView.GetViewMgr(0)) {
         viewMgr->SetLayout(0);
