@@ -102,8 +102,8 @@ public:
     void SetLoginWaitMs(int milliseconds) { m_loginWaitMs = milliseconds; }
     int LoginWaitMs() const { return m_loginWaitMs; }
 
-    // Written by the station right after it got the facade; every live
-    // stream adapter receives them.
+    // Every live stream adapter receives them. A login with a text session
+    // (a server slot's) sets ForwardPOSTransaction with that session.
     void SetPOSTransactionCallback(PosTransactionCallback callback, void* context);
 
     // True when the server is logged in; logs in when it is not.

@@ -10,8 +10,11 @@
 #include "agent/api/ICameraAgent.h"
 #include "agent/api/IEventDispatcher.h"
 #include "agent/api/ILiveVideoStreamClient.h"
+#include "agent/api/IMetadataAgent.h"
+#include "agent/api/ILiveMetadataStreamClient.h"
 #include "agent/api/IXaAgentCore.h"
 #include "station/bridge/FacadeLive.h"
+#include "station/bridge/TextSessionClient.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
 #include "station/xasp/ILiveClient.h"
@@ -191,6 +194,32 @@ TEST(FakeAgentFacade, TheStreamUriSelectsTheCamerasProfile)
     // GetProfiles asks for the camera with both ids 0: none here.
     EXPECT_FALSE(facade.GetProfiles("", 0, body));
     EXPECT_EQ(facade.OpenLiveStream("x_High", 3, 41), nullptr) << "unknown device";
+}
+
+TEST(FakeAgentFacade, ASlotLoginRoutesItsStreamsPosTextToTheSlotsTextSession)
+{
+    IFakeXaAgentControl* control = BindFakeAgent();
+    ASSERT_NE(control, nullptr);
+    ProbePorts ports;
+    ICameraAgent* camera = control->AddCamera(3, 40, "till", "model X", ThreeStreams());
+    IMetadataAgent* pos = control->AddMetadataDevice(9, 41, true);
+    control->AssociateMetadataDevice(camera, 9, 41);
+    CXaAgentFacde facade;
+    facade.SetCommandPort(ports.open);
+    CTextSessionClient session;
+    FacadeLogin login;
+    std::string dualPassword;
+    uint32_t sessionNo = 0;
+    ASSERT_EQ(facade.Login("xasp://127.0.0.1", "admin", "secret", dualPassword, sessionNo, &session, login.request,
+                           login.v1Lists, login.reply, false),
+              kXaspResultOk);
+    ILiveClient* live = facade.OpenLiveStream("till_High", 3, 40);
+    ASSERT_NE(live, nullptr);
+    live->Play();
+    control->DeliverMetadata(pos->GetLiveMetadataStreamClient(), 1000, "[# Start #]milk 1.20\r\n[# End #]\r\n");
+    PosTransactionInfo record;
+    EXPECT_TRUE(session.GetPOSSetting(40, record));
+    facade.CloseLiveStream(&live);
 }
 
 TEST(StreamProfileNames, UriSuffixesMapToTheAgentsProfileNames)
