@@ -86,8 +86,10 @@ IEventDispatcher* CClientLogic::GetEventDispatcher()
 // ---------------------------------------------------------------------------
 // Set-up and teardown
 
-CXaAgentFacde::CXaAgentFacde()
-    : m_logic(SysUtils::CombinePath(SysUtils::GetAppDirectory(), "log\\"))
+CXaAgentFacde::CXaAgentFacde() : CXaAgentFacde(XaAgentBinding::GetCore()) {}
+
+CXaAgentFacde::CXaAgentFacde(IXaAgentCore* core)
+    : m_logic(core, SysUtils::CombinePath(SysUtils::GetAppDirectory(), "log\\"))
 {
     m_signalThread.setObjectName("XaAgentSignals");
     IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();

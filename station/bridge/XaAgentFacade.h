@@ -93,6 +93,8 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 2000;
 
     CXaAgentFacde();
+    // On a given core (null: no library); tests hand in their own.
+    explicit CXaAgentFacde(IXaAgentCore* core);
     ~CXaAgentFacde() override;
     CXaAgentFacde(const CXaAgentFacde&) = delete;
     CXaAgentFacde& operator=(const CXaAgentFacde&) = delete;
