@@ -287,6 +287,15 @@ void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int 
     }
 }
 
+const uint8_t* CEvenRatioScaler::PaneRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* buffer)
+{
+    // One row of weight one, not scaled across: every sample as it is.
+    if (plane.ratio == 1 && plane.vertical.size == 1)
+        return source.planes[p] + size_t(plane.vertical.first[size_t(paneRow)]) * size_t(source.strides[p]);
+    FilterRow(plane, source, p, paneRow, buffer);
+    return buffer;
+}
+
 void CEvenRatioScaler::Prepare(const Source& source, int width, int height)
 {
     const int ratio = source.width / width;
@@ -309,10 +318,9 @@ void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_
     uint8_t* u = y + width;
     uint8_t* v = u + width;
     for (int row = 0; row < height; ++row) {
-        FilterRow(m_planes[0], source, 0, row, y);
-        FilterRow(m_planes[1], source, 1, row, u);
-        FilterRow(m_planes[2], source, 2, row, v);
-        YuvRowToRgb32(y, u, v, reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(stride)), width);
+        YuvRowToRgb32(PaneRow(m_planes[0], source, 0, row, y), PaneRow(m_planes[1], source, 1, row, u),
+                      PaneRow(m_planes[2], source, 2, row, v),
+                      reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(stride)), width);
     }
 }
 
@@ -321,8 +329,12 @@ void CEvenRatioScaler::ScaleToYuv444(const Source& source, int width, int height
 {
     Prepare(source, width, height);
     for (int row = 0; row < height; ++row)
-        for (int p = 0; p < 3; ++p)
-            FilterRow(m_planes[p], source, p, row, planes[p] + size_t(row) * size_t(stride));
+        for (int p = 0; p < 3; ++p) {
+            uint8_t* out = planes[p] + size_t(row) * size_t(stride);
+            const uint8_t* pane = PaneRow(m_planes[p], source, p, row, out);
+            if (pane != out)
+                std::copy(pane, pane + width, out);
+        }
 }
 
 } // namespace xarender

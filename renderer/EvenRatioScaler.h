@@ -62,6 +62,10 @@ private:
     static void BuildVertical(Vertical& vertical, int sourceHeight, int height);
     static void ScaleRow(Plane& plane, const Source& source, int p, int row);
     static void FilterRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* out);
+    // Pane row `paneRow` of plane p: the source row itself where the plane
+    // is not scaled at all (the chroma of a 2:1 pane), else filtered into
+    // `buffer`.
+    static const uint8_t* PaneRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* buffer);
 
     Plane m_planes[3];
     std::vector<uint8_t> m_rows; // one pane row of Y, U and V

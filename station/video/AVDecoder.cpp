@@ -287,6 +287,25 @@ void CAVDecoder::Deliver(const uint8_t* data, int size, const DecodedFrameInfo& 
         m_callback(m_channel, data, size, &info, channels, rate, m_userContext);
 }
 
+void CAVDecoder::DeliverPicture(const DecodedFrameInfo& info, const CInputDataInfo& item)
+{
+    if (!item.deliver)
+        return;
+    const size_t size = GetI420BufferSize(info.words[DecodedFrameInfo::kWidth], info.words[DecodedFrameInfo::kHeight]);
+    if (m_taker != nullptr && !m_keepPictureBuffer && m_picture.size() >= size) {
+        // The buffer goes as it is and comes back in the picture's size; a
+        // larger picture makes it grow again at its key picture.
+        m_picture.resize(size);
+        if (m_taker(m_channel, m_picture, info, m_userContext)) {
+            // A receiver that broke the exchange leaves a buffer to be sized.
+            if (m_picture.size() != size)
+                m_picture.resize(size);
+            return;
+        }
+    }
+    Deliver(m_picture.data(), static_cast<int>(size), info, 0, 0, item);
+}
+
 bool CAVDecoder::IsWholePicture(int length, int width, int height) const
 {
     const size_t pictureSize = GetI420BufferSize(width, height);

@@ -46,6 +46,14 @@ struct DecodedFrameInfo {
 using DecodedFrameCallback = void (*)(int channel, const uint8_t* data, int size, const DecodedFrameInfo* info,
                                       int channels, int sampleRate, void* userContext);
 
+// A decoded picture offered whole, before the callback: the receiver may swap
+// `picture` (packed I420 of exactly the picture's size) for a buffer of its
+// own of the same size, which the decoder then decodes into, and returns
+// true; false leaves the picture to the callback. User context as the
+// callback's.
+using DecodedPictureTaker = bool (*)(int channel, std::vector<uint8_t>& picture, const DecodedFrameInfo& info,
+                                     void* userContext);
+
 // What GetFrameInfo tells about a payload.
 struct PayloadFrameInfo {
     uint32_t time = 0;
@@ -80,6 +88,8 @@ public:
     // Only "Interlace" (exact spelling) is an option.
     virtual int SetOption(const char* name, int value);
     virtual int SetCallback(DecodedFrameCallback callback, void* userContext);
+    // Set before the decoder starts, beside SetCallback.
+    void SetPictureTaker(DecodedPictureTaker taker) { m_taker = taker; }
     // The format record's size, then the size of the latest picture.
     virtual int GetVideoSize(int* width, int* height);
     // The first sub-frame's time value; audio only for type 8; count 1. 0
@@ -135,6 +145,9 @@ protected:
 
     void Deliver(const uint8_t* data, int size, const DecodedFrameInfo& info, int channels, int rate,
                  const CInputDataInfo& item);
+    // Delivers the whole picture in the picture buffer: offered to the taker
+    // first, else through the callback.
+    void DeliverPicture(const DecodedFrameInfo& info, const CInputDataInfo& item);
     // After a decompression that succeeded: true when it gave a whole picture
     // of an accepted size that lies inside the picture buffer, the only kind
     // that is turned and delivered.
@@ -148,6 +161,10 @@ protected:
     std::unique_ptr<CXaDecompressor> m_binding;
     std::vector<uint8_t> m_picture;
     DecodedFrameCallback m_callback = nullptr;
+    DecodedPictureTaker m_taker = nullptr;
+    // Set where the codec needs its whole picture buffer kept (MxPEG): its
+    // pictures are not handed over.
+    bool m_keepPictureBuffer = false;
     void* m_userContext = nullptr;
     std::atomic<int> m_interlace{0};
     // Read by the session's threads through GetVideoSize.

@@ -305,6 +305,7 @@ int CLiveView::OnConnect(uint32_t sessionNumber, int channel, const std::string&
     client->SetChannelIndex(channel);
     client->SetOwnerData(static_cast<int>(m_ownerWindow.load()));
     client->SetCallbacks(&CLiveView::OnVideoFrame, &CLiveView::OnAudioFrame, this);
+    client->SetVideoTaker(&CLiveView::TakeVideoFrame);
     client->EnableAudioVideo(enableAudio, enableVideo);
     client->SetSkipKeyFrameWait(m_skipKeyFrameWait);
     client->SetSetupTimeout(kSetupTimeoutMs);
@@ -504,6 +505,13 @@ void CLiveView::OnVideoFrame(int channel, const uint8_t* picture, int width, int
     auto* self = static_cast<CLiveView*>(context);
     if (CXaPreview* preview = self ? self->m_previewPtr.load() : nullptr)
         preview->StorePicture(channel, picture, width, height, 0);
+}
+
+bool CLiveView::TakeVideoFrame(int channel, std::vector<uint8_t>& picture, int width, int height, void* context)
+{
+    auto* self = static_cast<CLiveView*>(context);
+    CXaPreview* preview = self ? self->m_previewPtr.load() : nullptr;
+    return preview == nullptr || preview->TakePicture(channel, picture, width, height);
 }
 
 void CLiveView::OnAudioFrame(int, const uint8_t*, int, int, int, int, void*)

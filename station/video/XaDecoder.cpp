@@ -43,6 +43,7 @@ int CXaDecoder::Open(const uint8_t* format, int length)
     m_codecType = static_cast<uint32_t>(codecType);
     if (m_codecType == kCodecMxpeg) {
         m_picture.assign(kMxpegPictureBuffer, 0);
+        m_keepPictureBuffer = true;
         m_sessionWidth = 2592;
         m_sessionHeight = 1944;
     }
@@ -170,6 +171,6 @@ bool CXaDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader&
         TurnI420Picture180(m_picture.data(), m_picture.size(), width, height);
     const DecodedFrameInfo info = PictureInfo(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rate,
                                               PictureStamp(item, index));
-    Deliver(m_picture.data(), static_cast<int>(GetI420BufferSize(width, height)), info, 0, 0, item);
+    DeliverPicture(info, item);
     return true;
 }

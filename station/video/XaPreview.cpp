@@ -298,18 +298,48 @@ void CXaPreview::EnablePostProcess(void* context, int channel)
 
 // ------------------------------------------------------------ the frame store
 
-void CXaPreview::StorePicture(int channel, const uint8_t* data, int width, int height, int swapChroma)
+int CXaPreview::MaxStoredWidth() const
 {
-    if (!data || !IsPictureSizeAllowed(width, height) || !ValidChannel(channel))
-        return;
     int maxWidth = kUnlimitedWidth;
     if (m_useOpenGL) {
         for (auto& screen : m_screens)
             if (screen->gl->IsReady())
                 maxWidth = std::min(maxWidth, screen->gl->MaxTextureSize());
     }
-    if (!CopyPictureToStore(channel, data, width, height, swapChroma, maxWidth))
+    return maxWidth;
+}
+
+void CXaPreview::StorePicture(int channel, const uint8_t* data, int width, int height, int swapChroma)
+{
+    if (!data || !IsPictureSizeAllowed(width, height) || !ValidChannel(channel))
         return;
+    if (!CopyPictureToStore(channel, data, width, height, swapChroma, MaxStoredWidth()))
+        return;
+    MarkStored(channel);
+}
+
+bool CXaPreview::TakePicture(int channel, std::vector<uint8_t>& picture, int width, int height)
+{
+    if (!IsPictureSizeAllowed(width, height) || !ValidChannel(channel))
+        return true;
+    if (MaxStoredWidth() < width || picture.size() != GetI420BufferSize(width, height))
+        return false;
+    {
+        ChannelStore& store = m_channels[channel];
+        CScopedLock lock(store.lock);
+        if (!SetPictureSize(channel, width, height))
+            return true;
+        // The store's buffer (one nobody else reads) goes to the caller.
+        WritablePicture(store);
+        store.picture->swap(picture);
+        PictureStored(channel, store);
+    }
+    MarkStored(channel);
+    return true;
+}
+
+void CXaPreview::MarkStored(int channel)
+{
     ++m_storedPictures;
     for (auto& screen : m_screens)
         screen->dirty[channel] = 1;
@@ -334,9 +364,14 @@ bool CXaPreview::CopyPictureToStore(int channel, const uint8_t* data, int width,
             return false;
         CopyPicture(data, WritablePicture(store), width, height, swapChroma != 0);
     }
+    PictureStored(channel, store);
+    return true;
+}
+
+void CXaPreview::PictureStored(int channel, ChannelStore& store)
+{
     ++store.sequence;
     CallPictureHooks(channel, store);
-    return true;
 }
 
 uint8_t* CXaPreview::WritablePicture(ChannelStore& store)

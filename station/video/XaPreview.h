@@ -91,6 +91,14 @@ public:
     // Channels outside 0-255, sides of 0 or above 16384 and pictures that
     // arrive before the first window attach are dropped.
     void StorePicture(int channel, const uint8_t* data, int width, int height, int swapChroma);
+    // The same without a copy: `picture` (packed I420 of exactly this size,
+    // Y, U, V) becomes the channel's stored picture and `picture` receives in
+    // exchange a buffer of the same size that nobody else holds, for the
+    // caller's next picture. False, with `picture` untouched, where only the
+    // copy serves (a picture the OpenGL output stores scaled down, a buffer
+    // of another size); the caller then stores it with StorePicture. A
+    // picture StorePicture drops is dropped here too (true).
+    bool TakePicture(int channel, std::vector<uint8_t>& picture, int width, int height);
     // Binds screen 0 to a window; with `first` the store is allocated, the
     // sound device opened and the render thread started. Returns 1.
     int AttachScreenWindow(platform::NativeWindow window, int monitor, bool first);
@@ -155,6 +163,12 @@ private:
     void AllocateChannelStore();
     bool CopyPictureToStore(int channel, const uint8_t* data, int width, int height, int swapChroma,
                             int maxWidth);
+    // The widest picture the outputs store as it is.
+    int MaxStoredWidth() const;
+    // After a picture went into the store (channel lock held): hooks, counters.
+    void PictureStored(int channel, ChannelStore& store);
+    // The counters and the screens' marks of a stored picture.
+    void MarkStored(int channel);
     int SetPictureSize(int channel, int width, int height);
     // The store's picture, made one that nobody else holds (channel lock held).
     static uint8_t* WritablePicture(ChannelStore& store);

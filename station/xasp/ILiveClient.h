@@ -9,9 +9,15 @@
 // may come from another thread than its connect and disconnect commands.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A decoded picture: planar 4:2:0 bytes (Y, then U, then V).
 using LiveVideoCallback = void (*)(int channel, const uint8_t* picture, int width, int height, void* context);
+// A decoded picture handed over whole (same layout, `picture` holds exactly
+// its bytes): the receiver may swap `picture` for a buffer of its own of the
+// same size and return true; false has the picture delivered through the
+// video callback.
+using LiveVideoTaker = bool (*)(int channel, std::vector<uint8_t>& picture, int width, int height, void* context);
 // A decoded audio block.
 using LiveAudioCallback = void (*)(int channel, const uint8_t* data, int length, int channels, int bitsPerSample,
                                    int sampleRate, void* context);
@@ -38,6 +44,9 @@ public:
     // A value the caller hands over and the client only keeps.
     virtual void SetOwnerData(int ownerData) = 0;
     virtual void SetCallbacks(LiveVideoCallback video, LiveAudioCallback audio, void* context) = 0;
+    // Offered each picture before the video callback, with the callbacks'
+    // context; a client that cannot hand pictures over ignores it.
+    virtual void SetVideoTaker(LiveVideoTaker /*taker*/) {}
     // Ends the session and releases the receiving side and the decoder; safe
     // when nothing is connected.
     virtual void Disconnect() = 0;

@@ -391,6 +391,7 @@ bool CXASPLiveClient::CreateDecoderLocked()
     if (m_decoder->Open(m_format.bytes, static_cast<int>(m_format.size)) != 1)
         return false;
     m_decoder->SetCallback(&CXASPLiveClient::DecodedFrameCallback, this);
+    m_decoder->SetPictureTaker(&CXASPLiveClient::DecodedPictureTaker);
     m_decoder->SetOption("Interlace", m_format.IsInterlaced() ? 1 : 0);
     m_decoder->SetSkipKeyFrameWait(m_skipKeyFrameWait);
     return true;
@@ -459,26 +460,35 @@ void CXASPLiveClient::DecodedFrameCallback(int, const uint8_t* data, int size, c
         static_cast<CXASPLiveClient*>(context)->OnDecodedFrame(data, size, *info, channels, sampleRate);
 }
 
-void CXASPLiveClient::OnDecodedFrame(const uint8_t* data, int size, const DecodedFrameInfo& info, int channels,
-                                     int sampleRate)
+bool CXASPLiveClient::DecodedPictureTaker(int, std::vector<uint8_t>& picture, const DecodedFrameInfo& info,
+                                          void* context)
 {
-    if (m_videoCallback == nullptr)
-        return;
+    auto* self = static_cast<CXASPLiveClient*>(context);
+    if (self->m_videoCallback == nullptr || self->m_videoTaker == nullptr)
+        return false;
+    if (self->StillHeld())
+        self->ShowPicture(picture.data(), &picture, info);
+    return true;
+}
+
+bool CXASPLiveClient::StillHeld()
+{
     const LiveClientHolderCheck holds = GetLiveClientHolderCheck();
     if (m_callbackContext != nullptr && holds != nullptr && !holds(m_callbackContext, m_channel, this)) {
         platform::DebugOutputF("CXASPLiveClient: channel %02d: the live client does not match; frame dropped",
                                m_channel);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CXASPLiveClient::OnDecodedFrame(const uint8_t* data, int size, const DecodedFrameInfo& info, int channels,
+                                     int sampleRate)
+{
+    if (m_videoCallback == nullptr || !StillHeld())
+        return;
     if (info.words[DecodedFrameInfo::kKind] == 1) {
-        const uint32_t now = m_settings.ticks();
-        const int width = static_cast<int>(info.words[DecodedFrameInfo::kWidth]);
-        const int height = static_cast<int>(info.words[DecodedFrameInfo::kHeight]);
-        m_videoCallback(m_channel, data, width, height, m_callbackContext);
-        std::lock_guard lock(m_pictureLock);
-        m_lastWidth = width;
-        m_lastHeight = height;
-        m_frameRate.Count(now);
+        ShowPicture(data, nullptr, info);
         return;
     }
     if (m_audioCallback == nullptr)
@@ -486,4 +496,18 @@ void CXASPLiveClient::OnDecodedFrame(const uint8_t* data, int size, const Decode
     const int bits = static_cast<int>(info.words[DecodedFrameInfo::kBits]);
     m_audioCallback(m_channel, data, size, channels != 0 ? channels : 1, bits != 0 ? bits : 16,
                     sampleRate != 0 ? sampleRate : 16000, m_callbackContext);
+}
+
+void CXASPLiveClient::ShowPicture(const uint8_t* data, std::vector<uint8_t>* whole, const DecodedFrameInfo& info)
+{
+    const uint32_t now = m_settings.ticks();
+    const int width = static_cast<int>(info.words[DecodedFrameInfo::kWidth]);
+    const int height = static_cast<int>(info.words[DecodedFrameInfo::kHeight]);
+    // A taken picture leaves `data` pointing into the buffer given in exchange.
+    if (whole == nullptr || !m_videoTaker(m_channel, *whole, width, height, m_callbackContext))
+        m_videoCallback(m_channel, data, width, height, m_callbackContext);
+    std::lock_guard lock(m_pictureLock);
+    m_lastWidth = width;
+    m_lastHeight = height;
+    m_frameRate.Count(now);
 }

@@ -70,6 +70,7 @@ public:
     void SetChannelIndex(int channel) override { m_channel = channel; }
     void SetOwnerData(int ownerData) override { m_ownerData = ownerData; }
     void SetCallbacks(LiveVideoCallback video, LiveAudioCallback audio, void* context) override;
+    void SetVideoTaker(LiveVideoTaker taker) override { m_videoTaker = taker; }
     void Disconnect() override;
     int Connect(const std::string& url) override;
     void CancelConnect() override;
@@ -162,7 +163,14 @@ private:
     void OnStreamMessage(const XaspMediaMessage& message);
     void OnFormatRecord(const uint8_t* record, uint32_t length);
     void PushPayload(const uint8_t* payload, uint32_t length);
+    static bool DecodedPictureTaker(int channel, std::vector<uint8_t>& picture, const DecodedFrameInfo& info,
+                                    void* context);
     void OnDecodedFrame(const uint8_t* data, int size, const DecodedFrameInfo& info, int channels, int sampleRate);
+    // False when the live view no longer holds this client for the channel.
+    bool StillHeld();
+    // A picture to the live view: `whole` (its buffer) is offered to the
+    // taker first.
+    void ShowPicture(const uint8_t* data, std::vector<uint8_t>* whole, const DecodedFrameInfo& info);
     // Under the decoder lock.
     bool CreateDecoderLocked();
     void ReleaseDecoderLocked();
@@ -200,6 +208,7 @@ private:
     uint32_t m_totalTime = 0;
     uint32_t m_userSessionNo = 0;
     LiveVideoCallback m_videoCallback = nullptr;
+    LiveVideoTaker m_videoTaker = nullptr;
     LiveAudioCallback m_audioCallback = nullptr;
     void* m_callbackContext = nullptr;
     int m_streamEncryptType = 1;

@@ -136,17 +136,10 @@ void DecoderRun::OnFrame(int, const uint8_t* data, int size, const DecodedFrameI
     auto* self = static_cast<DecoderRun*>(context);
     if (self->onDelivery)
         self->onDelivery(*info);
-    std::lock_guard lock(self->m_mutex);
     if (info->words[DecodedFrameInfo::kKind] == 1) {
-        DeliveredPicture picture;
-        picture.md5 = xastream::Md5Hex(data, static_cast<size_t>(size));
-        picture.width = static_cast<int>(info->words[DecodedFrameInfo::kWidth]);
-        picture.height = static_cast<int>(info->words[DecodedFrameInfo::kHeight]);
-        picture.size = size;
-        picture.stamp = info->words[DecodedFrameInfo::kStamp];
-        picture.rate = info->words[DecodedFrameInfo::kFrameRate];
-        self->m_pictures.push_back(picture);
+        self->Record(data, size, *info, false);
     } else {
+        std::lock_guard lock(self->m_mutex);
         DeliveredAudio audio;
         audio.bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
         audio.channels = channels;
@@ -155,6 +148,39 @@ void DecoderRun::OnFrame(int, const uint8_t* data, int size, const DecodedFrameI
         audio.stamp = info->words[DecodedFrameInfo::kStamp];
         self->m_audio.push_back(audio);
     }
+}
+
+void DecoderRun::TakePictures(std::function<bool(int)> take)
+{
+    m_take = std::move(take);
+    m_decoder->SetPictureTaker(&DecoderRun::OnTake);
+}
+
+bool DecoderRun::OnTake(int, std::vector<uint8_t>& picture, const DecodedFrameInfo& info, void* context)
+{
+    auto* self = static_cast<DecoderRun*>(context);
+    if (!self->m_take(self->m_offers++))
+        return false;
+    if (self->onDelivery)
+        self->onDelivery(info);
+    self->Record(picture.data(), static_cast<int>(picture.size()), info, true);
+    std::vector<uint8_t> exchange(picture.size(), 0xEE);
+    picture.swap(exchange);
+    return true;
+}
+
+void DecoderRun::Record(const uint8_t* data, int size, const DecodedFrameInfo& info, bool handedOver)
+{
+    DeliveredPicture picture;
+    picture.md5 = xastream::Md5Hex(data, static_cast<size_t>(size));
+    picture.width = static_cast<int>(info.words[DecodedFrameInfo::kWidth]);
+    picture.height = static_cast<int>(info.words[DecodedFrameInfo::kHeight]);
+    picture.size = size;
+    picture.stamp = info.words[DecodedFrameInfo::kStamp];
+    picture.rate = info.words[DecodedFrameInfo::kFrameRate];
+    picture.handedOver = handedOver;
+    std::lock_guard lock(m_mutex);
+    m_pictures.push_back(picture);
 }
 
 std::vector<DeliveredPicture> DecoderRun::Pictures()

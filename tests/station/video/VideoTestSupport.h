@@ -46,6 +46,7 @@ struct DeliveredPicture {
     int size = 0;
     uint32_t stamp = 0;
     uint32_t rate = 0;
+    bool handedOver = false; // taken by exchange rather than through the callback
 };
 
 struct DeliveredAudio {
@@ -77,6 +78,11 @@ public:
     // the item in hand) and closes the decoder.
     void Finish();
 
+    // Before Start: pictures are offered for exchange; `take(n)` decides for
+    // the n-th offer whether to take it (swapping in a buffer of 0xEE bytes of
+    // the same size) or leave it to the callback.
+    void TakePictures(std::function<bool(int)> take);
+
     // Called on the decoder thread for every delivery, before it is recorded.
     std::function<void(const DecodedFrameInfo&)> onDelivery;
     std::atomic<uint32_t> clock{0};
@@ -88,8 +94,12 @@ public:
 private:
     static void OnFrame(int channel, const uint8_t* data, int size, const DecodedFrameInfo* info, int channels,
                         int rate, void* context);
+    static bool OnTake(int channel, std::vector<uint8_t>& picture, const DecodedFrameInfo& info, void* context);
+    void Record(const uint8_t* data, int size, const DecodedFrameInfo& info, bool handedOver);
 
     std::unique_ptr<CAVDecoder> m_decoder;
+    std::function<bool(int)> m_take;
+    int m_offers = 0;
     bool m_opened = false;
     bool m_finished = false;
     uint32_t m_nextStamp = 0;

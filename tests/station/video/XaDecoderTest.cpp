@@ -193,6 +193,49 @@ TEST(XaDecoder, KeyFrameOfAnotherSizeRestartsTheSession)
     EXPECT_EQ(h, 144);
 }
 
+// Pictures handed over by exchange: the receiver takes the decoder's buffer
+// and gives one of its own (filled with other bytes) in return, which the
+// decoder decodes the next pictures into. Every picture, taken or left to the
+// callback, equals ffmpeg's, across changes of size; MxPEG, whose codec keeps
+// its buffer, delivers through the callback only.
+TEST(XaDecoder, PicturesHandedOverByExchangeEqualFfmpegFramemd5)
+{
+    const auto& large = GetTestStream(StreamKind::H264);
+    const auto& small = GetTestStream(StreamKind::H264Small);
+    const auto& mxpeg = GetTestStream(StreamKind::MxpegKeys);
+    struct Case {
+        const char* fourcc;
+        const xatest::TestStream& first;
+        std::vector<const xatest::TestStream*> streams;
+        bool allKeys;
+        bool handsOver;
+    } cases[] = {
+        {"H264", large, {&large, &small, &large}, false, true},
+        {"MXPG", mxpeg, {&mxpeg}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fourcc);
+        DecoderRun run(NewDecoder(), c.fourcc, c.first.width, c.first.height);
+        ASSERT_TRUE(run.opened());
+        run.TakePictures([](int offer) { return offer % 3 != 2; }); // every third left to the callback
+        run.Start();
+        std::vector<std::string> expected;
+        for (const auto* stream : c.streams) {
+            run.PushUnits(stream->units, c.allKeys);
+            expected.insert(expected.end(), stream->md5s.begin(), stream->md5s.end());
+        }
+        run.Finish();
+        EXPECT_EQ(run.Md5s(), expected);
+        int handedOver = 0;
+        for (const auto& picture : run.Pictures())
+            handedOver += picture.handedOver ? 1 : 0;
+        if (c.handsOver)
+            EXPECT_EQ(handedOver, static_cast<int>(expected.size() - expected.size() / 3));
+        else
+            EXPECT_EQ(handedOver, 0);
+    }
+}
+
 TEST(XaDecoder, NothingIsDecodedBeforeTheFirstKeyFrame)
 {
     const auto& stream = GetTestStream(StreamKind::H264);

@@ -217,6 +217,76 @@ TEST(XaPreview, ThePictureARendererPaneHoldsStaysUntilTheNextTick)
     EXPECT_EQ(stored, quadrants);
 }
 
+// A decoder's picture taken by exchange becomes the stored picture as it is,
+// counted and drawn like a copied one, and the buffer given back has its
+// size. The buffer a renderer pane holds is never given back until the
+// renderer has let go of it, so the pane keeps its picture.
+TEST(XaPreview, TakenPicturesAreStoredByExchangeAndAHeldPictureIsNotGivenBack)
+{
+    PreviewRig rig(PreviewRig::Output::Renderer, 320, 240, 1, 1);
+    if (!rig.Ready())
+        GTEST_SKIP() << "no X display";
+    rig.view.SetChannels({4});
+    rig.AttachPaused();
+    const auto quadrants = xatest::MakeQuadrantsI420(320, 240, kQuadrants);
+    const auto white = xatest::MakeQuadrantsI420(320, 240, kAllWhite);
+    std::vector<uint8_t> buffer = quadrants;
+    const uint8_t* held = buffer.data();
+    ASSERT_TRUE(rig.preview->TakePicture(4, buffer, 320, 240));
+    EXPECT_EQ(buffer.size(), quadrants.size());
+    EXPECT_NE(buffer.data(), held) << "exchanged";
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(rig.preview->GetStoredPicture(4, &stored, nullptr, nullptr));
+    EXPECT_EQ(stored, quadrants);
+    EXPECT_EQ(rig.preview->StoredPictures(), 1u);
+    rig.preview->RenderTick(); // the pane holds the taken buffer
+    EXPECT_EQ(rig.preview->DrawnPictures(), 1u);
+    EXPECT_TRUE(IsRed(rig.Shown()(80, 60)));
+
+    for (int i = 0; i < 3; ++i) {
+        buffer = white;
+        ASSERT_TRUE(rig.preview->TakePicture(4, buffer, 320, 240));
+        EXPECT_NE(buffer.data(), held) << "picture " << i;
+    }
+    IXaRenderer* renderer = rig.preview->Renderer(0);
+    const float quarter[4] = {0, 0.5f, 0, 0.5f};
+    renderer->SetZooming(0, quarter);
+    renderer->Render(1);
+    EXPECT_TRUE(IsRed(rig.Shown()(160, 120))) << "the held picture, unchanged";
+    rig.preview->RenderTick();
+    EXPECT_TRUE(IsWhite(rig.Shown()(160, 120)));
+    bool given = false; // once let go of, the first buffer returns to use
+    uint64_t taken = 4;
+    for (int i = 0; i < 3 && !given; ++i, ++taken) {
+        buffer = quadrants;
+        ASSERT_TRUE(rig.preview->TakePicture(4, buffer, 320, 240));
+        given = buffer.data() == held;
+    }
+    EXPECT_TRUE(given);
+    EXPECT_EQ(rig.preview->StoredPictures(), taken);
+
+    // Where only the copy serves, the picture stays with the caller; what
+    // the store drops is taken and dropped.
+    struct Refused {
+        int channel, width, height;
+        size_t size;
+        bool taken;
+    } refused[] = {{4, 320, 240, quadrants.size() + 1, false},
+                   {4, 320, 240, quadrants.size() - 1, false},
+                   {-1, 320, 240, quadrants.size(), true},
+                   {256, 320, 240, quadrants.size(), true},
+                   {4, 0, 240, quadrants.size(), true}};
+    const uint64_t storedBefore = rig.preview->StoredPictures();
+    for (const Refused& r : refused) {
+        std::vector<uint8_t> picture(r.size, 77);
+        const uint8_t* data = picture.data();
+        EXPECT_EQ(rig.preview->TakePicture(r.channel, picture, r.width, r.height), r.taken) << r.channel;
+        EXPECT_EQ(picture.data(), data);
+        EXPECT_EQ(picture.size(), r.size);
+    }
+    EXPECT_EQ(rig.preview->StoredPictures(), storedBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, PreviewPaths,
                          ::testing::Values(PreviewRig::Output::OpenGL, PreviewRig::Output::Renderer),
                          [](const auto& info) {
