@@ -395,7 +395,6 @@ private:
             if (open)
                 ReportCodec();
         }
-        bool endReported = false;
         std::unique_lock lock(m_lock);
         while (!m_stopping) {
             const PlayMode mode = m_player.Mode();
@@ -431,7 +430,6 @@ private:
                 m_seek.reset();
                 m_startPending = true;
                 m_anchored = false;
-                endReported = false;
                 lock.unlock();
                 if (index < 0 || index >= m_range.count) {
                     // Outside the recording: the stream ends.
@@ -549,14 +547,6 @@ private:
                 m_last = picture;
                 lock.unlock();
                 Deliver(std::move(picture), start);
-                lock.lock();
-                continue;
-            }
-            if (atEnd && m_queue.empty() && mode == PlayMode::Forward && !endReported) {
-                // Played to the end of the recording.
-                endReported = true;
-                lock.unlock();
-                Report(PlaybackStatus::kStreamError);
                 lock.lock();
                 continue;
             }
