@@ -241,11 +241,61 @@ TEST(EnginePlaybackPlayer, SeekStepsPlayAndPauseFollowTheRecording)
     EXPECT_EQ(receiver.Pictures().back().md5, media.md5s[2]);
     EXPECT_TRUE(receiver.Pictures().back().start);
 
+    // Backward from picture 3: 2, 1, 0, and there it stays.
+    player.Seek(TimeOf(3));
+    ASSERT_TRUE(receiver.WaitForPictures(15));
+    player.PlayReverse();
+    ASSERT_TRUE(receiver.WaitForPictures(18));
+    player.Pause();
+    const auto backward = receiver.Pictures();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(backward[14 + static_cast<size_t>(i)].md5, media.md5s[static_cast<size_t>(3 - i)]) << i;
+        EXPECT_EQ(backward[14 + static_cast<size_t>(i)].start, i == 0) << i;
+    }
+
     EXPECT_TRUE(player.Close(&handle));
     EXPECT_EQ(handle, 0);
     EXPECT_FALSE(player.Close(&handle));
     EXPECT_EQ(player.GetSessionCount(), 0);
-    EXPECT_EQ(receiver.Pictures().size(), 14u);
+    EXPECT_EQ(receiver.Pictures().size(), 18u);
+}
+
+TEST(EnginePlaybackPlayer, RecordCommandMovesASessionToAnotherServerAtTheNextPicture)
+{
+    std::string file;
+    const XaspTestMedia& media = IntraMedia(file);
+    static TempDir folder;
+    XaspTestMedia other;
+    std::string error;
+    const std::string otherFile = folder.File("other.h264");
+    ASSERT_TRUE(MakeXaspTestMedia("h264", "160x120", kFrames, otherFile, other, &error, 1)) << error;
+    Server first(file);
+    Server second(otherFile);
+    Player engine;
+    ASSERT_NE(engine.player, nullptr);
+    Receiver receiver;
+    const SConnectSessionInfo record = RecordFor(first.port);
+    int handle = 0;
+    ASSERT_TRUE(engine.player->Open(&handle, &record, &Receiver::OnVideo, &receiver, nullptr, nullptr,
+                                    &Receiver::OnStatus, &receiver));
+    engine.player->Seek(TimeOf(4));
+    ASSERT_TRUE(receiver.WaitForPictures(1));
+    SExportItem item;
+    item.session = RecordFor(second.port);
+    item.session.targetServerId = 9;
+    EXPECT_FALSE(engine.player->RecordCommand(handle + 100, item, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(engine.player->RecordCommand(handle, item, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(receiver.WaitForPictures(2));
+    engine.player->StepForward();
+    ASSERT_TRUE(receiver.WaitForPictures(3));
+    const auto pictures = receiver.Pictures();
+    EXPECT_EQ(pictures[0].md5, media.md5s[4]);
+    EXPECT_EQ(pictures[1].md5, other.md5s[5]);
+    EXPECT_EQ(pictures[1].width, 160);
+    EXPECT_TRUE(pictures[1].start);
+    EXPECT_EQ(pictures[2].md5, other.md5s[6]);
+    EXPECT_FALSE(pictures[2].start);
+    EXPECT_TRUE(engine.player->Close(&handle));
 }
 
 TEST(EnginePlaybackPlayer, ThumbnailEqualsFfmpegScaleOfTheAskedPicture)
