@@ -172,7 +172,8 @@ private:
         const int strides[3] = {width, static_cast<int>(layout.chromaWidth), static_cast<int>(layout.chromaWidth)};
         const auto format = static_cast<AVPixelFormat>(m_frame->format);
         if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
-            const int heights[3] = {height, static_cast<int>(layout.chromaHeight), static_cast<int>(layout.chromaHeight)};
+            const int chromaHeight = static_cast<int>(layout.chromaHeight);
+            const int heights[3] = {height, chromaHeight, chromaHeight};
             for (int p = 0; p < 3; ++p)
                 for (int row = 0; row < heights[p]; ++row)
                     std::memcpy(planes[p] + static_cast<size_t>(row) * strides[p],
@@ -236,7 +237,7 @@ bool ParseRecordingName(const std::string& fileName, LocalRecording& recording, 
 }
 
 // One session of the local player.
-class LocalSession : public std::enable_shared_from_this<LocalSession> {
+class LocalSession final : public PlayerSession, public std::enable_shared_from_this<LocalSession> {
 public:
     LocalSession(LocalPlaybackPlayer& player, uint64_t deviceId) : m_player(player), m_deviceId(deviceId) {}
 
@@ -253,7 +254,7 @@ public:
         }
         m_thread = std::thread([self = shared_from_this()] { self->Run(); });
     }
-    void Stop()
+    void Stop() override
     {
         m_closed.store(true);
         {
@@ -263,42 +264,50 @@ public:
         m_changed.notify_all();
         JoinUnlessSelf(m_thread);
     }
-    void Seek(time64_t time)
+    void Seek(time64_t time) override
     {
         std::lock_guard lock(m_lock);
         m_seek = time;
         m_steps = 0;
         m_changed.notify_all();
     }
-    void Step(int steps)
+    void Step(int steps) override
     {
         std::lock_guard lock(m_lock);
         m_steps += steps;
         m_changed.notify_all();
     }
-    void Wake()
+    void Wake() override
     {
         std::lock_guard lock(m_lock);
         m_anchored = false;
         m_changed.notify_all();
     }
-    void Repeat()
+    void Repeat() override
     {
         std::lock_guard lock(m_lock);
         m_repeat = true;
         m_changed.notify_all();
     }
-    void SetEvery(int every) { m_every.store(every); }
-    void SetOption(int value) { m_option.store(value); }
-    std::string Codec()
+    void SetEvery(int every) override { m_every.store(every); }
+    void SetOption(int value) override { m_option.store(value); }
+    std::string Codec() override
     {
         std::lock_guard lock(m_lock);
         return m_codec;
     }
-    float FrameRate()
+    float FrameRate() override
     {
         std::lock_guard lock(m_lock);
         return m_frameRate;
+    }
+    // Files are read, not received; their audio is not played.
+    float Bitrate() override { return 0.0f; }
+    void EnableAudio(bool) override {}
+    time64_t StartTime() override
+    {
+        const auto recordings = m_player.RecordingsOf(m_deviceId);
+        return recordings.empty() ? 0 : recordings.front().start;
     }
 
 private:
@@ -473,7 +482,8 @@ private:
                     m_steps = 1;
                 if (mode == PlayMode::Backward) {
                     m_anchored = true;
-                    m_due = now + std::chrono::microseconds(static_cast<int64_t>(1e6 / (FrameRateOr25() * m_player.Speed())));
+                    const double period = 1e6 / (FrameRateOr25() * m_player.Speed());
+                    m_due = now + std::chrono::microseconds(static_cast<int64_t>(period));
                 }
                 if (!found)
                     m_changed.wait_for(lock, std::chrono::milliseconds(200));
@@ -499,7 +509,8 @@ private:
                 if (m_steps > 0)
                     --m_steps;
                 if (m_last && picture.time > m_last->time)
-                    m_frameRate = static_cast<float>(kTicksPerSecond / std::max<double>(1, picture.time - m_last->time));
+                    m_frameRate =
+                        static_cast<float>(kTicksPerSecond / std::max<double>(1, picture.time - m_last->time));
                 m_last = picture;
                 const bool flag = start;
                 start = false;
@@ -547,29 +558,7 @@ private:
 
 LocalPlaybackPlayer::LocalPlaybackPlayer() = default;
 
-LocalPlaybackPlayer::~LocalPlaybackPlayer()
-{
-    std::map<int, std::shared_ptr<LocalSession>> sessions;
-    {
-        std::lock_guard lock(m_lock);
-        sessions.swap(m_sessions);
-    }
-    for (auto& [handle, session] : sessions)
-        session->Stop();
-}
-
-std::shared_ptr<LocalSession> LocalPlaybackPlayer::Find(int handle)
-{
-    std::lock_guard lock(m_lock);
-    const auto found = m_sessions.find(handle);
-    return found != m_sessions.end() ? found->second : nullptr;
-}
-
-std::map<int, std::shared_ptr<LocalSession>> LocalPlaybackPlayer::Sessions()
-{
-    std::lock_guard lock(m_lock);
-    return m_sessions;
-}
+LocalPlaybackPlayer::~LocalPlaybackPlayer() { StopSessions(); }
 
 std::vector<LocalRecording> LocalPlaybackPlayer::RecordingsOf(uint64_t deviceId)
 {
@@ -579,12 +568,6 @@ std::vector<LocalRecording> LocalPlaybackPlayer::RecordingsOf(uint64_t deviceId)
         if (deviceId == 0 || recording.deviceId == deviceId)
             recordings.push_back(recording);
     return recordings;
-}
-
-void LocalPlaybackPlayer::Delivered(time64_t time)
-{
-    m_playTime.store(time);
-    m_delivered.fetch_add(1);
 }
 
 bool LocalPlaybackPlayer::Add(const std::string& path, LocalRecording recording)
@@ -727,12 +710,10 @@ bool LocalPlaybackPlayer::Open(int* handle, const SConnectSessionInfo* record, V
     session->statusContext = statusContext;
     {
         std::lock_guard lock(m_lock);
-        *handle = m_nextHandle++;
-        if (m_nextHandle <= 0)
-            m_nextHandle = 1;
-        m_sessions.emplace(*handle, session);
+        *handle = NextHandle();
+        AddSessionLocked(*handle, session);
     }
-    session->Start(m_playTime.load());
+    session->Start(GetPlayTime());
     return true;
 }
 
@@ -747,140 +728,6 @@ bool LocalPlaybackPlayer::RecordCommand(int, SExportItem, int32_t, int32_t, int3
     return false; // a file session has no server to move to
 }
 
-bool LocalPlaybackPlayer::Close(int* handle)
-{
-    if (handle == nullptr || *handle == 0)
-        return false;
-    std::shared_ptr<LocalSession> session;
-    {
-        std::lock_guard lock(m_lock);
-        const auto found = m_sessions.find(*handle);
-        if (found != m_sessions.end()) {
-            session = found->second;
-            m_sessions.erase(found);
-        }
-    }
-    *handle = 0;
-    if (session != nullptr)
-        session->Stop();
-    return session != nullptr;
-}
-
-void LocalPlaybackPlayer::SetMode(PlayMode mode)
-{
-    m_mode.store(mode);
-    for (auto& [handle, session] : Sessions())
-        session->Wake();
-}
-
-void LocalPlaybackPlayer::Play() { SetMode(PlayMode::Forward); }
-
-void LocalPlaybackPlayer::PlayReverse() { SetMode(PlayMode::Backward); }
-
-void LocalPlaybackPlayer::Pause() { SetMode(PlayMode::Paused); }
-
-void LocalPlaybackPlayer::Seek(time64_t time)
-{
-    m_playTime.store(time);
-    for (auto& [handle, session] : Sessions())
-        session->Seek(time);
-}
-
-void LocalPlaybackPlayer::StepForward()
-{
-    SetMode(PlayMode::Paused);
-    for (auto& [handle, session] : Sessions())
-        session->Step(1);
-}
-
-void LocalPlaybackPlayer::StepBackward()
-{
-    SetMode(PlayMode::Paused);
-    for (auto& [handle, session] : Sessions())
-        session->Step(-1);
-}
-
-void LocalPlaybackPlayer::StepForward(int handle)
-{
-    SetMode(PlayMode::Paused);
-    if (const auto session = Find(handle))
-        session->Step(1);
-}
-
-void LocalPlaybackPlayer::StepBackward(int handle)
-{
-    SetMode(PlayMode::Paused);
-    if (const auto session = Find(handle))
-        session->Step(-1);
-}
-
-void LocalPlaybackPlayer::PlayerCommand16()
-{
-    const auto recordings = RecordingsOf(0);
-    if (!recordings.empty())
-        Seek(recordings.front().start);
-    SetMode(PlayMode::Forward);
-}
-
-void LocalPlaybackPlayer::PlayerCommand17()
-{
-    for (auto& [handle, session] : Sessions())
-        session->Repeat();
-}
-
-float LocalPlaybackPlayer::GetSpeed() { return m_speed.load(); }
-
-void LocalPlaybackPlayer::SetSpeed(float speed)
-{
-    if (!(speed > 0))
-        speed = 1.0f;
-    m_speed.store(std::clamp(speed, 1.0f / 16, 16.0f));
-    SetMode(m_mode.load());
-}
-
-void LocalPlaybackPlayer::PlayerCommand20(int handle, int value)
-{
-    if (const auto session = Find(handle))
-        session->SetEvery(value);
-}
-
-time64_t LocalPlaybackPlayer::GetPlayTime() { return m_playTime.load(); }
-
-float LocalPlaybackPlayer::GetFrameRate(int handle)
-{
-    const auto session = Find(handle);
-    return session != nullptr ? session->FrameRate() : 0.0f;
-}
-
-float LocalPlaybackPlayer::GetBitrate(int) { return 0.0f; } // files are read, not received
-
-void LocalPlaybackPlayer::GetCodecName(int handle, char* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    const auto session = Find(handle);
-    SConnectSessionInfo::CopyText(buffer, kEngineCodecNameSize, session != nullptr ? session->Codec() : "",
-                                  kEngineCodecNameSize - 1);
-}
-
-void LocalPlaybackPlayer::SetAudioSession(int) {}
-
-bool LocalPlaybackPlayer::IsAudioPlaying(int) { return false; }
-
 bool LocalPlaybackPlayer::RequestThumbnail(time64_t) { return false; }
-
-int64_t LocalPlaybackPlayer::GetPlayerValue28() { return m_delivered.load(); }
-
-int LocalPlaybackPlayer::GetSessionCount()
-{
-    std::lock_guard lock(m_lock);
-    return static_cast<int>(m_sessions.size());
-}
-
-void LocalPlaybackPlayer::SetPlayerOption(int handle, int value)
-{
-    if (const auto session = Find(handle))
-        session->SetOption(value);
-}
 
 } // namespace xaengine

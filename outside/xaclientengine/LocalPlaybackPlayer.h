@@ -11,15 +11,11 @@
 // file) one after another on a thread of its own, with the same play, pause,
 // seek, step and speed rules as the remote player; pictures are packed I420.
 // Video only: these files' audio is not played.
-#include <atomic>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "agent/api/ClientEngine.h"
-#include "outside/xaclientengine/PlaybackPlayer.h"
+#include "outside/xaclientengine/SessionPlayer.h"
 
 namespace xaengine {
 
@@ -37,7 +33,7 @@ bool ParseRecordingName(const std::string& fileName, LocalRecording& recording, 
 
 class LocalSession;
 
-class LocalPlaybackPlayer final : public IPBPlayer {
+class LocalPlaybackPlayer final : public SessionPlayer {
 public:
     LocalPlaybackPlayer();
     ~LocalPlaybackPlayer() override;
@@ -51,54 +47,17 @@ public:
     bool OpenThumbnail(int* handle, const SConnectSessionInfo* record, ThumbnailCallback thumbnail,
                        void* thumbnailContext, StatusCallback status, void* statusContext) override;
     bool RecordCommand(int handle, SExportItem item, int32_t, int32_t, int32_t, int32_t, int32_t) override;
-    bool Close(int* handle) override;
-    void Play() override;
-    void PlayReverse() override;
-    void Pause() override;
-    void Seek(time64_t time) override;
-    void StepForward() override;
-    void StepBackward() override;
-    void StepForward(int handle) override;
-    void StepBackward(int handle) override;
-    void PlayerCommand16() override;
-    void PlayerCommand17() override;
-    float GetSpeed() override;
-    void SetSpeed(float speed) override;
-    void PlayerCommand20(int handle, int value) override;
-    time64_t GetPlayTime() override;
-    float GetFrameRate(int handle) override;
-    float GetBitrate(int handle) override;
-    void GetCodecName(int handle, char* buffer) override;
-    void SetAudioSession(int handle) override;
-    bool IsAudioPlaying(int handle) override;
     bool RequestThumbnail(time64_t time) override;
-    int64_t GetPlayerValue28() override;
     bool OpenLocalFolder(const char16_t* path, int subfolders) override;
     bool OpenLocalFile(const char16_t* path, int serverId, int deviceId) override;
-    int GetSessionCount() override;
-    void SetPlayerOption(int handle, int value) override;
 
-    // Of the sessions.
-    PlayMode Mode() const { return m_mode.load(); }
-    float Speed() const { return m_speed.load(); }
-    void Delivered(time64_t time);
     // The recordings of a device (0: all) in time order.
     std::vector<LocalRecording> RecordingsOf(uint64_t deviceId);
 
 private:
-    std::shared_ptr<LocalSession> Find(int handle);
-    std::map<int, std::shared_ptr<LocalSession>> Sessions();
-    void SetMode(PlayMode mode);
     bool Add(const std::string& path, LocalRecording recording);
 
-    std::mutex m_lock;
-    std::vector<LocalRecording> m_recordings;
-    std::map<int, std::shared_ptr<LocalSession>> m_sessions;
-    int m_nextHandle = 1;
-    std::atomic<PlayMode> m_mode{PlayMode::Paused};
-    std::atomic<float> m_speed{1.0f};
-    std::atomic<time64_t> m_playTime{0};
-    std::atomic<int64_t> m_delivered{0};
+    std::vector<LocalRecording> m_recordings; // under m_lock
 };
 
 } // namespace xaengine

@@ -325,7 +325,8 @@ TEST(EnginePlaybackPlayer, ThumbnailEqualsFfmpegScaleOfTheAskedPicture)
     EXPECT_EQ(picture.time, TimeOf(7));
 
     std::string expected;
-    ASSERT_TRUE(RunFfmpeg("-i " + ShellQuote(file) + " -vf " + ShellQuote("select=eq(n\\,7),scale=320:240:flags=fast_bilinear") +
+    const std::string filter = "select=eq(n\\,7),scale=320:240:flags=fast_bilinear";
+    ASSERT_TRUE(RunFfmpeg("-i " + ShellQuote(file) + " -vf " + ShellQuote(filter) +
                               " -frames:v 1 -f rawvideo -pix_fmt yuv420p -",
                           &expected));
     ASSERT_EQ(expected.size(), 320u * 240u * 3 / 2);
