@@ -254,43 +254,6 @@ public:
         }
         m_thread = std::thread([self = shared_from_this()] { self->Run(); });
     }
-    void Stop() override
-    {
-        m_closed.store(true);
-        {
-            std::lock_guard lock(m_lock);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        JoinUnlessSelf(m_thread);
-    }
-    void Seek(time64_t time) override
-    {
-        std::lock_guard lock(m_lock);
-        m_seek = time;
-        m_steps = 0;
-        m_changed.notify_all();
-    }
-    void Step(int steps) override
-    {
-        std::lock_guard lock(m_lock);
-        m_steps += steps;
-        m_changed.notify_all();
-    }
-    void Wake() override
-    {
-        std::lock_guard lock(m_lock);
-        m_anchored = false;
-        m_changed.notify_all();
-    }
-    void Repeat() override
-    {
-        std::lock_guard lock(m_lock);
-        m_repeat = true;
-        m_changed.notify_all();
-    }
-    void SetEvery(int every) override { m_every.store(every); }
-    void SetOption(int value) override { m_option.store(value); }
     std::string Codec() override
     {
         std::lock_guard lock(m_lock);
@@ -535,25 +498,14 @@ private:
     FileReader m_reader; // the session thread's
     std::optional<DecodedPicture> m_pending;
 
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_stopping = false;
-    std::optional<time64_t> m_seek;
-    int m_steps = 0;
-    bool m_repeat = false;
     bool m_reportCodec = false;
     std::optional<DecodedPicture> m_last;
-    bool m_anchored = false;
     std::chrono::steady_clock::time_point m_anchorTime;
     time64_t m_anchorPicture = 0;
     std::chrono::steady_clock::time_point m_due;
     std::string m_codec;
     float m_frameRate = 0;
     int64_t m_count = 0;
-    std::atomic<int> m_every{1};
-    std::atomic<int> m_option{0};
-    std::atomic<bool> m_closed{false};
-    std::thread m_thread;
 };
 
 LocalPlaybackPlayer::LocalPlaybackPlayer() = default;

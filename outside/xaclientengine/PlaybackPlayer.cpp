@@ -183,16 +183,6 @@ public:
         m_thread = std::thread([self = shared_from_this()] { self->Run(); });
     }
 
-    void Stop() override
-    {
-        m_closed.store(true);
-        {
-            std::lock_guard lock(m_lock);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        JoinUnlessSelf(m_thread);
-    }
 
     // Another server or profile: the session opens there again at its
     // current picture.
@@ -207,34 +197,6 @@ public:
         return true;
     }
 
-    void Seek(time64_t time) override
-    {
-        std::lock_guard lock(m_lock);
-        m_seek = time;
-        m_steps = 0;
-        m_changed.notify_all();
-    }
-    void Step(int steps) override
-    {
-        std::lock_guard lock(m_lock);
-        m_steps += steps;
-        m_changed.notify_all();
-    }
-    // The player's mode or speed changed.
-    void Wake() override
-    {
-        std::lock_guard lock(m_lock);
-        m_anchored = false;
-        m_changed.notify_all();
-    }
-    void Repeat() override
-    {
-        std::lock_guard lock(m_lock);
-        m_repeat = true;
-        m_changed.notify_all();
-    }
-    void SetEvery(int every) override { m_every.store(every); }
-    void SetOption(int value) override { m_option.store(value); }
     time64_t StartTime() override
     {
         std::lock_guard lock(m_lock);
@@ -588,20 +550,15 @@ private:
     RecordingRange m_range;
 
     // Two locks, never nested, neither held across a callback or a request:
-    // m_streamLock guards the open stream for the player's readers, m_lock
-    // everything the session thread and the decoder thread share.
+    // m_streamLock guards the open stream for the player's readers, the
+    // base's m_lock everything the session thread and the decoder thread
+    // share.
     std::mutex m_streamLock; // m_live and m_openedAt
     ILiveClient* m_live = nullptr;
     std::chrono::steady_clock::time_point m_openedAt;
 
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_stopping = false;
     std::unique_ptr<SConnectSessionInfo> m_moveTo;
-    std::optional<time64_t> m_seek;
-    int m_steps = 0;
     bool m_backwardStep = false;
-    bool m_repeat = false;
     bool m_startPending = false;
     bool m_serverPlaying = false;
     bool m_reportCodec = false;
@@ -610,15 +567,10 @@ private:
     int64_t m_current = -1;
     std::deque<Picture> m_queue;
     Picture m_last;
-    bool m_anchored = false;
     std::chrono::steady_clock::time_point m_anchorTime;
     int64_t m_anchorIndex = 0;
     std::chrono::steady_clock::time_point m_due;
     std::string m_codec;
-    std::atomic<int> m_every{1};
-    std::atomic<int> m_option{0};
-    std::atomic<bool> m_closed{false};
-    std::thread m_thread;
 };
 
 // One thumbnail stream: a picture per request, scaled.

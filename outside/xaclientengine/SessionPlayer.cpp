@@ -2,7 +2,49 @@
 
 #include <algorithm>
 
+#include "outside/xaclientengine/EngineObjects.h"
+
 namespace xaengine {
+
+void PlayerSession::Stop()
+{
+    m_closed.store(true);
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    JoinUnlessSelf(m_thread);
+}
+
+void PlayerSession::Seek(time64_t time)
+{
+    std::lock_guard lock(m_lock);
+    m_seek = time;
+    m_steps = 0;
+    m_changed.notify_all();
+}
+
+void PlayerSession::Step(int steps)
+{
+    std::lock_guard lock(m_lock);
+    m_steps += steps;
+    m_changed.notify_all();
+}
+
+void PlayerSession::Wake()
+{
+    std::lock_guard lock(m_lock);
+    m_anchored = false;
+    m_changed.notify_all();
+}
+
+void PlayerSession::Repeat()
+{
+    std::lock_guard lock(m_lock);
+    m_repeat = true;
+    m_changed.notify_all();
+}
 
 void SessionPlayer::StopSessions()
 {

@@ -4,10 +4,13 @@
 // mode, speed, play time). The players add how a session is opened and
 // where its pictures come from.
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "agent/api/ClientEngine.h"
 
@@ -16,29 +19,47 @@ namespace xaengine {
 // Play modes shared by the sessions.
 enum class PlayMode { Paused, Forward, Backward };
 
-// One session of a player as the player drives it.
+// One session of a player as the player drives it: the commands wait here
+// for the session's own thread, which takes them under m_lock and is woken
+// by m_changed. m_lock is held neither across a callback nor across
+// blocking work.
 class PlayerSession {
 public:
     virtual ~PlayerSession() = default;
-    // No callback starts after this; waits for the session's thread.
-    virtual void Stop() = 0;
+    // No callback starts after this; waits for the session's thread unless
+    // called from it.
+    void Stop();
     // Moves to the first picture at or after the time; a paused player
     // shows it.
-    virtual void Seek(time64_t time) = 0;
+    void Seek(time64_t time);
     // Steps forward (positive) or back (negative).
-    virtual void Step(int steps) = 0;
-    // The player's mode or speed changed.
-    virtual void Wake() = 0;
+    void Step(int steps);
+    // The player's mode or speed changed: the pace starts again.
+    void Wake();
     // Hands the last picture on again.
-    virtual void Repeat() = 0;
-    virtual void SetEvery(int every) = 0;
-    virtual void SetOption(int option) = 0;
+    void Repeat();
+    void SetEvery(int every) { m_every.store(every); }
+    void SetOption(int option) { m_option.store(option); }
+
     // Its recording's first picture (0 unknown).
     virtual time64_t StartTime() = 0;
     virtual std::string Codec() = 0;
     virtual float FrameRate() = 0;
     virtual float Bitrate() = 0;
     virtual void EnableAudio(bool on) = 0;
+
+protected:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_stopping = false;
+    std::optional<time64_t> m_seek;
+    int m_steps = 0;
+    bool m_repeat = false;
+    bool m_anchored = false;
+    std::atomic<int> m_every{1};
+    std::atomic<int> m_option{0};
+    std::atomic<bool> m_closed{false};
+    std::thread m_thread;
 };
 
 class SessionPlayer : public IPBPlayer {
