@@ -265,6 +265,7 @@ private:
         if (self->audio == nullptr || data == nullptr || length <= 0 || self->m_closed.load() ||
             !self->m_player.IsAudioSession(self->m_handle) || self->m_player.Mode() != PlayMode::Forward)
             return;
+        const CallbackScope scope(self);
         self->audio(Now(), MakeHolder(data, static_cast<size_t>(length)), length, bitsPerSample, sampleRate, channels,
                     self->audioContext);
     }

@@ -6,6 +6,8 @@
 
 namespace xaengine {
 
+thread_local const PlayerSession* PlayerSession::t_current = nullptr;
+
 void PlayerSession::Stop()
 {
     m_closed.store(true);
@@ -14,7 +16,10 @@ void PlayerSession::Stop()
         m_stopping = true;
     }
     m_changed.notify_all();
-    JoinUnlessSelf(m_thread);
+    if (t_current == this && m_thread.joinable())
+        m_thread.detach();
+    else
+        JoinUnlessSelf(m_thread);
 }
 
 void PlayerSession::Seek(time64_t time)

@@ -49,6 +49,17 @@ public:
     virtual void EnableAudio(bool on) = 0;
 
 protected:
+    // Marks the calling thread as inside one of the session's callbacks
+    // while it lives: a Stop from there lets the session's thread go
+    // instead of waiting for a thread that may wait for this one.
+    class CallbackScope {
+    public:
+        explicit CallbackScope(const PlayerSession* session) { t_current = session; }
+        ~CallbackScope() { t_current = nullptr; }
+        CallbackScope(const CallbackScope&) = delete;
+        CallbackScope& operator=(const CallbackScope&) = delete;
+    };
+
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_stopping = false;
@@ -60,6 +71,9 @@ protected:
     std::atomic<int> m_option{0};
     std::atomic<bool> m_closed{false};
     std::thread m_thread;
+
+private:
+    static thread_local const PlayerSession* t_current;
 };
 
 class SessionPlayer : public IPBPlayer {
