@@ -53,6 +53,7 @@ public:
     time64_t playTime = 0;
     float speed = 1.0f;
     std::vector<uint8_t> dayFlags;
+    std::atomic<int> playTimeAsked{0};
 
     std::vector<std::string> Calls() const
     {
@@ -168,7 +169,11 @@ public:
     {
         Log("PlayerCommand20 " + std::to_string(handle) + " " + std::to_string(value));
     }
-    time64_t GetPlayTime() override { return playTime; }
+    time64_t GetPlayTime() override
+    {
+        playTimeAsked.fetch_add(1);
+        return playTime;
+    }
     float GetFrameRate(int handle) override { return handle != 0 ? 25.0f : 0.0f; }
     float GetBitrate(int handle) override { return handle != 0 ? 1000.0f * static_cast<float>(handle) : 0.0f; }
     void GetCodecName(int, char* buffer) override { std::strcpy(buffer, "H264"); }
