@@ -113,7 +113,7 @@ public:
     virtual bool Close(int* handle) = 0;
     // 8: plays forward at the set speed.
     virtual void Play() = 0;
-    // 9: plays backward (key pictures only) at the set speed.
+    // 9: plays backward at the set speed.
     virtual void PlayReverse() = 0;
     // 10: pauses; the last picture stays.
     virtual void Pause() = 0;
@@ -135,7 +135,8 @@ public:
     virtual float GetSpeed() = 0;
     // 19: sets the speed, 1/16 to 16; others are clamped.
     virtual void SetSpeed(float speed) = 0;
-    // 20: session `handle` delivers only key pictures while `value` is not 0.
+    // 20: session `handle` hands on only every `value`-th picture of its
+    // play (1 or less: every one), for fast play.
     virtual void PlayerCommand20(int handle, int value) = 0;
     // 21: the time of the newest picture delivered (0 before any).
     virtual time64_t GetPlayTime() = 0;
