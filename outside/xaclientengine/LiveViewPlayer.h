@@ -26,10 +26,6 @@ namespace xaengine {
 // host or path with spaces or control characters.
 std::string StreamUrlOf(const SConnectSessionInfo& record);
 
-// "H264", "H265", "MPEG4", "MJPEG", "MXPEG" for the stream's format code; the
-// code itself for others.
-std::string CodecNameOf(const std::string& fourcc);
-
 // A stand-in session's media payloads as they arrive, before decoding, with
 // the stream's format record.
 using EnginePayloadCallback = void (*)(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length,
