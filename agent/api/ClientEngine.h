@@ -754,3 +754,54 @@ using ReleaseVideoBackuperFunction = void (*)(IVideoBackuper** backuper);
 }
 inline constexpr const char* kCreateVideoBackuperExport = "createVideoBackuper";
 inline constexpr const char* kReleaseVideoBackuperExport = "releaseVideoBackuper";
+
+// ---- search playback ----
+
+// What accompanies each decoded picture of a search playback: its size and a
+// second counted object of the engine (may be empty).
+struct SSearchFrameInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    SysUtils::RefcntPointer extra;
+};
+
+// Picture callback of a search playback: the picture's time, its 8-bit luma
+// plane (width bytes per row, rows one after the other) and its record.
+using SearchFrameCallback = void (*)(time64_t time, SysUtils::RefcntPointer frame, SSearchFrameInfo info,
+                                     void* context);
+// Status callback of a search playback.
+using SearchStatusCallback = void (*)(int code, void* context);
+
+// Status codes of a search playback.
+namespace SearchStatus {
+inline constexpr int kOpenFailed = 1;
+inline constexpr int kNoRecording = 4;
+inline constexpr int kStreamLost = 7;
+inline constexpr int kRangeEnded = 9; // every picture of the range was handed out
+inline constexpr int kDecodeFailed = 10;
+} // namespace SearchStatus
+
+// The engine's decoding playback of a recorded range, small, for searches in
+// the pictures. Operations in this order.
+class ISearchPlayback {
+public:
+    // 0: deleting destructor; when the release export returns no callback
+    // runs any more.
+    virtual ~ISearchPlayback() = default;
+    // 1: starts playing `item`'s session from item.start to item.end, the
+    // pictures scaled to item.value0 x item.value1 (352 x 240 for a motion
+    // search); writes the playback's handle (0: refused) and answers it.
+    // `mode` 1 hands out luma planes.
+    virtual int Start(int* handle, SExportItem item, int mode, SearchFrameCallback frame, void* frameContext,
+                      SearchStatusCallback status, void* statusContext) = 0;
+    // 2: stops the playback and sets the handle to 0; when it returns no
+    // callback of the playback runs any more.
+    virtual void Stop(int* handle) = 0;
+};
+
+extern "C" {
+using CreateSearchPlaybackFunction = ISearchPlayback* (*)();
+using ReleaseSearchPlaybackFunction = void (*)(ISearchPlayback** playback);
+}
+inline constexpr const char* kCreateSearchPlaybackExport = "createSearchPlayback";
+inline constexpr const char* kReleaseSearchPlaybackExport = "releaseSearchPlayback";

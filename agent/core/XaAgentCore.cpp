@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/session/EventDispatcherCentre.h"
+#include "agent/tasks/TaskManager.h"
 #include "agent/wrappers/DataWrapperFactory.h"
 
 XaAgentCore::XaAgentCore(CSysInfoLogger::Options loggerOptions)
@@ -72,9 +73,14 @@ void XaAgentCore::ReleaseDataWrapperFactory(IDataWrapperFactory* factory)
 
 bool XaAgentCore::CreateTaskManager(ITaskManager** out)
 {
-    if (out)
-        *out = nullptr;
-    return false;
+    if (!out)
+        return false;
+    *out = new (std::nothrow) CTaskManager;
+    return *out != nullptr;
 }
 
-void XaAgentCore::ReleaseTaskManager(ITaskManager**) {}
+void XaAgentCore::ReleaseTaskManager(ITaskManager** manager)
+{
+    if (manager)
+        delete dynamic_cast<CTaskManager*>(*manager);
+}

@@ -973,4 +973,71 @@ bool FindCannedEventSession(const std::string& host, int port, QJsonObject& foun
     return false;
 }
 
+bool FindCannedSearch(const SConnectSessionInfo& record, CannedSearch& search, std::string& error)
+{
+    search = {};
+    error.clear();
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("search playbacks", file, sessions, error))
+        return false;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
+        if (session["kind"].toString() != "search")
+            continue;
+        const QString unknown = UnknownKey(session, {"kind", "host", "port", "server", "device", "file", "start",
+                                                     "error"});
+        if (!unknown.isEmpty()) {
+            error = where + ": unknown key " + Quoted(unknown);
+            return false;
+        }
+        if (!session["file"].isString() || session["file"].toString().isEmpty()) {
+            error = where + ": \"file\" must be a text naming the clip";
+            return false;
+        }
+        CannedSearch read;
+        read.file = session["file"].toString().toStdString();
+        if (session.contains("start")) {
+            const auto start = WholeNumber(session["start"]);
+            if (!start || *start > static_cast<uint64_t>(INT64_MAX)) {
+                error = where + ": \"start\" must be a whole number or a text of digits";
+                return false;
+            }
+            read.start = static_cast<int64_t>(*start);
+        }
+        if (session.contains("error")) {
+            const QJsonObject object = session["error"].toObject();
+            const auto code = SignedNumber(object["code"]);
+            const auto after = object.contains("afterFrames") ? WholeNumber(object["afterFrames"])
+                                                              : std::optional<uint64_t>(0);
+            if (!session["error"].isObject() || !code || *code < INT32_MIN || *code > INT32_MAX || !after ||
+                *after > static_cast<uint64_t>(INT64_MAX) || !UnknownKey(object, {"code", "afterFrames"}).isEmpty()) {
+                error = where + ": \"error\" must be {\"code\": a whole number, \"afterFrames\": a count}";
+                return false;
+            }
+            read.errorCode = static_cast<int32_t>(*code);
+            read.errorAfterFrames = static_cast<int64_t>(*after);
+        }
+        bool matches = Matches(session, record, where, error);
+        if (!error.empty())
+            return false;
+        if (session.contains("server")) {
+            const auto server = WholeNumber(session["server"]);
+            if (!server) {
+                error = where + ": \"server\" must be a whole number or a text of digits";
+                return false;
+            }
+            matches = matches && *server == record.originalServerId;
+        }
+        if (matches) {
+            search = std::move(read);
+            return true;
+        }
+    }
+    error = file + ": no search session for server " + std::to_string(record.originalServerId) + " device " +
+            std::to_string(record.deviceId);
+    return false;
+}
+
 } // namespace xaengine

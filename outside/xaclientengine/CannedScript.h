@@ -94,6 +94,16 @@
 // "fail" may also name "GetServerInfo", "GetDeviceGroups",
 // "GetChannelNumberGroups", "GetStreams" and "GetPtzCapability"; a motor
 // without capabilities answers false. Texts are at most 256 characters.
+//
+//     {"kind": "search", "server": 7, "device": 5, "file": "/tmp/lobby.mp4",
+//      "start": "133485408000000000", "error": {"code": 7, "afterFrames": 3}}
+//
+// A "search" session answers the search playback (matched on "server", the
+// original server id of the item's session, and on "device", "host" and
+// "port" like the sessions above): "file" is the clip it decodes, whose first
+// picture is at "start" (ticks; default the item's start); with "error" the
+// playback ends with that status code after "afterFrames" pictures (default
+// 0) instead of status 9 at the end of the clip.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -229,5 +239,16 @@ bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::st
 bool FindCannedEventSession(const std::string& host, int port, QJsonObject& session, std::string& error);
 
 bool FindCannedMetadata(const SConnectSessionInfo& record, std::vector<CannedBlock>& blocks, std::string& error);
+
+// What a "search" session answers.
+struct CannedSearch {
+    std::string file;
+    std::optional<int64_t> start;
+    std::optional<int32_t> errorCode;
+    int64_t errorAfterFrames = 0;
+};
+// The first "search" session that answers `record`; false with the reason in
+// `error`.
+bool FindCannedSearch(const SConnectSessionInfo& record, CannedSearch& search, std::string& error);
 
 } // namespace xaengine

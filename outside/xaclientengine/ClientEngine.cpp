@@ -6,6 +6,7 @@
 #include "outside/xaclientengine/LocalPlaybackPlayer.h"
 #include "outside/xaclientengine/PlaybackPlayer.h"
 #include "outside/xaclientengine/QueryMetadata.h"
+#include "outside/xaclientengine/SearchPlayback.h"
 #include "outside/xaclientengine/VideoBackuper.h"
 #include "outside/xaclientengine/VideoExporter.h"
 #include "outside/xaclientengine/VideoLogGetter.h"
@@ -108,4 +109,17 @@ extern "C" __attribute__((visibility("default"))) void releaseVideoBackuper(IVid
         return;
     delete *backuper;
     *backuper = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) ISearchPlayback* createSearchPlayback()
+{
+    return new xaengine::SearchPlayback();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseSearchPlayback(ISearchPlayback** playback)
+{
+    if (playback == nullptr)
+        return;
+    delete *playback;
+    *playback = nullptr;
 }

@@ -72,6 +72,8 @@ public:
     void* audioContext = nullptr;
     EngineStatusCallback status = nullptr;
     void* statusContext = nullptr;
+    EnginePayloadCallback payloads = nullptr;
+    void* payloadContext = nullptr;
 
     // The thread keeps the session alive until it ends.
     void Start()
@@ -162,6 +164,16 @@ private:
         t_current = nullptr;
     }
 
+    static void OnPayload(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length, void* context)
+    {
+        auto* self = static_cast<LiveSession*>(context);
+        if (self->payloads == nullptr || self->m_closed.load())
+            return;
+        t_current = self;
+        self->payloads(format, payload, length, self->payloadContext);
+        t_current = nullptr;
+    }
+
     void Report(int code)
     {
         if (status == nullptr || m_closed.load())
@@ -196,7 +208,8 @@ private:
             return;
         }
         std::string codec;
-        int failure = connection.OpenStream(m_url, target, &OnVideo, &OnAudio, this, m_audioOn.load(), codec);
+        int failure = connection.OpenStream(m_url, target, &OnVideo, &OnAudio, this, m_audioOn.load(), codec,
+                                           payloads != nullptr ? &OnPayload : nullptr, this);
         ILiveClient* live = connection.Stream();
         if (failure == 0) {
             {
@@ -330,6 +343,33 @@ int LiveViewPlayer::Open(int* handle, const SConnectSessionInfo* record, EngineV
         session->videoContext = videoContext;
         session->audio = audio;
         session->audioContext = audioContext;
+        session->status = status;
+        session->statusContext = statusContext;
+        m_sessions.emplace(id, session);
+        *handle = id;
+    }
+    session->Start();
+    return *handle;
+}
+
+int LiveViewPlayer::OpenPayloads(int* handle, const SConnectSessionInfo* record, EnginePayloadCallback payloads,
+                                 void* payloadContext, EngineStatusCallback status, void* statusContext)
+{
+    if (handle == nullptr)
+        return 0;
+    *handle = 0;
+    if (record == nullptr || payloads == nullptr)
+        return 0;
+    const std::string url = StreamUrlOf(*record);
+    if (url.empty())
+        return 0;
+    std::shared_ptr<LiveSession> session;
+    {
+        std::lock_guard lock(m_lock);
+        const int id = NextHandle();
+        session = std::make_shared<LiveSession>(id, *record, url);
+        session->payloads = payloads;
+        session->payloadContext = payloadContext;
         session->status = status;
         session->statusContext = statusContext;
         m_sessions.emplace(id, session);

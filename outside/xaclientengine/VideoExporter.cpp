@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -13,56 +14,62 @@ extern "C" {
 
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
-#include "station/video/I420Picture.h"
+#include "station/video/CodecType.h"
+#include "station/video/SubFrame.h"
 
 namespace xaengine {
 
 namespace {
 
-// The rate written into the file: the stand-in keeps every picture, one
-// after another.
-constexpr int kFramesPerSecond = 25;
-// After the stream ended: how often the decoder is looked at, and how many
-// looks in a row must find it empty and idle.
-constexpr auto kDrainCheckPeriod = std::chrono::milliseconds(50);
-constexpr int kDrainQuietChecks = 3;
+// The rate written into the file when the stream does not tell its own.
+constexpr int kDefaultFramesPerSecond = 25;
 
-// One output file: opened on the first picture, whose size every later
-// picture must have.
-class PictureFile {
+// The libavcodec codec of a stream's format code.
+AVCodecID CodecOfFourcc(std::string_view fourcc)
+{
+    switch (CodecTypeFromFourcc(fourcc)) {
+    case kCodecH264:
+        return AV_CODEC_ID_H264;
+    case kCodecH265:
+    case kCodecG265:
+        return AV_CODEC_ID_HEVC;
+    case kCodecMjpeg:
+        return AV_CODEC_ID_MJPEG;
+    case kCodecMpeg4:
+    case kCodecM4np:
+        return AV_CODEC_ID_MPEG4;
+    case kCodecMxpeg:
+        return AV_CODEC_ID_MXPEG;
+    default:
+        return AV_CODEC_ID_NONE;
+    }
+}
+
+// One output file: the stream's coded pictures stored as they came, without
+// decoding or encoding. Opened on the first key picture; pictures before it
+// cannot be shown and are left out.
+class PacketFile {
 public:
-    PictureFile(std::string container, std::string path) : m_container(std::move(container)), m_path(std::move(path))
+    PacketFile(std::string container, std::string path) : m_container(std::move(container)), m_path(std::move(path))
     {
     }
-    ~PictureFile() { Close(); }
+    ~PacketFile() { Close(); }
 
-    // False once the file cannot be written.
-    bool Add(const uint8_t* picture, int width, int height)
+    // Stores the video sub-frames of one payload; false once the file cannot
+    // be written.
+    bool AddPayload(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length)
     {
-        if (m_failed)
-            return false;
-        if (m_context == nullptr && !Open(width, height))
-            return false;
-        if (width != m_width || height != m_height)
-            return true; // another size mid-stream: not kept
-        const size_t size = GetI420BufferSize(width, height);
-        AVPacket* packet = av_packet_alloc();
-        if (packet == nullptr || av_new_packet(packet, static_cast<int>(size)) < 0) {
-            av_packet_free(&packet);
-            return Fail();
+        size_t position = 0;
+        while (!m_failed && position < length) {
+            SubFrameHeader header;
+            const size_t remaining = length - position;
+            if (!ReadSubFrameHeader(payload + position, remaining, header) || !SubFrameFits(header, remaining))
+                break;
+            if (!IsAudioFrameType(header.type))
+                AddPicture(format, header, payload + position + kSubFrameHeaderSize);
+            position += header.TotalSize();
         }
-        std::memcpy(packet->data, picture, size);
-        packet->pts = packet->dts = m_count;
-        packet->duration = 1;
-        packet->flags |= AV_PKT_FLAG_KEY;
-        packet->stream_index = 0;
-        av_packet_rescale_ts(packet, AVRational{1, kFramesPerSecond}, m_context->streams[0]->time_base);
-        const int written = av_interleaved_write_frame(m_context, packet);
-        av_packet_free(&packet);
-        if (written < 0)
-            return Fail();
-        ++m_count;
-        return true;
+        return !m_failed;
     }
     // Writes the trailer; false when the file is not whole.
     bool Finish()
@@ -74,35 +81,71 @@ public:
         return done;
     }
     int64_t Count() const { return m_count; }
-    bool Failed() const { return m_failed; }
 
 private:
-    bool Open(int width, int height)
+    void AddPicture(const XaspStreamFormat& format, const SubFrameHeader& header, const uint8_t* data)
     {
+        if (header.size == 0)
+            return;
+        if (m_context == nullptr) {
+            if (!IsKeyFrameType(header.type))
+                return;
+            if (!Open(format, header.time))
+                return;
+        }
+        if (m_fourcc != format.Fourcc() || m_width != format.Width() || m_height != format.Height())
+            return; // another codec or size mid-stream: not kept
+        AVPacket* packet = av_packet_alloc();
+        if (packet == nullptr || av_new_packet(packet, static_cast<int>(header.size)) < 0) {
+            av_packet_free(&packet);
+            Fail();
+            return;
+        }
+        std::memcpy(packet->data, data, header.size);
+        packet->pts = packet->dts = m_count;
+        packet->duration = 1;
+        if (IsKeyFrameType(header.type))
+            packet->flags |= AV_PKT_FLAG_KEY;
+        packet->stream_index = 0;
+        av_packet_rescale_ts(packet, m_rate, m_context->streams[0]->time_base);
+        const int written = av_interleaved_write_frame(m_context, packet);
+        av_packet_free(&packet);
+        if (written < 0) {
+            Fail();
+            return;
+        }
+        ++m_count;
+    }
+    bool Open(const XaspStreamFormat& format, uint32_t frameTime)
+    {
+        const AVCodecID codec = CodecOfFourcc(format.Fourcc());
+        if (codec == AV_CODEC_ID_NONE || format.Width() <= 0 || format.Height() <= 0)
+            return Fail();
+        // The sub-frame's time is the picture's duration in microseconds.
+        int rate = kDefaultFramesPerSecond;
+        if (frameTime > 0)
+            rate = std::clamp(static_cast<int>((1000000 + frameTime / 2) / frameTime), 1, 240);
+        m_rate = AVRational{1, rate};
         if (avformat_alloc_output_context2(&m_context, nullptr, m_container.c_str(), m_path.c_str()) < 0 ||
             m_context == nullptr)
             return Fail();
         AVStream* stream = avformat_new_stream(m_context, nullptr);
         if (stream == nullptr)
             return Fail();
-        stream->time_base = AVRational{1, kFramesPerSecond};
-        stream->avg_frame_rate = AVRational{kFramesPerSecond, 1};
+        stream->time_base = m_rate;
+        stream->avg_frame_rate = AVRational{rate, 1};
         AVCodecParameters* parameters = stream->codecpar;
         parameters->codec_type = AVMEDIA_TYPE_VIDEO;
-        parameters->codec_id = AV_CODEC_ID_RAWVIDEO;
-        parameters->format = AV_PIX_FMT_YUV420P;
-        parameters->width = width;
-        parameters->height = height;
-        if (m_container == "avi")
-            parameters->codec_tag = MKTAG('I', '4', '2', '0');
-        else if (m_container == "mov")
-            parameters->codec_tag = MKTAG('I', '4', '2', '0');
+        parameters->codec_id = codec;
+        parameters->width = format.Width();
+        parameters->height = format.Height();
         if (avio_open(&m_context->pb, m_path.c_str(), AVIO_FLAG_WRITE) < 0)
             return Fail();
         if (avformat_write_header(m_context, nullptr) < 0)
             return Fail();
-        m_width = width;
-        m_height = height;
+        m_fourcc = std::string(format.Fourcc());
+        m_width = format.Width();
+        m_height = format.Height();
         return true;
     }
     bool Fail()
@@ -124,26 +167,27 @@ private:
     const std::string m_container;
     const std::string m_path;
     AVFormatContext* m_context = nullptr;
+    AVRational m_rate{1, kDefaultFramesPerSecond};
+    std::string m_fourcc;
     int m_width = 0;
     int m_height = 0;
     int64_t m_count = 0;
     bool m_failed = false;
 };
 
-// What the live session's callbacks reach during one export.
+// What the session's callbacks reach during one export.
 struct ExportSession {
     std::mutex lock;
     std::condition_variable changed;
-    PictureFile* file = nullptr;
+    PacketFile* file = nullptr;
     int status = 0; // the session's last failure or loss
     bool writeFailed = false;
 
-    static void OnVideo(time64_t, SysUtils::RefcntPointer frame, int, int width, int height, int, int, int,
-                        void* context)
+    static void OnPayload(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length, void* context)
     {
         auto* self = static_cast<ExportSession*>(context);
         const std::lock_guard guard(self->lock);
-        if (self->file != nullptr && !self->file->Add(static_cast<const uint8_t*>(frame.Data()), width, height))
+        if (self->file != nullptr && !self->file->AddPayload(format, payload, length))
             self->writeFailed = true;
     }
     static void OnStatus(int status, void* context)
@@ -215,13 +259,12 @@ void VideoExporter::Stop()
 int FetchPictures(LiveViewPlayer& player, SConnectSessionInfo record, const std::string& container,
                   const std::string& path, const std::function<bool()>& stopping)
 {
-    PictureFile file(container, path);
+    PacketFile file(container, path);
     ExportSession session;
     session.file = &file;
     record.sessionType = kEngineSessionVideo;
     int handle = 0;
-    player.Open(&handle, &record, &ExportSession::OnVideo, &session, nullptr, nullptr, nullptr, nullptr,
-                &ExportSession::OnStatus, &session, 0);
+    player.OpenPayloads(&handle, &record, &ExportSession::OnPayload, &session, &ExportSession::OnStatus, &session);
     if (handle == 0)
         return ExportStatus::kFailed;
     bool stopped = false;
@@ -234,29 +277,8 @@ int FetchPictures(LiveViewPlayer& player, SConnectSessionInfo record, const std:
         if (session.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return session.status != 0; }))
             break;
     }
-    // The end of the stream: the decoder still holds what came last. Wait
-    // until its queue is empty and no picture came for a while, so the
-    // close, which ends the decoder thread, drops nothing.
-    bool lost = false;
-    {
-        const std::lock_guard lock(session.lock);
-        lost = session.status == EngineStatus::kStreamLost;
-    }
-    if (lost && !stopped) {
-        int64_t seen = -1;
-        int quiet = 0;
-        while (quiet < kDrainQuietChecks && !stopping()) {
-            std::this_thread::sleep_for(kDrainCheckPeriod);
-            int64_t count = 0;
-            {
-                const std::lock_guard lock(session.lock);
-                count = file.Count();
-            }
-            quiet = (count == seen && player.QueuedItems(handle) == 0) ? quiet + 1 : 0;
-            seen = count;
-        }
-    }
-    // Closing ends the decoder thread: no picture arrives after this.
+    // The payloads come on the receiver's thread before it sees the end of
+    // the stream, so everything served is stored; closing ends that thread.
     player.Close(&handle);
     int result = ExportStatus::kDone;
     {
@@ -300,7 +322,7 @@ int VideoExporter::GetFormats(SExportFormatInfo* buffer, int count)
         const char* name;
         const char* option;
     };
-    static const Format kFormats[] = {{"ASF", "Uncompressed"}, {"AVI", "Uncompressed"}, {"MOV", "Uncompressed"}};
+    static const Format kFormats[] = {{"ASF", "Original"}, {"AVI", "Original"}, {"MOV", "Original"}};
     const int total = static_cast<int>(std::size(kFormats));
     if (buffer == nullptr)
         return total;

@@ -1,9 +1,9 @@
 #pragma once
 // The video exporter of the streaming engine stand-in. An export opens the
 // item's session with the engine's own live player (login over XASP, the
-// station's client and decoders), stores every decoded picture unchanged
-// (I420) in an AVI, QuickTime or ASF file with libavformat, and ends when the
-// server ends the stream: progress 100, then status 0, or 13 when no picture
+// station's client), stores the stream's coded pictures as they come, from
+// the first key picture on, in an AVI, QuickTime or ASF file with libavformat
+// (no decoding, no encoding), and ends when the server ends the stream: progress 100, then status 0, or 13 when no picture
 // came, 6 when the session could not be opened or the file not written, 12
 // for a format the stand-in does not write.
 #include <condition_variable>
@@ -25,7 +25,7 @@ std::string ContainerOf(int format);
 // The item's output path with the format's extension.
 std::string ExportFileOf(const SExportItem& item);
 
-// Fetches the pictures of the session `record` names into a new file at
+// Fetches the coded pictures of the session `record` names into a new file at
 // `path` in `container` until the stream ends or `stopping` answers true;
 // answers the export status (0, 6 or 13).
 int FetchPictures(LiveViewPlayer& player, SConnectSessionInfo record, const std::string& container,

@@ -45,7 +45,8 @@ bool XaspStreamConnection::Login(XaspTarget& target)
 }
 
 int XaspStreamConnection::OpenStream(const std::string& url, const XaspTarget& target, LiveVideoCallback video,
-                                     LiveAudioCallback audio, void* context, bool audioOn, std::string& codec)
+                                     LiveAudioCallback audio, void* context, bool audioOn, std::string& codec,
+                                     CXASPLiveClient::PayloadObserver payloads, void* payloadContext)
 {
     CloseStream();
     ILiveClient* live = m_client.OpenLiveStream(url, target.serverId, target.deviceId);
@@ -54,6 +55,10 @@ int XaspStreamConnection::OpenStream(const std::string& url, const XaspTarget& t
     live->SetPort(target.port);
     live->SetChannelIndex(0);
     live->SetCallbacks(video, audio, context);
+    if (payloads != nullptr) {
+        if (auto* client = dynamic_cast<CXASPLiveClient*>(live))
+            client->SetPayloadObserver(payloads, payloadContext);
+    }
     live->EnableAudioVideo(audioOn, true);
     live->SetSetupTimeout(kXaspConnectTimeoutMs);
     live->SetStreamEncryptType(1);

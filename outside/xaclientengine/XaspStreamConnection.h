@@ -36,9 +36,11 @@ public:
     bool Login(XaspTarget& target);
     // Opens `url` (DESCRIBE, SETUP) and its decoder without playing it; 0,
     // or the failure as an engine status (2 no connection, 11 refused).
-    // Writes the codec's name.
+    // Writes the codec's name. With `payloads`, every media payload is also
+    // shown to it as it arrives, before decoding.
     int OpenStream(const std::string& url, const XaspTarget& target, LiveVideoCallback video,
-                   LiveAudioCallback audio, void* context, bool audioOn, std::string& codec);
+                   LiveAudioCallback audio, void* context, bool audioOn, std::string& codec,
+                   CXASPLiveClient::PayloadObserver payloads = nullptr, void* payloadContext = nullptr);
     // The open stream, or null.
     ILiveClient* Stream() const { return m_live; }
     // Tears the stream down (TEARDOWN) and ends its decoder thread: no

@@ -432,9 +432,18 @@ void CXASPLiveClient::OnFormatRecord(const uint8_t* record, uint32_t length)
         m_decoder->Start();
 }
 
+void CXASPLiveClient::SetPayloadObserver(PayloadObserver observer, void* context)
+{
+    CScopedLock lock(m_decoderLock);
+    m_payloadObserver = observer;
+    m_payloadContext = context;
+}
+
 void CXASPLiveClient::PushPayload(const uint8_t* payload, uint32_t length)
 {
     CScopedLock lock(m_decoderLock);
+    if (m_payloadObserver != nullptr)
+        m_payloadObserver(m_format, payload, length, m_payloadContext);
     if (!m_decoder)
         return;
     m_payloadCopy.assign(static_cast<size_t>(length) + kPayloadPadding, 0);

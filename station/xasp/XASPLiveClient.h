@@ -92,6 +92,12 @@ public:
     int GetDecoderQueueCount() override;
     // Payloads queued for the decoder and not yet taken.
     int GetQueuedItemCount();
+    // Sees every media payload as it arrives, before the decoder does, with
+    // the stream's format record; set before Connect. Runs on the receiver
+    // thread.
+    using PayloadObserver = void (*)(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length,
+                                     void* context);
+    void SetPayloadObserver(PayloadObserver observer, void* context);
     bool IsDecoderBuffering() override;
     bool IsFrameDue(int time) override;
     LiveVideoSize GetVideoSize() override;
@@ -205,6 +211,8 @@ private:
     std::unique_ptr<CXASPReceiver> m_receiver;
     std::string m_url;
     XaspStreamFormat m_format;
+    PayloadObserver m_payloadObserver = nullptr;
+    void* m_payloadContext = nullptr;
     uint32_t m_totalTime = 0;
     uint32_t m_userSessionNo = 0;
     LiveVideoCallback m_videoCallback = nullptr;

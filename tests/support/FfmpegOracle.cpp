@@ -112,6 +112,18 @@ std::vector<TracedUnit> TraceHeaders(const std::string& file)
     return units;
 }
 
+std::string ProbeCodecAndFrames(const std::string& file)
+{
+    std::string output;
+    RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames "
+               "-of csv=p=0 " +
+                   ShellQuote(file),
+               &output);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    return output;
+}
+
 ProbedVideo ProbeVideo(const std::string& file)
 {
     std::string output;

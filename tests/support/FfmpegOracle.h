@@ -54,6 +54,10 @@ struct ProbedVideo {
 // Sizes of the first video stream as ffprobe reports them.
 ProbedVideo ProbeVideo(const std::string& file);
 
+// "codec,frames" of the first video stream as ffprobe names the codec and
+// counts the frames by reading them.
+std::string ProbeCodecAndFrames(const std::string& file);
+
 // The per-frame MD5s of `ffmpeg -i <file> <options> -f framemd5 -` (options
 // such as "-vf hflip -pix_fmt yuv420p"), made once per test run for the
 // file's content (MediaCache.h); empty when ffmpeg fails.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "agent/api/IEventDispatcher.h"
+#include "agent/api/ITaskManager.h"
 #include "agent/api/IXaAgentCore.h"
 #include "agent/core/XaAgentCore.h"
 #include "tests/agent/support/AgentCtl.h"
@@ -105,10 +106,15 @@ TEST(AgentEntry, TheLoadedLibraryHandsOutOneFactory)
     EXPECT_EQ(centre->GetLogInState(), IEventDispatcher::kLoggedOut);
     core->ReleaseEventDispatcher(centre);
 
+    // The task manager is made and released inside the library.
+    ITaskManager* taskManager = nullptr;
+    ASSERT_TRUE(core->CreateTaskManager(&taskManager));
+    ASSERT_NE(taskManager, nullptr);
+    EXPECT_NE(taskManager->CreateTask(kMotionSearchTaskType), nullptr);
+    EXPECT_EQ(taskManager->GetTaskList().size(), 1);
+    core->ReleaseTaskManager(&taskManager);
+
     // Slots whose classes the library does not hold yet.
-    ITaskManager* taskManager = reinterpret_cast<ITaskManager*>(core);
-    EXPECT_FALSE(core->CreateTaskManager(&taskManager));
-    EXPECT_EQ(taskManager, nullptr);
     IBackupController* backup = reinterpret_cast<IBackupController*>(core);
     EXPECT_FALSE(core->CreateBackupController(1, &backup));
     IMultisiteHelper* helper = nullptr;
@@ -120,8 +126,9 @@ TEST(AgentEntry, TheLoadedLibraryHandsOutOneFactory)
     core->ReleaseMultisiteHelper(nullptr);
     core->ReleaseBackupController(nullptr);
     core->ReleaseDataWrapperFactory(nullptr);
-    core->ReleaseTaskManager(&taskManager);
     core->ReleaseTaskManager(nullptr);
+    ITaskManager* noManager = nullptr;
+    core->ReleaseTaskManager(&noManager);
     dlclose(library);
 }
 
@@ -190,7 +197,8 @@ TEST(AgentEntry, NoLoggerWithoutTheSlotsThatStartIt)
     ASSERT_TRUE(core.CreateDataWrapperFactory(&factory));
     core.ReleaseDataWrapperFactory(factory);
     ITaskManager* taskManager = nullptr;
-    EXPECT_FALSE(core.CreateTaskManager(&taskManager));
+    EXPECT_TRUE(core.CreateTaskManager(&taskManager));
+    core.ReleaseTaskManager(&taskManager);
     EXPECT_EQ(core.SysInfoLogger(), nullptr);
 }
 

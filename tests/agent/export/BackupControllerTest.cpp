@@ -352,18 +352,6 @@ XaspMediaOptions OnePass(const XaspTestMedia& media)
     return options;
 }
 
-std::string ProbeCodecAndFrames(const std::string& file)
-{
-    std::string output;
-    RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames "
-               "-of csv=p=0 " +
-                   ShellQuote(file),
-               &output);
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
-        output.pop_back();
-    return output;
-}
-
 TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReadableFile)
 {
     const XaspTestMedia& h264 = SharedTestMedia("h264");
@@ -402,13 +390,14 @@ TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReada
     const struct {
         std::string file;
         const XaspTestMedia* media;
-    } pieces[] = {{ownFolder + "/5_" + std::to_string(kStart) + ".avi", &h264},
-                  {failoverFolder + "/5_" + std::to_string(a) + ".avi", &mjpeg},
-                  {ownFolder + "/5_" + std::to_string(b) + ".avi", &h264}};
+        std::string codec;
+    } pieces[] = {{ownFolder + "/5_" + std::to_string(kStart) + ".avi", &h264, "h264"},
+                  {failoverFolder + "/5_" + std::to_string(a) + ".avi", &mjpeg, "mjpeg"},
+                  {ownFolder + "/5_" + std::to_string(b) + ".avi", &h264, "h264"}};
     for (const auto& piece : pieces) {
         SCOPED_TRACE(piece.file);
         const std::string path = folder.File(piece.file);
-        EXPECT_EQ(ProbeCodecAndFrames(path), "rawvideo," + std::to_string(piece.media->md5s.size()));
+        EXPECT_EQ(ProbeCodecAndFrames(path), piece.codec + "," + std::to_string(piece.media->md5s.size()));
         EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(path) + " -pix_fmt yuv420p"), piece.media->md5s);
     }
     EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.File(ownFolder + "/FishEye.dat"))));

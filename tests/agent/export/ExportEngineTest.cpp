@@ -100,19 +100,6 @@ XaspMediaOptions Once(const XaspTestMedia& media)
     return options;
 }
 
-// "codec,frames" as ffprobe counts them.
-std::string Probe(const std::string& file)
-{
-    std::string output;
-    RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames "
-               "-of csv=p=0 " +
-                   ShellQuote(file),
-               &output);
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
-        output.pop_back();
-    return output;
-}
-
 } // namespace
 
 TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
@@ -166,8 +153,8 @@ TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
     }
     const std::string first = folder.File("lobby_000.avi");
     const std::string second = folder.File("lobby_001.avi");
-    EXPECT_EQ(Probe(first), "rawvideo," + std::to_string(h264.md5s.size()));
-    EXPECT_EQ(Probe(second), "rawvideo," + std::to_string(mjpeg.md5s.size()));
+    EXPECT_EQ(ProbeCodecAndFrames(first), "h264," + std::to_string(h264.md5s.size()));
+    EXPECT_EQ(ProbeCodecAndFrames(second), "mjpeg," + std::to_string(mjpeg.md5s.size()));
     EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(first) + " -pix_fmt yuv420p"), h264.md5s);
     EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(second) + " -pix_fmt yuv420p"), mjpeg.md5s);
     EXPECT_EQ(observer.progress, (std::vector<int>{50, 100}));
@@ -175,31 +162,44 @@ TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
     failoverLogins.Stop();
 }
 
-TEST(ExportEngine, TheConsoleExportsOneCameraIntoAnAvi)
+TEST(ExportEngine, TheConsoleStoresTheServedPicturesUnchangedInEachContainer)
 {
     const XaspTestMedia& h264 = SharedTestMedia("h264");
-    XaspFakeServer xasp(StreamOf(h264), Once(h264));
-    XaspLoginService logins(xasp, {});
     TempDir folder;
-    const std::string out = folder.File("cam4");
-    std::string output;
-    const int status = RunCommand(std::string(XA_AGENTCTL) + " export --host 127.0.0.1 --port " +
-                                      std::to_string(xasp.Port()) +
-                                      " --user admin --password admin --server 7 --device 4"
-                                      " --from 2026-01-01T00:00:00 --to 2026-01-01T00:01:00 --format 1 --out " +
-                                      ShellQuote(out) + " 2>/dev/null",
-                                  &output);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("{\"file\":\"" + out + "_000.avi\",\"job\":\"cam4_000\",\"status\":0}"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(Probe(out + "_000.avi"), "rawvideo," + std::to_string(h264.md5s.size()));
-    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(out + "_000.avi") + " -pix_fmt yuv420p"), h264.md5s);
+    const struct {
+        int format;
+        const char* extension;
+    } containers[] = {{1, "avi"}, {4, "mov"}, {0, "asf"}};
+    for (const auto& container : containers) {
+        SCOPED_TRACE(container.extension);
+        XaspFakeServer xasp(StreamOf(h264), Once(h264));
+        XaspLoginService logins(xasp, {});
+        const std::string out = folder.File(std::string("cam4") + container.extension);
+        const std::string file = out + "_000." + container.extension;
+        std::string output;
+        const int status = RunCommand(std::string(XA_AGENTCTL) + " export --host 127.0.0.1 --port " +
+                                          std::to_string(xasp.Port()) +
+                                          " --user admin --password admin --server 7 --device 4"
+                                          " --from 2026-01-01T00:00:00 --to 2026-01-01T00:01:00 --format " +
+                                          std::to_string(container.format) + " --out " + ShellQuote(out) +
+                                          " 2>/dev/null",
+                                      &output);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("{\"file\":\"" + file + "\",\"job\":\"cam4" + container.extension +
+                              "_000\",\"status\":0}"),
+                  std::string::npos)
+            << output;
+        // Stored as served: the codec is the stream's, every picture decodes
+        // as the source does (each stored picture once, whatever rate the
+        // container's time stamps suggest).
+        EXPECT_EQ(ProbeCodecAndFrames(file), "h264," + std::to_string(h264.md5s.size()));
+        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(file) + " -fps_mode passthrough -pix_fmt yuv420p"), h264.md5s);
+        logins.Stop();
+    }
 
     // Bad input is refused with the usage status.
     for (const char* bad : {" export --host h --port 70000", " export --host h --port 1 --bogus 1"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(RunCommand(std::string(XA_AGENTCTL) + bad + " 2>/dev/null"), 64);
     }
-    logins.Stop();
 }
