@@ -12,55 +12,12 @@
 #include "agent/streams/DualStreamClient.h"
 #include "tests/agent/playback/PlaybackFixtures.h"
 #include "tests/agent/streams/StreamReceiver.h"
-#include "tests/peers/xasp/XaspTestMedia.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/agent/playback/RecordingServer.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 
 namespace {
-
-constexpr int64_t kStart = 1700000000; // Unix seconds of picture 0
-constexpr int kFps = 10;
-constexpr int kFrames = 20;
-constexpr int64_t kTicks = 10000000;
-
-time64_t TimeOf(int picture)
-{
-    return kTime64UnixEpoch + kStart * kTicks + picture * kTicks / kFps;
-}
-
-// All-intra H.264, made once per process.
-const XaspTestMedia& IntraMedia(std::string& file)
-{
-    static TempDir folder;
-    static XaspTestMedia media;
-    static std::string path;
-    if (path.empty()) {
-        path = folder.File("intra.h264");
-        std::string error;
-        if (!MakeXaspTestMedia("h264", "176x144", kFrames, path, media, &error, 1))
-            ADD_FAILURE() << error;
-    }
-    file = path;
-    return media;
-}
-
-struct Server {
-    explicit Server(const std::string& file)
-    {
-        EXPECT_TRUE(child.Start({XA_FAKE_XASP_SERVER, "--file", file, "--fps", std::to_string(kFps), "--start-time",
-                                 std::to_string(kStart), "--until-stdin-closes"}));
-        std::string line;
-        EXPECT_TRUE(child.ReadLine(line, 30000));
-        EXPECT_EQ(line.rfind("port ", 0), 0u) << line;
-        port = std::atoi(line.substr(5).c_str());
-        child.ReadLine(line, 5000); // "serving ..."
-    }
-    ChildProcess child;
-    int port = 0;
-};
 
 std::vector<std::string> Md5sOf(const std::vector<StreamEvent>& frames)
 {
@@ -81,7 +38,7 @@ TEST(PlaybackThroughCentre, SeekAndPlayDeliverTheRecordingFromTheSoughtPicture)
     std::string file;
     const XaspTestMedia& media = IntraMedia(file);
     ASSERT_EQ(media.md5s.size(), static_cast<size_t>(kFrames));
-    Server server(file);
+    RecordingServer server(file);
     CEventDispatcherCentre centre;
     IPlaybackControllerManager* manager = centre.GetPlaybackControllerManager(0);
     ASSERT_NE(manager, nullptr);
