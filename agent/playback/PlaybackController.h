@@ -95,8 +95,12 @@ protected:
     // library or the export is missing); released through the library's
     // release export, looked up by name when the player goes.
     CPlaybackController(std::unique_ptr<CDynamicLibrary> library, const char* createExport);
-    // The player from `engine`; no library.
-    CPlaybackController(std::unique_ptr<CDynamicLibrary> library, SPlaybackEngineFunctions engine);
+    // The player from `engine` (made now, or with `createNow` false only by
+    // EnsurePlayer).
+    CPlaybackController(std::unique_ptr<CDynamicLibrary> library, SPlaybackEngineFunctions engine,
+                        bool createNow = true);
+    // The player, made from the engine functions when there is none yet.
+    IPBPlayer* EnsurePlayer();
     static SPlaybackEngineFunctions FromLibrary(const CDynamicLibrary* library, const char* createExport);
     // Calls `visit` for every attached client, in key order, under the
     // client mutex.
