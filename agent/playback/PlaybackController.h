@@ -8,6 +8,7 @@
 //
 // Lock order: client mutex, then callback mutex. Player operations run
 // without a controller lock.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,7 +124,8 @@ private:
     QMutex m_clientMutex;
     std::map<QString, CPlaybackStreamClient*> m_clients;
     bool m_rangeEnabled = false;
-    bool m_reverse = false;
+    // Read by the detectors on their threads.
+    std::atomic<bool> m_reverse{false};
     time64_t m_rangeStart = 0;
     time64_t m_rangeEnd = 0;
     QMutex m_callbackMutex;
