@@ -12,55 +12,12 @@
 #include "agent/streams/DualStreamClient.h"
 #include "tests/agent/playback/PlaybackFixtures.h"
 #include "tests/agent/streams/StreamReceiver.h"
-#include "tests/peers/xasp/XaspTestMedia.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/agent/playback/RecordingServer.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 
 namespace {
-
-constexpr int64_t kStart = 1700000000; // Unix seconds of picture 0
-constexpr int kFps = 10;
-constexpr int kFrames = 20;
-constexpr int64_t kTicks = 10000000;
-
-time64_t TimeOf(int picture)
-{
-    return kTime64UnixEpoch + kStart * kTicks + picture * kTicks / kFps;
-}
-
-// All-intra H.264, made once per process.
-const XaspTestMedia& IntraMedia(std::string& file)
-{
-    static TempDir folder;
-    static XaspTestMedia media;
-    static std::string path;
-    if (path.empty()) {
-        path = folder.File("intra.h264");
-        std::string error;
-        if (!MakeXaspTestMedia("h264", "176x144", kFrames, path, media, &error, 1))
-            ADD_FAILURE() << error;
-    }
-    file = path;
-    return media;
-}
-
-struct Server {
-    explicit Server(const std::string& file)
-    {
-        EXPECT_TRUE(child.Start({XA_FAKE_XASP_SERVER, "--file", file, "--fps", std::to_string(kFps), "--start-time",
-                                 std::to_string(kStart), "--until-stdin-closes"}));
-        std::string line;
-        EXPECT_TRUE(child.ReadLine(line, 30000));
-        EXPECT_EQ(line.rfind("port ", 0), 0u) << line;
-        port = std::atoi(line.substr(5).c_str());
-        child.ReadLine(line, 5000); // "serving ..."
-    }
-    ChildProcess child;
-    int port = 0;
-};
 
 std::vector<std::string> Md5sOf(const std::vector<StreamEvent>& frames)
 {
@@ -81,7 +38,7 @@ TEST(PlaybackThroughCentre, SeekAndPlayDeliverTheRecordingFromTheSoughtPicture)
     std::string file;
     const XaspTestMedia& media = IntraMedia(file);
     ASSERT_EQ(media.md5s.size(), static_cast<size_t>(kFrames));
-    Server server(file);
+    RecordingServer server(file);
     CEventDispatcherCentre centre;
     IPlaybackControllerManager* manager = centre.GetPlaybackControllerManager(0);
     ASSERT_NE(manager, nullptr);
@@ -149,4 +106,69 @@ TEST(PlaybackThroughCentre, SeekAndPlayDeliverTheRecordingFromTheSoughtPicture)
 
     client->UnregisterReceiver(&receiver, true);
     manager->ReleaseWidget(&widget);
+}
+
+namespace {
+
+// Recording server 5 and failover server 9 at the two fake servers' ports.
+int g_portOf5 = 0;
+int g_portOf9 = 0;
+
+void ResolveTwoServers(quint64 serverId, std::string& host, int& port, void*)
+{
+    if (serverId != 5 && serverId != 9)
+        return;
+    host = "127.0.0.1";
+    port = serverId == 5 ? g_portOf5 : g_portOf9;
+}
+
+} // namespace
+
+TEST(PlaybackThroughCentre, FailoverOpensTheStandbyOnTheFailoverServerAndSwitchesWithoutANewRegistration)
+{
+    std::string file;
+    const XaspTestMedia& media = IntraMedia(file);
+    ASSERT_EQ(media.md5s.size(), static_cast<size_t>(kFrames));
+    RecordingServer recording(file);
+    RecordingServer failover(file);
+    g_portOf5 = recording.port;
+    g_portOf9 = failover.port;
+    CRemotePlaybackController controller;
+    ASSERT_NE(controller.Player(), nullptr);
+    controller.SetResolvers(&ResolveTwoServers, nullptr, nullptr, nullptr);
+    PlaybackCamera camera(5, 1, CDeviceAgent::kConnectKind2x, "127.0.0.1", recording.port);
+    auto* client = dynamic_cast<CDualStreamClient*>(controller.AttachStream(&camera, 0));
+    ASSERT_NE(client, nullptr);
+    StreamReceiver receiver;
+    receiver.RegisterOn(client);
+    controller.Seek(TimeOf(2));
+    ASSERT_TRUE(receiver.WaitForFrames(1));
+    const int onRecording = client->GetSessionHandle();
+
+    controller.OnFailoverPeriods({{9, 5}});
+    ASSERT_TRUE(client->IsStandbyPrepared(9, 0));
+    SConnectSessionInfo standby;
+    client->GetStandbyClient()->GetConnectSession(standby);
+    EXPECT_EQ(standby.port, failover.port);
+    EXPECT_NE(client->GetStandbyClient()->GetSessionHandle(), 0) << "the standby session is open on server 9";
+
+    controller.OnFailoverSwitch({{9, 5}});
+    EXPECT_NE(client->GetSessionHandle(), onRecording);
+    EXPECT_EQ(client->GetSessionHandle(), client->GetCurrentClient()->GetSessionHandle());
+    const size_t before = receiver.Frames().size();
+    controller.Seek(TimeOf(5));
+    ASSERT_TRUE(receiver.WaitForFrames(before + 1)) << "pictures from server 9 reach the same receiver";
+    EXPECT_EQ(receiver.Frames().back().md5, media.md5s[5]);
+
+    // Failback: the map no longer names server 9.
+    controller.OnFailoverSwitch({});
+    SConnectSessionInfo current;
+    client->GetCurrentClient()->GetConnectSession(current);
+    EXPECT_EQ(current.targetServerId, 5u);
+    EXPECT_EQ(current.port, recording.port);
+    const size_t after = receiver.Frames().size();
+    controller.Seek(TimeOf(7));
+    ASSERT_TRUE(receiver.WaitForFrames(after + 1));
+    EXPECT_EQ(receiver.Frames().back().md5, media.md5s[7]);
+    client->UnregisterReceiver(&receiver, true);
 }
