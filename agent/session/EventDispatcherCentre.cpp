@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "agent/api/IRecordingServerAgent.h"
 #include "agent/core/HttpAddress.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
@@ -31,6 +32,9 @@ CEventDispatcherCentre::CEventDispatcherCentre(Options options)
     , switchStreamDetector(std::move(options.switchPacer))
 {
     qRegisterMetaType<std::string>("std::string");
+    // The recording logs the station reads through the device manager
+    // centre feed the stream switch detector.
+    deviceManagerCenter.AddDeviceManagerObserver(&switchStreamDetector);
     if (!makeDispatcher)
         makeDispatcher = [](IPlaybackControllerManager* manager) { return new CEventDispatcher(manager); };
 }
@@ -38,6 +42,7 @@ CEventDispatcherCentre::CEventDispatcherCentre(Options options)
 CEventDispatcherCentre::~CEventDispatcherCentre()
 {
     RemoveAllDispatchers();
+    deviceManagerCenter.RemoveDeviceManagerObserver(&switchStreamDetector);
 }
 
 // ---- Sessions ----
@@ -50,8 +55,13 @@ CEventDispatcher* CEventDispatcherCentre::AddDispatcherLocked(const std::string&
     const QString key = MakeHttpAddress(address, port);
     // An earlier session under the key (only the local source's can be
     // replaced so) is not lost: it stays until RemoveAllDispatchers.
-    if (CEventDispatcher* earlier = dispatchers.value(key); earlier && earlier != dispatcher)
+    if (CEventDispatcher* earlier = dispatchers.value(key); earlier && earlier != dispatcher) {
         retired.append(earlier);
+        if (CDeviceManager* deviceManager = earlier->GetCDeviceManager())
+            deviceManagerCenter.RemoveDeviceManager(deviceManager);
+    }
+    if (CDeviceManager* deviceManager = dispatcher->GetCDeviceManager())
+        deviceManagerCenter.AddDeviceManager(deviceManager, address, port);
     dispatchers[key] = dispatcher;
     return dispatcher;
 }
@@ -62,9 +72,6 @@ void CEventDispatcherCentre::InstallCallbacks(CEventDispatcher* dispatcher)
         deviceManager->SetFailoverResolver(&CEventDispatcherCentre::FailoverResolver, this);
         deviceManager->SetLogQueryCallbacks(&CEventDispatcherCentre::FailoverServerListCallback,
                                             &CEventDispatcherCentre::FailoverPeriodCallback, this);
-        // The recording logs the session's device manager receives feed the
-        // stream switch detector.
-        deviceManager->AddDeviceManagerObserver(&switchStreamDetector);
     }
     if (CEventFailoverHandler* handler = dispatcher->GetFailoverHandler())
         failoverDetector.AddHandler(handler);
@@ -262,7 +269,7 @@ void CEventDispatcherCentre::GetMasterSessionFlag(bool* flag, qint64* value)
 
 IDeviceManager* CEventDispatcherCentre::GetDeviceManager()
 {
-    return nullptr;
+    return &deviceManagerCenter;
 }
 
 IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager(int /*kind*/)
@@ -397,7 +404,7 @@ void CEventDispatcherCentre::RemoveAllDispatchers()
         if (CEventFailoverHandler* handler = dispatcher->GetFailoverHandler())
             failoverDetector.RemoveHandler(handler);
         if (CDeviceManager* deviceManager = dispatcher->GetCDeviceManager())
-            deviceManager->RemoveDeviceManagerObserver(&switchStreamDetector);
+            deviceManagerCenter.RemoveDeviceManager(deviceManager);
         delete dispatcher;
     }
 }
@@ -456,6 +463,29 @@ void CEventDispatcherCentre::FailoverResolver(std::vector<SFailoverSegment>& pie
     if (CEventDispatcherCentre* centre = CentreOf(context))
         pieces = ResolveFailover(centre->failoverDetector, recordingServerId, deviceId, static_cast<time64_t>(start),
                                  static_cast<time64_t>(end));
+}
+
+void CEventDispatcherCentre::ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context)
+{
+    CEventDispatcherCentre* centre = CentreOf(context);
+    if (!centre)
+        return;
+    auto* agent = dynamic_cast<IAgent*>(centre->deviceManagerCenter.GetRecordingServerAgent(serverId));
+    if (!agent)
+        return;
+    host = agent->GetHostAddress();
+    port = agent->GetPort();
+}
+
+void CEventDispatcherCentre::RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context)
+{
+    CEventDispatcherCentre* centre = CentreOf(context);
+    if (!centre || !handler)
+        return;
+    if (add)
+        centre->failoverDetector.AddHandler(handler);
+    else
+        centre->failoverDetector.RemoveHandler(handler);
 }
 
 void CEventDispatcherCentre::SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId,

@@ -26,6 +26,7 @@
 #include "agent/failover/DetectorPacer.h"
 #include "agent/failover/FailoverDetector.h"
 #include "agent/failover/SwitchStreamDetector.h"
+#include "agent/servers/DeviceManagerCentre.h"
 #include "agent/session/FailoverSegments.h"
 
 class CEventDispatcher;
@@ -66,8 +67,7 @@ public:
     int GetLogInState() override;
     // Before any login there is no master: isSet false and 0.
     void GetMasterSessionValue(qint64* value, bool* isSet) override;
-    // The device manager centre that merges the sessions' device managers;
-    // null until that class is part of the library.
+    // The device manager centre that merges the sessions' device managers.
     IDeviceManager* GetDeviceManager() override;
     // Null until the playback controller manager is part of the library.
     IPlaybackControllerManager* GetPlaybackControllerManager(int kind) override;
@@ -95,6 +95,7 @@ public:
     CEventDispatcher* Master();
     int DispatcherCount();
 
+    CDeviceManagerCenter& DeviceManagerCenter() { return deviceManagerCenter; }
     CFailoverDetector& FailoverDetector() { return failoverDetector; }
     CSwitchStreamDetector& SwitchStreamDetector() { return switchStreamDetector; }
     int SuspendCount() { return suspendCounter.Count(); }
@@ -109,6 +110,11 @@ public:
                                        const QList<SRecordingLogEntry>& logs, void* context);
     static void FailoverResolver(std::vector<SFailoverSegment>& pieces, quint64 recordingServerId, quint64 deviceId,
                                  quint64 start, quint64 end, void* context);
+    // The host and port of the recording server `serverId` as the device
+    // manager centre knows it; nothing is written for an unknown id.
+    static void ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context);
+    // Adds the handler to the failover detector (`add`) or removes it.
+    static void RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context);
     static void SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId, quint64 deviceId,
                                      time64_t start, time64_t end, void* context);
 
@@ -136,6 +142,8 @@ private:
     QString KeyOfManagementServer(quint64 serverId);
 
     DispatcherMaker makeDispatcher;
+    // Declared before the detectors: it outlives their threads' last calls.
+    CDeviceManagerCenter deviceManagerCenter;
     CFailoverDetector failoverDetector;
     CSwitchStreamDetector switchStreamDetector;
     CFailoverSuspendCounter suspendCounter{failoverDetector};
