@@ -328,18 +328,20 @@ TEST_F(DeviceManagerLogs, RecordingDatesAreAskedOncePerServingServer)
     QSignalSpy arrivals(&manager, &IDeviceManager::RecordingDatesArrival);
     manager.RequestRecordingDates({{kServerId, 101}}, QDate(2024, 2, 1), 480);
     manager.RequestRecordingDates({{kServerId, 101}}, QDate(), 480);
-    // A later request on each agent thread runs after the dates requests.
+    // Each fetch signals its dates; a later request on each agent thread
+    // then shows that no second fetch was waiting.
+    ASSERT_TRUE(WaitUntil([&] { return arrivals.size() >= 2; }));
     for (const quint64 id : {kServerId, kFailoverId}) {
         manager.Recording(id)->RequestStorageModuleStatus();
         ASSERT_TRUE(WaitUntil([&] {
             const auto records = manager.Recording(id)->Records();
-            return std::find(records.begin(), records.end(), "FetchStorageModuleStatus()") != records.end();
+            return std::count(records.begin(), records.end(), "FetchStorageModuleStatus()") > 0;
         }));
         const auto records = manager.Recording(id)->Records();
         EXPECT_EQ(std::count(records.begin(), records.end(), "FetchRecordingDates(5,101,2024-02-01,480)"), 1)
             << id;
     }
-    EXPECT_TRUE(WaitUntil([&] { return arrivals.size() == 2; }));
+    EXPECT_EQ(arrivals.size(), 2);
 }
 
 TEST_F(DeviceManagerLogs, EventQueriesAreSplitPerServingServer)
