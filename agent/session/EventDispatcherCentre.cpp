@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "agent/api/IPlaybackController.h"
 #include "agent/api/IRecordingServerAgent.h"
 #include "agent/core/HttpAddress.h"
 #include "agent/servers/DeviceManager.h"
@@ -30,6 +31,7 @@ CEventDispatcherCentre::CEventDispatcherCentre(Options options)
     : makeDispatcher(std::move(options.makeDispatcher))
     , failoverDetector(std::move(options.failoverPacer))
     , switchStreamDetector(std::move(options.switchPacer))
+    , playbackControllerMaker(std::move(options.makePlaybackController))
 {
     qRegisterMetaType<std::string>("std::string");
     // The recording logs the station reads through the device manager
@@ -41,6 +43,13 @@ CEventDispatcherCentre::CEventDispatcherCentre(Options options)
 
 CEventDispatcherCentre::~CEventDispatcherCentre()
 {
+    if (playbackManager != nullptr) {
+        if (CPlaybackController* controller = playbackManager->DefaultController())
+            switchStreamDetector.RemoveHandler(controller);
+        // No device manager keeps the local controller past its manager.
+        deviceManagerCenter.SetLocalPlaybackController(nullptr);
+        playbackManager.reset();
+    }
     RemoveAllDispatchers();
     deviceManagerCenter.RemoveDeviceManagerObserver(&switchStreamDetector);
 }
@@ -272,9 +281,33 @@ IDeviceManager* CEventDispatcherCentre::GetDeviceManager()
     return &deviceManagerCenter;
 }
 
-IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager(int /*kind*/)
+IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager(int kind)
 {
-    return nullptr;
+    QMutexLocker lock(&playbackMutex);
+    if (playbackManager == nullptr) {
+        playbackManager = std::make_unique<CPlaybackControllerManager>(
+            kind, &CEventDispatcherCentre::RegisterFailoverHandler, &CEventDispatcherCentre::ResolveServerAddress,
+            &CEventDispatcherCentre::FailoverResolver, this, playbackControllerMaker);
+        if (CPlaybackController* controller = playbackManager->DefaultController()) {
+            switchStreamDetector.AddHandler(controller);
+            // A local manager's controller answers the device managers'
+            // recording logs from its source.
+            if (kind == 1)
+                deviceManagerCenter.SetLocalPlaybackController(dynamic_cast<ILocalPlaybackController*>(controller));
+        }
+    }
+    return playbackManager.get();
+}
+
+void CEventDispatcherCentre::RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context)
+{
+    auto* centre = static_cast<CEventDispatcherCentre*>(context);
+    if (centre == nullptr || handler == nullptr)
+        return;
+    if (add)
+        centre->failoverDetector.AddHandler(handler);
+    else
+        centre->failoverDetector.RemoveHandler(handler);
 }
 
 IAudioEncoder* CEventDispatcherCentre::GetAudioEncoder()
@@ -475,17 +508,6 @@ void CEventDispatcherCentre::ResolveServerAddress(quint64 serverId, std::string&
         return;
     host = agent->GetHostAddress();
     port = agent->GetPort();
-}
-
-void CEventDispatcherCentre::RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context)
-{
-    CEventDispatcherCentre* centre = CentreOf(context);
-    if (!centre || !handler)
-        return;
-    if (add)
-        centre->failoverDetector.AddHandler(handler);
-    else
-        centre->failoverDetector.RemoveHandler(handler);
 }
 
 void CEventDispatcherCentre::SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId,

@@ -26,9 +26,11 @@
 #include "agent/failover/DetectorPacer.h"
 #include "agent/failover/FailoverDetector.h"
 #include "agent/failover/SwitchStreamDetector.h"
+#include "agent/playback/PlaybackControllerManager.h"
 #include "agent/servers/DeviceManagerCentre.h"
 #include "agent/session/FailoverSegments.h"
 
+class CDeviceManager;
 class CEventDispatcher;
 
 class CEventDispatcherCentre : public IEventDispatcher {
@@ -44,6 +46,8 @@ public:
         // Empty: a pass once a second.
         std::unique_ptr<IDetectorPacer> failoverPacer;
         std::unique_ptr<IDetectorPacer> switchPacer;
+        // Empty: controllers over the engine library.
+        CPlaybackControllerManager::ControllerMaker makePlaybackController;
     };
 
     CEventDispatcherCentre();
@@ -69,7 +73,9 @@ public:
     void GetMasterSessionValue(qint64* value, bool* isSet) override;
     // The device manager centre that merges the sessions' device managers.
     IDeviceManager* GetDeviceManager() override;
-    // Null until the playback controller manager is part of the library.
+    // The playback controller manager, made on the first call with that
+    // kind (0 remote, 1 local) and the same one afterwards; its default
+    // controller is a handler of the stream switch detector.
     IPlaybackControllerManager* GetPlaybackControllerManager(int kind) override;
     IExportController* GetExportController(qulonglong serverId) override;
     // Null until the audio encoder is part of the library.
@@ -110,11 +116,13 @@ public:
                                        const QList<SRecordingLogEntry>& logs, void* context);
     static void FailoverResolver(std::vector<SFailoverSegment>& pieces, quint64 recordingServerId, quint64 deviceId,
                                  quint64 start, quint64 end, void* context);
-    // The host and port of the recording server `serverId` as the device
-    // manager centre knows it; nothing is written for an unknown id.
-    static void ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context);
-    // Adds the handler to the failover detector (`add`) or removes it.
+    // The playback controller manager's registration callback: adds the
+    // handler to the failover detector (true) or removes it (false).
     static void RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context);
+    // The playback address resolver: host and port of the recording server
+    // `serverId` as the device manager centre knows it; nothing for an
+    // unknown id.
+    static void ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context);
     static void SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId, quint64 deviceId,
                                      time64_t start, time64_t end, void* context);
 
@@ -146,6 +154,11 @@ private:
     CDeviceManagerCenter deviceManagerCenter;
     CFailoverDetector failoverDetector;
     CSwitchStreamDetector switchStreamDetector;
+    // Made on first use; goes before the detectors (its controllers leave
+    // them as they go).
+    CPlaybackControllerManager::ControllerMaker playbackControllerMaker;
+    QMutex playbackMutex;
+    std::unique_ptr<CPlaybackControllerManager> playbackManager;
     CFailoverSuspendCounter suspendCounter{failoverDetector};
 
     QMutex infoMutex;
