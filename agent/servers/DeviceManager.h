@@ -297,7 +297,8 @@ protected:
     virtual IMetadataServerAgent* MetadataView(CServerAgent* agent) const;
     virtual IIVSServerAgent* IVSView(CServerAgent* agent) const;
     // The recorded periods of a device and day in the local source (every
-    // server's, unmerged); read through the local playback controller.
+    // server's, unmerged), read through the local playback controller's view
+    // of its source; none without a controller.
     virtual QList<SRecordingLogEntry> ReadLocalRecordingPeriods(quint64 deviceId, const QDate& day);
     // The host server id of a JQD recording agent (0 for the other kinds).
     virtual quint64 RecordingHostServerId(CRecordingServerAgent* agent) const;

@@ -15,6 +15,7 @@
 #include <set>
 #include <type_traits>
 
+#include "agent/api/IPlaybackController.h"
 #include "agent/core/Progress.h"
 #include "agent/core/Time64.h"
 #include "agent/devices/CameraAgent.h"
@@ -105,11 +106,33 @@ QList<SRecordingLogEntry> MergeLocalRecordingPeriods(quint64 ownServerId, const 
     return merged;
 }
 
-QList<SRecordingLogEntry> CDeviceManager::ReadLocalRecordingPeriods(quint64, const QDate&)
+// Two calls of the local view: the first tells how many periods the day
+// has, the second fills a buffer of that many.
+QList<SRecordingLogEntry> CDeviceManager::ReadLocalRecordingPeriods(quint64 deviceId, const QDate& day)
 {
-    // The local playback controller's view of its source is not part of this
-    // build yet: a local source answers no periods.
-    return {};
+    ILocalPlaybackController* controller = nullptr;
+    {
+        QMutexLocker locker(&m_tableLock);
+        controller = m_localPlaybackController;
+    }
+    if (!controller)
+        return {};
+    SLocalSourceInfo source;
+    source.deviceId = deviceId;
+    SLocalPeriodList out;
+    controller->SetLocalSource(source, day.year(), day.month(), day.day(), &out);
+    if (out.count < 1)
+        return {};
+    std::vector<SLocalRecordPeriod> buffer(static_cast<size_t>(out.count));
+    out.periods = buffer.data();
+    controller->SetLocalSource(source, day.year(), day.month(), day.day(), &out);
+    // The view writes how many it filled, never more than the buffer holds.
+    const auto filled = std::min(buffer.size(), static_cast<size_t>(std::max(out.count, 0)));
+    QList<SRecordingLogEntry> periods;
+    for (size_t i = 0; i < filled; ++i)
+        periods.append({buffer[i].serverId, static_cast<time64_t>(buffer[i].start),
+                        static_cast<int64_t>(buffer[i].length), 0, 0});
+    return periods;
 }
 
 std::vector<SFailoverSegment> CDeviceManager::Resolve(quint64 serverId, quint64 deviceId, quint64 start, quint64 end)

@@ -4,7 +4,8 @@
 // (one session per server address); the requests are split at the serving
 // servers, collected per day and completed once every stretch has finished,
 // and answered from the log cache once it holds the day. Also: the local
-// source's period merge, recording dates asked once per serving server, the
+// source's periods (a local playback controller over a player the test
+// scripts) and their merge, recording dates asked once per serving server, the
 // event-query split and the relays of the recording agents' answers.
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 
 #include "agent/core/Time64.h"
 #include "agent/devices/PTZAgent.h"
+#include "agent/playback/LocalPlaybackController.h"
 #include "tests/agent/servers/DeviceManagerTestTree.h"
+#include "tests/agent/playback/ScriptedPlayer.h"
 #include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/TempDir.h"
@@ -255,23 +258,34 @@ TEST(LocalRecordingPeriods, FailoverPeriodsCutOwnPeriodsAndShortPiecesAreDropped
         EXPECT_EQ(MergeLocalRecordingPeriods(kServerId, entries(c.periods)), entries(c.merged)) << c.name;
 }
 
-// A device manager whose local source holds periods of camera 101.
-class LocalSourceManager : public RecordingTestDeviceManager {
+// A local player whose source holds `periods` for camera 101: a call without
+// a buffer writes the count, a call with one fills it. Each call is logged.
+class PeriodPlayer : public ScriptedPlayer {
 public:
-    QList<SRecordingLogEntry> periods;
-    std::vector<std::string> reads;
+    std::vector<SLocalRecordPeriod> periods;
+    std::vector<std::string> calls;
 
-protected:
-    QList<SRecordingLogEntry> ReadLocalRecordingPeriods(quint64 deviceId, const QDate& day) override
+    bool SetLocalSource(SLocalSourceInfo source, int year, int month, int day, SLocalPeriodList* out) override
     {
-        reads.push_back(std::to_string(deviceId) + " " + day.toString(Qt::ISODate).toStdString());
-        return deviceId == 101 ? periods : QList<SRecordingLogEntry>{};
+        const std::vector<SLocalRecordPeriod> held =
+            source.deviceId == 101 ? periods : std::vector<SLocalRecordPeriod>{};
+        calls.push_back(std::to_string(source.deviceId) + " " + std::to_string(year) + "-" + std::to_string(month) +
+                        "-" + std::to_string(day) + (out->periods ? " fill " : " count ") +
+                        std::to_string(out->count));
+        if (out->periods) {
+            const size_t filled = std::min(held.size(), static_cast<size_t>(out->count));
+            std::copy_n(held.begin(), filled, out->periods);
+            out->count = static_cast<int32_t>(filled);
+        } else {
+            out->count = static_cast<int32_t>(held.size());
+        }
+        return true;
     }
 };
 
 TEST(LocalRecordingLogs, TheLocalSourceAnswersMergedPeriodsAndTheCallbackGetsThemFirst)
 {
-    LocalSourceManager manager;
+    RecordingTestDeviceManager manager;
     BuildStandardTree(manager);
     manager.SetFailoverResolver(&NoonResolver::Resolve, nullptr);
     std::vector<std::string> callbackLines;
@@ -286,23 +300,29 @@ TEST(LocalRecordingLogs, TheLocalSourceAnswersMergedPeriodsAndTheCallbackGetsThe
         &callbackLines);
     RecordingLogListener observer;
     manager.AddDeviceManagerObserver(&observer);
-    // The device manager only asks whether a local controller is set.
-    int controllerStandIn = 0;
-    manager.SetLocalPlaybackController(reinterpret_cast<ILocalPlaybackController*>(&controllerStandIn));
-    manager.periods = {{kServerId, At(10), 300'000'000, 0, 0}, {kFailoverId, At(10, 0, 10), 160'000'000, 0, 0}};
+    PeriodPlayer player;
+    const auto ticks = [](time64_t value) { return static_cast<uint64_t>(value); };
+    // Own 10:00:00-10:00:30 and failover 10:00:10-10:00:26: the own
+    // remainder of 4 s goes.
+    player.periods = {{kServerId, ticks(At(10)), 300'000'000, {}}, {kFailoverId, ticks(At(10, 0, 10)), 160'000'000, {}}};
+    CLocalPlaybackController controller(
+        SPlaybackEngineFunctions{[&player]() -> IPBPlayer* { return &player; }, [](IPBPlayer** p) { *p = nullptr; }});
+    manager.SetLocalPlaybackController(&controller);
     manager.LogCache().SetRecordingLog(SIdTriple(kServerId, kServerId, 103), {{kServerId, At(1), kHour, 2, 0}});
 
     ProgressCapture progress;
-    manager.GetRecordingLogs({{kServerId, 101}, {kServerId, 103}}, Utc(At(0)), Utc(At(23)));
+    manager.GetRecordingLogs({{kServerId, 101}, {kServerId, 103}, {kServerId, 104}}, Utc(At(0)), Utc(At(23)));
     manager.GetEventLogs({{kServerId, 101}}, Utc(At(0)), Utc(At(23)));
-    EXPECT_EQ(manager.reads, (std::vector<std::string>{"101 2024-03-10"}));
-    EXPECT_EQ(callbackLines, (std::vector<std::string>{"5 101 2024-03-10 2"}));
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"101 2024-3-10 count 0", "101 2024-3-10 fill 2",
+                                                      "104 2024-3-10 count 0"}));
+    EXPECT_EQ(callbackLines, (std::vector<std::string>{"5 101 2024-03-10 2", "5 104 2024-03-10 0"}));
     EXPECT_EQ(observer.Lines(),
               (std::vector<std::string>{
                   "recording logs 5 101 2024-03-10" + Period(kServerId, At(10), 100'000'000, 0) +
                       Period(kFailoverId, At(10, 0, 10), 160'000'000, 0),
                   "recording logs 5 103 2024-03-10" + Period(kServerId, At(1), kHour, 2),
                   "logs 5 103 2024-03-10",
+                  "recording logs 5 104 2024-03-10",
                   Finished(kServerId, 1, At(0), At(23)),
                   Finished(kServerId, 2, At(0), At(23)),
               }));

@@ -22,6 +22,7 @@
 #include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 #include "agent/soap/SoapBindings.h"
+#include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
@@ -205,6 +206,20 @@ TEST(EventDispatcherCentreLogin, TheDeviceManagerCentreHoldsBothSessionsDeviceMa
     EXPECT_TRUE(devices->HasDeviceManagerObserver(&centre->SwitchStreamDetector()));
     EXPECT_FALSE(managerA->HasDeviceManagerObserver(&centre->SwitchStreamDetector()));
     EXPECT_TRUE(managerA->HasDeviceManagerObserver(&centre->DeviceManagerCenter()));
+
+    // A local playback controller manager's controller answers the device
+    // managers' recording logs: no server is asked and both kinds finish.
+    ASSERT_NE(centre->GetPlaybackControllerManager(1), nullptr);
+    xatest::RecordingLogListener observer;
+    devices->AddDeviceManagerObserver(&observer);
+    const QDateTime from(QDate(2024, 3, 10), QTime(0, 0), Qt::UTC);
+    devices->GetRecordingLogs({{5, 101}}, from, from.addDays(1));
+    const std::vector<std::string> lines = observer.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "recording logs 5 101 2024-03-10");
+    EXPECT_EQ(lines[1].rfind("log finished 5 1 ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("log finished 5 2 ", 0), 0u);
+    devices->RemoveDeviceManagerObserver(&observer);
 
     centre->LogOutAll();
     centre->RemoveAllDispatchers();
