@@ -77,6 +77,13 @@ using FailoverResolver = void (*)(std::vector<SFailoverSegment>& pieces, quint64
 using LocalRecordingLogCallback = void (*)(quint64 serverId, quint64 deviceId, const QDate& day,
                                            const QList<SRecordingLogEntry>& periods, void* context);
 
+// The recorded periods of one device and day in a local source, as the
+// station shows them: the periods `ownServerId` recorded and those other
+// (failover) servers recorded, each in start order, merged so that where
+// they overlap the other server's period wins; every piece of 5 s or less
+// is dropped.
+QList<SRecordingLogEntry> MergeLocalRecordingPeriods(quint64 ownServerId, const QList<SRecordingLogEntry>& periods);
+
 class CDeviceManager : public IDeviceManager, public ILogListener, public IDeviceManagerOperations {
     Q_OBJECT
 
@@ -289,6 +296,10 @@ protected:
     // The views of metadata and analytics server agents.
     virtual IMetadataServerAgent* MetadataView(CServerAgent* agent) const;
     virtual IIVSServerAgent* IVSView(CServerAgent* agent) const;
+    // The recorded periods of a device and day in the local source (every
+    // server's, unmerged), read through the local playback controller's view
+    // of its source; none without a controller.
+    virtual QList<SRecordingLogEntry> ReadLocalRecordingPeriods(quint64 deviceId, const QDate& day);
     // The host server id of a JQD recording agent (0 for the other kinds).
     virtual quint64 RecordingHostServerId(CRecordingServerAgent* agent) const;
     // The plug-in information a metadata server holds for `plugin`; empty
@@ -310,6 +321,16 @@ private:
         int serverKind = -1; // IManagementServerAgent::GetServerKind
         IServerAgent::EConnectStatus connectStatus = IServerAgent::NotConnected;
     };
+
+    // DeviceManagerLogs.cpp
+    struct SLogRequestKind;
+    void RequestLogs(const SLogRequestKind& kind, const DeviceKeyList& devices, const QDateTime& from,
+                     const QDateTime& to);
+    void GetLocalRecordingLogs(const DeviceKeyList& devices, const QDateTime& from, const QDateTime& to);
+    template <typename Entry>
+    void ReceiveLogs(quint64 serverId, quint64 deviceId, const QDate& day, const QList<Entry>& logs);
+    std::vector<SFailoverSegment> Resolve(quint64 serverId, quint64 deviceId, quint64 start, quint64 end);
+    void TellLogFinished(quint64 serverId, qint32 logType, time64_t start, time64_t end);
 
     // DeviceManagerTree.cpp
     SManagementValues ReadManagementValues() const;

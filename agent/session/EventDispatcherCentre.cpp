@@ -7,8 +7,9 @@
 #include <set>
 #include <utility>
 
-#include "agent/core/HttpAddress.h"
+#include "agent/api/IPlaybackController.h"
 #include "agent/api/IRecordingServerAgent.h"
+#include "agent/core/HttpAddress.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 
@@ -33,6 +34,9 @@ CEventDispatcherCentre::CEventDispatcherCentre(Options options)
     , playbackControllerMaker(std::move(options.makePlaybackController))
 {
     qRegisterMetaType<std::string>("std::string");
+    // The recording logs the station reads through the device manager
+    // centre feed the stream switch detector.
+    deviceManagerCenter.AddDeviceManagerObserver(&switchStreamDetector);
     if (!makeDispatcher)
         makeDispatcher = [](IPlaybackControllerManager* manager) { return new CEventDispatcher(manager); };
 }
@@ -42,9 +46,12 @@ CEventDispatcherCentre::~CEventDispatcherCentre()
     if (playbackManager != nullptr) {
         if (CPlaybackController* controller = playbackManager->DefaultController())
             switchStreamDetector.RemoveHandler(controller);
+        // No device manager keeps the local controller past its manager.
+        deviceManagerCenter.SetLocalPlaybackController(nullptr);
         playbackManager.reset();
     }
     RemoveAllDispatchers();
+    deviceManagerCenter.RemoveDeviceManagerObserver(&switchStreamDetector);
 }
 
 // ---- Sessions ----
@@ -54,15 +61,16 @@ CEventDispatcher* CEventDispatcherCentre::AddDispatcherLocked(const std::string&
 {
     CEventDispatcher* dispatcher = makeDispatcher(manager);
     InstallCallbacks(dispatcher);
-    if (CDeviceManager* deviceManager = dispatcher->GetCDeviceManager()) {
-        QMutexLocker addressLock(&addressMutex);
-        addressSources.append(deviceManager);
-    }
     const QString key = MakeHttpAddress(address, port);
     // An earlier session under the key (only the local source's can be
     // replaced so) is not lost: it stays until RemoveAllDispatchers.
-    if (CEventDispatcher* earlier = dispatchers.value(key); earlier && earlier != dispatcher)
+    if (CEventDispatcher* earlier = dispatchers.value(key); earlier && earlier != dispatcher) {
         retired.append(earlier);
+        if (CDeviceManager* deviceManager = earlier->GetCDeviceManager())
+            deviceManagerCenter.RemoveDeviceManager(deviceManager);
+    }
+    if (CDeviceManager* deviceManager = dispatcher->GetCDeviceManager())
+        deviceManagerCenter.AddDeviceManager(deviceManager, address, port);
     dispatchers[key] = dispatcher;
     return dispatcher;
 }
@@ -73,9 +81,6 @@ void CEventDispatcherCentre::InstallCallbacks(CEventDispatcher* dispatcher)
         deviceManager->SetFailoverResolver(&CEventDispatcherCentre::FailoverResolver, this);
         deviceManager->SetLogQueryCallbacks(&CEventDispatcherCentre::FailoverServerListCallback,
                                             &CEventDispatcherCentre::FailoverPeriodCallback, this);
-        // The recording logs the session's device manager receives feed the
-        // stream switch detector.
-        deviceManager->AddDeviceManagerObserver(&switchStreamDetector);
     }
     if (CEventFailoverHandler* handler = dispatcher->GetFailoverHandler())
         failoverDetector.AddHandler(handler);
@@ -273,10 +278,7 @@ void CEventDispatcherCentre::GetMasterSessionFlag(bool* flag, qint64* value)
 
 IDeviceManager* CEventDispatcherCentre::GetDeviceManager()
 {
-    // Until the centre merges its sessions' device managers, it hands out the
-    // master session's, which is every device of a single-server host.
-    QMutexLocker lock(&mapMutex);
-    return master != nullptr ? master->GetDeviceManager() : nullptr;
+    return &deviceManagerCenter;
 }
 
 IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager(int kind)
@@ -286,8 +288,13 @@ IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager
         playbackManager = std::make_unique<CPlaybackControllerManager>(
             kind, &CEventDispatcherCentre::RegisterFailoverHandler, &CEventDispatcherCentre::ResolveServerAddress,
             &CEventDispatcherCentre::FailoverResolver, this, playbackControllerMaker);
-        if (CPlaybackController* controller = playbackManager->DefaultController())
+        if (CPlaybackController* controller = playbackManager->DefaultController()) {
             switchStreamDetector.AddHandler(controller);
+            // A local manager's controller answers the device managers'
+            // recording logs from its source.
+            if (kind == 1)
+                deviceManagerCenter.SetLocalPlaybackController(dynamic_cast<ILocalPlaybackController*>(controller));
+        }
     }
     return playbackManager.get();
 }
@@ -301,24 +308,6 @@ void CEventDispatcherCentre::RegisterFailoverHandler(IFailoverHandler* handler, 
         centre->failoverDetector.AddHandler(handler);
     else
         centre->failoverDetector.RemoveHandler(handler);
-}
-
-void CEventDispatcherCentre::ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context)
-{
-    auto* centre = static_cast<CEventDispatcherCentre*>(context);
-    if (centre == nullptr)
-        return;
-    // Not the map mutex: the detectors call this while they hold their
-    // handler lock, which LogOut takes under the map mutex.
-    QMutexLocker lock(&centre->addressMutex);
-    for (CDeviceManager* deviceManager : std::as_const(centre->addressSources)) {
-        IRecordingServerAgent* server = deviceManager->GetRecordingServerAgent(serverId);
-        if (auto* agent = dynamic_cast<IAgent*>(server)) {
-            host = agent->GetHostAddress();
-            port = agent->GetPort();
-            return;
-        }
-    }
 }
 
 IAudioEncoder* CEventDispatcherCentre::GetAudioEncoder()
@@ -438,8 +427,6 @@ void CEventDispatcherCentre::RemoveAllDispatchers()
         taken.append(retired);
         dispatchers.clear();
         retired.clear();
-        QMutexLocker addressLock(&addressMutex);
-        addressSources.clear();
         master = nullptr;
         // Emptied before the sessions go, so a BgLogIn on another thread
         // never reaches a deleted one.
@@ -450,7 +437,7 @@ void CEventDispatcherCentre::RemoveAllDispatchers()
         if (CEventFailoverHandler* handler = dispatcher->GetFailoverHandler())
             failoverDetector.RemoveHandler(handler);
         if (CDeviceManager* deviceManager = dispatcher->GetCDeviceManager())
-            deviceManager->RemoveDeviceManagerObserver(&switchStreamDetector);
+            deviceManagerCenter.RemoveDeviceManager(deviceManager);
         delete dispatcher;
     }
 }
@@ -509,6 +496,18 @@ void CEventDispatcherCentre::FailoverResolver(std::vector<SFailoverSegment>& pie
     if (CEventDispatcherCentre* centre = CentreOf(context))
         pieces = ResolveFailover(centre->failoverDetector, recordingServerId, deviceId, static_cast<time64_t>(start),
                                  static_cast<time64_t>(end));
+}
+
+void CEventDispatcherCentre::ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context)
+{
+    CEventDispatcherCentre* centre = CentreOf(context);
+    if (!centre)
+        return;
+    auto* agent = dynamic_cast<IAgent*>(centre->deviceManagerCenter.GetRecordingServerAgent(serverId));
+    if (!agent)
+        return;
+    host = agent->GetHostAddress();
+    port = agent->GetPort();
 }
 
 void CEventDispatcherCentre::SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId,

@@ -27,6 +27,7 @@
 #include "agent/failover/FailoverDetector.h"
 #include "agent/failover/SwitchStreamDetector.h"
 #include "agent/playback/PlaybackControllerManager.h"
+#include "agent/servers/DeviceManagerCentre.h"
 #include "agent/session/FailoverSegments.h"
 
 class CDeviceManager;
@@ -70,9 +71,7 @@ public:
     int GetLogInState() override;
     // Before any login there is no master: isSet false and 0.
     void GetMasterSessionValue(qint64* value, bool* isSet) override;
-    // The master session's device manager (null before the first login)
-    // until the device manager centre that merges the sessions' device
-    // managers is part of the library.
+    // The device manager centre that merges the sessions' device managers.
     IDeviceManager* GetDeviceManager() override;
     // The playback controller manager, made on the first call with that
     // kind (0 remote, 1 local) and the same one afterwards; its default
@@ -102,6 +101,7 @@ public:
     CEventDispatcher* Master();
     int DispatcherCount();
 
+    CDeviceManagerCenter& DeviceManagerCenter() { return deviceManagerCenter; }
     CFailoverDetector& FailoverDetector() { return failoverDetector; }
     CSwitchStreamDetector& SwitchStreamDetector() { return switchStreamDetector; }
     int SuspendCount() { return suspendCounter.Count(); }
@@ -120,8 +120,8 @@ public:
     // handler to the failover detector (true) or removes it (false).
     static void RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context);
     // The playback address resolver: host and port of the recording server
-    // `serverId` as the first session's device manager that knows it has
-    // them; nothing for an unknown id.
+    // `serverId` as the device manager centre knows it; nothing for an
+    // unknown id.
     static void ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context);
     static void SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId, quint64 deviceId,
                                      time64_t start, time64_t end, void* context);
@@ -150,6 +150,8 @@ private:
     QString KeyOfManagementServer(quint64 serverId);
 
     DispatcherMaker makeDispatcher;
+    // Declared before the detectors: it outlives their threads' last calls.
+    CDeviceManagerCenter deviceManagerCenter;
     CFailoverDetector failoverDetector;
     CSwitchStreamDetector switchStreamDetector;
     // Made on first use; goes before the detectors (its controllers leave
@@ -161,11 +163,6 @@ private:
 
     QMutex infoMutex;
     SMasterLogInInfo masterLogInInfo;
-
-    // The sessions' device managers in the order they came, for the
-    // playback address resolver.
-    QMutex addressMutex;
-    QList<CDeviceManager*> addressSources;
 
     QMutex mapMutex;
     QMap<QString, CEventDispatcher*> dispatchers;

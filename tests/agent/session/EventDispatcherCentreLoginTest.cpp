@@ -17,7 +17,12 @@
 #include <string>
 
 #include "agent/core/HttpAddress.h"
+#include "agent/api/IManagementServerAgent.h"
+#include "agent/api/IRecordingServerAgent.h"
+#include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
+#include "agent/soap/SoapBindings.h"
+#include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
@@ -125,6 +130,101 @@ TEST(EventDispatcherCentreLogin, TwoServersLogInThroughOneCentre)
 
     centre.LogOutAll();
     EXPECT_TRUE(Pump([&] { return loggedOut.count() >= 3; }));
+}
+
+namespace ms = XavoVorunManagementService;
+
+// The server list of one installation: its management server and one
+// recording server (on a port nothing listens on).
+struct ServerList {
+    ms::ManageServer management;
+    ms::RecordingServer recording;
+    ms::np__getServerListResponse reply;
+
+    ServerList(quint64 managementId, quint64 recordingId, const std::string& host)
+    {
+        management.id = managementId;
+        management.name = "management";
+        management.enable = true;
+        recording.id = recordingId;
+        recording.name = "recording";
+        recording.enable = true;
+        ms::InterfaceItem lan;
+        lan.ip_LAN = host;
+        lan.port_LAN = 9;
+        recording.interfaceList.item = {lan};
+        reply.serverList.item = {&management, &recording};
+    }
+};
+
+// Both sessions' device managers are registered with the device manager
+// centre the centre hands out, in the order of their address texts.
+TEST(EventDispatcherCentreLogin, TheDeviceManagerCentreHoldsBothSessionsDeviceManagers)
+{
+    App();
+    TwoServers servers;
+    ServerList listA(1, 5, "127.0.0.1");
+    ServerList listB(2, 6, "127.0.0.2");
+    servers.first.Fake().SetReply("getServerList", listA.reply);
+    servers.second.Fake().SetReply("getServerList", listB.reply);
+
+    auto centre = std::make_unique<CEventDispatcherCentre>();
+    IDeviceManager* devices = centre->GetDeviceManager();
+    ASSERT_EQ(devices, &centre->DeviceManagerCenter());
+    QSignalSpy loggedIn(centre.get(), &IEventDispatcher::LoggedIn);
+    QSignalSpy errors(centre.get(), &IEventDispatcher::ErrorOccurred);
+    // The second server logs in first; the first manager is its manager.
+    centre->LogIn("127.0.0.2", servers.port2, "admin", "pw", SClientIdentity{}, 1, "", "", false, "", true, 0);
+    centre->LogIn("127.0.0.1", servers.port1, "admin", "pw", SClientIdentity{}, 1, "", "", false, "", true, 0);
+    ASSERT_TRUE(Pump([&] { return loggedIn.count() >= 2 || errors.count() > 0; }));
+    ASSERT_EQ(errors.count(), 0);
+    ASSERT_TRUE(Pump([&] { return devices->GetRecordingServerAgent(5) && devices->GetRecordingServerAgent(6); }));
+
+    CDeviceManager* managerA = centre->FindDispatcher(MakeHttpAddress("127.0.0.1", servers.port1))->GetCDeviceManager();
+    CDeviceManager* managerB = centre->FindDispatcher(MakeHttpAddress("127.0.0.2", servers.port2))->GetCDeviceManager();
+    EXPECT_EQ(centre->DeviceManagerCenter().Managers(), (QList<IDeviceManager*>{managerA, managerB}));
+    EXPECT_EQ(centre->DeviceManagerCenter().FirstManager(), managerB);
+    EXPECT_EQ(devices->GetAllServerAgents(), managerA->GetAllServerAgents() + managerB->GetAllServerAgents());
+    EXPECT_EQ(devices->GetManagementServerAgentById(2), managerB->GetManagementServerAgent());
+    EXPECT_EQ(devices->GetRecordingServerAgent(5), managerA->GetRecordingServerAgent(5));
+    EXPECT_EQ(devices->GetOwningManagementServerAgent(6), managerB->GetManagementServerAgent());
+    EXPECT_EQ(devices->GetManagementServerAgent(), managerB->GetManagementServerAgent());
+
+    // The playback's address resolver finds recording servers through the
+    // centre and leaves its outputs alone for unknown ids.
+    std::string host = "unset";
+    int port = -1;
+    CEventDispatcherCentre::ResolveServerAddress(77, host, port, centre.get());
+    CEventDispatcherCentre::ResolveServerAddress(6, host, port, nullptr);
+    EXPECT_EQ(host, "unset");
+    EXPECT_EQ(port, -1);
+    CEventDispatcherCentre::ResolveServerAddress(6, host, port, centre.get());
+    EXPECT_EQ(host, "127.0.0.2");
+    EXPECT_EQ(port, 9);
+
+    // The stream switch detector hears the logs through the centre once.
+    EXPECT_TRUE(devices->HasDeviceManagerObserver(&centre->SwitchStreamDetector()));
+    EXPECT_FALSE(managerA->HasDeviceManagerObserver(&centre->SwitchStreamDetector()));
+    EXPECT_TRUE(managerA->HasDeviceManagerObserver(&centre->DeviceManagerCenter()));
+
+    // A local playback controller manager's controller answers the device
+    // managers' recording logs: no server is asked and both kinds finish.
+    ASSERT_NE(centre->GetPlaybackControllerManager(1), nullptr);
+    xatest::RecordingLogListener observer;
+    devices->AddDeviceManagerObserver(&observer);
+    const QDateTime from(QDate(2024, 3, 10), QTime(0, 0), Qt::UTC);
+    devices->GetRecordingLogs({{5, 101}}, from, from.addDays(1));
+    const std::vector<std::string> lines = observer.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "recording logs 5 101 2024-03-10");
+    EXPECT_EQ(lines[1].rfind("log finished 5 1 ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("log finished 5 2 ", 0), 0u);
+    devices->RemoveDeviceManagerObserver(&observer);
+
+    centre->LogOutAll();
+    centre->RemoveAllDispatchers();
+    EXPECT_TRUE(centre->DeviceManagerCenter().Managers().isEmpty());
+    EXPECT_EQ(devices->GetManagementServerAgent(), nullptr);
 }
 
 // xaagentctl login --core drives the same through the loaded library.
