@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <tuple>
 #include <vector>
 #include <memory>
 #include <set>
@@ -19,6 +20,7 @@
 
 #include "agent/core/HttpAddress.h"
 #include "agent/core/Time64.h"
+#include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/support/AgentCtl.h"
@@ -212,6 +214,30 @@ TEST(EventDispatcherCentreLogin, FailoverLogOfTheServerReachesTheSession)
     const std::vector<SFailoverPeriod> periods = centre.GetFailoverPeriods(5, now - 2 * hour, now);
     ASSERT_EQ(periods.size(), 1u);
     EXPECT_EQ(periods[0].serverId, 9u);
+
+    // The session's export controller, answered by the centre under the
+    // management server's id, splits a request at the failover period
+    // through the centre's resolvers.
+    IManagementServerAgent* management = made[0]->GetCDeviceManager()->GetManagementServerAgent();
+    ASSERT_NE(management, nullptr);
+    IExportController* exporter = centre.GetExportController(management->GetDeviceId());
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(exporter, made[0]->GetExportController());
+    SExportTask request;
+    request.serverId = 5;
+    request.deviceId = 1;
+    request.start = now - 2 * hour;
+    request.end = now - hour / 2;
+    request.outputPath = QString::fromStdString(servers.folder.File("export"));
+    const std::vector<SExportTask> requests{request};
+    exporter->StartExport(&requests);
+    const QList<SExportTask> jobs = made[0]->GetCExportController()->Jobs();
+    exporter->CancelExport();
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(std::make_tuple(jobs[0].servingServerId, jobs[0].start, jobs[0].end),
+              std::make_tuple(quint64{5}, now - 2 * hour, now - hour));
+    EXPECT_EQ(std::make_tuple(jobs[1].servingServerId, jobs[1].start, jobs[1].end),
+              std::make_tuple(quint64{9}, now - hour, now - hour / 2));
     centre.RemoveAllDispatchers();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/api/IEmapAgent.h"
 #include "agent/core/ClientEngineLibrary.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgent.h"
@@ -486,6 +487,38 @@ TEST_F(DispatcherLogin, AllProbesFailingReportTheXaxpRefusal)
     EXPECT_EQ(dispatcher.GetServerType(), 1);
     EXPECT_EQ(dispatcher.GetLogInState(), 0);
     EXPECT_EQ(dispatcher.FindSession("127.0.0.1", peer.Port()), nullptr);
+}
+
+// The kind-0 cache folder handed to the session reaches the management
+// agent's e-map image agent at the login: root, name "_" port, sub; a sub
+// that could leave the root gives it no folder.
+TEST_F(DispatcherLogin, EMapAgentGetsTheKindZeroCacheFolder)
+{
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.AcceptSession(7);
+    const int port = PortOf(server.Endpoint());
+    ScriptSession()("127.0.0.1", port, Script(kSuccess).c_str());
+    xatest::TempDir root;
+    struct Case {
+        const char* sub;
+        std::string folder;
+    };
+    const Case cases[] = {{"emap", root.Path().string() + "/site_" + std::to_string(port) + "/emap"}, {"..", ""}};
+    for (const Case& c : cases) {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        dispatcher.SetCacheFolderName("site");
+        dispatcher.SetCacheFolder(0, QString::fromStdString(root.Path().string()), c.sub);
+        LogIn(dispatcher, port, 1);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << c.sub << "\n" << Joined(recorder.Lines());
+        auto* agent = dynamic_cast<CManagementServerAgent*>(dispatcher.GetCDeviceManager()->GetManagementServerAgent());
+        ASSERT_NE(agent, nullptr);
+        ASSERT_NE(agent->GetEMapAgent(), nullptr);
+        EXPECT_EQ(agent->GetEMapAgent()->GetFolder().toStdString(), c.folder) << c.sub;
+        dispatcher.LogOut("127.0.0.1", port);
+        ASSERT_TRUE(recorder.WaitFor("LoggedOut"));
+    }
+    ScriptSession()("127.0.0.1", port, nullptr);
 }
 
 // The older servers' library stand-in knows the server at 127.0.0.1:`port`
