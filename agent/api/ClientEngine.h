@@ -608,3 +608,24 @@ using ReleaseVideoBackuperFunction = void (*)(IVideoBackuper** backuper);
 }
 inline constexpr const char* kCreateVideoBackuperExport = "createVideoBackuper";
 inline constexpr const char* kReleaseVideoBackuperExport = "releaseVideoBackuper";
+
+// ---- engine utilities ----
+//
+// The engine's utility object: one operation that runs a utility command of
+// the engine with a text and a number and answers its result. Released
+// through its release export only.
+class IXaClientEngineUtils {
+public:
+    // 0: runs `command` with `text` (may be null) and `value`.
+    virtual int Run(int command, const char* text, int value) = 0;
+
+protected:
+    ~IXaClientEngineUtils() = default;
+};
+
+extern "C" {
+using CreateXaClientEngineUtilsFunction = IXaClientEngineUtils* (*)();
+using ReleaseXaClientEngineUtilsFunction = void (*)(IXaClientEngineUtils** utilities);
+}
+inline constexpr const char* kCreateXaClientEngineUtilsExport = "CreateXaClientEngineUtils";
+inline constexpr const char* kReleaseXaClientEngineUtilsExport = "ReleaseXaClientEngineUtils";

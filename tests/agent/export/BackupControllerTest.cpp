@@ -339,6 +339,26 @@ TEST_F(BackupControllerTest, WithoutABackuperEveryPieceFails)
     EXPECT_EQ(local.reports[0], (std::map<int, std::vector<std::string>>{{0, {"10.0.0.10"}}}));
 }
 
+// CallEngineUtility hands its arguments unchanged to the engine's utility
+// object (the stand-in answers command * 1000 + value + the text's length);
+// without the object it answers kNoUtilities.
+TEST_F(BackupControllerTest, EngineUtilityGetsTheArgumentsUnchanged)
+{
+    const auto none = [](quint64, time64_t, time64_t) { return std::vector<SFailoverPeriod>{}; };
+    CBackupController engine(&devices, none, SBackupEngineFunctions::FromEngineLibrary());
+    struct Case {
+        int command;
+        const char* text;
+        int value;
+        int answer;
+    };
+    const Case cases[] = {{0, "", 0, 0}, {3, "abc", 7, 3010}, {-2, nullptr, 5, -1995}, {1, "x y", -1, 1002}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.CallEngineUtility(c.command, c.text, c.value), c.answer) << c.command;
+    CBackupController bare(&devices, none, SBackupEngineFunctions{});
+    EXPECT_EQ(bare.CallEngineUtility(3, "abc", 7), CBackupController::kNoUtilities);
+}
+
 // Served once, unpaced, the media connection closed after the last picture
 // as at the end of a recorded range.
 XaspMediaOptions OnePass(const XaspTestMedia& media)
