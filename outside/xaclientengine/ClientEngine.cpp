@@ -3,6 +3,7 @@
 #include "agent/api/EventQuerier.h"
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
+#include "outside/xaclientengine/MetadataExporter.h"
 #include "outside/xaclientengine/QueryMetadata.h"
 #include "outside/xaclientengine/VideoBackuper.h"
 #include "outside/xaclientengine/VideoExporter.h"
@@ -91,6 +92,19 @@ extern "C" __attribute__((visibility("default"))) void releaseVideoBackuper(IVid
         return;
     delete *backuper;
     *backuper = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) IMetadataExporter* createMetadataExporter()
+{
+    return new xaengine::MetadataExporter();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseMetadataExporter(IMetadataExporter** exporter)
+{
+    if (exporter == nullptr)
+        return;
+    delete *exporter;
+    *exporter = nullptr;
 }
 
 namespace {
