@@ -805,3 +805,23 @@ using ReleaseSearchPlaybackFunction = void (*)(ISearchPlayback** playback);
 }
 inline constexpr const char* kCreateSearchPlaybackExport = "createSearchPlayback";
 inline constexpr const char* kReleaseSearchPlaybackExport = "releaseSearchPlayback";
+// ---- engine utilities ----
+//
+// The engine's utility object: one operation that runs a utility command of
+// the engine with a text and a number and answers its result. Released
+// through its release export only.
+class IXaClientEngineUtils {
+public:
+    // 0: runs `command` with `text` (may be null) and `value`.
+    virtual int Run(int command, const char* text, int value) = 0;
+
+protected:
+    ~IXaClientEngineUtils() = default;
+};
+
+extern "C" {
+using CreateXaClientEngineUtilsFunction = IXaClientEngineUtils* (*)();
+using ReleaseXaClientEngineUtilsFunction = void (*)(IXaClientEngineUtils** utilities);
+}
+inline constexpr const char* kCreateXaClientEngineUtilsExport = "CreateXaClientEngineUtils";
+inline constexpr const char* kReleaseXaClientEngineUtilsExport = "ReleaseXaClientEngineUtils";

@@ -57,6 +57,10 @@ SBackupEngineFunctions SBackupEngineFunctions::FromEngineLibrary()
             reinterpret_cast<CreateVideoBackuperFunction>(::dlsym(library, kCreateVideoBackuperExport));
         functions.releaseVideoBackuper =
             reinterpret_cast<ReleaseVideoBackuperFunction>(::dlsym(library, kReleaseVideoBackuperExport));
+        functions.createUtilities =
+            reinterpret_cast<CreateXaClientEngineUtilsFunction>(::dlsym(library, kCreateXaClientEngineUtilsExport));
+        functions.releaseUtilities =
+            reinterpret_cast<ReleaseXaClientEngineUtilsFunction>(::dlsym(library, kReleaseXaClientEngineUtilsExport));
     }
     return functions;
 }
@@ -78,6 +82,8 @@ CBackupController::CBackupController(IDeviceManager* deviceManager, FailoverPeri
 {
     if (m_engine.createVideoBackuper != nullptr)
         m_backuper = m_engine.createVideoBackuper();
+    if (m_engine.createUtilities != nullptr)
+        m_utilities = m_engine.createUtilities();
     connect(this, &CBackupController::BackupOneMoreTask, this, &CBackupController::OnBackupOneTask,
             Qt::QueuedConnection);
     connect(this, &CBackupController::BackupErrorOccurred, this, &CBackupController::OnBackupErrorOccurred,
@@ -94,6 +100,14 @@ CBackupController::~CBackupController()
             m_engine.releaseVideoBackuper(&m_backuper);
     }
     m_backuper = nullptr;
+    if (m_utilities != nullptr && m_engine.releaseUtilities != nullptr)
+        m_engine.releaseUtilities(&m_utilities);
+    m_utilities = nullptr;
+}
+
+int CBackupController::CallEngineUtility(int command, const char* text, int value)
+{
+    return m_utilities != nullptr ? m_utilities->Run(command, text, value) : kNoUtilities;
 }
 
 QList<SBackupEntry> CBackupController::SplitAtFailover(const std::vector<SFailoverPeriod>& periods,

@@ -26,6 +26,8 @@ class IDeviceManager;
 struct SBackupEngineFunctions {
     CreateVideoBackuperFunction createVideoBackuper = nullptr;
     ReleaseVideoBackuperFunction releaseVideoBackuper = nullptr;
+    CreateXaClientEngineUtilsFunction createUtilities = nullptr;
+    ReleaseXaClientEngineUtilsFunction releaseUtilities = nullptr;
 
     static SBackupEngineFunctions FromEngineLibrary();
 };
@@ -74,6 +76,10 @@ public:
     void StartBackup(const std::vector<SExportTask>* tasks) override;
     void StopBackup() override;
     void SetBackupFolder(const std::string& folder) override;
+    // Hands its arguments unchanged to the engine utilities' operation 0 and
+    // answers its result; kNoUtilities without the utility object.
+    int CallEngineUtility(int command, const char* text, int value);
+    static constexpr int kNoUtilities = -1;
     int QueryBackupSize(qulonglong server, qulonglong device, time64_t start, time64_t end, qint64* size) override;
     void NotifyProgress(int percent) override;
     void NotifyFinished() override;
@@ -104,6 +110,7 @@ private:
     FailoverPeriodSource m_failoverPeriods;
     SBackupEngineFunctions m_engine;
     IVideoBackuper* m_backuper = nullptr;
+    IXaClientEngineUtils* m_utilities = nullptr;
     QList<SBackupEntry> m_entries;
     int m_current = -1;
     QHash<quint64, bool> m_failedServers;

@@ -16,6 +16,7 @@
 #include "agent/rpc/SoapResultCodes.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/DeviceManagerOperations.h"
+#include "agent/servers/EMapImageAgentOneX.h"
 #include "agent/wrappers/EMapWrapper.h"
 #include "agent/wrappers/LayoutWrapper.h"
 #include "agent/wrappers/PanoramaWrapper.h"
@@ -77,8 +78,9 @@ CManagementServerAgentOneX::CManagementServerAgentOneX(IDeviceManagerOperations*
                                                        const QString& cacheKeyFile)
     : CManagementServerAgent(owner, cacheKeyFile)
 {
-    // No e-map image agent of the 1.x servers in this build: the base
-    // answers the image id-list reads with 1000.
+    // The e-map image agent goes through the same protocol library; the
+    // base hands it the account, the address and the session values.
+    SetEMapAgent(std::make_unique<CEMapImageAgentOneX>(&SettingCache(), libraryName));
     FillEventTypes(m_eventTypes);
     m_actionTypes = {{20000, 0}, {20001, 0}, {20002, 1}, {20003, 1}};
     m_library = std::make_unique<COneXProtocolLibrary>(true, libraryName);

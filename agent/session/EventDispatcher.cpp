@@ -29,8 +29,7 @@ CEventDispatcher::CEventDispatcher(IPlaybackControllerManager* manager, const ch
 {
     deviceManager = MakeDeviceManager();
     ipConfirmManager = new CIPConfirmManager();
-    // The export controller is not part of this build yet: exportController
-    // stays null.
+    exportController = new CExportController(deviceManager, SExportEngineFunctions::FromEngineLibrary());
     protocolLibrary = std::make_unique<COneXProtocolLibrary>(
         false, protocolLibraryName ? protocolLibraryName : "Vorun1XRPCProtocol");
     qRegisterMetaType<IServerAgent::EConnectStatus>();
@@ -64,6 +63,7 @@ CEventDispatcher::~CEventDispatcher()
     }
     failoverHandler.reset();
     ResetSession();
+    delete exportController;
     exportController = nullptr;
     timedActionWorker->Stop();
     timedActionWorker->wait();

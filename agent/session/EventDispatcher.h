@@ -30,6 +30,7 @@
 #include "agent/api/EngineEventSession.h"
 #include "agent/api/IEventDispatcher.h"
 #include "agent/core/EventActionPairItem.h"
+#include "agent/export/ExportController.h"
 #include "agent/failover/EventFailoverHandler.h"
 #include "agent/failover/IFailoverEventSink.h"
 #include "agent/session/SessionEvent.h"
@@ -284,6 +285,8 @@ public:
     // ---- Accessors ----
     CDeviceManager* GetCDeviceManager() const { return deviceManager; }
     IExportController* GetExportController() const { return exportController; }
+    // The same object, for the centre that installs its segment resolvers.
+    CExportController* GetCExportController() const { return exportController; }
     CEventFailoverHandler* GetFailoverHandler() { return failoverHandler.get(); }
     CTimedActionWorker* GetTimedActionWorker() const { return timedActionWorker; }
     int GetServerType() const { return serverType; }
@@ -428,8 +431,8 @@ private:
     QHash<IEngineEventSession*, SConnectSessionInfo*> recordBySession;
     std::unique_ptr<CEventFailoverHandler> failoverHandler;
     IPlaybackControllerManager* playbackControllerManager = nullptr;
-    // Null until the export controller exists.
-    IExportController* exportController = nullptr;
+    // Made with the device manager; deleted before it.
+    CExportController* exportController = nullptr;
     // Changed under queueMutex: LogOut stops the runners from its caller's
     // thread.
     QList<CProtocolHandler*> runningHandlers;

@@ -61,6 +61,8 @@ CEventDispatcher* CEventDispatcherCentre::AddDispatcherLocked(const std::string&
 {
     CEventDispatcher* dispatcher = makeDispatcher(manager);
     InstallCallbacks(dispatcher);
+    if (CExportController* exportController = dispatcher->GetCExportController())
+        exportController->SetCenterCallbackB(&CEventDispatcherCentre::ExportSwitchSegments, this);
     const QString key = MakeHttpAddress(address, port);
     // An earlier session under the key (only the local source's can be
     // replaced so) is not lost: it stays until RemoveAllDispatchers.
@@ -82,6 +84,8 @@ void CEventDispatcherCentre::InstallCallbacks(CEventDispatcher* dispatcher)
         deviceManager->SetLogQueryCallbacks(&CEventDispatcherCentre::FailoverServerListCallback,
                                             &CEventDispatcherCentre::FailoverPeriodCallback, this);
     }
+    if (CExportController* exportController = dispatcher->GetCExportController())
+        exportController->SetCenterCallbackA(&CEventDispatcherCentre::ExportFailoverSegments, this);
     if (CEventFailoverHandler* handler = dispatcher->GetFailoverHandler())
         failoverDetector.AddHandler(handler);
     dispatcher->SetFailoverCallbacks(&CEventDispatcherCentre::SuspendCallback,
@@ -516,4 +520,33 @@ void CEventDispatcherCentre::SwitchStreamResolver(std::vector<SFailoverPeriod>& 
     pieces.clear();
     if (CEventDispatcherCentre* centre = CentreOf(context))
         pieces = ResolveSwitchStream(centre->switchStreamDetector, serverId, deviceId, start, end);
+}
+
+std::vector<SExportSegment> CEventDispatcherCentre::ExportFailoverSegments(void* context, quint64 serverId,
+                                                                           quint64 deviceId, time64_t start,
+                                                                           time64_t end)
+{
+    std::vector<SExportSegment> segments;
+    CEventDispatcherCentre* centre = CentreOf(context);
+    if (!centre)
+        return segments;
+    for (const SFailoverSegment& piece : ResolveFailover(centre->failoverDetector, serverId, deviceId, start, end))
+        segments.push_back({piece.serverId, piece.servingServerId, piece.deviceId, static_cast<time64_t>(piece.start),
+                            static_cast<time64_t>(piece.end), 0});
+    return segments;
+}
+
+std::vector<SExportSegment> CEventDispatcherCentre::ExportSwitchSegments(void* context, quint64 serverId,
+                                                                         quint64 deviceId, time64_t start, time64_t end)
+{
+    std::vector<SExportSegment> segments;
+    CEventDispatcherCentre* centre = CentreOf(context);
+    if (!centre)
+        return segments;
+    // A switch segment names the device in sourceServerId and the stream
+    // profile of its stretch in deviceId (0 outside any stretch).
+    for (const SFailoverPeriod& piece : ResolveSwitchStream(centre->switchStreamDetector, serverId, deviceId, start, end))
+        segments.push_back({piece.serverId, piece.serverId, piece.sourceServerId, piece.start, piece.end,
+                            static_cast<int>(piece.deviceId)});
+    return segments;
 }

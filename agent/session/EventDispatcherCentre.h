@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "agent/api/IEventDispatcher.h"
+#include "agent/api/IExportController.h"
 #include "agent/failover/DetectorPacer.h"
 #include "agent/failover/FailoverDetector.h"
 #include "agent/failover/SwitchStreamDetector.h"
@@ -125,6 +126,13 @@ public:
     static void ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context);
     static void SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId, quint64 deviceId,
                                      time64_t start, time64_t end, void* context);
+    // The same two splits as the sessions' export controllers take them: the
+    // failover segments with their serving server (profile 0), the switch
+    // segments with the stream profile. A null context gives no segments.
+    static std::vector<SExportSegment> ExportFailoverSegments(void* context, quint64 serverId, quint64 deviceId,
+                                                              time64_t start, time64_t end);
+    static std::vector<SExportSegment> ExportSwitchSegments(void* context, quint64 serverId, quint64 deviceId,
+                                                            time64_t start, time64_t end);
 
 public slots:
     void OnLoggedIn(std::string address, int port);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "agent/api/ClientEngine.h"
+#include "agent/api/IEmapAgent.h"
 #include "agent/core/ClientEngineLibrary.h"
 #include "agent/core/HttpAddress.h"
 #include "agent/core/OneXProtocolLibrary.h"
@@ -133,6 +134,10 @@ void CEventDispatcher::SetUpCacheFolders(CManagementServerAgent* agent, const st
 {
     if (cacheFolderName.isEmpty())
         cacheFolderName = QString::fromStdString(address);
+    // The e-map pictures go to the kind-0 folder.
+    const QString eMapFolder = CacheFolder(0);
+    if (IEmapAgent* eMapAgent = agent->GetEMapAgent(); eMapAgent && !eMapFolder.isEmpty())
+        eMapAgent->SetFolder(eMapFolder);
     const QString settingFolder = CacheFolder(1);
     const QString userText = QString::fromStdString(userName);
     if (!settingFolder.isEmpty() && IsSafePathComponent(userText))

@@ -921,6 +921,38 @@ bool FindCannedMetadataQuery(const std::string& host, int port, int queryKind, C
     return false;
 }
 
+bool FindCannedMetadataExport(const std::string& host, int port, CannedMetadataQuery& records, std::string& error)
+{
+    records = {};
+    error.clear();
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions("metadata exports", file, sessions, error))
+        return false;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
+        if (session["kind"].toString() != "metadataexport")
+            continue;
+        if (session.contains("queryKind")) {
+            error = where + ": unknown key \"queryKind\"";
+            return false;
+        }
+        CannedMetadataQuery read;
+        if (!ReadMetadataQuery(session, where, read, error))
+            return false;
+        const bool matches = MatchesAddress(session, host, port, where, error);
+        if (!error.empty())
+            return false;
+        if (matches) {
+            records = std::move(read);
+            return true;
+        }
+    }
+    error = file + ": no metadataexport session for host " + host + " port " + std::to_string(port);
+    return false;
+}
+
 bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::string& error)
 {
     xaxp = {};

@@ -63,6 +63,17 @@
 // (ticks; all numbers or texts of digits); then the done callback gets
 // "code" (default 0). All on the query object's own thread.
 //
+//     {"kind": "metadataexport", "host": "127.0.0.1", "port": 80,
+//      "records": [{"time": "133485408000000000", "value": 1, "text": "<a/>"}],
+//      "code": 0}
+//
+// A "metadataexport" session answers the metadata exporter (matched on the
+// "host" and "port" of the export's session record), with the records and
+// "code" of a "metadataquery" session: each record whose "time" lies within
+// the export's start and end goes to the record callback, in the order of
+// the file, with its text as the data and "value" as the first number; then
+// the status callback gets "code". All on the exporter's own thread.
+//
 //     {"kind": "xaxp", "host": "127.0.0.1", "port": 80,
 //      "fail": ["Joystick"],
 //      "presets": [{"number": 1, "name": "door"}], "setPresetByIndex": true,
@@ -189,6 +200,10 @@ struct CannedMetadataQuery {
 // kind; false with the reason in `error`.
 bool FindCannedMetadataQuery(const std::string& host, int port, int queryKind, CannedMetadataQuery& query,
                              std::string& error);
+
+// The first "metadataexport" session that answers the host and port; false
+// with the reason in `error`.
+bool FindCannedMetadataExport(const std::string& host, int port, CannedMetadataQuery& records, std::string& error);
 
 struct CannedXaxpPatrol {
     std::u16string name;

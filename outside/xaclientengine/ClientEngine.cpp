@@ -5,6 +5,7 @@
 #include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/LocalPlaybackPlayer.h"
 #include "outside/xaclientengine/PlaybackPlayer.h"
+#include "outside/xaclientengine/MetadataExporter.h"
 #include "outside/xaclientengine/QueryMetadata.h"
 #include "outside/xaclientengine/SearchPlayback.h"
 #include "outside/xaclientengine/VideoBackuper.h"
@@ -13,6 +14,9 @@
 #include "outside/xaclientengine/XaxpManager.h"
 
 #include "outside/standin/StandInJournal.h"
+
+#include <cstdint>
+#include <string>
 
 extern "C" __attribute__((visibility("default"))) ILiveViewPlayer* createLiveViewPlayer()
 {
@@ -122,4 +126,51 @@ extern "C" __attribute__((visibility("default"))) void releaseSearchPlayback(ISe
         return;
     delete *playback;
     *playback = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) IMetadataExporter* createMetadataExporter()
+{
+    return new xaengine::MetadataExporter();
+}
+
+extern "C" __attribute__((visibility("default"))) void releaseMetadataExporter(IMetadataExporter** exporter)
+{
+    if (exporter == nullptr)
+        return;
+    delete *exporter;
+    *exporter = nullptr;
+}
+
+namespace {
+
+// The stand-in knows no utility commands: every command answers
+// command * 1000 + value + the length of the text (0 without one), so a
+// caller can see that its three arguments arrived. Calls are journalled.
+class EngineUtilities final : public IXaClientEngineUtils {
+public:
+    int Run(int command, const char* text, int value) override
+    {
+        const std::string given = text != nullptr ? std::string(text) : std::string();
+        xastandin::CJournalEntry entry("utilities.Run");
+        entry.Record(static_cast<std::int32_t>(command));
+        entry.Record(given.data(), given.size());
+        entry.Record(static_cast<std::int32_t>(value)).Write();
+        return command * 1000 + value + static_cast<int>(given.size());
+    }
+    ~EngineUtilities() = default;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) IXaClientEngineUtils* CreateXaClientEngineUtils()
+{
+    return new EngineUtilities();
+}
+
+extern "C" __attribute__((visibility("default"))) void ReleaseXaClientEngineUtils(IXaClientEngineUtils** utilities)
+{
+    if (utilities == nullptr)
+        return;
+    delete static_cast<EngineUtilities*>(*utilities);
+    *utilities = nullptr;
 }

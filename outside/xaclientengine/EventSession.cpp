@@ -5,6 +5,9 @@
 //   XA_ENGINE_SCRIPT file) reports the scripted "login" code (default
 //   0x10001000), carries the scripted "properties" and later reports each
 //   of "statuses" ({"at": ms after the open, "code": ...});
+// - an Xaxp server's session (connect kind 5) reports no login of its own:
+//   the Xaxp manager logs in to such servers, and the caller counts the
+//   session as logged in;
 // - a REST server's session (connect kind 4) logs in for real: POST
 //   /api/authentication_keys; session_key goes into 0x10004, secret_key
 //   into 0x10005;
@@ -88,6 +91,8 @@ class EventSession;
 std::mutex g_mutex;
 std::map<std::string, QJsonObject> g_scripts;
 std::set<EventSession*> g_open;
+
+constexpr int kConnectKindXaxp = 5;
 
 bool PortOpen(const std::string& host, int port)
 {
@@ -343,13 +348,15 @@ private:
     void Run()
     {
         const auto opened = std::chrono::steady_clock::now();
-        const int code = LogIn();
+        const bool reportsLogin = m_scripted || m_connectKind != kConnectKindXaxp;
+        const int code = reportsLogin ? LogIn() : 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
                 return;
         }
-        m_status(code, m_statusContext);
+        if (reportsLogin)
+            m_status(code, m_statusContext);
         std::deque<std::pair<int64_t, QJsonObject>> timed;
         for (const QJsonValue& value : m_script["statuses"].toArray()) {
             const QJsonObject entry = value.toObject();

@@ -25,6 +25,7 @@
 //   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
 //   xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]
 //   xaagentctl export --host H --port P --user U --server S --device D --from ISO --to ISO --format N --out PATH
+//   xaagentctl backup --host H --port P --user U --server S --device D --from ISO --to ISO --folder DIR
 //   xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]
 //                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 //   xaagentctl metadata-query --server-kind analytics|metadata --server S --target T --device S:D[,S:D...]
@@ -63,6 +64,7 @@
 #include "CoreCommand.h"
 #include "EngineLive.h"
 #include "ExitCodes.h"
+#include "BackupCommand.h"
 #include "ExportCommand.h"
 #include "LoginCommand.h"
 #include "MetadataQueryCommand.h"
@@ -109,6 +111,8 @@ const char* const kUsage =
     "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n"
     "       xaagentctl export --host H --port P --user U --server S --device D --from ISO --to ISO\n"
     "                         --format N --out PATH\n"
+    "       xaagentctl backup --host H --port P --user U --server S --device D --from ISO --to ISO\n"
+    "                         --folder DIR\n"
     "       xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]\n"
     "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
     "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
@@ -345,6 +349,8 @@ int main(int argc, char** argv)
         return RunRecording(args);
     if (command == "export")
         return RunExport(args);
+    if (command == "backup")
+        return RunBackup(args);
     if (command == "tree")
         return RunTree(args);
     if (command == "metadata-query")

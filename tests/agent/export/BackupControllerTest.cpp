@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "agent/core/Time64.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/devices/DeviceUnitAgent.h"
 #include "agent/export/FishEyeFile.h"
@@ -21,6 +22,8 @@
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 #include "tests/agent/export/ScriptedBackuper.h"
 #include "tests/agent/support/EngineMedia.h"
+#include "tests/agent/support/AgentCtl.h"
+#include "tests/peers/recording/RecordingPeer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
@@ -339,6 +342,26 @@ TEST_F(BackupControllerTest, WithoutABackuperEveryPieceFails)
     EXPECT_EQ(local.reports[0], (std::map<int, std::vector<std::string>>{{0, {"10.0.0.10"}}}));
 }
 
+// CallEngineUtility hands its arguments unchanged to the engine's utility
+// object (the stand-in answers command * 1000 + value + the text's length);
+// without the object it answers kNoUtilities.
+TEST_F(BackupControllerTest, EngineUtilityGetsTheArgumentsUnchanged)
+{
+    const auto none = [](quint64, time64_t, time64_t) { return std::vector<SFailoverPeriod>{}; };
+    CBackupController engine(&devices, none, SBackupEngineFunctions::FromEngineLibrary());
+    struct Case {
+        int command;
+        const char* text;
+        int value;
+        int answer;
+    };
+    const Case cases[] = {{0, "", 0, 0}, {3, "abc", 7, 3010}, {-2, nullptr, 5, -1995}, {1, "x y", -1, 1002}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.CallEngineUtility(c.command, c.text, c.value), c.answer) << c.command;
+    CBackupController bare(&devices, none, SBackupEngineFunctions{});
+    EXPECT_EQ(bare.CallEngineUtility(3, "abc", 7), CBackupController::kNoUtilities);
+}
+
 // Served once, unpaced, the media connection closed after the last picture
 // as at the end of a recorded range.
 XaspMediaOptions OnePass(const XaspTestMedia& media)
@@ -403,6 +426,44 @@ TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReada
     EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.File(ownFolder + "/FishEye.dat"))));
     ownLogins.Stop();
     failoverLogins.Stop();
+}
+
+// xaagentctl backup against one fake recording server (the recording
+// service answers the size, the media come over XASP on the same port): the
+// piece is written as a file ffprobe reads with the served pictures, beside
+// FishEye.dat, and every file is printed once.
+TEST(BackupCommand, FetchesThePieceIntoTheServersFolder)
+{
+    const XaspTestMedia& h264 = SharedTestMedia("h264");
+    XaspFakeServer xasp(StreamOf(h264), OnePass(h264));
+    XaspLoginService logins(xasp, {});
+    RecordingPeer peer({.address = "127.0.0.1", .port = 0, .logDir = {}}, &xasp);
+    ASSERT_TRUE(peer.IsListening());
+    FakeRecordingReplies replies;
+    replies.queryBackupDataSize.size = 1;
+    peer.Recording().SetReplies(replies);
+    TempDir out;
+    const CtlRun run = RunAgentCtl(
+        XA_AGENTCTL, {"backup", "--host", "127.0.0.1", "--port", std::to_string(peer.Port()), "--user", "admin",
+                      "--password", "admin", "--server", "5", "--device", "5", "--from", "2024-01-02T03:00:00Z", "--to",
+                      "2024-01-02T03:10:00Z", "--folder", out.Path().string()});
+    EXPECT_EQ(run.status, 0);
+    time64_t start = 0;
+    ASSERT_TRUE(JoinTime64({2024, 1, 2, 3, 0, 0, 0, 0, 0}, start));
+    const std::string server = "127.0.0.1." + std::to_string(peer.Port());
+    const std::string piece = server + "/5_" + std::to_string(start) + ".avi";
+    std::vector<std::string> printed;
+    for (const QJsonObject& line : run.lines)
+        printed.push_back(line["file"].toString().toStdString());
+    EXPECT_EQ(printed, (std::vector<std::string>{piece, server + "/FishEye.dat"}));
+    EXPECT_EQ(ProbeCodecAndFrames(out.File(piece)), "rawvideo," + std::to_string(h264.md5s.size()));
+    const auto calls = peer.Recording().Calls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const FakeRecordingCall& call) { return call.operation == "queryBackupDataSize"; }));
+    logins.Stop();
+
+    // Bad input: usage.
+    EXPECT_EQ(RunAgentCtl(XA_AGENTCTL, {"backup", "--host", "127.0.0.1"}).status, 64);
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "agent/devices/CameraAgent.h"
 #include "agent/export/ExportController.h"
@@ -202,4 +206,107 @@ TEST(ExportEngine, TheConsoleStoresTheServedPicturesUnchangedInEachContainer)
         SCOPED_TRACE(bad);
         EXPECT_EQ(RunCommand(std::string(XA_AGENTCTL) + bad + " 2>/dev/null"), 64);
     }
+}
+
+namespace {
+
+// Notes the metadata records and waits for the export's end.
+class MetadataObserver : public IExportObserver {
+public:
+    struct Record {
+        time64_t time = 0;
+        std::string text;
+        int value = 0;
+        quint64 device = 0;
+    };
+    std::vector<Record> Records()
+    {
+        const std::lock_guard lock(m_lock);
+        return m_records;
+    }
+    bool Finished()
+    {
+        const std::lock_guard lock(m_lock);
+        return m_finished;
+    }
+    void OnExportProgress(int) override {}
+    void OnExportFailures(std::map<int, std::list<SExportTask>>*) override {}
+    void OnExportFinished() override
+    {
+        const std::lock_guard lock(m_lock);
+        m_finished = true;
+    }
+    void OnMetadataRecord(time64_t time, SysUtils::RefcntPointer data, int size, int a, int, IPBPlayer::frameInfo,
+                          SMetadataExportContext* context) override
+    {
+        const std::lock_guard lock(m_lock);
+        const char* bytes = static_cast<const char*>(data.Data());
+        m_records.push_back({time, bytes != nullptr ? std::string(bytes, size_t(size)) : std::string(), a,
+                             context != nullptr ? context->deviceId : 0});
+    }
+    void OnExportInfo(SExportTask*, int, int, int, int, int) override {}
+
+private:
+    std::mutex m_lock;
+    std::vector<Record> m_records;
+    bool m_finished = false;
+};
+
+} // namespace
+
+// A metadata-only job through the engine stand-in's metadata exporter: the
+// canned records of the camera's server that lie within the range reach the
+// observers' OnMetadataRecord in order, with their texts, values and the
+// source device; the job then ends well and the export finishes.
+TEST(ExportEngine, MetadataRecordsReachTheObservers)
+{
+    const time64_t start = 133485408000000000LL;
+    const time64_t end = start + 60 * kSecond;
+    TempDir folder;
+    const std::string script = folder.File("engine.json");
+    WriteFile(script, R"({"sessions": [{"kind": "metadataexport", "host": "127.0.0.1", "port": 4321, "records": [
+        {"time": ")" + std::to_string(start + kSecond) + R"(", "value": 1, "text": "<a/>"},
+        {"time": ")" + std::to_string(end + kSecond) + R"(", "value": 9, "text": "<late/>"},
+        {"time": ")" + std::to_string(start + 2 * kSecond) + R"(", "value": 2, "text": "<b/>"}]}]})");
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    CRecordingServerAgentXaProtocol own;
+    own.SetConnection("127.0.0.1", 4321, kOwnServer, kOwnServer);
+    own.SetConnectStatus(IServerAgent::Connected);
+    CCameraAgent camera(nullptr);
+    camera.SetConnection("127.0.0.1", 4321, kOwnServer, kOwnServer);
+    camera.SetDeviceId(kCamera);
+    Devices devices;
+    devices.recording = {{kOwnServer, &own}};
+    devices.camera = &camera;
+    MetadataObserver observer;
+    {
+        CExportController controller(&devices, SExportEngineFunctions::FromEngineLibrary());
+        controller.SetCenterCallbackA(&OneProfile, nullptr);
+        controller.SetCenterCallbackB(&OneProfile, nullptr);
+        controller.AddObserver(&observer);
+        SExportTask request;
+        request.serverId = kOwnServer;
+        request.deviceId = kCamera;
+        request.start = start;
+        request.end = end;
+        request.metadataSources = {{kOwnServer, kCamera}};
+        request.outputPath = QString::fromStdString(folder.File("meta"));
+        const std::vector<SExportTask> requests{request};
+        controller.StartExport(&requests);
+        // The worker waits for the metadata export's end after each source.
+        for (int i = 0; i < 600 && !observer.Finished(); ++i) {
+            controller.NotifyMetadataExportDone();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(observer.Finished());
+        const QList<SExportTask> jobs = controller.Jobs();
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs[0].status, 0);
+    }
+    const std::vector<MetadataObserver::Record> records = observer.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(std::make_tuple(records[0].time, records[0].text, records[0].value, records[0].device),
+              std::make_tuple(start + kSecond, std::string("<a/>"), 1, kCamera));
+    EXPECT_EQ(std::make_tuple(records[1].time, records[1].text, records[1].value, records[1].device),
+              std::make_tuple(start + 2 * kSecond, std::string("<b/>"), 2, kCamera));
 }

@@ -18,6 +18,7 @@
 
 #include "agent/core/EventActionPairItem.h"
 #include "agent/core/ServerId.h"
+#include "agent/api/IEmapAgent.h"
 #include "agent/servers/ManagementServerAgentOneX.h"
 #include "agent/wrappers/EMapWrapper.h"
 #include "agent/wrappers/LayoutWrapper.h"
@@ -28,6 +29,7 @@
 #include "tests/agent/support/FakeDeviceManager.h"
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -682,6 +684,46 @@ TEST_F(OneXManagementTest, EMapsBothWays)
     EXPECT_EQ(children[2]["associated"].toArray(), (QJsonArray{0, 102}));
     EXPECT_EQ(children[3]["type"].toInt(), 6);
     EXPECT_TRUE(children[4].isNull());
+}
+
+// The agent owns a 1.x e-map image agent that shares its account and
+// address: the e-map read goes on to the image and icon id lists and the
+// downloads of the pictures, all through the protocol library.
+TEST_F(OneXManagementTest, EMapReadFeedsTheOneXImageAgent)
+{
+    const std::string png = "\x89PNG\r\n\x1a\nmap";
+    const std::string bmp = "BMicon";
+    const auto base64 = [](const std::string& bytes) { return QByteArray::fromStdString(bytes).toBase64().toStdString(); };
+    WriteFixture(R"("eMaps": [{"serverId": 1, "id": 10, "name": "Floor", "image": [1, 0, 0]}],
+                    "emapImages": [{"id": 1, "size": 11, "imageType": 3}],
+                    "emapIcons": [{"id": 5, "size": 6, "iconType": 2, "imageType": 1}],
+                    "emapImageData": {"1": {"format": "png", "base64": ")" + base64(png) + R"("}},
+                    "emapIconData": {"5": {"format": "bmp", "base64": ")" + base64(bmp) + R"("}})");
+    auto agent = MakeAgent();
+    IEmapAgent* emap = agent->GetEMapAgent();
+    ASSERT_NE(emap, nullptr);
+    const std::string folder = m_dir.File("emap");
+    emap->SetFolder(QString::fromStdString(folder));
+    std::vector<int> kinds;
+    QObject::connect(agent.get(), &IServerAgent::RemotelyGotData, [&](int kind) { kinds.push_back(kind); });
+    ASSERT_EQ(agent->GetRemoteInfo(14), 1000);
+    EXPECT_EQ(kinds, (std::vector<int>{IServerAgent::EMapTreeList, IServerAgent::EMapImageIdList,
+                                       IServerAgent::EMapIconImageIdList}));
+    EXPECT_EQ(emap->GetImagePath(1), QString::fromStdString(folder + "/Image_1.png"));
+    EXPECT_EQ(emap->FindIconIdByType(2), 5);
+    ASSERT_TRUE(xatest::WaitUntil([&] {
+        return xatest::ReadFile(folder + "/Image_1.png") == png && xatest::ReadFile(folder + "/Icon_5.bmp") == bmp;
+    }));
+    const auto calls = Journal();
+    EXPECT_EQ(Count(calls, "getEMapImageIDList"), 1);
+    EXPECT_EQ(Count(calls, "getEMapIconImageIDList"), 1);
+    EXPECT_EQ(Count(calls, "getEMapImage"), 1);
+    EXPECT_EQ(Count(calls, "getEMapIconImage"), 1);
+
+    // A changed account reaches the image agent too: refused, nothing new.
+    agent->SetAccount("admin", "wrong");
+    std::filesystem::remove(folder + "/Image_1.png");
+    EXPECT_NE(emap->RequestImageIdList(true), 1000);
 }
 
 TEST_F(OneXManagementTest, FixtureTextsAreBounded)

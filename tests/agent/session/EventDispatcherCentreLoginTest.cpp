@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <tuple>
 #include <vector>
 #include <memory>
 #include <set>
@@ -22,6 +24,7 @@
 #include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 #include "agent/soap/SoapBindings.h"
+#include "agent/core/Time64.h"
 #include "tests/agent/servers/QueryListeners.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
@@ -225,6 +228,115 @@ TEST(EventDispatcherCentreLogin, TheDeviceManagerCentreHoldsBothSessionsDeviceMa
     centre->RemoveAllDispatchers();
     EXPECT_TRUE(centre->DeviceManagerCenter().Managers().isEmpty());
     EXPECT_EQ(devices->GetManagementServerAgent(), nullptr);
+}
+
+// A session that notes every serving-now set its failover handler hands on.
+class FailoverWatchingDispatcher : public CEventDispatcher {
+public:
+    FailoverWatchingDispatcher() : CEventDispatcher(nullptr) {}
+
+    void OnFailoverEvent(QMap<quint64, quint64> servingNow) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_seen.push_back(servingNow);
+        }
+        CEventDispatcher::OnFailoverEvent(std::move(servingNow));
+    }
+    // The last set that was not empty (empty when none came yet).
+    QMap<quint64, quint64> LastServing()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_seen.rbegin(); it != m_seen.rend(); ++it)
+            if (!it->isEmpty())
+                return *it;
+        return {};
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<QMap<quint64, quint64>> m_seen;
+};
+
+// The failover log the management server serves at login reaches the
+// session: the post-login read hands it to the centre's failover detector,
+// whose passes give the session's failover handler the failover servers
+// serving now, and the handler calls the session's OnFailoverEvent. Server
+// 5 is served by failover server 9 since an hour ago (open period); server
+// 6 was served by 10 until an hour ago, which is over.
+TEST(EventDispatcherCentreLogin, FailoverLogOfTheServerReachesTheSession)
+{
+    App();
+    TwoServers servers;
+    const time64_t now = QDateTimeToTime64(QDateTime::currentDateTimeUtc());
+    const time64_t hour = 3600 * kTime64TicksPerSecond;
+    const auto period = [](quint64 failoverServerId, time64_t start, time64_t end) {
+        XavoVorunManagementService::FailoverLogPeriodItem item;
+        item.failoverServerId = failoverServerId;
+        item.startTime = start;
+        item.endTime = end;
+        return item;
+    };
+    XavoVorunManagementService::np__getFailoverLogResponse reply;
+    XavoVorunManagementService::FailoverLogItem open;
+    open.serverId = 5;
+    open.log.item.push_back(period(9, now - hour, 0));
+    XavoVorunManagementService::FailoverLogItem over;
+    over.serverId = 6;
+    over.log.item.push_back(period(10, now - 2 * hour, now - hour));
+    reply.failoverLogList.item = {open, over};
+    servers.first.Fake().SetReply("getFailoverLog", reply);
+
+    std::vector<FailoverWatchingDispatcher*> made;
+    CEventDispatcherCentre::Options options;
+    options.makeDispatcher = [&made](IPlaybackControllerManager*) {
+        made.push_back(new FailoverWatchingDispatcher);
+        return made.back();
+    };
+    options.failoverPacer = std::make_unique<CSleepPacer>(std::chrono::milliseconds(20));
+    CEventDispatcherCentre centre(std::move(options));
+    QSignalSpy loggedIn(&centre, &IEventDispatcher::LoggedIn);
+    QSignalSpy errors(&centre, &IEventDispatcher::ErrorOccurred);
+    centre.LogIn("127.0.0.1", servers.port1, "admin", "pw", SClientIdentity{}, 1, "", "", false, "", true, 0);
+    ASSERT_TRUE(Pump([&] { return loggedIn.count() >= 1 || errors.count() > 0; })) << "no login within 30 s";
+    ASSERT_EQ(errors.count(), 0) << errors.at(0).at(2).toInt();
+    ASSERT_EQ(made.size(), 1u);
+    const auto calls = servers.first.Calls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const auto& call) { return call.operation == "getFailoverLog"; }));
+
+    ASSERT_TRUE(Pump([&] { return !made[0]->LastServing().isEmpty(); })) << "no failover event within 30 s";
+    const QMap<quint64, quint64> expected{{9, 5}};
+    EXPECT_EQ(made[0]->LastServing(), expected);
+    // The detector holds the log's periods for the export's segments too.
+    const std::vector<SFailoverPeriod> periods = centre.GetFailoverPeriods(5, now - 2 * hour, now);
+    ASSERT_EQ(periods.size(), 1u);
+    EXPECT_EQ(periods[0].serverId, 9u);
+
+    // The session's export controller, answered by the centre under the
+    // management server's id, splits a request at the failover period
+    // through the centre's resolvers.
+    IManagementServerAgent* management = made[0]->GetCDeviceManager()->GetManagementServerAgent();
+    ASSERT_NE(management, nullptr);
+    IExportController* exporter = centre.GetExportController(management->GetDeviceId());
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(exporter, made[0]->GetExportController());
+    SExportTask request;
+    request.serverId = 5;
+    request.deviceId = 1;
+    request.start = now - 2 * hour;
+    request.end = now - hour / 2;
+    request.outputPath = QString::fromStdString(servers.folder.File("export"));
+    const std::vector<SExportTask> requests{request};
+    exporter->StartExport(&requests);
+    const QList<SExportTask> jobs = made[0]->GetCExportController()->Jobs();
+    exporter->CancelExport();
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(std::make_tuple(jobs[0].servingServerId, jobs[0].start, jobs[0].end),
+              std::make_tuple(quint64{5}, now - 2 * hour, now - hour));
+    EXPECT_EQ(std::make_tuple(jobs[1].servingServerId, jobs[1].start, jobs[1].end),
+              std::make_tuple(quint64{9}, now - hour, now - hour / 2));
+    centre.RemoveAllDispatchers();
 }
 
 // xaagentctl login --core drives the same through the loaded library.

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "agent/core/HttpAddress.h"
+#include "agent/devices/DeviceAgent.h"
+#include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 
 namespace {
@@ -63,7 +65,11 @@ public:
     void SetCacheFolderName(const QString& name) override { m_log.Add(m_key + " CacheFolderName " + name.toStdString()); }
     void CloseEvents(const std::list<SEventInfo>& events) override
     {
-        m_log.Add(m_key + " CloseEvents " + std::to_string(events.size()));
+        std::ostringstream line;
+        line << m_key << " CloseEvents";
+        for (const SEventInfo& event : events)
+            line << ' ' << event.serverId << '/' << event.sourceId;
+        m_log.Add(line.str());
     }
     void OpenLocalSource(const std::string& folder, int, int, const std::string&) override
     {
@@ -293,6 +299,41 @@ TEST(EventDispatcherCentre, RemoveAllDispatchersThenANewMaster)
     c.LogIn("127.0.0.2", 8080);
     EXPECT_EQ(c.centre->Master(), c.Session("127.0.0.2", 8080));
     EXPECT_EQ(c.log.Take().back(), "127.0.0.2:8080 LogIn admin type 1 master 1 notMaster 0");
+}
+
+// CloseEvents over two known servers: each session gets the events of its
+// own management server in their order, once; events of servers no session
+// knows go nowhere.
+TEST(EventDispatcherCentre, CloseEventsGoesToEachServersSessionOnce)
+{
+    Centre c;
+    c.LogIn("127.0.0.1", 8080);
+    c.LogIn("127.0.0.2", 8080);
+    const auto giveManagementId = [&](const std::string& host, quint64 id) {
+        CDeviceManager* deviceManager = c.Session(host, 8080)->GetCDeviceManager();
+        ASSERT_NE(deviceManager, nullptr);
+        deviceManager->selectManagementAgent(CDeviceManager::kManagementTwoX);
+        auto* agent = dynamic_cast<CDeviceAgent*>(deviceManager->GetManagementServerAgent());
+        ASSERT_NE(agent, nullptr);
+        agent->SetDeviceId(id);
+    };
+    giveManagementId("127.0.0.1", 11);
+    giveManagementId("127.0.0.2", 22);
+    c.log.Take();
+
+    std::list<SEventInfo> events;
+    const std::pair<quint64, quint64> order[] = {{22, 1}, {11, 2}, {99, 3}, {11, 4}, {22, 5}, {11, 6}};
+    for (const auto& [server, source] : order) {
+        SEventInfo event;
+        event.serverId = server;
+        event.sourceId = source;
+        events.push_back(event);
+    }
+    c.centre->CloseEvents(events);
+    EXPECT_EQ(c.log.Take(), (std::vector<std::string>{"127.0.0.1:8080 CloseEvents 11/2 11/4 11/6",
+                                                       "127.0.0.2:8080 CloseEvents 22/1 22/5"}));
+    c.centre->CloseEvents({});
+    EXPECT_TRUE(c.log.Take().empty());
 }
 
 TEST(EventDispatcherCentre, TheSuspendCallbackCountsEverySession)

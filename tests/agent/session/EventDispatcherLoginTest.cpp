@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/api/IEmapAgent.h"
 #include "agent/core/ClientEngineLibrary.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgent.h"
@@ -486,6 +487,127 @@ TEST_F(DispatcherLogin, AllProbesFailingReportTheXaxpRefusal)
     EXPECT_EQ(dispatcher.GetServerType(), 1);
     EXPECT_EQ(dispatcher.GetLogInState(), 0);
     EXPECT_EQ(dispatcher.FindSession("127.0.0.1", peer.Port()), nullptr);
+}
+
+// The kind-0 cache folder handed to the session reaches the management
+// agent's e-map image agent at the login: root, name "_" port, sub; a sub
+// that could leave the root gives it no folder.
+TEST_F(DispatcherLogin, EMapAgentGetsTheKindZeroCacheFolder)
+{
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.AcceptSession(7);
+    const int port = PortOf(server.Endpoint());
+    ScriptSession()("127.0.0.1", port, Script(kSuccess).c_str());
+    xatest::TempDir root;
+    struct Case {
+        const char* sub;
+        std::string folder;
+    };
+    const Case cases[] = {{"emap", root.Path().string() + "/site_" + std::to_string(port) + "/emap"}, {"..", ""}};
+    for (const Case& c : cases) {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        dispatcher.SetCacheFolderName("site");
+        dispatcher.SetCacheFolder(0, QString::fromStdString(root.Path().string()), c.sub);
+        LogIn(dispatcher, port, 1);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << c.sub << "\n" << Joined(recorder.Lines());
+        auto* agent = dynamic_cast<CManagementServerAgent*>(dispatcher.GetCDeviceManager()->GetManagementServerAgent());
+        ASSERT_NE(agent, nullptr);
+        ASSERT_NE(agent->GetEMapAgent(), nullptr);
+        EXPECT_EQ(agent->GetEMapAgent()->GetFolder().toStdString(), c.folder) << c.sub;
+        dispatcher.LogOut("127.0.0.1", port);
+        ASSERT_TRUE(recorder.WaitFor("LoggedOut"));
+    }
+    ScriptSession()("127.0.0.1", port, nullptr);
+}
+
+// The older servers' library stand-in knows the server at 127.0.0.1:`port`
+// with these accounts (XA_VORUN1X_FIXTURES, set while this lives).
+struct OneXFixture {
+    xatest::TempDir folder;
+    std::unique_ptr<xatest::ScopedEnv> env;
+
+    OneXFixture(int port, const std::string& accounts)
+    {
+        xatest::WriteFile(folder.File("127.0.0.1:" + std::to_string(port) + ".json"),
+                          R"({"accounts": )" + accounts + "}");
+        env = std::make_unique<xatest::ScopedEnv>("XA_VORUN1X_FIXTURES", folder.Path().string());
+    }
+};
+
+// Type -1 at a server that answers 404 to every HTTP request, known to the
+// 1.x library: the 2.x probe fails, the 1.x probe logs in: type 0 with the
+// 1.x management agent, the engine's session logged in, LoggedIn.
+TEST_F(DispatcherLogin, OneXServerIsProbedAsTypeZero)
+{
+    xatest::RestPeer peer(R"({"accounts": {}})");
+    OneXFixture fixture(peer.Port(), R"([{"user": "admin", "password": "pw"}])");
+    ScriptSession()("127.0.0.1", peer.Port(), Script(kSuccess).c_str());
+    {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        LogIn(dispatcher, peer.Port(), -1);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
+        EXPECT_EQ(dispatcher.GetServerType(), CEventDispatcher::kServerOneX);
+        EXPECT_EQ(dispatcher.GetCDeviceManager()->GetManagementServerKind(), CDeviceManager::kManagementOneX);
+        EXPECT_EQ(dispatcher.GetLogInState(), 2);
+        EXPECT_EQ(recorder.Count("ErrorOccurred " + std::to_string(kFailed)), 0) << Joined(recorder.Lines());
+        dispatcher.LogOut("127.0.0.1", peer.Port());
+        ASSERT_TRUE(recorder.WaitFor("LoggedOut"));
+    }
+    ScriptSession()("127.0.0.1", peer.Port(), nullptr);
+}
+
+// Type 0 given (no probe) where the engine's session logs in but the 1.x
+// library refuses the user at the first read of the post-login steps: 401
+// is reported, the session is closed and the server logged out; no retry.
+TEST_F(DispatcherLogin, OneXServerRefusingTheUserReports401)
+{
+    xatest::RestPeer peer(R"({"accounts": {}})");
+    OneXFixture fixture(peer.Port(), R"([{"user": "admin", "password": "other"}])");
+    ScriptSession()("127.0.0.1", peer.Port(), Script(kSuccess).c_str());
+    {
+        CEventDispatcher dispatcher(nullptr);
+        Recorder recorder(dispatcher);
+        LogIn(dispatcher, peer.Port(), CEventDispatcher::kServerOneX);
+        ASSERT_TRUE(recorder.WaitFor("ErrorOccurred 401")) << Joined(recorder.Lines());
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+        EXPECT_EQ(dispatcher.GetServerType(), CEventDispatcher::kServerOneX);
+        EXPECT_EQ(dispatcher.GetLogInState(), 0);
+        EXPECT_EQ(dispatcher.FindSession("127.0.0.1", peer.Port()), nullptr);
+        EXPECT_EQ(recorder.Count("LoggedIn"), 0);
+        EXPECT_EQ(recorder.Count("ErrorOccurred 401"), 1) << Joined(recorder.Lines());
+        auto* agent = dynamic_cast<CManagementServerAgent*>(dispatcher.GetCDeviceManager()->GetManagementServerAgent());
+        ASSERT_NE(agent, nullptr);
+        EXPECT_EQ(agent->GetLoginResult(), 401);
+    }
+    ScriptSession()("127.0.0.1", peer.Port(), nullptr);
+}
+
+// Type 5: the engine's Xaxp manager accepts the login (its script's
+// "loginState" 0); the engine does not log in to such servers, the session
+// counts as logged in at once: the Xaxp management agent, LoggedIn.
+TEST_F(DispatcherLogin, XaxpServerLogsInAsTypeFive)
+{
+    xatest::RestPeer peer(R"({"accounts": {}})");
+    xatest::TempDir folder;
+    const std::string script = folder.File("engine.json");
+    xatest::WriteFile(script, R"({"sessions": [{"kind": "xaxp", "host": "127.0.0.1", "port": )" +
+                                  std::to_string(peer.Port()) +
+                                  R"(, "loginState": 0, "server": {"name": "Hall", "version": "2.1.0"},
+                                  "deviceGroups": [[{"id": 7, "name": "Gate", "channels": [{"id": 70, "name": "gate cam"}]}]]}]})");
+    xatest::ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    CEventDispatcher dispatcher(nullptr);
+    Recorder recorder(dispatcher);
+    LogIn(dispatcher, peer.Port(), CEventDispatcher::kServerXaxp);
+    ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
+    EXPECT_EQ(dispatcher.GetServerType(), CEventDispatcher::kServerXaxp);
+    EXPECT_EQ(dispatcher.GetCDeviceManager()->GetManagementServerKind(), CDeviceManager::kManagementXaxp);
+    EXPECT_EQ(dispatcher.GetLogInState(), 2);
+    EXPECT_NE(dispatcher.FindSession("127.0.0.1", peer.Port()), nullptr);
+    dispatcher.LogOut("127.0.0.1", peer.Port());
+    ASSERT_TRUE(recorder.WaitFor("LoggedOut"));
+    EXPECT_EQ(recorder.Count("LoggedIn"), 1) << Joined(recorder.Lines());
 }
 
 TEST(DispatcherPaths, CacheComponentsCannotLeaveTheRoot)

@@ -1,0 +1,191 @@
+// xaagentctl backup --host H --port P --user U [--password PW] --server S
+//   --device D --from ISO --to ISO --folder DIR
+// The camera D of recording server S (at H:P: the recording service answers
+// how much each range holds, the media come over XASP from the same port,
+// both with U and the password) is backed up from --from to --to into
+// "DIR/<host>.<port>/", with the camera's calibration in FishEye.dat beside
+// the files. --out DIR is taken for --folder. Every file in the folder
+// afterwards is printed as one JSON line, then every failed piece:
+//   {"file":"127.0.0.1.8080/5_133485408000000000.avi","bytes":"123456"}
+//   {"failed":1,"text":"unit_camera"}
+#include "BackupCommand.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "agent/devices/CameraAgent.h"
+#include "agent/export/BackupController.h"
+#include "agent/servers/DeviceManager.h"
+#include "agent/servers/ManagementServerAgentXaProtocol.h"
+#include "agent/servers/RecordingServerAgentTwoX.h"
+#include "CommandOptions.h"
+#include "ExitCodes.h"
+#include "PrintingLogListener.h"
+
+namespace {
+
+const char* const kBackupUsage =
+    "usage: xaagentctl backup --host H --port P --user U --server S --device D --from ISO --to ISO\n"
+    "                         --folder DIR  (password from --password or XAAGENTCTL_PASSWORD)\n";
+constexpr int kWaitSeconds = 600;
+
+int Usage(const std::string& problem)
+{
+    std::cerr << "xaagentctl: " << problem << "\n" << kBackupUsage;
+    return kExitUsage;
+}
+
+// The one server and camera of the command; the server belongs to the
+// command's management stand-in.
+class CtlBackupDevices : public CDeviceManager {
+public:
+    quint64 serverId = 0;
+    quint64 deviceId = 0;
+    IRecordingServerAgent* recording = nullptr;
+    IDeviceAgent* camera = nullptr;
+    IManagementServerAgent* management = nullptr;
+
+    IRecordingServerAgent* GetRecordingServerAgent(quint64 id) override { return id == serverId ? recording : nullptr; }
+    IDeviceAgent* GetDeviceAgent(quint64 server, quint64 device) override
+    {
+        return server == serverId && device == deviceId ? camera : nullptr;
+    }
+    IManagementServerAgent* GetOwningManagementServerAgent(quint64 id) override
+    {
+        return id == serverId ? management : nullptr;
+    }
+};
+
+class FinishWaiter : public IBackupObserver {
+public:
+    bool finished = false;
+    std::map<int, std::vector<std::string>> failures;
+
+    void OnBackupProgress(int) override {}
+    void OnBackupFinished(std::map<int, std::vector<std::string>>* reported) override
+    {
+        if (reported != nullptr)
+            failures = *reported;
+        finished = true;
+    }
+};
+
+} // namespace
+
+int RunBackup(const std::vector<std::string>& args)
+{
+    std::map<std::string, std::string> options;
+    std::string problem;
+    if (!ReadOptions(args,
+                     {"--host", "--port", "--user", "--password", "--server", "--device", "--from", "--to", "--folder",
+                      "--out"},
+                     options, problem))
+        return Usage(problem);
+    if (options.count("--folder") == 0 && options.count("--out") != 0)
+        options["--folder"] = options["--out"];
+    for (const char* required : {"--host", "--port", "--user", "--server", "--device", "--from", "--to", "--folder"}) {
+        if (options.count(required) == 0)
+            return Usage(std::string("missing ") + required);
+    }
+    int port = 0;
+    unsigned long long server = 0;
+    unsigned long long device = 0;
+    time64_t from = 0;
+    time64_t to = 0;
+    if (!ReadNumber(options["--port"], 1, 65535, port))
+        return Usage("bad --port");
+    if (!ReadUnsigned(options["--server"], ~0ull, server) || !ReadUnsigned(options["--device"], ~0ull, device))
+        return Usage("bad --server or --device");
+    if (!xactl::ReadIsoTime(options["--from"], from) || !xactl::ReadIsoTime(options["--to"], to) || to <= from)
+        return Usage("bad --from or --to");
+    const QString folder = QString::fromStdString(options["--folder"]);
+    if (!QDir().mkpath(folder))
+        return Usage("cannot make --folder");
+    const std::string password = PasswordOption(options);
+
+    // The controller moves from piece to piece through queued calls.
+    std::unique_ptr<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "xaagentctl";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    CRecordingServerAgentTwoX recording;
+    recording.SetConnection(options["--host"], port, server, server);
+    recording.SetCredentials(options["--user"], password);
+    recording.SetDeviceId(server);
+    recording.SetConnectStatus(IServerAgent::Connected);
+    CCameraAgent camera(nullptr);
+    camera.SetConnection(options["--host"], port, server, server);
+    camera.SetCredentials(options["--user"], password);
+    camera.SetDeviceId(device);
+    CManagementServerAgentXaProtocol management(nullptr);
+    CtlBackupDevices devices;
+    devices.serverId = server;
+    devices.deviceId = device;
+    devices.recording = &recording;
+    devices.camera = &camera;
+    devices.management = &management;
+
+    FinishWaiter waiter;
+    {
+        // The console knows no failover periods: every piece comes from S.
+        CBackupController controller(
+            &devices, [](quint64, time64_t, time64_t) { return std::vector<SFailoverPeriod>{}; },
+            SBackupEngineFunctions::FromEngineLibrary());
+        controller.SetBackupFolder(folder.toStdString());
+        controller.AddObserver(&waiter);
+        SExportTask task;
+        task.serverId = server;
+        task.deviceId = device;
+        task.start = from;
+        task.end = to;
+        const std::vector<SExportTask> tasks = {task};
+        controller.StartBackup(&tasks);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (!waiter.finished && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (!waiter.finished)
+                QThread::msleep(5);
+        }
+        if (!waiter.finished) {
+            controller.StopBackup();
+            std::cerr << "xaagentctl: the backup did not end\n";
+            return kExitNoAnswer;
+        }
+    }
+    std::cout << "\n";
+    int files = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    QStringList found;
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    for (const QString& file : found) {
+        QJsonObject line{{"file", file},
+                         {"bytes", QString::number(QFileInfo(QDir(folder).filePath(file)).size())}};
+        std::cout << QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() << "\n";
+        ++files;
+    }
+    bool failed = false;
+    for (const auto& [code, texts] : waiter.failures) {
+        for (const std::string& text : texts) {
+            QJsonObject line{{"failed", code}, {"text", QString::fromStdString(text)}};
+            std::cout << QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() << "\n";
+            failed = true;
+        }
+    }
+    return !failed && files > 0 ? kExitOk : kExitFailed;
+}
