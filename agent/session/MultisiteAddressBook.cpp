@@ -32,6 +32,10 @@ constexpr char kKeyBook[] = "ab";
 constexpr char kKeySalt[] = "salt";
 // Marks a credential sealed under the file's key.
 constexpr char kSealedPrefix[] = "s1:";
+// Argon2id cost: two passes over 19 MiB (the common recommendation for
+// interactive logins); a load runs it three times.
+constexpr unsigned long long kArgonOps = 2;
+constexpr size_t kArgonMemory = 19u * 1024u * 1024u;
 
 CStringCipher ServerCipher()
 {
@@ -50,8 +54,7 @@ bool SodiumReady()
 QString MakeVerifier(const std::string& password)
 {
     char out[crypto_pwhash_STRBYTES];
-    if (!SodiumReady() || crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                            crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (!SodiumReady() || crypto_pwhash_str(out, password.data(), password.size(), kArgonOps, kArgonMemory) != 0)
         return {};
     return QString::fromLatin1(out);
 }
@@ -79,8 +82,7 @@ bool DeriveKey(const std::string& password, const std::string& secondPassword, c
     }
     const int rc = crypto_pwhash(key, sizeof key, input.data(), input.size(),
                                  reinterpret_cast<const unsigned char*>(salt.constData()),
-                                 crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                                 crypto_pwhash_ALG_ARGON2ID13);
+                                 kArgonOps, kArgonMemory, crypto_pwhash_ALG_ARGON2ID13);
     sodium_memzero(input.data(), input.size());
     return rc == 0;
 }

@@ -94,6 +94,7 @@ void CMultisiteHelper::LogIn(const std::string& address, int port, const std::st
         const QString userName = QString::fromStdString(user);
         folderPath.clear();
         settingsPath.clear();
+        savedBook.reset();
         if (CEventDispatcher::IsSafePathComponent(host) && CEventDispatcher::IsSafePathComponent(userName) &&
             !rootFolder.empty()) {
             const QString separator = QDir::separator();
@@ -440,6 +441,10 @@ void CMultisiteHelper::OnErrorOccurred(std::string address, int port, int error)
         const auto& dropping = SettingsDroppingErrors();
         if (std::find(dropping.begin(), dropping.end(), error) != dropping.end()) {
             Settings().Remove();
+            {
+                QMutexLocker lock(&loginMutex);
+                savedBook.reset();
+            }
             emit KickOut(error);
             return;
         }
@@ -483,13 +488,21 @@ void CMultisiteHelper::OnServerConnectionChanged(qulonglong serverId)
 
 bool CMultisiteHelper::AllServersFailed()
 {
+    // The main server has a state of its own except in a group logged in
+    // from a given book, which has none: there every confirmed server
+    // counts alone (else such a group would never report).
+    bool inBookMode = false;
+    {
+        QMutexLocker lock(&loginMutex);
+        inBookMode = bookMode;
+    }
     QMutexLocker lock(&stateMutex);
     for (const auto& entry : states)
         if (entry.second.loggedIn || entry.second.error == 0)
             return false;
     if (ipConfirm->HasPendingRecord())
         return false;
-    return states.size() == static_cast<size_t>(ipConfirm->CountConfirmedRecords()) + 1;
+    return states.size() == static_cast<size_t>(ipConfirm->CountConfirmedRecords()) + (inBookMode ? 0 : 1);
 }
 
 std::list<IMultisiteHelper::SLoginErrorRecord> CMultisiteHelper::CollectErrorRecords()

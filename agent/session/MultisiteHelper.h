@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "agent/api/IMultisiteHelper.h"
@@ -146,6 +147,9 @@ private:
     QString settingsPath;
     bool bookMode = false;
     std::list<SAddressBookRecord> givenBook;
+    // The settings file's book as last read or written: each read of the
+    // file costs three Argon2id runs.
+    std::optional<std::list<SAddressBookRecord>> savedBook;
     std::atomic<bool> bookOnServer{false};
     std::atomic<bool> editionAdapted{false};
 

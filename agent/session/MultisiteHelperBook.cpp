@@ -35,15 +35,33 @@ int ResultOf(soap* ctx, int rc)
 
 std::list<IMultisiteHelper::SAddressBookRecord> CMultisiteHelper::LoadSavedAddressBook()
 {
+    {
+        QMutexLocker lock(&loginMutex);
+        if (savedBook)
+            return *savedBook;
+    }
     const SMainLogIn main = MainLogIn();
-    return Settings().Load(main.password, main.secondPassword);
+    const multisite::SettingsFile file = Settings();
+    std::list<SAddressBookRecord> book = file.Load(main.password, main.secondPassword);
+    QMutexLocker lock(&loginMutex);
+    // Only when the login did not change meanwhile.
+    if (file.Path() == settingsPath && !file.Path().isEmpty())
+        savedBook = book;
+    return book;
 }
 
 void CMultisiteHelper::SaveAddressBook(const std::list<SAddressBookRecord>& book)
 {
     const SMainLogIn main = MainLogIn();
-    if (!Settings().Save(book, main.password, main.secondPassword))
+    const multisite::SettingsFile file = Settings();
+    const bool saved = file.Save(book, main.password, main.secondPassword);
+    if (!saved)
         xaagent::PrintProgressOf("multisite: the address book could not be saved\n");
+    QMutexLocker lock(&loginMutex);
+    if (file.Path() == settingsPath && saved)
+        savedBook = book;
+    else
+        savedBook.reset();
 }
 
 int CMultisiteHelper::GetAddressBookFromServer(std::list<SAddressBookRecord>& book)
