@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "agent/core/CipherKeySetting.h"
@@ -25,6 +27,7 @@
 #include "agent/core/StringCipher.h"
 #include "agent/session/EventDispatcher.h"
 #include "agent/session/EventDispatcherCentre.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
@@ -487,6 +490,40 @@ TEST_F(SiteGroup, EveryServerFailedIsReportedInBookOrder)
         }
     EXPECT_EQ(helper->GetServerIndex("127.0.0.3", lanPort), -1);
     EXPECT_FALSE(errors.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// xaagentctl multisite drives the same through the loaded library.
+TEST_F(SiteGroup, AgentCtlPrintsOneLinePerServer)
+{
+    const std::string main_ = "127.0.0.1:" + std::to_string(mainPort);
+    const xatest::CtlRun run =
+        xatest::RunAgentCtl(XA_AGENTCTL, {"multisite", "--server", main_, "--user", "admin", "--password", "pw",
+                                          "--second-password", "main-2nd", "--root", folder.File("ctl"),
+                                          "--seconds", "30"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::tuple<int, std::string, int, std::string>> servers;
+    for (const QJsonObject& line : run.lines) {
+        if (!line.contains("server"))
+            continue;
+        const QJsonObject server = line["server"].toObject();
+        servers.emplace_back(server["index"].toInt(), server["address"].toString().toStdString(),
+                             server["port"].toInt(), server["state"].toString().toStdString());
+    }
+    using Row = std::tuple<int, std::string, int, std::string>;
+    EXPECT_EQ(servers, (std::vector<Row>{Row{0, "127.0.0.1", mainPort, "loggedIn"},
+                                         Row{1, "127.0.0.3", lanPort, "loggedIn"},
+                                         Row{2, "127.0.0.6", wanPort, "loggedIn"},
+                                         Row{3, "127.0.0.7", thirdLanPort, "disabled"}}));
+    // Nothing of a password on standard output.
+    for (const QJsonObject& line : run.lines) {
+        const std::string text = QJsonDocument(line).toJson().toStdString();
+        for (const char* secret : {"\"pw\"", "pw1", "pw2", "main-2nd"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    }
 }
 
 } // namespace
