@@ -470,7 +470,7 @@ void CMultisiteHelper::OnServerAddressBookChanged(std::string address, int port)
 void CMultisiteHelper::OnServerConnectionChanged(qulonglong serverId)
 {
     IManagementServerAgent* agent = ManagementAgentById(serverId);
-    if (!agent || agent->GetConnectStatus() != 0)
+    if (!agent || agent->GetConnectStatus() != IServerAgent::Connected)
         return;
     if (!IsMainServer(agent->GetHostAddress(), agent->GetPort()))
         return;

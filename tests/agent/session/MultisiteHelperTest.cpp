@@ -22,9 +22,11 @@
 #include <tuple>
 #include <vector>
 
+#include "agent/api/IManagementServerAgent.h"
 #include "agent/core/CipherKeySetting.h"
 #include "agent/core/HttpAddress.h"
 #include "agent/core/StringCipher.h"
+#include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 #include "agent/session/EventDispatcherCentre.h"
 #include "tests/agent/support/AgentCtl.h"
@@ -524,6 +526,36 @@ TEST_F(SiteGroup, AgentCtlPrintsOneLinePerServer)
         for (const char* secret : {"\"pw\"", "pw1", "pw2", "main-2nd"})
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The main server's connection came back: its book is read again and, when
+// it changed, saved and the client told to leave.
+TEST_F(SiteGroup, AChangedBookOnReconnectionIsSavedAndKicksOut)
+{
+    QSignalSpy loggedIn(centre.get(), &IEventDispatcher::LoggedIn);
+    LogInMain(loggedIn);
+    CEventDispatcher* session = centre->FindDispatcher(MakeHttpAddress("127.0.0.1", mainPort));
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(session->GetCDeviceManager(), nullptr);
+    IManagementServerAgent* agent = session->GetCDeviceManager()->GetManagementServerAgent();
+    ASSERT_NE(agent, nullptr);
+    QSignalSpy kickOut(helper.get(), &IMultisiteHelper::KickOut);
+
+    // The same book: nothing happens; another server id: ignored.
+    emit centre->ServerConnectionChanged(agent->GetDeviceId(), IServerAgent::Connected);
+    emit centre->ServerConnectionChanged(agent->GetDeviceId() + 1, IServerAgent::Connected);
+    EXPECT_EQ(kickOut.count(), 0);
+
+    Book changed = book;
+    changed.front().name = "renamed";
+    ServeBook(changed);
+    emit centre->ServerConnectionChanged(agent->GetDeviceId(), IServerAgent::Connected);
+    EXPECT_EQ(Ints(kickOut), std::vector<int>{kKickOutChanged});
+    EXPECT_EQ(helper->LoadSavedAddressBook(), changed);
 }
 
 } // namespace
