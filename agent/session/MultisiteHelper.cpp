@@ -62,17 +62,21 @@ CMultisiteHelper::CMultisiteHelper(QObject* dispatcherObject, const std::string&
     start(QThread::InheritPriority);
 }
 
+// The thread is stopped before everything is logged out, so that no queued
+// login starts again behind the logout.
 CMultisiteHelper::~CMultisiteHelper()
 {
     stopping = true;
-    LogOutAll();
     {
         QMutexLocker lock(&queueMutex);
+        pending.clear();
+        working.clear();
         stop = true;
         wake.wakeAll();
     }
     while (isRunning())
         wait(100);
+    LogOutAll();
     ipConfirm.reset();
 }
 
@@ -95,8 +99,7 @@ void CMultisiteHelper::LogIn(const std::string& address, int port, const std::st
         folderPath.clear();
         settingsPath.clear();
         savedBook.reset();
-        if (CEventDispatcher::IsSafePathComponent(host) && CEventDispatcher::IsSafePathComponent(userName) &&
-            !rootFolder.empty()) {
+        if (CEventDispatcher::IsSafePathComponent(host) && CEventDispatcher::IsSafePathComponent(userName)) {
             const QString separator = QDir::separator();
             folderPath = QString::fromStdString(rootFolder) + separator + host + "_" + QString::number(port);
             if (!subFolder.empty())
@@ -148,6 +151,9 @@ void CMultisiteHelper::GetAddressBook(std::list<SAddressBookRecord>& book)
 
 void CMultisiteHelper::SetAddressBook(std::list<SAddressBookRecord> book)
 {
+    static const int registered = qRegisterMetaType<std::list<IMultisiteHelper::SAddressBookRecord>>(
+        "std::list<IMultisiteHelper::SAddressBookRecord>");
+    (void)registered;
     PushRequest(kRequestSaveBook, QVariant::fromValue(book));
 }
 

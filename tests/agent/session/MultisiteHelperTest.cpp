@@ -456,6 +456,18 @@ TEST(MultisiteHelper, ASecondLogInCancelsTheFirstAndALoneMainFailureIsReported)
     lone.SetAddressBook({});
     ASSERT_TRUE(Pump([&] { return finished.count() > 0; }));
     EXPECT_EQ(Ints(finished), std::vector<int>{-1});
+
+    // A given book is the book; enabled servers only count.
+    IMultisiteHelper::SAddressBookRecord record{false, "127.0.0.9", 1, "127.0.0.10", 1, "op", "pw", "", "off"};
+    lone.LogInWithAddressBook({record, record}, SClientIdentity{});
+    EXPECT_FALSE(lone.HasEnabledServer());
+    Book given;
+    lone.GetAddressBook(given);
+    EXPECT_EQ(given, (Book{record, record}));
+    record.enable = true;
+    lone.LogInWithAddressBook({record}, SClientIdentity{});
+    EXPECT_TRUE(lone.HasEnabledServer());
+    lone.CancelLogIn();
 }
 
 // A group logged in from a given book: one server fails its address check,
