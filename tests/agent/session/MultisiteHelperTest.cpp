@@ -224,6 +224,14 @@ TEST_F(SiteGroup, OneLogInReachesEveryServerAtItsConfirmedAddress)
     const std::string text = xatest::ReadFile(path.toStdString());
     for (const char* secret : {"pw1", "pw2", "lan-2nd", "main-2nd"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+
+    // Servers leaving one by one: each is told until the last, which ends
+    // the group session.
+    QSignalSpy left(helper.get(), &IMultisiteHelper::LoggedOut);
+    centre->LogOutAll();
+    ASSERT_TRUE(Pump([&] { return kickOut.count() > 0; }));
+    EXPECT_EQ(Ints(kickOut), std::vector<int>{kKickOutEnded});
+    EXPECT_EQ(left.count(), 2);
 }
 
 TEST_F(SiteGroup, LanConfirmationReplacesTheWanSession)
