@@ -92,6 +92,9 @@ void CMultisiteHelper::LogIn(const std::string& address, int port, const std::st
         QMutexLocker lock(&loginMutex);
         bookMode = false;
         mainLogIn = {address, port, user, password, identity, changePassword, newPassword, secondPassword};
+        // What the last main server answered says nothing of this one.
+        bookOnServer = false;
+        editionAdapted = false;
         // The address and user name name a folder and a file: only plain
         // names do; others get no settings file.
         const QString host = QString::fromStdString(address);
