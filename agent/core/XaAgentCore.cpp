@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/session/EventDispatcherCentre.h"
+#include "agent/session/MultisiteHelper.h"
 #include "agent/tasks/TaskManager.h"
 #include "agent/wrappers/DataWrapperFactory.h"
 
@@ -44,12 +45,23 @@ void XaAgentCore::ReleaseEventDispatcher(IEventDispatcher* dispatcher)
     delete dispatcher;
 }
 
-bool XaAgentCore::CreateMultisiteHelper(QObject*, const std::string&, const std::string&, IMultisiteHelper**)
+bool XaAgentCore::CreateMultisiteHelper(QObject* eventDispatcher, const std::string& rootFolder,
+                                        const std::string& subFolder, IMultisiteHelper** out)
 {
-    return false;
+    if (!out)
+        return false;
+    auto* helper = new (std::nothrow) CMultisiteHelper(eventDispatcher, rootFolder, subFolder);
+    StartSysInfoLogger();
+    if (!helper)
+        return false;
+    *out = helper;
+    return true;
 }
 
-void XaAgentCore::ReleaseMultisiteHelper(IMultisiteHelper*) {}
+void XaAgentCore::ReleaseMultisiteHelper(IMultisiteHelper* helper)
+{
+    delete dynamic_cast<CMultisiteHelper*>(helper);
+}
 
 bool XaAgentCore::CreateBackupController(int, IBackupController**)
 {

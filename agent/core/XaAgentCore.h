@@ -4,9 +4,9 @@
 // and hands them back to be freed there, and the owner of the library's
 // memory-usage logger.
 //
-// Slots whose classes this library does not hold yet (multisite helper,
-// backup controller, task manager) answer false and null, and their release
-// operations do nothing.
+// Slots whose classes this library does not hold yet (backup controller,
+// task manager) answer false and null, and their release operations do
+// nothing.
 #include <memory>
 #include <string>
 

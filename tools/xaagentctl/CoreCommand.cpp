@@ -39,6 +39,8 @@ int CoreUsage(const std::string& problem)
     return kExitUsage;
 }
 
+} // namespace
+
 // Standard output kept for the JSON lines; what the process writes to file
 // descriptor 1 afterwards goes to standard error.
 FILE* TakeStandardOutput()
@@ -90,6 +92,8 @@ bool ReadServer(const std::string& text, std::string& host, int& port)
     return ParseHttpAddress(QString::fromStdString(text), host, port) && !host.empty() && port > 0 && port <= 65535;
 }
 
+namespace {
+
 // "H:P@SECONDS".
 bool ReadTimedServer(const std::string& text, std::string& host, int& port, int& seconds)
 {
@@ -98,12 +102,12 @@ bool ReadTimedServer(const std::string& text, std::string& host, int& port, int&
            ReadNumber(text.substr(at + 1), 0, 86400, seconds);
 }
 
+} // namespace
+
 QJsonObject ServerObject(const std::string& address, int port)
 {
     return {{"address", QString::fromStdString(address)}, {"port", port}};
 }
-
-} // namespace
 
 int RunCore(const std::vector<std::string>& args)
 {

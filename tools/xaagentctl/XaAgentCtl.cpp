@@ -15,6 +15,8 @@
 //   xaagentctl core [--library PATH]
 //   xaagentctl login --core --server H:P [--server H:P ...] --user U [--password W] [--type T]
 //                    [--logout H:P@SECONDS] [--relogin H:P@SECONDS] [--seconds N] [--library PATH]
+//   xaagentctl multisite --server H:P --user U [--password W] [--second-password W] [--root DIR]
+//                        [--sub NAME] [--seconds N] [--library PATH]
 //   xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]
 //   xaagentctl login --address H --port P --user U [--password W] [--type T] [--engine-script F] [--bg]
 //                    [--seconds N]   (every session signal as a line; session texts on standard error)
@@ -67,6 +69,7 @@
 #include "BackupCommand.h"
 #include "ExportCommand.h"
 #include "LoginCommand.h"
+#include "MultisiteCommand.h"
 #include "MetadataQueryCommand.h"
 #include "ReadCommand.h"
 #include "RecordingCommand.h"
@@ -98,6 +101,8 @@ const char* const kUsage =
     "       xaagentctl core [--library PATH]\n"
     "       xaagentctl login --core --server H:P [--server H:P ...] --user U [--password W] [--type T]\n"
     "                        [--logout H:P@SECONDS] [--relogin H:P@SECONDS] [--seconds N] [--library PATH]\n"
+    "       xaagentctl multisite --server H:P --user U [--password W] [--second-password W] [--root DIR]\n"
+    "                            [--sub NAME] [--seconds N] [--library PATH]\n"
     "       xaagentctl confirm --lan H:P --wan H:P --user U [--password W] [--session N --server ID] [--seconds N]\n"
     "       xaagentctl login --address H --port P --user U [--password W] [--type T] [--engine-script F] [--bg]\n"
     "                        [--seconds N]\n"
@@ -337,6 +342,8 @@ int main(int argc, char** argv)
         return RunCore(args);
     if (command == "login")
         return std::find(args.begin(), args.end(), "--core") != args.end() ? RunCoreLogin(args) : RunLogin(args);
+    if (command == "multisite")
+        return RunMultisite(args);
     if (command == "read")
         return RunRead(args);
     if (command == "video-logs")

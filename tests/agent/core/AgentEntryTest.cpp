@@ -15,6 +15,7 @@
 #include <string>
 
 #include "agent/api/IEventDispatcher.h"
+#include "agent/api/IMultisiteHelper.h"
 #include "agent/api/ITaskManager.h"
 #include "agent/api/IXaAgentCore.h"
 #include "agent/core/XaAgentCore.h"
@@ -99,11 +100,20 @@ TEST(AgentEntry, TheLoadedLibraryHandsOutOneFactory)
     EXPECT_EQ(dlsym(library, "_ZN11XaAgentCore10InitializeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
               nullptr);
 
-    // The centre is made and released inside the library.
+    // The centre is made and released inside the library; so is the
+    // multisite helper that works through it.
     IEventDispatcher* centre = nullptr;
     ASSERT_TRUE(core->CreateEventDispatcher(&centre));
     ASSERT_NE(centre, nullptr);
     EXPECT_EQ(centre->GetLogInState(), IEventDispatcher::kLoggedOut);
+    IMultisiteHelper* multisite = nullptr;
+    ASSERT_TRUE(core->CreateMultisiteHelper(centre, "/nonexistent-root", "sub", &multisite));
+    ASSERT_NE(multisite, nullptr);
+    EXPECT_TRUE(multisite->isRunning());
+    EXPECT_EQ(multisite->GetServerIndex("127.0.0.1", 80), -1);
+    EXPECT_FALSE(multisite->HasEnabledServer());
+    EXPECT_FALSE(core->CreateMultisiteHelper(centre, "root", "sub", nullptr));
+    core->ReleaseMultisiteHelper(multisite);
     core->ReleaseEventDispatcher(centre);
 
     // The task manager is made and released inside the library.
@@ -117,9 +127,6 @@ TEST(AgentEntry, TheLoadedLibraryHandsOutOneFactory)
     // Slots whose classes the library does not hold yet.
     IBackupController* backup = reinterpret_cast<IBackupController*>(core);
     EXPECT_FALSE(core->CreateBackupController(1, &backup));
-    IMultisiteHelper* helper = nullptr;
-    EXPECT_FALSE(core->CreateMultisiteHelper(nullptr, "root", "sub", &helper));
-    EXPECT_EQ(helper, nullptr);
 
     // Release slots accept null.
     core->ReleaseEventDispatcher(nullptr);

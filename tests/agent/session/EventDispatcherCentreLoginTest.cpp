@@ -37,8 +37,10 @@ QCoreApplication& App()
     static int argc = 1;
     static char name[] = "agent_session_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    // One application per process, whichever test file makes it.
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
 }
 
 int PortOf(const std::string& endpoint)
