@@ -456,7 +456,7 @@ TEST(BackupCommand, FetchesThePieceIntoTheServersFolder)
     for (const QJsonObject& line : run.lines)
         printed.push_back(line["file"].toString().toStdString());
     EXPECT_EQ(printed, (std::vector<std::string>{piece, server + "/FishEye.dat"}));
-    EXPECT_EQ(ProbeCodecAndFrames(out.File(piece)), "rawvideo," + std::to_string(h264.md5s.size()));
+    EXPECT_EQ(ProbeCodecAndFrames(out.File(piece)), "h264," + std::to_string(h264.md5s.size()));
     const auto calls = peer.Recording().Calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
                             [](const FakeRecordingCall& call) { return call.operation == "queryBackupDataSize"; }));

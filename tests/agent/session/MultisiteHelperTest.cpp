@@ -565,15 +565,18 @@ TEST_F(SiteGroup, AChangedBookOnReconnectionIsSavedAndKicksOut)
     ASSERT_NE(agent, nullptr);
     QSignalSpy kickOut(helper.get(), &IMultisiteHelper::KickOut);
 
-    // The same book: nothing happens; another server id: ignored.
-    emit centre->ServerConnectionChanged(agent->GetDeviceId(), IServerAgent::Connected);
-    emit centre->ServerConnectionChanged(agent->GetDeviceId() + 1, IServerAgent::Connected);
+    // The session's device manager reports the change; the centre's device
+    // manager centre relays it. The same book: nothing happens; another
+    // server id: ignored.
+    CDeviceManager* devices = session->GetCDeviceManager();
+    emit devices->ServerConnectionChanged(agent->GetDeviceId());
+    emit devices->ServerConnectionChanged(agent->GetDeviceId() + 1);
     EXPECT_EQ(kickOut.count(), 0);
 
     Book changed = book;
     changed.front().name = "renamed";
     ServeBook(changed);
-    emit centre->ServerConnectionChanged(agent->GetDeviceId(), IServerAgent::Connected);
+    emit devices->ServerConnectionChanged(agent->GetDeviceId());
     EXPECT_EQ(Ints(kickOut), std::vector<int>{kKickOutChanged});
     EXPECT_EQ(helper->LoadSavedAddressBook(), changed);
 }
