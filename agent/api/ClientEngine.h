@@ -19,8 +19,37 @@
 #include "agent/api/ConnectSessionInfo.h"
 #include "agent/api/RefcntPointer.h"
 
-// The playback player. Its operations belong to the playback work; here it
-// carries the per-frame record shared by every media callback.
+struct SExportItem;
+
+// What the local player's operation 1 takes: the recording source, 168
+// bytes; only the device id is read (0: every device).
+struct SLocalSourceInfo {
+    uint64_t reserved0 = 0;
+    uint64_t deviceId = 0;
+    uint8_t reserved[152] = {};
+};
+
+// One recorded period the local player's operation 1 writes: the server that
+// recorded it, its start and length (time64_t ticks), 8 unused bytes.
+struct SLocalRecordPeriod {
+    uint64_t serverId = 0;
+    uint64_t start = 0;
+    uint64_t length = 0;
+    uint8_t reserved[8] = {};
+};
+
+// The out record of operation 1: with a null buffer the player writes only
+// the count; with a buffer it fills at most `count` periods and writes how
+// many it filled.
+struct SLocalPeriodList {
+    SLocalRecordPeriod* periods = nullptr;
+    int32_t count = 0;
+};
+
+// The playback player of a controller, made by "createPlayBackPlayer"
+// (recording servers over XASP) or "createLocalPlayBackPlayer" (recorded
+// files of a folder). It plays any number of sessions in step: play, pause,
+// seek, steps and speed act on all of them. "Player n" is operation n.
 class IPBPlayer {
 public:
     // The record that accompanies each frame. Fields in the engine's order at
@@ -41,9 +70,115 @@ public:
         ~frameInfo() = default;
     };
 
-protected:
+    // Callbacks the player calls on its own threads; the holders and the
+    // frame record are the callee's copies. Video pictures are packed I420.
+    // Video, metadata (width and height 0) and thumbnails share one form.
+    using VideoCallback = void (*)(time64_t time, SysUtils::RefcntPointer frame, int size, int width, int height,
+                                   frameInfo info, void* context);
+    using MetadataCallback = VideoCallback;
+    using ThumbnailCallback = VideoCallback;
+    using AudioCallback = void (*)(time64_t time, SysUtils::RefcntPointer data, int size, int bitsPerSample,
+                                   int samplesPerSecond, int channels, void* context);
+    using StatusCallback = void (*)(int status, void* context);
+
+    // 0: deleting destructor (the release export deletes the player; when it
+    // returns no callback runs any more).
     virtual ~IPBPlayer() = default;
+    // 1 (local): the recorded periods of one day (the machine's time zone)
+    // of the source's device, see SLocalPeriodList; false with a bad date.
+    virtual bool SetLocalSource(SLocalSourceInfo source, int year, int month, int day, SLocalPeriodList* out) = 0;
+    // 2 (local): how many recorded files the player holds.
+    virtual int64_t GetLocalValue() = 0;
+    // 3 (local): one flag per day from `start` in steps of 24 h while before
+    // `end` (at most kRecordingDayFlagsSize) into `flags`, non-zero for a day
+    // with recordings of the server and device (0: any); writes the count.
+    virtual bool GetRecordingDays(uint64_t serverId, uint64_t deviceId, time64_t start, time64_t end,
+                                  int utcOffsetMinutes, uint8_t* flags, int* count) = 0;
+    // 4: opens a session on the record (session type 2 video, 3 metadata, whose
+    // callback comes as `video`); writes its handle. `record` stays valid
+    // until the close.
+    virtual bool Open(int* handle, const SConnectSessionInfo* record, VideoCallback video, void* videoContext,
+                      AudioCallback audio, void* audioContext, StatusCallback status, void* statusContext) = 0;
+    // 5: opens a thumbnail session (the record's thumbnail size); pictures
+    // come one per operation 27.
+    virtual bool OpenThumbnail(int* handle, const SConnectSessionInfo* record, ThumbnailCallback thumbnail,
+                               void* thumbnailContext, StatusCallback status, void* statusContext) = 0;
+    // 6: moves session `handle` to the item's session record (another server
+    // or profile) at the current play time, keeping its callbacks; the five
+    // values are reserved (0).
+    virtual bool RecordCommand(int handle, SExportItem item, int32_t value0, int32_t value1, int32_t value2,
+                               int32_t value3, int32_t value4) = 0;
+    // 7: ends the session and sets the handle to 0; when it returns no
+    // callback of the session runs any more. False without such a session.
+    virtual bool Close(int* handle) = 0;
+    // 8: plays forward at the set speed.
+    virtual void Play() = 0;
+    // 9: plays backward at the set speed.
+    virtual void PlayReverse() = 0;
+    // 10: pauses; the last picture stays.
+    virtual void Pause() = 0;
+    // 11: every session moves to the picture at the time (paused sessions
+    // deliver it); the next picture of each carries the start flag. A time
+    // outside a session's recording ends that session with status 14.
+    virtual void Seek(time64_t time) = 0;
+    // 12, 13: pauses and delivers the next (previous) picture of every session.
+    virtual void StepForward() = 0;
+    virtual void StepBackward() = 0;
+    // 14, 15: the same for one session.
+    virtual void StepForward(int handle) = 0;
+    virtual void StepBackward(int handle) = 0;
+    // 16: plays from the start of the recordings (the earliest session start).
+    virtual void PlayerCommand16() = 0;
+    // 17: delivers the last picture of every session again.
+    virtual void PlayerCommand17() = 0;
+    // 18: the speed (1 normal).
+    virtual float GetSpeed() = 0;
+    // 19: sets the speed, 1/16 to 16; others are clamped.
+    virtual void SetSpeed(float speed) = 0;
+    // 20: session `handle` hands on only every `value`-th picture of its
+    // play (1 or less: every one), for fast play.
+    virtual void PlayerCommand20(int handle, int value) = 0;
+    // 21: the time of the newest picture delivered (0 before any).
+    virtual time64_t GetPlayTime() = 0;
+    // 22: decoded pictures per second of the session (0 without one).
+    virtual float GetFrameRate(int handle) = 0;
+    // 23: bits per second of the session (0 without one).
+    virtual float GetBitrate(int handle) = 0;
+    // 24: the session's codec name into a buffer of kEngineCodecNameSize
+    // bytes (empty until status 8).
+    virtual void GetCodecName(int handle, char* buffer) = 0;
+    // 25: the one session whose audio is delivered; 0 clears it.
+    virtual void SetAudioSession(int handle) = 0;
+    // 26: whether the session is the audio session.
+    virtual bool IsAudioPlaying(int handle) = 0;
+    // 27: every thumbnail session delivers the picture at the time (status
+    // 14 outside its recording); false without a thumbnail session.
+    virtual bool RequestThumbnail(time64_t time) = 0;
+    // 28: how many pictures the player has delivered.
+    virtual int64_t GetPlayerValue28() = 0;
+    // 29 (local): takes the recorded files of a folder; `subfolders` not 0
+    // takes those of its subfolders too. Path UTF-16, zero-terminated.
+    virtual bool OpenLocalFolder(const char16_t* path, int subfolders) = 0;
+    // 30 (local): adds one file as a recording of server and device (ids
+    // below 2^31) whatever its name says.
+    virtual bool OpenLocalFile(const char16_t* path, int serverId, int deviceId) = 0;
+    // 31: how many sessions are open.
+    virtual int GetSessionCount() = 0;
+    // 32: session `handle`'s option: 0 normal, 1 metadata only (no pictures
+    // decoded).
+    virtual void SetPlayerOption(int handle, int value) = 0;
 };
+
+inline constexpr int kRecordingDayFlagsSize = 32;
+
+// Playback status codes beyond EngineStatus (the clients act on 1, 4, 5, 6,
+// 7, 8 and 14).
+namespace PlaybackStatus {
+inline constexpr int kThumbnailFailed = 1;   // a thumbnail could not be made
+inline constexpr int kLoginFailed = 4;       // refused login
+inline constexpr int kConnectFailed = 5;     // server not reached
+inline constexpr int kStreamError = 14;      // the stream ended: outside the recording, or broken
+} // namespace PlaybackStatus
 
 // Media and status callbacks of a live session.
 using EngineVideoCallback = void (*)(time64_t time, SysUtils::RefcntPointer frame, int size, int width, int height,
@@ -100,12 +235,22 @@ inline constexpr int kEngineCodecNameSize = 260;
 // Exports (plain C).
 extern "C" {
 using CreateLiveViewPlayerFunction = ILiveViewPlayer* (*)();
+using CreatePlayBackPlayerFunction = IPBPlayer* (*)();
+using CreateLocalPlayBackPlayerFunction = IPBPlayer* (*)();
+// Deletes the player (either kind) and clears the caller's pointer.
+using ReleasePlayBackPlayerFunction = void (*)(IPBPlayer** player);
 }
 inline constexpr const char* kEngineLibraryName = "xaclientengine";
 inline constexpr const char* kCreateLiveViewPlayerExport = "createLiveViewPlayer";
+inline constexpr const char* kCreatePlayBackPlayerExport = "createPlayBackPlayer";
+inline constexpr const char* kReleasePlayBackPlayerExport = "releasePlayBackPlayer";
+inline constexpr const char* kCreateLocalPlayBackPlayerExport = "createLocalPlayBackPlayer";
 
 static_assert(sizeof(SysUtils::RefcntPointer) == 3 * sizeof(void*));
 static_assert(sizeof(IPBPlayer::frameInfo) == (sizeof(void*) == 8 ? 224 : 208));
+static_assert(sizeof(SLocalSourceInfo) == 168);
+static_assert(offsetof(SLocalSourceInfo, deviceId) == 8);
+static_assert(sizeof(SLocalRecordPeriod) == 32);
 
 // ---- metadata query ----
 //

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "agent/core/HttpAddress.h"
+#include "agent/api/IRecordingServerAgent.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 
@@ -29,6 +30,7 @@ CEventDispatcherCentre::CEventDispatcherCentre(Options options)
     : makeDispatcher(std::move(options.makeDispatcher))
     , failoverDetector(std::move(options.failoverPacer))
     , switchStreamDetector(std::move(options.switchPacer))
+    , playbackControllerMaker(std::move(options.makePlaybackController))
 {
     qRegisterMetaType<std::string>("std::string");
     if (!makeDispatcher)
@@ -37,6 +39,11 @@ CEventDispatcherCentre::CEventDispatcherCentre(Options options)
 
 CEventDispatcherCentre::~CEventDispatcherCentre()
 {
+    if (playbackManager != nullptr) {
+        if (CPlaybackController* controller = playbackManager->DefaultController())
+            switchStreamDetector.RemoveHandler(controller);
+        playbackManager.reset();
+    }
     RemoveAllDispatchers();
 }
 
@@ -47,6 +54,10 @@ CEventDispatcher* CEventDispatcherCentre::AddDispatcherLocked(const std::string&
 {
     CEventDispatcher* dispatcher = makeDispatcher(manager);
     InstallCallbacks(dispatcher);
+    if (CDeviceManager* deviceManager = dispatcher->GetCDeviceManager()) {
+        QMutexLocker addressLock(&addressMutex);
+        addressSources.append(deviceManager);
+    }
     const QString key = MakeHttpAddress(address, port);
     // An earlier session under the key (only the local source's can be
     // replaced so) is not lost: it stays until RemoveAllDispatchers.
@@ -268,9 +279,46 @@ IDeviceManager* CEventDispatcherCentre::GetDeviceManager()
     return master != nullptr ? master->GetDeviceManager() : nullptr;
 }
 
-IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager(int /*kind*/)
+IPlaybackControllerManager* CEventDispatcherCentre::GetPlaybackControllerManager(int kind)
 {
-    return nullptr;
+    QMutexLocker lock(&playbackMutex);
+    if (playbackManager == nullptr) {
+        playbackManager = std::make_unique<CPlaybackControllerManager>(
+            kind, &CEventDispatcherCentre::RegisterFailoverHandler, &CEventDispatcherCentre::ResolveServerAddress,
+            &CEventDispatcherCentre::FailoverResolver, this, playbackControllerMaker);
+        if (CPlaybackController* controller = playbackManager->DefaultController())
+            switchStreamDetector.AddHandler(controller);
+    }
+    return playbackManager.get();
+}
+
+void CEventDispatcherCentre::RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context)
+{
+    auto* centre = static_cast<CEventDispatcherCentre*>(context);
+    if (centre == nullptr || handler == nullptr)
+        return;
+    if (add)
+        centre->failoverDetector.AddHandler(handler);
+    else
+        centre->failoverDetector.RemoveHandler(handler);
+}
+
+void CEventDispatcherCentre::ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context)
+{
+    auto* centre = static_cast<CEventDispatcherCentre*>(context);
+    if (centre == nullptr)
+        return;
+    // Not the map mutex: the detectors call this while they hold their
+    // handler lock, which LogOut takes under the map mutex.
+    QMutexLocker lock(&centre->addressMutex);
+    for (CDeviceManager* deviceManager : std::as_const(centre->addressSources)) {
+        IRecordingServerAgent* server = deviceManager->GetRecordingServerAgent(serverId);
+        if (auto* agent = dynamic_cast<IAgent*>(server)) {
+            host = agent->GetHostAddress();
+            port = agent->GetPort();
+            return;
+        }
+    }
 }
 
 IAudioEncoder* CEventDispatcherCentre::GetAudioEncoder()
@@ -390,6 +438,8 @@ void CEventDispatcherCentre::RemoveAllDispatchers()
         taken.append(retired);
         dispatchers.clear();
         retired.clear();
+        QMutexLocker addressLock(&addressMutex);
+        addressSources.clear();
         master = nullptr;
         // Emptied before the sessions go, so a BgLogIn on another thread
         // never reaches a deleted one.

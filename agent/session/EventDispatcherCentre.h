@@ -26,8 +26,10 @@
 #include "agent/failover/DetectorPacer.h"
 #include "agent/failover/FailoverDetector.h"
 #include "agent/failover/SwitchStreamDetector.h"
+#include "agent/playback/PlaybackControllerManager.h"
 #include "agent/session/FailoverSegments.h"
 
+class CDeviceManager;
 class CEventDispatcher;
 
 class CEventDispatcherCentre : public IEventDispatcher {
@@ -43,6 +45,8 @@ public:
         // Empty: a pass once a second.
         std::unique_ptr<IDetectorPacer> failoverPacer;
         std::unique_ptr<IDetectorPacer> switchPacer;
+        // Empty: controllers over the engine library.
+        CPlaybackControllerManager::ControllerMaker makePlaybackController;
     };
 
     CEventDispatcherCentre();
@@ -70,7 +74,9 @@ public:
     // until the device manager centre that merges the sessions' device
     // managers is part of the library.
     IDeviceManager* GetDeviceManager() override;
-    // Null until the playback controller manager is part of the library.
+    // The playback controller manager, made on the first call with that
+    // kind (0 remote, 1 local) and the same one afterwards; its default
+    // controller is a handler of the stream switch detector.
     IPlaybackControllerManager* GetPlaybackControllerManager(int kind) override;
     IExportController* GetExportController(qulonglong serverId) override;
     // Null until the audio encoder is part of the library.
@@ -110,6 +116,13 @@ public:
                                        const QList<SRecordingLogEntry>& logs, void* context);
     static void FailoverResolver(std::vector<SFailoverSegment>& pieces, quint64 recordingServerId, quint64 deviceId,
                                  quint64 start, quint64 end, void* context);
+    // The playback controller manager's registration callback: adds the
+    // handler to the failover detector (true) or removes it (false).
+    static void RegisterFailoverHandler(IFailoverHandler* handler, bool add, void* context);
+    // The playback address resolver: host and port of the recording server
+    // `serverId` as the first session's device manager that knows it has
+    // them; nothing for an unknown id.
+    static void ResolveServerAddress(quint64 serverId, std::string& host, int& port, void* context);
     static void SwitchStreamResolver(std::vector<SFailoverPeriod>& pieces, quint64 serverId, quint64 deviceId,
                                      time64_t start, time64_t end, void* context);
 
@@ -139,10 +152,20 @@ private:
     DispatcherMaker makeDispatcher;
     CFailoverDetector failoverDetector;
     CSwitchStreamDetector switchStreamDetector;
+    // Made on first use; goes before the detectors (its controllers leave
+    // them as they go).
+    CPlaybackControllerManager::ControllerMaker playbackControllerMaker;
+    QMutex playbackMutex;
+    std::unique_ptr<CPlaybackControllerManager> playbackManager;
     CFailoverSuspendCounter suspendCounter{failoverDetector};
 
     QMutex infoMutex;
     SMasterLogInInfo masterLogInInfo;
+
+    // The sessions' device managers in the order they came, for the
+    // playback address resolver.
+    QMutex addressMutex;
+    QList<CDeviceManager*> addressSources;
 
     QMutex mapMutex;
     QMap<QString, CEventDispatcher*> dispatchers;

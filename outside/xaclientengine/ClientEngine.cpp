@@ -3,6 +3,7 @@
 #include "agent/api/EventQuerier.h"
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
+#include "outside/xaclientengine/PlaybackPlayer.h"
 #include "outside/xaclientengine/QueryMetadata.h"
 #include "outside/xaclientengine/VideoBackuper.h"
 #include "outside/xaclientengine/VideoExporter.h"
@@ -14,6 +15,19 @@
 extern "C" __attribute__((visibility("default"))) ILiveViewPlayer* createLiveViewPlayer()
 {
     return new xaengine::LiveViewPlayer();
+}
+
+extern "C" __attribute__((visibility("default"))) IPBPlayer* createPlayBackPlayer()
+{
+    return new xaengine::PlaybackPlayer();
+}
+
+extern "C" __attribute__((visibility("default"))) void releasePlayBackPlayer(IPBPlayer** player)
+{
+    if (player == nullptr)
+        return;
+    delete *player;
+    *player = nullptr;
 }
 
 extern "C" __attribute__((visibility("default"))) IEventQuerier* createEventQuerier()

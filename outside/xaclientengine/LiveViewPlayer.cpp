@@ -8,18 +8,14 @@
 
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/MetadataSession.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
+#include "outside/xaclientengine/XaspStreamConnection.h"
 #include "station/video/I420Picture.h"
-#include "station/xasp/XASPClient.h"
 #include "station/xasp/XASPLiveClient.h"
 
 namespace xaengine {
 
 namespace {
 
-// Each login and each media connection must be made within this.
-constexpr int kConnectTimeoutMs = 5000;
 // How often a running session looks at its stream.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(50);
 
@@ -53,17 +49,6 @@ std::string StreamUrlOf(const SConnectSessionInfo& record)
     if (record.streamProfile != 0)
         url.append("?profile=").append(std::to_string(record.streamProfile));
     return url;
-}
-
-std::string CodecNameOf(const std::string& fourcc)
-{
-    if (fourcc == "XAM4")
-        return "MPEG4";
-    if (fourcc == "XAMJ")
-        return "MJPEG";
-    if (fourcc == "MXPG")
-        return "MXPEG";
-    return fourcc;
 }
 
 // One live session: its own copy of what the record says, its login and
@@ -201,46 +186,22 @@ private:
 
     void Run()
     {
-        CXASPClient client;
-        XaspLiveClientSettings settings;
-        client.SetLiveClientSettings(settings);
-        client.SetCommandPort(m_port);
-        client.SetConnectTimeout(kConnectTimeoutMs);
-        std::string serverUrl = "xasp://";
-        serverUrl.append(m_host);
-        std::string dualPassword;
-        uint32_t sessionNo = 0;
-        XaspLoginRequest request;
-        XaspLoginV1Lists v1Lists;
-        XaspLoginReply reply;
-        const int login =
-            client.Login(serverUrl, m_user, m_password, dualPassword, sessionNo, nullptr, request, v1Lists, reply, false);
+        XaspStreamConnection connection;
+        XaspTarget target{m_host, m_port, m_user, m_password, m_serverId, m_deviceId};
+        const bool loggedIn = connection.Login(target);
         WipePassword();
-        if (login != 0) {
+        if (!loggedIn) {
             Report(EngineStatus::kConnectFailed);
             WaitStop(std::chrono::hours(24 * 365));
             return;
         }
-        ILiveClient* live = client.OpenLiveStream(m_url, m_serverId, m_deviceId);
-        live->SetUserSessionNo(sessionNo);
-        live->SetPort(m_port);
-        live->SetChannelIndex(0);
-        live->SetCallbacks(&OnVideo, &OnAudio, this);
-        live->EnableAudioVideo(m_audioOn.load(), true);
-        live->SetSetupTimeout(kConnectTimeoutMs);
-        live->SetStreamEncryptType(1);
-        const int connect = live->Connect(m_url);
-        int failure = 0;
-        if (connect == CXASPLiveClient::kSetupNoConnection)
-            failure = EngineStatus::kConnectFailed;
-        else if (connect != 0 || !live->CreateDecoder())
-            failure = EngineStatus::kSessionRefused;
+        std::string codec;
+        int failure = connection.OpenStream(m_url, target, &OnVideo, &OnAudio, this, m_audioOn.load(), codec);
+        ILiveClient* live = connection.Stream();
         if (failure == 0) {
-            std::string fourcc;
-            live->GetCodecName(fourcc);
             {
                 std::lock_guard lock(m_lock);
-                m_codec = CodecNameOf(fourcc);
+                m_codec = codec;
             }
             Report(EngineStatus::kCodecKnown);
             if (!live->Play())
@@ -266,9 +227,8 @@ private:
         }
         WaitStop(std::chrono::hours(24 * 365));
         // Tears the session down on the server (TEARDOWN) and ends the
-        // decoder thread, so no picture arrives after this.
-        client.CloseLiveStream(&live);
-        client.Logout(serverUrl, sessionNo, nullptr);
+        // decoder thread, so no picture arrives after this; then logs out.
+        connection.Close();
     }
 
     static thread_local LiveSession* t_current;

@@ -25,10 +25,6 @@ namespace xaengine {
 // host or path with spaces or control characters.
 std::string StreamUrlOf(const SConnectSessionInfo& record);
 
-// "H264", "H265", "MPEG4", "MJPEG", "MXPEG" for the stream's format code; the
-// code itself for others.
-std::string CodecNameOf(const std::string& fourcc);
-
 class LiveSession;
 class MetadataSession;
 

@@ -34,7 +34,7 @@ void StreamReceiver::Add(StreamEvent event)
     m_changed.notify_all();
 }
 
-void StreamReceiver::OnVideoUpdated(time64_t, SysUtils::RefcntPointer frame, int size, int width, int height,
+void StreamReceiver::OnVideoUpdated(time64_t time, SysUtils::RefcntPointer frame, int size, int width, int height,
                                     IPBPlayer::frameInfo info, IStreamClient* client)
 {
     if (gone.load())
@@ -47,6 +47,8 @@ void StreamReceiver::OnVideoUpdated(time64_t, SysUtils::RefcntPointer frame, int
     event.width = width;
     event.height = height;
     event.value = info.lensSetting;
+    event.time = time;
+    event.start = info.startFlag != 0;
     Add(std::move(event));
 }
 

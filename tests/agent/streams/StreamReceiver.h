@@ -25,6 +25,8 @@ struct StreamEvent {
     int value = 0;      // Error: the error type; Frame: the lens setting;
                         // Resolution: 1 when GetLastFrame answered from the slot
     std::string codec;  // Codec
+    time64_t time = 0;  // Frame: the picture's time (0 for a picture shown again)
+    bool start = false; // Frame: the start flag of the frame record
 };
 
 class StreamReceiver : public QObject {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -66,6 +67,7 @@ const char* ReasonOf(int status)
     case 401: return "Unauthorized";
     case 404: return "Not Found";
     case 454: return "Session Not Found";
+    case 457: return "Invalid Range";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
@@ -86,8 +88,27 @@ struct XaspFakeServer::Session {
     bool playing = false;
     bool paused = false;
     bool tornDown = false;
+    // A recording: the picture a SEEK moved to, until the media takes it.
+    int seekIndex = -1;
     Clock::time_point nextFrame = Clock::now();
 };
+
+namespace {
+
+int RecordingFps(const XaspFakeStream& stream)
+{
+    return stream.fps > 0 ? stream.fps : 25;
+}
+
+size_t FrameCount(const XaspFakeStream& stream)
+{
+    size_t count = 0;
+    for (const auto& segment : stream.segments)
+        count += segment.frames.size();
+    return count;
+}
+
+} // namespace
 
 XaspFakeServer::XaspFakeServer(XaspFakeStream stream, XaspMediaOptions media, int port, std::string address)
     : m_stream(std::make_shared<const XaspFakeStream>(std::move(stream))), m_media(media), m_address(std::move(address))
@@ -288,6 +309,8 @@ void XaspFakeServer::Answer(const XaspRecordedRequest& request, LoopbackConnecti
         return Describe(request, connection);
     if (request.method == "SETUP")
         return Setup(request, connection);
+    if (request.method == "RANGE" && m_media.recordingStart >= 0)
+        return Range(request, connection);
     if (request.method == "PLAY" || request.method == "PAUSE" || request.method == "SEEK"
         || request.method == "TEARDOWN" || request.method == "ENABLEAUDIOVIDEO")
         return SessionRequest(request, connection);
@@ -382,6 +405,18 @@ void XaspFakeServer::SessionRequest(const XaspRecordedRequest& request, Loopback
     const auto session = FindSession(static_cast<uint32_t>(HeaderNumber(request.head, "Session")));
     if (!session)
         return Reply(connection, request, 454, {}, {});
+    if (request.method == "SEEK" && m_media.recordingStart >= 0) {
+        const long long time = std::strtoll(HeaderValue(request.head, "Time").c_str(), nullptr, 10);
+        const long long index = (time - m_media.recordingStart) * RecordingFps(*session->stream);
+        if (time < m_media.recordingStart || index >= static_cast<long long>(FrameCount(*session->stream)))
+            return Reply(connection, request, 457, {}, {});
+        {
+            std::lock_guard lock(m_lock);
+            session->seekIndex = static_cast<int>(index);
+        }
+        m_changed.notify_all();
+        return Reply(connection, request, 200, {}, {});
+    }
     {
         std::lock_guard lock(m_lock);
         if (request.method == "PLAY") {
@@ -431,8 +466,67 @@ void XaspFakeServer::ReadAcknowledge(Session& session, LoopbackConnection& conne
     session.stats.acknowledge = got;
 }
 
+void XaspFakeServer::Range(const XaspRecordedRequest& request, LoopbackConnection& connection)
+{
+    const auto stream = StreamFor(request.url);
+    if (stream->segments.empty() || stream->segments.front().formatRecord.empty())
+        return Reply(connection, request, 404, {}, {});
+    Reply(connection, request, 200,
+          {{"Start-Time", std::to_string(m_media.recordingStart)},
+           {"Frame-Rate", std::to_string(RecordingFps(*stream))},
+           {"Frame-Count", std::to_string(FrameCount(*stream))}},
+          {});
+}
+
+void XaspFakeServer::StreamRecording(Session& session, LoopbackConnection& connection)
+{
+    std::vector<std::pair<size_t, size_t>> pictures; // segment, frame
+    for (size_t s = 0; s < session.stream->segments.size(); ++s)
+        for (size_t f = 0; f < session.stream->segments[s].frames.size(); ++f)
+            pictures.emplace_back(s, f);
+    const bool records = session.stats.version == 2 && m_media.inStreamFormatRecords;
+    size_t index = 0;
+    size_t sentSegment = SIZE_MAX;
+    bool open = true;
+    bool paced = false;
+    while (open) {
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [&] {
+                return m_stopping || session.tornDown || session.seekIndex >= 0 ||
+                       (index < pictures.size() && session.playing && !session.paused);
+            });
+            if (m_stopping || session.tornDown)
+                break;
+            if (session.seekIndex >= 0) {
+                index = static_cast<size_t>(session.seekIndex);
+                session.seekIndex = -1;
+                sentSegment = SIZE_MAX;
+                continue;
+            }
+        }
+        // After a pause the pace starts again from now.
+        if (!paced || session.nextFrame < Clock::now())
+            session.nextFrame = Clock::now();
+        paced = true;
+        const auto [segment, frame] = pictures[index];
+        if (records && segment != sentSegment)
+            open = SendFormatRecord(session, connection, session.stream->segments[segment].formatRecord);
+        sentSegment = segment;
+        if (open)
+            open = SendFrame(session, connection, session.stream->segments[segment].frames[frame]);
+        ReadAcknowledge(session, connection);
+        ++index;
+        Pace(session);
+    }
+    ReadAcknowledge(session, connection);
+    connection.Close();
+}
+
 void XaspFakeServer::StreamMedia(Session& session, LoopbackConnection& connection)
 {
+    if (m_media.recordingStart >= 0)
+        return StreamRecording(session, connection);
     int index = 0;
     if (!WaitToSend(session, index))
         return;

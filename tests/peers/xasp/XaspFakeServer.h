@@ -9,7 +9,10 @@
 //   SETUP             200 with "Session:" and "Total-Time:"; the connection
 //                     stays open and becomes the session's media connection
 //   PLAY              starts (or resumes) the session's media
-//   PAUSE, SEEK       pause the media / are acknowledged
+//   PAUSE, SEEK       pause the media / are acknowledged (a recording: SEEK
+//                     moves to the picture at its "Time:", 457 outside)
+//   RANGE             a recording: 200 with "Start-Time:" (Unix seconds),
+//                     "Frame-Rate:" and "Frame-Count:"; else as below
 //   ENABLEAUDIOVIDEO  acknowledged
 //   TEARDOWN          ends the session's media and closes its connection
 //   anything else     the reply set with SetReply, or 501
@@ -87,6 +90,10 @@ struct XaspMediaOptions {
     int holdAfterFrames = -1;
     // Passes over the stream's segments; 0: without end.
     int repeat = 1;
+    // Not negative: each stream is a recording that begins at this Unix time,
+    // picture k at recordingStart + k / fps (the stream's rate, 25 when 0).
+    // It is played once; SEEK moves to a picture and PLAY goes on from there.
+    int64_t recordingStart = -1;
 };
 
 // What to do wrong when answering one method.
@@ -200,6 +207,8 @@ private:
     void Setup(const XaspRecordedRequest& request, LoopbackConnection& connection);
     void SessionRequest(const XaspRecordedRequest& request, LoopbackConnection& connection);
     void StreamMedia(Session& session, LoopbackConnection& connection);
+    void StreamRecording(Session& session, LoopbackConnection& connection);
+    void Range(const XaspRecordedRequest& request, LoopbackConnection& connection);
     bool SendFrame(Session& session, LoopbackConnection& connection, const XaspMediaFrame& frame);
     bool SendFormatRecord(Session& session, LoopbackConnection& connection, const std::string& record);
     bool SendFault(Session& session, LoopbackConnection& connection);

@@ -23,6 +23,9 @@ const char* const kXaspProgramOptionsUsage =
     "  --header 32|56                  XASP/2.0 frame header length (default 32)\n"
     "  --no-scramble                   never scramble, even when the client offers it\n"
     "  --repeat N                      passes over the stream (default 0: without end)\n"
+    "  --start-time T                  serve each stream once as a recording beginning at Unix time T\n"
+    "                                  (picture k at T + k / fps): RANGE tells the range, SEEK moves\n"
+    "                                  to the picture at its time, PAUSE holds, PLAY resumes\n"
     "  --until-stdin-closes            also stop when standard input ends; a line \"stop-text\"\n"
     "                                  on it ends the pushed text messages (answered \"text stopped\")\n"
     "  --user NAME --password PW       the account logins must use (default admin/admin)\n"
@@ -53,7 +56,7 @@ std::optional<bool> ParseXaspProgramOption(int argc, char** argv, int& i, XaspPr
     static const char* const kValued[] = {"--codec",  "--size",   "--frames",   "--file",    "--stream",
                                           "--fps",    "--header", "--repeat",   "--user",    "--password",
                                           "--cameras", "--port",  "--address",  "--text-messages",
-                                          "--text-period", "--text-repeat"};
+                                          "--text-period", "--text-repeat", "--start-time"};
     bool known = false;
     for (const char* name : kValued)
         known = known || arg == name;
@@ -97,6 +100,12 @@ std::optional<bool> ParseXaspProgramOption(int argc, char** argv, int& i, XaspPr
         options.textPeriodMs = std::atoi(value.c_str());
     else if (arg == "--text-repeat")
         options.textRepeat = std::atoi(value.c_str());
+    else if (arg == "--start-time") {
+        char* end = nullptr;
+        options.startTime = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || options.startTime < 0)
+            return false;
+    }
     return true;
 }
 
@@ -220,6 +229,7 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
     mediaOptions.scramble = options.scramble;
     mediaOptions.paceFps = options.fps == 0 ? -1 : options.fps;
     mediaOptions.repeat = options.repeat;
+    mediaOptions.recordingStart = options.startTime;
     m_server = std::make_unique<XaspFakeServer>(stream, mediaOptions, listenPort, options.address);
     if (!m_server->IsListening()) {
         error = "cannot listen on " + options.address + " port " + std::to_string(listenPort);

@@ -40,6 +40,7 @@ struct XaspProgramOptions {
     std::string textMessages;
     int textPeriodMs = 1000;
     int textRepeat = 0;
+    int64_t startTime = -1; // --start-time: a recording from this Unix time
 };
 
 // The option lines of the usage text.
