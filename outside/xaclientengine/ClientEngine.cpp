@@ -3,6 +3,7 @@
 #include "agent/api/EventQuerier.h"
 #include "outside/xaclientengine/EventQuerier.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
+#include "outside/xaclientengine/LocalPlaybackPlayer.h"
 #include "outside/xaclientengine/PlaybackPlayer.h"
 #include "outside/xaclientengine/QueryMetadata.h"
 #include "outside/xaclientengine/VideoBackuper.h"
@@ -20,6 +21,11 @@ extern "C" __attribute__((visibility("default"))) ILiveViewPlayer* createLiveVie
 extern "C" __attribute__((visibility("default"))) IPBPlayer* createPlayBackPlayer()
 {
     return new xaengine::PlaybackPlayer();
+}
+
+extern "C" __attribute__((visibility("default"))) IPBPlayer* createLocalPlayBackPlayer()
+{
+    return new xaengine::LocalPlaybackPlayer();
 }
 
 extern "C" __attribute__((visibility("default"))) void releasePlayBackPlayer(IPBPlayer** player)

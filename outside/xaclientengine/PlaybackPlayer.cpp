@@ -157,14 +157,14 @@ static XaspTarget TargetOf(const SConnectSessionInfo& record)
 }
 
 // One recorded stream of a playback player.
-class PlaybackSession : public std::enable_shared_from_this<PlaybackSession> {
+class PlaybackSession final : public PlayerSession, public std::enable_shared_from_this<PlaybackSession> {
 public:
     PlaybackSession(PlaybackPlayer& player, int handle, const SConnectSessionInfo& record, std::string url)
         : m_player(player), m_handle(handle)
     {
         Retarget(record, std::move(url));
     }
-    ~PlaybackSession() { WipeText(m_target.password); }
+    ~PlaybackSession() override { WipeText(m_target.password); }
 
     IPBPlayer::VideoCallback video = nullptr;
     void* videoContext = nullptr;
@@ -183,17 +183,6 @@ public:
         m_thread = std::thread([self = shared_from_this()] { self->Run(); });
     }
 
-    // No callback starts after this; waits for the session's thread.
-    void Stop()
-    {
-        m_closed.store(true);
-        {
-            std::lock_guard lock(m_lock);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        JoinUnlessSelf(m_thread);
-    }
 
     // Another server or profile: the session opens there again at its
     // current picture.
@@ -208,41 +197,13 @@ public:
         return true;
     }
 
-    void Seek(time64_t time)
-    {
-        std::lock_guard lock(m_lock);
-        m_seek = time;
-        m_steps = 0;
-        m_changed.notify_all();
-    }
-    void Step(int steps)
-    {
-        std::lock_guard lock(m_lock);
-        m_steps += steps;
-        m_changed.notify_all();
-    }
-    // The player's mode or speed changed.
-    void Wake()
-    {
-        std::lock_guard lock(m_lock);
-        m_anchored = false;
-        m_changed.notify_all();
-    }
-    void Repeat()
-    {
-        std::lock_guard lock(m_lock);
-        m_repeat = true;
-        m_changed.notify_all();
-    }
-    void SetEvery(int every) { m_every.store(every); }
-    void SetOption(int value) { m_option.store(value); }
-    time64_t StartTime()
+    time64_t StartTime() override
     {
         std::lock_guard lock(m_lock);
         return m_range.count > 0 ? PictureTime(m_range, 0) : 0;
     }
 
-    float Bitrate()
+    float Bitrate() override
     {
         std::lock_guard lock(m_streamLock);
         if (m_live == nullptr)
@@ -250,17 +211,17 @@ public:
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_openedAt).count();
         return seconds > 0 ? static_cast<float>(m_live->GetReceivedBytes() * 8.0 / seconds) : 0.0f;
     }
-    float FrameRate()
+    float FrameRate() override
     {
         std::lock_guard lock(m_streamLock);
         return m_live != nullptr ? m_live->GetFrameRate() : 0.0f;
     }
-    std::string Codec()
+    std::string Codec() override
     {
         std::lock_guard lock(m_lock);
         return m_codec;
     }
-    void EnableAudio(bool on)
+    void EnableAudio(bool on) override
     {
         std::lock_guard lock(m_streamLock);
         if (m_live != nullptr)
@@ -304,6 +265,7 @@ private:
         if (self->audio == nullptr || data == nullptr || length <= 0 || self->m_closed.load() ||
             !self->m_player.IsAudioSession(self->m_handle) || self->m_player.Mode() != PlayMode::Forward)
             return;
+        const CallbackScope scope(self);
         self->audio(Now(), MakeHolder(data, static_cast<size_t>(length)), length, bitsPerSample, sampleRate, channels,
                     self->audioContext);
     }
@@ -395,7 +357,6 @@ private:
             if (open)
                 ReportCodec();
         }
-        bool endReported = false;
         std::unique_lock lock(m_lock);
         while (!m_stopping) {
             const PlayMode mode = m_player.Mode();
@@ -431,7 +392,6 @@ private:
                 m_seek.reset();
                 m_startPending = true;
                 m_anchored = false;
-                endReported = false;
                 lock.unlock();
                 if (index < 0 || index >= m_range.count) {
                     // Outside the recording: the stream ends.
@@ -552,14 +512,6 @@ private:
                 lock.lock();
                 continue;
             }
-            if (atEnd && m_queue.empty() && mode == PlayMode::Forward && !endReported) {
-                // Played to the end of the recording.
-                endReported = true;
-                lock.unlock();
-                Report(PlaybackStatus::kStreamError);
-                lock.lock();
-                continue;
-            }
             if (mode == PlayMode::Backward && m_anchored)
                 m_changed.wait_until(lock, m_due);
             else
@@ -598,18 +550,16 @@ private:
     XaspStreamConnection m_connection;
     RecordingRange m_range;
 
+    // Two locks, never nested, neither held across a callback or a request:
+    // m_streamLock guards the open stream for the player's readers, the
+    // base's m_lock everything the session thread and the decoder thread
+    // share.
     std::mutex m_streamLock; // m_live and m_openedAt
     ILiveClient* m_live = nullptr;
     std::chrono::steady_clock::time_point m_openedAt;
 
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_stopping = false;
     std::unique_ptr<SConnectSessionInfo> m_moveTo;
-    std::optional<time64_t> m_seek;
-    int m_steps = 0;
     bool m_backwardStep = false;
-    bool m_repeat = false;
     bool m_startPending = false;
     bool m_serverPlaying = false;
     bool m_reportCodec = false;
@@ -618,21 +568,17 @@ private:
     int64_t m_current = -1;
     std::deque<Picture> m_queue;
     Picture m_last;
-    bool m_anchored = false;
     std::chrono::steady_clock::time_point m_anchorTime;
     int64_t m_anchorIndex = 0;
     std::chrono::steady_clock::time_point m_due;
     std::string m_codec;
-    std::atomic<int> m_every{1};
-    std::atomic<int> m_option{0};
-    std::atomic<bool> m_closed{false};
-    std::thread m_thread;
 };
 
 // One thumbnail stream: a picture per request, scaled.
 class ThumbnailSession : public std::enable_shared_from_this<ThumbnailSession> {
 public:
-    ThumbnailSession(const SConnectSessionInfo& record, std::string url) : m_target(TargetOf(record)), m_url(std::move(url))
+    ThumbnailSession(const SConnectSessionInfo& record, std::string url)
+        : m_target(TargetOf(record)), m_url(std::move(url))
     {
         m_width = record.thumbnailWidth > 0 ? record.thumbnailWidth : 320;
         m_height = record.thumbnailHeight > 0 ? record.thumbnailHeight : 240;
@@ -673,11 +619,11 @@ private:
             return;
         std::lock_guard lock(self->m_lock);
         const int64_t index = self->m_nextIndex++;
-        if (index != self->m_wantIndex || self->m_height_got != 0)
+        if (index != self->m_wantIndex || self->m_gotHeight != 0)
             return;
         self->m_picture.assign(reinterpret_cast<const char*>(picture), GetI420BufferSize(width, height));
-        self->m_width_got = width;
-        self->m_height_got = height;
+        self->m_gotWidth = width;
+        self->m_gotHeight = height;
         self->m_changed.notify_all();
     }
 
@@ -705,7 +651,7 @@ private:
             std::lock_guard lock(m_lock);
             m_nextIndex = second * m_range.fps;
             m_wantIndex = index;
-            m_width_got = m_height_got = 0;
+            m_gotWidth = m_gotHeight = 0;
             m_picture.clear();
         }
         std::string codec;
@@ -722,10 +668,10 @@ private:
         int height = 0;
         {
             std::unique_lock lock(m_lock);
-            m_changed.wait_for(lock, kThumbnailWait, [&] { return m_stopping || m_height_got != 0; });
+            m_changed.wait_for(lock, kThumbnailWait, [&] { return m_stopping || m_gotHeight != 0; });
             picture.swap(m_picture);
-            width = m_width_got;
-            height = m_height_got;
+            width = m_gotWidth;
+            height = m_gotHeight;
         }
         m_connection.CloseStream();
         if (height == 0)
@@ -777,8 +723,8 @@ private:
     int64_t m_nextIndex = 0;
     int64_t m_wantIndex = 0;
     std::string m_picture;
-    int m_width_got = 0;
-    int m_height_got = 0;
+    int m_gotWidth = 0;
+    int m_gotHeight = 0;
     std::atomic<bool> m_closed{false};
     std::thread m_thread;
 };
@@ -787,44 +733,14 @@ PlaybackPlayer::PlaybackPlayer() = default;
 
 PlaybackPlayer::~PlaybackPlayer()
 {
-    std::map<int, std::shared_ptr<PlaybackSession>> sessions;
+    StopSessions();
     std::map<int, std::shared_ptr<ThumbnailSession>> thumbnails;
     {
         std::lock_guard lock(m_lock);
-        sessions.swap(m_sessions);
         thumbnails.swap(m_thumbnails);
     }
-    for (auto& [handle, session] : sessions)
-        session->Stop();
     for (auto& [handle, session] : thumbnails)
         session->Stop();
-}
-
-int PlaybackPlayer::NextHandle()
-{
-    const int id = m_nextHandle++;
-    if (m_nextHandle <= 0)
-        m_nextHandle = 1;
-    return id;
-}
-
-std::shared_ptr<PlaybackSession> PlaybackPlayer::Find(int handle)
-{
-    std::lock_guard lock(m_lock);
-    const auto found = m_sessions.find(handle);
-    return found != m_sessions.end() ? found->second : nullptr;
-}
-
-std::map<int, std::shared_ptr<PlaybackSession>> PlaybackPlayer::Sessions()
-{
-    std::lock_guard lock(m_lock);
-    return m_sessions;
-}
-
-void PlaybackPlayer::Delivered(time64_t time)
-{
-    m_playTime.store(time);
-    m_delivered.fetch_add(1);
 }
 
 bool PlaybackPlayer::SetLocalSource(SLocalSourceInfo, int, int, int, SLocalPeriodList* out)
@@ -859,6 +775,7 @@ bool PlaybackPlayer::Open(int* handle, const SConnectSessionInfo* record, VideoC
     }
     std::shared_ptr<PlaybackSession> session;
     {
+        // The handle is the session's before anything of it runs.
         std::lock_guard lock(m_lock);
         const int id = NextHandle();
         session = std::make_shared<PlaybackSession>(*this, id, *record, url);
@@ -868,11 +785,11 @@ bool PlaybackPlayer::Open(int* handle, const SConnectSessionInfo* record, VideoC
         session->audioContext = audioContext;
         session->status = status;
         session->statusContext = statusContext;
-        m_sessions.emplace(id, session);
+        AddSessionLocked(id, session);
         *handle = id;
     }
     // A session that joins a running playback starts where it stands.
-    session->Start(m_playTime.load());
+    session->Start(GetPlayTime());
     return true;
 }
 
@@ -905,158 +822,29 @@ bool PlaybackPlayer::OpenThumbnail(int* handle, const SConnectSessionInfo* recor
 
 bool PlaybackPlayer::RecordCommand(int handle, SExportItem item, int32_t, int32_t, int32_t, int32_t, int32_t)
 {
-    const auto session = Find(handle);
+    const auto session = std::dynamic_pointer_cast<PlaybackSession>(Find(handle));
     return session != nullptr && session->Move(item.session);
 }
 
 bool PlaybackPlayer::Close(int* handle)
 {
-    if (handle == nullptr || *handle == 0)
-        return false;
-    std::shared_ptr<PlaybackSession> session;
-    std::shared_ptr<ThumbnailSession> thumbnail;
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto found = m_sessions.find(*handle); found != m_sessions.end()) {
-            session = found->second;
-            m_sessions.erase(found);
+    if (handle != nullptr && *handle != 0) {
+        std::shared_ptr<ThumbnailSession> thumbnail;
+        {
+            std::lock_guard lock(m_lock);
+            if (const auto found = m_thumbnails.find(*handle); found != m_thumbnails.end()) {
+                thumbnail = found->second;
+                m_thumbnails.erase(found);
+            }
         }
-        if (const auto found = m_thumbnails.find(*handle); found != m_thumbnails.end()) {
-            thumbnail = found->second;
-            m_thumbnails.erase(found);
+        if (thumbnail != nullptr) {
+            *handle = 0;
+            thumbnail->Stop();
+            return true;
         }
     }
-    int expected = *handle;
-    m_audioSession.compare_exchange_strong(expected, 0);
-    *handle = 0;
-    if (session != nullptr)
-        session->Stop();
-    if (thumbnail != nullptr)
-        thumbnail->Stop();
-    return session != nullptr || thumbnail != nullptr;
+    return SessionPlayer::Close(handle);
 }
-
-void PlaybackPlayer::SetMode(PlayMode mode)
-{
-    m_mode.store(mode);
-    for (auto& [handle, session] : Sessions())
-        session->Wake();
-}
-
-void PlaybackPlayer::Play() { SetMode(PlayMode::Forward); }
-
-void PlaybackPlayer::PlayReverse() { SetMode(PlayMode::Backward); }
-
-void PlaybackPlayer::Pause() { SetMode(PlayMode::Paused); }
-
-void PlaybackPlayer::Seek(time64_t time)
-{
-    m_playTime.store(time);
-    for (auto& [handle, session] : Sessions())
-        session->Seek(time);
-}
-
-void PlaybackPlayer::StepForward()
-{
-    SetMode(PlayMode::Paused);
-    for (auto& [handle, session] : Sessions())
-        session->Step(1);
-}
-
-void PlaybackPlayer::StepBackward()
-{
-    SetMode(PlayMode::Paused);
-    for (auto& [handle, session] : Sessions())
-        session->Step(-1);
-}
-
-void PlaybackPlayer::StepForward(int handle)
-{
-    SetMode(PlayMode::Paused);
-    if (const auto session = Find(handle))
-        session->Step(1);
-}
-
-void PlaybackPlayer::StepBackward(int handle)
-{
-    SetMode(PlayMode::Paused);
-    if (const auto session = Find(handle))
-        session->Step(-1);
-}
-
-void PlaybackPlayer::PlayerCommand16()
-{
-    time64_t earliest = 0;
-    const auto sessions = Sessions();
-    for (auto& [handle, session] : sessions) {
-        const time64_t start = session->StartTime();
-        if (start != 0 && (earliest == 0 || start < earliest))
-            earliest = start;
-    }
-    if (earliest != 0)
-        Seek(earliest);
-    SetMode(PlayMode::Forward);
-}
-
-void PlaybackPlayer::PlayerCommand17()
-{
-    for (auto& [handle, session] : Sessions())
-        session->Repeat();
-}
-
-float PlaybackPlayer::GetSpeed() { return m_speed.load(); }
-
-void PlaybackPlayer::SetSpeed(float speed)
-{
-    if (!(speed > 0))
-        speed = 1.0f;
-    m_speed.store(std::clamp(speed, 1.0f / 16, 16.0f));
-    SetMode(m_mode.load());
-}
-
-void PlaybackPlayer::PlayerCommand20(int handle, int value)
-{
-    if (const auto session = Find(handle))
-        session->SetEvery(value);
-}
-
-time64_t PlaybackPlayer::GetPlayTime() { return m_playTime.load(); }
-
-float PlaybackPlayer::GetFrameRate(int handle)
-{
-    const auto session = Find(handle);
-    return session != nullptr ? session->FrameRate() : 0.0f;
-}
-
-float PlaybackPlayer::GetBitrate(int handle)
-{
-    const auto session = Find(handle);
-    return session != nullptr ? session->Bitrate() : 0.0f;
-}
-
-void PlaybackPlayer::GetCodecName(int handle, char* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    const auto session = Find(handle);
-    SConnectSessionInfo::CopyText(buffer, kEngineCodecNameSize, session != nullptr ? session->Codec() : "",
-                                  kEngineCodecNameSize - 1);
-}
-
-void PlaybackPlayer::SetAudioSession(int handle)
-{
-    const int previous = m_audioSession.exchange(handle);
-    if (previous != 0 && previous != handle) {
-        if (const auto session = Find(previous))
-            session->EnableAudio(false);
-    }
-    if (handle != 0) {
-        if (const auto session = Find(handle))
-            session->EnableAudio(true);
-    }
-}
-
-bool PlaybackPlayer::IsAudioPlaying(int handle) { return IsAudioSession(handle) && Find(handle) != nullptr; }
 
 bool PlaybackPlayer::RequestThumbnail(time64_t time)
 {
@@ -1070,22 +858,15 @@ bool PlaybackPlayer::RequestThumbnail(time64_t time)
     return !thumbnails.empty();
 }
 
-int64_t PlaybackPlayer::GetPlayerValue28() { return m_delivered.load(); }
-
 bool PlaybackPlayer::OpenLocalFolder(const char16_t*, int) { return false; }
 
 bool PlaybackPlayer::OpenLocalFile(const char16_t*, int, int) { return false; }
 
 int PlaybackPlayer::GetSessionCount()
 {
+    const int sessions = SessionPlayer::GetSessionCount();
     std::lock_guard lock(m_lock);
-    return static_cast<int>(m_sessions.size() + m_thumbnails.size());
-}
-
-void PlaybackPlayer::SetPlayerOption(int handle, int value)
-{
-    if (const auto session = Find(handle))
-        session->SetOption(value);
+    return sessions + static_cast<int>(m_thumbnails.size());
 }
 
 } // namespace xaengine

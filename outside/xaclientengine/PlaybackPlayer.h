@@ -14,20 +14,17 @@
 // sessions; each session runs on a thread of its own, and its pictures come
 // from that thread. Thumbnail sessions fetch one picture per request and
 // scale it to the record's thumbnail size with the station's scaler rules.
-#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <string>
 
 #include "agent/api/ClientEngine.h"
+#include "outside/xaclientengine/SessionPlayer.h"
 
 namespace xaengine {
 
 class PlaybackSession;
 class ThumbnailSession;
-
-// Play modes shared by the sessions.
-enum class PlayMode { Paused, Forward, Backward };
 
 // A recording's range as its server tells it.
 struct RecordingRange {
@@ -50,7 +47,7 @@ int64_t PictureAt(const RecordingRange& range, time64_t time);
 // empty on failure.
 std::string ScaleI420(const uint8_t* picture, int width, int height, int toWidth, int toHeight);
 
-class PlaybackPlayer final : public IPBPlayer {
+class PlaybackPlayer final : public SessionPlayer {
 public:
     PlaybackPlayer();
     ~PlaybackPlayer() override;
@@ -65,53 +62,13 @@ public:
                        void* thumbnailContext, StatusCallback status, void* statusContext) override;
     bool RecordCommand(int handle, SExportItem item, int32_t, int32_t, int32_t, int32_t, int32_t) override;
     bool Close(int* handle) override;
-    void Play() override;
-    void PlayReverse() override;
-    void Pause() override;
-    void Seek(time64_t time) override;
-    void StepForward() override;
-    void StepBackward() override;
-    void StepForward(int handle) override;
-    void StepBackward(int handle) override;
-    void PlayerCommand16() override;
-    void PlayerCommand17() override;
-    float GetSpeed() override;
-    void SetSpeed(float speed) override;
-    void PlayerCommand20(int handle, int value) override;
-    time64_t GetPlayTime() override;
-    float GetFrameRate(int handle) override;
-    float GetBitrate(int handle) override;
-    void GetCodecName(int handle, char* buffer) override;
-    void SetAudioSession(int handle) override;
-    bool IsAudioPlaying(int handle) override;
     bool RequestThumbnail(time64_t time) override;
-    int64_t GetPlayerValue28() override;
     bool OpenLocalFolder(const char16_t* path, int subfolders) override;
     bool OpenLocalFile(const char16_t* path, int serverId, int deviceId) override;
     int GetSessionCount() override;
-    void SetPlayerOption(int handle, int value) override;
-
-    // Of the sessions: the shared state and what they delivered.
-    PlayMode Mode() const { return m_mode.load(); }
-    float Speed() const { return m_speed.load(); }
-    void Delivered(time64_t time);
-    bool IsAudioSession(int handle) const { return handle != 0 && m_audioSession.load() == handle; }
 
 private:
-    std::shared_ptr<PlaybackSession> Find(int handle);
-    std::map<int, std::shared_ptr<PlaybackSession>> Sessions();
-    void SetMode(PlayMode mode);
-    int NextHandle();
-
-    std::mutex m_lock;
-    std::map<int, std::shared_ptr<PlaybackSession>> m_sessions;
-    std::map<int, std::shared_ptr<ThumbnailSession>> m_thumbnails;
-    int m_nextHandle = 1;
-    std::atomic<PlayMode> m_mode{PlayMode::Paused};
-    std::atomic<float> m_speed{1.0f};
-    std::atomic<time64_t> m_playTime{0};
-    std::atomic<int64_t> m_delivered{0};
-    std::atomic<int> m_audioSession{0};
+    std::map<int, std::shared_ptr<ThumbnailSession>> m_thumbnails; // under m_lock
 };
 
 } // namespace xaengine

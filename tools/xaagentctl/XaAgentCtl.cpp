@@ -8,6 +8,9 @@
 //                          [--profile N] [--frames K] [--md5]
 //   xaagentctl camera-live --host H --port N --user U --password P --kind K --channel C
 //                          --profile N --profile-name NAME [--stream-port N] [--frames K] [--md5]
+//   xaagentctl playback --host H --port P --user U --password PW --device D [--profile N] --seek ISO
+//                       [--frames K] [--md5]
+//   xaagentctl thumbnail --host H --port P --user U --password PW --device D --at ISO [--md5]
 //   xaagentctl rpc --endpoint URL --user U [--password W] --op OP [--session N --server ID]
 //   xaagentctl core [--library PATH]
 //   xaagentctl login --core --server H:P [--server H:P ...] --user U [--password W] [--type T]
@@ -54,6 +57,7 @@
 #include "AudioEncodeCommand.h"
 #include "CacheCommand.h"
 #include "CameraLive.h"
+#include "PlaybackCommand.h"
 #include "CommandOptions.h"
 #include "ConfirmCommand.h"
 #include "CoreCommand.h"
@@ -83,6 +87,9 @@ const char* const kUsage =
     "                              [--frames K] [--md5]\n"
     "       xaagentctl camera-live --host H --port N --user U --password P --kind K --channel C --profile N\n"
     "                              --profile-name NAME [--stream-port N] [--frames K] [--md5]\n"
+    "       xaagentctl playback --host H --port P --user U --password PW --device D [--profile N] --seek ISO\n"
+    "                           [--frames K] [--md5]\n"
+    "       xaagentctl thumbnail --host H --port P --user U --password PW --device D --at ISO [--md5]\n"
     "       xaagentctl rpc --endpoint http://H:P --user U [--password W] --op beginCommit|serviceConfirm|addressConfirm\n"
     "                      [--session N --server ID]   (password also from XAAGENTCTL_PASSWORD)\n"
     "       xaagentctl cache (get|put|list) --folder F --user U [--typed NAME --id N | --client TYPE --name N] [--text T]\n"
@@ -310,6 +317,10 @@ int main(int argc, char** argv)
         return RunEngineLive(args);
     if (command == "camera-live")
         return RunCameraLive(args);
+    if (command == "playback")
+        return RunPlayback(args);
+    if (command == "thumbnail")
+        return RunThumbnail(args);
     if (command == "rpc")
         return RunRpc(args);
     if (command == "cache")

@@ -222,3 +222,56 @@ TEST(XaspFakeServer, ServesAStreamPerPathAndNoStreamForOtherPaths)
                                "\r\n\r\n");
     }
 }
+
+TEST(XaspFakeServer, ServesARecordingThatSeeksPausesAndResumes)
+{
+    XaspMediaOptions media;
+    media.paceFps = -1;
+    media.recordingStart = 1700000000;
+    XaspFakeStream stream = TwoSegments();
+    stream.fps = 2; // pictures at +0 s, +0.5 s, +1 s
+    XaspFakeServer server(stream, media);
+
+    const std::string range = Ask(server.Port(), "RANGE xasp://127.0.0.1/live/1 XASP/1.0\r\nCSeq: 2\r\n\r\n");
+    EXPECT_TRUE(StartsWith(range, "XASP/1.0 200 OK\r\nCSeq: 2\r\n")) << range;
+    EXPECT_NE(range.find("Start-Time: 1700000000\r\n"), std::string::npos) << range;
+    EXPECT_NE(range.find("Frame-Rate: 2\r\n"), std::string::npos) << range;
+    EXPECT_NE(range.find("Frame-Count: 3\r\n"), std::string::npos) << range;
+
+    LoopbackConnection mediaConnection;
+    const uint32_t session =
+        SessionOf(Ask(server.Port(), "SETUP xasp://127.0.0.1/live/1 XASP/2.0\r\nCSeq: 3\r\n\r\n", &mediaConnection));
+    ASSERT_NE(session, 0u);
+    const std::string head = " x XASP/1.0\r\nCSeq: 4\r\nSession: " + std::to_string(session) + "\r\n";
+    // Before the start and at or past the end: 457.
+    for (const char* time : {"1699999999", "1700000002", "4000000000"})
+        EXPECT_TRUE(StartsWith(Ask(server.Port(), "SEEK" + head + "Time: " + time + "\r\n\r\n"), "XASP/1.0 457"))
+            << time;
+    // To +1 s: picture 2 (the second segment's, with its record first).
+    EXPECT_TRUE(StartsWith(Ask(server.Port(), "SEEK" + head + "Time: 1700000001\r\n\r\n"), "XASP/1.0 200"));
+    EXPECT_TRUE(StartsWith(Ask(server.Port(), "PLAY" + head + "\r\n"), "XASP/1.0 200"));
+    CXaspMediaFramer framer;
+    ConnectionSource source(mediaConnection);
+    auto next = [&] {
+        const XaspMediaMessage message = framer.Read(source, true);
+        return message.IsFormatRecord() ? std::string("record")
+                                        : std::string(reinterpret_cast<const char*>(message.payload),
+                                                      message.payloadLength);
+    };
+    EXPECT_EQ(next(), "record");
+    EXPECT_EQ(next(), "key-3");
+    ASSERT_TRUE(server.WaitForFramesSent(1, 5000));
+    // The end holds; a pause holds; a seek back and PLAY resume from there.
+    EXPECT_TRUE(StartsWith(Ask(server.Port(), "PAUSE" + head + "\r\n"), "XASP/1.0 200"));
+    EXPECT_TRUE(StartsWith(Ask(server.Port(), "SEEK" + head + "Time: 1700000000\r\n\r\n"), "XASP/1.0 200"));
+    EXPECT_EQ(server.Sessions().at(0).framesSent, 1);
+    EXPECT_TRUE(StartsWith(Ask(server.Port(), "PLAY" + head + "\r\n"), "XASP/1.0 200"));
+    EXPECT_EQ(next(), "record");
+    EXPECT_EQ(next(), "key-1");
+    EXPECT_EQ(next(), "delta-2");
+    EXPECT_EQ(next(), "record");
+    EXPECT_EQ(next(), "key-3");
+    Ask(server.Port(), "TEARDOWN" + head + "\r\n");
+    ASSERT_TRUE(server.WaitForMediaEnd(1, 5000));
+    EXPECT_EQ(server.Sessions().at(0).framesSent, 4);
+}
