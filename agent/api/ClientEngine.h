@@ -104,7 +104,7 @@ public:
     virtual bool OpenThumbnail(int* handle, const SConnectSessionInfo* record, ThumbnailCallback thumbnail,
                                void* thumbnailContext, StatusCallback status, void* statusContext) = 0;
     // 6: moves session `handle` to the item's session record (another server
-    // or profile) at the current play time, keeping its callbacks; the five
+    // or profile) at its next picture, keeping its callbacks; the five
     // values are reserved (0).
     virtual bool RecordCommand(int handle, SExportItem item, int32_t value0, int32_t value1, int32_t value2,
                                int32_t value3, int32_t value4) = 0;
@@ -138,7 +138,8 @@ public:
     // 20: session `handle` hands on only every `value`-th picture of its
     // play (1 or less: every one), for fast play.
     virtual void PlayerCommand20(int handle, int value) = 0;
-    // 21: the time of the newest picture delivered (0 before any).
+    // 21: the play time: the newest picture's handed on, or the time last
+    // sought (0 before either).
     virtual time64_t GetPlayTime() = 0;
     // 22: decoded pictures per second of the session (0 without one).
     virtual float GetFrameRate(int handle) = 0;
@@ -160,12 +161,12 @@ public:
     // takes those of its subfolders too. Path UTF-16, zero-terminated.
     virtual bool OpenLocalFolder(const char16_t* path, int subfolders) = 0;
     // 30 (local): adds one file as a recording of server and device (ids
-    // below 2^31) whatever its name says.
+    // below 2^31) whatever ids its name carries (its start it still must).
     virtual bool OpenLocalFile(const char16_t* path, int serverId, int deviceId) = 0;
     // 31: how many sessions are open.
     virtual int GetSessionCount() = 0;
-    // 32: session `handle`'s option: 0 normal, 1 metadata only (no pictures
-    // decoded).
+    // 32: session `handle`'s option: 0 normal, 1 hands no pictures on (the
+    // session still plays).
     virtual void SetPlayerOption(int handle, int value) = 0;
 };
 

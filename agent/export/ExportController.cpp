@@ -60,6 +60,12 @@ SExportEngineFunctions SExportEngineFunctions::FromEngineLibrary()
         EngineEntry<CreateMetadataExporterFunction>(library, kCreateMetadataExporterExport);
     functions.releaseMetadataExporter =
         EngineEntry<ReleaseMetadataExporterFunction>(library, kReleaseMetadataExporterExport);
+    const auto createPlayer = EngineEntry<CreatePlayBackPlayerFunction>(library, kCreatePlayBackPlayerExport);
+    const auto releasePlayer = EngineEntry<ReleasePlayBackPlayerFunction>(library, kReleasePlayBackPlayerExport);
+    if (createPlayer != nullptr)
+        functions.player.create = [createPlayer] { return createPlayer(); };
+    if (releasePlayer != nullptr)
+        functions.player.release = [releasePlayer](IPBPlayer** player) { releasePlayer(player); };
     return functions;
 }
 
@@ -78,9 +84,19 @@ QString FileNameWithExtension(const QString& path, int format)
     }
 }
 
-CExportController::CExportController(IDeviceManager* deviceManager, SExportEngineFunctions engine)
-    : m_devices(deviceManager), m_engine(engine)
+CExportController::CExportController(IDeviceManager* deviceManager, SExportEngineFunctions engine,
+                                     IPlaybackController* external)
+    : CPlaybackController(nullptr, engine.player, false), m_devices(deviceManager), m_external(external),
+      m_engine(std::move(engine))
 {
+}
+
+IPBPlayer* CExportController::ExporterPlayer()
+{
+    if (auto* controller = dynamic_cast<CPlaybackController*>(m_external);
+        controller != nullptr && controller->Player() != nullptr)
+        return controller->Player();
+    return EnsurePlayer();
 }
 
 CExportController::~CExportController()
@@ -486,7 +502,7 @@ void CExportController::SendFinalReport()
 void CExportController::CreateVideoExporter()
 {
     if (m_videoExporter == nullptr && m_engine.createVideoExporter != nullptr)
-        m_videoExporter = m_engine.createVideoExporter(nullptr);
+        m_videoExporter = m_engine.createVideoExporter(ExporterPlayer());
 }
 
 void CExportController::ReleaseVideoExporter()

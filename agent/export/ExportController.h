@@ -14,6 +14,7 @@
 #include <list>
 
 #include "agent/api/IExportController.h"
+#include "agent/playback/PlaybackController.h"
 
 class IDeviceManager;
 
@@ -24,6 +25,9 @@ struct SExportEngineFunctions {
     ReleaseVideoExporterFunction releaseVideoExporter = nullptr;
     CreateMetadataExporterFunction createMetadataExporter = nullptr;
     ReleaseMetadataExporterFunction releaseMetadataExporter = nullptr;
+    // The playback player the video exporter is made over when no outside
+    // controller lends one (made on the first CreateVideoExporter).
+    SPlaybackEngineFunctions player;
 
     // The entry points of the loaded streaming engine (null when missing).
     static SExportEngineFunctions FromEngineLibrary();
@@ -32,7 +36,9 @@ struct SExportEngineFunctions {
 // The file a job writes: the path and the format's extension.
 QString FileNameWithExtension(const QString& path, int format);
 
-class CExportController : public QThread, public IExportController {
+// Also a playback controller: its player (or that of the outside controller
+// it was given) is the one its video exporter is made over.
+class CExportController : public QThread, public IExportController, public CPlaybackController {
     Q_OBJECT
 
 public:
@@ -44,7 +50,10 @@ public:
     // Metadata items with data start this much earlier (60 s).
     static constexpr time64_t kMetadataLead = 600000000;
 
-    CExportController(IDeviceManager* deviceManager, SExportEngineFunctions engine);
+    // `external` (may be null, not owned) lends its player to the video
+    // exporter when it is a playback controller that has one.
+    CExportController(IDeviceManager* deviceManager, SExportEngineFunctions engine,
+                      IPlaybackController* external = nullptr);
     ~CExportController() override;
 
     void SetCenterCallbackA(ExportSegmentResolver resolver, void* context);
@@ -65,8 +74,11 @@ public:
     void AddObserver(IExportObserver* observer) override;
     void RemoveObserver(IExportObserver* observer) override;
 
-    // Sets the stop flag and wakes the worker.
-    void DetachAllStreams();
+    // Sets the stop flag and wakes the worker (in place of the playback
+    // controller's).
+    void DetachAllStreams() override;
+    // The player the video exporter is made over (null when none).
+    IPBPlayer* ExporterPlayer();
 
     // A copy of the jobs of the current export.
     QList<SExportTask> Jobs() const;
@@ -98,6 +110,7 @@ private:
     int FirstUnfinished() const;
 
     IDeviceManager* m_devices;
+    IPlaybackController* m_external = nullptr;
     SExportEngineFunctions m_engine;
     IVideoExporter* m_videoExporter = nullptr;
     IMetadataExporter* m_metadataExporter = nullptr;

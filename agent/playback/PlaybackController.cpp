@@ -23,11 +23,19 @@ void LogSwitch(const char* text, quint64 from, quint64 to, quint64 deviceId)
 
 } // namespace
 
-CPlaybackController::CPlaybackController(std::unique_ptr<CDynamicLibrary> library, SPlaybackEngineFunctions engine)
+CPlaybackController::CPlaybackController(std::unique_ptr<CDynamicLibrary> library, SPlaybackEngineFunctions engine,
+                                         bool createNow)
     : m_library(std::move(library)), m_engine(std::move(engine))
 {
-    if (m_engine.create)
+    if (createNow)
+        EnsurePlayer();
+}
+
+IPBPlayer* CPlaybackController::EnsurePlayer()
+{
+    if (m_player == nullptr && m_engine.create)
         m_player = m_engine.create();
+    return m_player;
 }
 
 CPlaybackController::CPlaybackController(std::unique_ptr<CDynamicLibrary> library, const char* createExport)

@@ -8,6 +8,7 @@
 //
 // Lock order: client mutex, then callback mutex. Player operations run
 // without a controller lock.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,8 +96,12 @@ protected:
     // library or the export is missing); released through the library's
     // release export, looked up by name when the player goes.
     CPlaybackController(std::unique_ptr<CDynamicLibrary> library, const char* createExport);
-    // The player from `engine`; no library.
-    CPlaybackController(std::unique_ptr<CDynamicLibrary> library, SPlaybackEngineFunctions engine);
+    // The player from `engine` (made now, or with `createNow` false only by
+    // EnsurePlayer).
+    CPlaybackController(std::unique_ptr<CDynamicLibrary> library, SPlaybackEngineFunctions engine,
+                        bool createNow = true);
+    // The player, made from the engine functions when there is none yet.
+    IPBPlayer* EnsurePlayer();
     static SPlaybackEngineFunctions FromLibrary(const CDynamicLibrary* library, const char* createExport);
     // Calls `visit` for every attached client, in key order, under the
     // client mutex.
@@ -119,7 +124,8 @@ private:
     QMutex m_clientMutex;
     std::map<QString, CPlaybackStreamClient*> m_clients;
     bool m_rangeEnabled = false;
-    bool m_reverse = false;
+    // Read by the detectors on their threads.
+    std::atomic<bool> m_reverse{false};
     time64_t m_rangeStart = 0;
     time64_t m_rangeEnd = 0;
     QMutex m_callbackMutex;

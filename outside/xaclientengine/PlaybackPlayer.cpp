@@ -362,7 +362,9 @@ private:
             const PlayMode mode = m_player.Mode();
             const auto now = std::chrono::steady_clock::now();
             if (m_moveTo) {
+                // The other server goes on at the time of the next picture.
                 const auto record = std::move(m_moveTo);
+                const time64_t next = m_current >= 0 ? PictureTime(m_range, m_current + 1) : 0;
                 Retarget(*record, StreamUrlOf(*record));
                 lock.unlock();
                 {
@@ -370,21 +372,21 @@ private:
                     m_live = nullptr;
                 }
                 m_connection.Close();
+                open = false;
                 RecordingRange range;
-                const bool loggedIn = m_connection.Login(m_target) &&
-                                      RequestRecordingRange(m_target.host, m_target.port, m_url, range);
+                int failure = 0;
+                if (!m_connection.Login(m_target))
+                    failure = PlaybackStatus::kLoginFailed;
+                else if (!RequestRecordingRange(m_target.host, m_target.port, m_url, range))
+                    failure = PlaybackStatus::kStreamError;
+                if (failure != 0)
+                    Report(failure);
                 lock.lock();
-                if (loggedIn)
+                if (failure == 0) {
                     m_range = range;
-                if (!loggedIn) {
-                    open = false;
-                    lock.unlock();
-                    Report(PlaybackStatus::kLoginFailed);
-                    lock.lock();
-                    continue;
+                    if (!m_seek)
+                        m_seek = next != 0 ? next : PictureTime(m_range, 0);
                 }
-                if (!m_seek)
-                    m_seek = m_current >= 0 ? PictureTime(m_range, m_current + 1) : PictureTime(m_range, 0);
                 continue;
             }
             if (m_seek) {

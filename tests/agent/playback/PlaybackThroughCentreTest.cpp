@@ -107,3 +107,68 @@ TEST(PlaybackThroughCentre, SeekAndPlayDeliverTheRecordingFromTheSoughtPicture)
     client->UnregisterReceiver(&receiver, true);
     manager->ReleaseWidget(&widget);
 }
+
+namespace {
+
+// Recording server 5 and failover server 9 at the two fake servers' ports.
+int g_portOf5 = 0;
+int g_portOf9 = 0;
+
+void ResolveTwoServers(quint64 serverId, std::string& host, int& port, void*)
+{
+    if (serverId != 5 && serverId != 9)
+        return;
+    host = "127.0.0.1";
+    port = serverId == 5 ? g_portOf5 : g_portOf9;
+}
+
+} // namespace
+
+TEST(PlaybackThroughCentre, FailoverOpensTheStandbyOnTheFailoverServerAndSwitchesWithoutANewRegistration)
+{
+    std::string file;
+    const XaspTestMedia& media = IntraMedia(file);
+    ASSERT_EQ(media.md5s.size(), static_cast<size_t>(kFrames));
+    RecordingServer recording(file);
+    RecordingServer failover(file);
+    g_portOf5 = recording.port;
+    g_portOf9 = failover.port;
+    CRemotePlaybackController controller;
+    ASSERT_NE(controller.Player(), nullptr);
+    controller.SetResolvers(&ResolveTwoServers, nullptr, nullptr, nullptr);
+    PlaybackCamera camera(5, 1, CDeviceAgent::kConnectKind2x, "127.0.0.1", recording.port);
+    auto* client = dynamic_cast<CDualStreamClient*>(controller.AttachStream(&camera, 0));
+    ASSERT_NE(client, nullptr);
+    StreamReceiver receiver;
+    receiver.RegisterOn(client);
+    controller.Seek(TimeOf(2));
+    ASSERT_TRUE(receiver.WaitForFrames(1));
+    const int onRecording = client->GetSessionHandle();
+
+    controller.OnFailoverPeriods({{9, 5}});
+    ASSERT_TRUE(client->IsStandbyPrepared(9, 0));
+    SConnectSessionInfo standby;
+    client->GetStandbyClient()->GetConnectSession(standby);
+    EXPECT_EQ(standby.port, failover.port);
+    EXPECT_NE(client->GetStandbyClient()->GetSessionHandle(), 0) << "the standby session is open on server 9";
+
+    controller.OnFailoverSwitch({{9, 5}});
+    EXPECT_NE(client->GetSessionHandle(), onRecording);
+    EXPECT_EQ(client->GetSessionHandle(), client->GetCurrentClient()->GetSessionHandle());
+    const size_t before = receiver.Frames().size();
+    controller.Seek(TimeOf(5));
+    ASSERT_TRUE(receiver.WaitForFrames(before + 1)) << "pictures from server 9 reach the same receiver";
+    EXPECT_EQ(receiver.Frames().back().md5, media.md5s[5]);
+
+    // Failback: the map no longer names server 9.
+    controller.OnFailoverSwitch({});
+    SConnectSessionInfo current;
+    client->GetCurrentClient()->GetConnectSession(current);
+    EXPECT_EQ(current.targetServerId, 5u);
+    EXPECT_EQ(current.port, recording.port);
+    const size_t after = receiver.Frames().size();
+    controller.Seek(TimeOf(7));
+    ASSERT_TRUE(receiver.WaitForFrames(after + 1));
+    EXPECT_EQ(receiver.Frames().back().md5, media.md5s[7]);
+    client->UnregisterReceiver(&receiver, true);
+}
