@@ -97,9 +97,9 @@ public:
     bool HasReceivers() const override { return registrations > waitedDetaches + unwaitedDetaches; }
     std::string& GetHostAddress(std::string& address) const override { return address = "127.0.0.1"; }
     int GetPort() const override { return 0; }
-    quint64 GetOriginalServerId() const override { return m_owner->GetOriginalServerId(); }
-    quint64 GetParentId() const override { return m_owner->GetParentId(); }
-    quint64 GetDeviceId() const override { return m_owner->GetDeviceId(); }
+    quint64 GetOriginalServerId() const override { return m_owner ? m_owner->GetOriginalServerId() : 0; }
+    quint64 GetParentId() const override { return m_owner ? m_owner->GetParentId() : 0; }
+    quint64 GetDeviceId() const override { return m_owner ? m_owner->GetDeviceId() : 0; }
     int GetStreamProfileNumber() const override { return 0; }
     IDeviceAgent* GetDeviceAgent() const override { return m_owner; }
     double GetBitrate() const override { return 0; }
@@ -145,6 +145,7 @@ public:
     // Media delivered from a seek target on: this long after it.
     static constexpr int64_t kWindow = 10'000'000;
 
+    // A null camera: any device agent attaches the one stream.
     Controller(IDeviceAgent* camera, std::vector<Media> recording)
         : m_camera(camera), m_recording(std::move(recording)), stream(camera)
     {
@@ -167,7 +168,7 @@ public:
     IPlaybackStreamClient* AttachStream(IDeviceAgent* agent, int profile) override
     {
         attachedProfiles.push_back(profile);
-        return agent == m_camera ? &stream : nullptr;
+        return agent == m_camera || (m_camera == nullptr && agent != nullptr) ? &stream : nullptr;
     }
     void Seek(time64_t time) override
     {
