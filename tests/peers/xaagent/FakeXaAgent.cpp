@@ -25,6 +25,7 @@
 #include "agent/api/ILiveVideoStreamClient.h"
 #include "agent/api/IMetadataAgent.h"
 #include "agent/api/IPlaybackControllerManager.h"
+#include "agent/api/IRecordingServerAgent.h"
 #include "agent/api/IXaAgentCore.h"
 #include "agent/api/RefcntPointer.h"
 #include "agent/failover/FailoverPeriod.h"
@@ -306,6 +307,29 @@ private:
     std::unique_ptr<FakeMetadataClient> m_client;
 };
 
+// A recording server listed by the device manager (its devices are those
+// added with its id).
+class FakeRecordingServer : public FakeDevice, public IRecordingServerAgent {
+public:
+    explicit FakeRecordingServer(quint64 serverId) : FakeDevice(serverId, serverId, 1, "recording") {}
+    int GetServerMode() override { return 0; }
+    int IsFailoverActive() override { return 0; }
+    void RequestDeviceStatus(const std::vector<qulonglong>&) override {}
+    void RequestFisheyeCalibration(qulonglong) override {}
+    int RequestBookmarks() override { return kResultNotSupported; }
+    int AddBookmark(const SBookmarkItem&, quint32&) override { return kResultNotSupported; }
+    int RemoveBookmark(const SBookmarkItem&) override { return kResultNotSupported; }
+    int ModifyBookmark(const SBookmarkItem&) override { return kResultNotSupported; }
+    std::vector<SBookmarkItem> GetCachedBookmarks(quint64) override { return {}; }
+    quint64 QueryBackupDataSize(std::pair<quint64, quint64>, time64_t, time64_t, int& resultCode) override
+    {
+        resultCode = kResultNotSupported;
+        return 0;
+    }
+    bool IsStorageStatusFlagged() override { return false; }
+    bool IsServingFailover() override { return false; }
+};
+
 // ---- the device manager
 
 class FakeDeviceManager : public IDeviceManager {
@@ -316,7 +340,11 @@ public:
     QList<IServerAgent*> GetServerAgentsOf(quint64) override { return {}; }
     QList<IServerAgent*> GetAllServerAgents() override { return {}; }
     QList<IRecordingServerAgent*> GetRecordingServerAgentsOf(quint64) override { return {}; }
-    QList<IRecordingServerAgent*> GetRecordingServerAgents() override { return {}; }
+    QList<IRecordingServerAgent*> GetRecordingServerAgents() override
+    {
+        std::lock_guard guard(lock);
+        return recordingServers;
+    }
     QList<IMetadataServerAgent*> GetMetadataServerAgentsOf(quint64) override { return {}; }
     QList<IMetadataServerAgent*> GetMetadataServerAgents() override { return {}; }
     QList<IIVSServerAgent*> GetIVSServerAgentsOf(quint64) override { return {}; }
@@ -409,6 +437,7 @@ public:
     }
 
     std::atomic<int> logRequests{0};
+    QList<IRecordingServerAgent*> recordingServers;
     std::set<ILogListener*> observers;
 };
 
@@ -556,6 +585,11 @@ public:
         m_manager.logRequests = 0;
         {
             std::lock_guard table(m_manager.lock);
+            m_manager.recordingServers.clear();
+        }
+        m_recordingServers.clear();
+        {
+            std::lock_guard table(m_manager.lock);
             m_manager.observers.clear();
         }
         {
@@ -611,6 +645,14 @@ public:
         std::lock_guard table(m_manager.lock);
         m_manager.devices[{serverId, deviceId}] = made;
         return made;
+    }
+    void AddRecordingServer(quint64 serverId) override
+    {
+        auto server = std::make_unique<FakeRecordingServer>(serverId);
+        std::lock_guard guard(m_lock);
+        std::lock_guard table(m_manager.lock);
+        m_manager.recordingServers.append(server.get());
+        m_recordingServers.push_back(std::move(server));
     }
     IMetadataAgent* AddMetadataDevice(quint64 serverId, quint64 deviceId, bool withStreamClient) override
     {
@@ -800,6 +842,7 @@ private:
     FakePlaybackManager m_playback;
     std::vector<std::unique_ptr<FakeCamera>> m_cameras;
     std::vector<std::unique_ptr<FakeMetadataDevice>> m_metadata;
+    std::vector<std::unique_ptr<FakeRecordingServer>> m_recordingServers;
     int m_loginMode = kLoginAnswered;
     int m_errorCode = 0;
     int m_logins = 0;

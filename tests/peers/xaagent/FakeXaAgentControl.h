@@ -52,6 +52,8 @@ public:
     // per profile number on request.
     virtual ICameraAgent* AddCamera(quint64 serverId, quint64 deviceId, const std::string& name,
                                     const std::string& model, const std::vector<SStreamProfile>& profiles) = 0;
+    // A recording server the device manager lists (GetRecordingServerAgents).
+    virtual void AddRecordingServer(quint64 serverId) = 0;
     // A metadata device with (or without) a live metadata stream client.
     virtual IMetadataAgent* AddMetadataDevice(quint64 serverId, quint64 deviceId, bool withStreamClient) = 0;
     // A device the camera lists among its metadata devices (the device

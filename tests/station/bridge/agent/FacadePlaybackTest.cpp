@@ -82,3 +82,23 @@ TEST(FacadePlayback, StartsWithTheDaysLogsFromTheKeyPictureAndClosesItsClients)
     }
     control->Reset();
 }
+
+TEST(FacadePlayback, ListsTheRecordingServersCamerasByTheLowHalfOfTheirIds)
+{
+    IFakeXaAgentControl* control = BindFakeAgent();
+    ASSERT_NE(control, nullptr);
+    control->AddRecordingServer(7);
+    control->AddCamera(7, 3, "door", "model", {});
+    control->AddCamera(7, 0x100000005ULL, "far", "model", {});
+    control->AddCamera(8, 9, "unlisted server", "model", {});
+    control->AddMetadataDevice(7, 4, false);
+    {
+        CXaAgentFacde facade;
+        std::vector<std::string> names;
+        std::vector<uint32_t> ids;
+        ASSERT_TRUE(facade.ListCameras(names, ids));
+        EXPECT_EQ(names, (std::vector<std::string>{"door", "far"}));
+        EXPECT_EQ(ids, (std::vector<uint32_t>{3, 5}));
+    }
+    control->Reset();
+}
