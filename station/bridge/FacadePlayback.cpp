@@ -134,6 +134,8 @@ bool CXaAgentFacde::LogoutXAPP()
 
 bool CXaAgentFacde::HasPlaybackSlot(int streamKind, int& hasSlot)
 {
+    // The adapters write the slots while a start holds the map.
+    std::lock_guard<std::recursive_mutex> lock(m_clientsLock);
     if ((streamKind != 0 && streamKind != 1) || m_playbackSlots[streamKind] == 0)
         return false;
     hasSlot = 1;
