@@ -98,11 +98,13 @@ struct AgentInstallation::Lists {
     }
 };
 
-AgentInstallation::AgentInstallation()
+AgentInstallation::AgentInstallation(int64_t recordingStart)
 {
     AgentTestApp();
     m_media = &SharedTestMedia("h264");
-    m_xasp = std::make_unique<XaspFakeServer>(StreamOf(*m_media), HeldMediaOptions(*m_media, true));
+    XaspMediaOptions media = HeldMediaOptions(*m_media, true);
+    media.recordingStart = recordingStart;
+    m_xasp = std::make_unique<XaspFakeServer>(StreamOf(*m_media), media);
     m_logins = std::make_unique<XaspLoginService>(*m_xasp, XaspLoginOptions{});
     m_recording = std::make_unique<RecordingPeer>(
         RecordingPeerOptions{.address = "127.0.0.1", .port = 0, .logDir = {}}, m_xasp.get());

@@ -28,7 +28,9 @@ public:
     static constexpr unsigned long long kCameraA = 13;  // "door", with the PTZ head
     static constexpr unsigned long long kCameraB = 14;  // "hall"
 
-    AgentInstallation();
+    // A recordingStart not negative serves the media as a recording that
+    // begins at that Unix time (for playback).
+    explicit AgentInstallation(int64_t recordingStart = -1);
     ~AgentInstallation();
 
     bool IsListening() const;
