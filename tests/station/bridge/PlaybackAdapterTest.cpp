@@ -14,6 +14,7 @@
 
 #include "station/bridge/AgentPlaybackStreamAdapter.h"
 #include "station/bridge/XAPPClientComm.h"
+#include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
 #include "tests/station/bridge/PlaybackFakes.h"
 #include "tests/support/Python.h"
@@ -498,6 +499,8 @@ TEST(ClientMap, SaveRestoreAndCloseAsDescribed)
 
 TEST(ClientMap, FacadeWithoutLibraryGivesKindTwoNoSlot)
 {
+    // No agent library, whatever the program's folder holds.
+    XaAgentBinding::SetLibraryPath("/nonexistent/libXaAgent.so");
     CXaAgentFacde facade;
     int capability = 0;
     EXPECT_TRUE(facade.GetPlaybackCapability(capability));
