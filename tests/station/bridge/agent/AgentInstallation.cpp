@@ -99,10 +99,15 @@ struct AgentInstallation::Lists {
 };
 
 AgentInstallation::AgentInstallation()
+    : AgentInstallation(SharedTestMedia("h264"), HeldMediaOptions(SharedTestMedia("h264"), true))
+{
+}
+
+AgentInstallation::AgentInstallation(const XaspTestMedia& media, const XaspMediaOptions& options)
 {
     AgentTestApp();
-    m_media = &SharedTestMedia("h264");
-    m_xasp = std::make_unique<XaspFakeServer>(StreamOf(*m_media), HeldMediaOptions(*m_media, true));
+    m_media = &media;
+    m_xasp = std::make_unique<XaspFakeServer>(StreamOf(*m_media), options);
     m_logins = std::make_unique<XaspLoginService>(*m_xasp, XaspLoginOptions{});
     m_recording = std::make_unique<RecordingPeer>(
         RecordingPeerOptions{.address = "127.0.0.1", .port = 0, .logDir = {}}, m_xasp.get());

@@ -28,7 +28,10 @@ public:
     static constexpr unsigned long long kCameraA = 13;  // "door", with the PTZ head
     static constexpr unsigned long long kCameraB = 14;  // "hall"
 
+    // The shared 176 x 144 H.264 test media, held open after its last picture.
     AgentInstallation();
+    // The recording server serves `media` (kept by the caller) with `options`.
+    AgentInstallation(const XaspTestMedia& media, const XaspMediaOptions& options);
     ~AgentInstallation();
 
     bool IsListening() const;

@@ -1,0 +1,126 @@
+// QVT_Matrix showing a camera of a server reached through the agent library:
+// the real libXaAgent.so beside the program, its management and recording
+// fakes and the engine stand-in on loopback (the engine scripted through its
+// script file, as a separate process needs). A SHOW of a "Vorun/Brannic"
+// camera logs the server slot's agent client in, the pane shows the served
+// still picture as ffmpeg decodes it, the "_Minimum" stream opens the
+// camera's third profile, and a media connection the server closes brings
+// the picture back through the reconnect scan.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/StationRig.h"
+#include "tests/e2e/WallPictures.h"
+#include "tests/station/bridge/agent/AgentInstallation.h"
+
+namespace {
+
+using xatest::AgentInstallation;
+
+constexpr int kTwoByTwo = 1;
+constexpr int kShortScanMs = 200;
+constexpr int kShortLoginRetryMs = 500;
+// Pictures of one pass over the still stream; the server closes every media
+// connection after this many.
+constexpr int kFramesPerSession = 75;
+
+std::string Key(const AgentInstallation& installation)
+{
+    return installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
+}
+
+// SHOW of an agent camera: the URL's text after "_" names the profile, the
+// device identity carries the recording server and the device.
+xatest::XamxHeaders AgentShowHeaders(const std::string& session, const AgentInstallation& installation,
+                                     unsigned long long device, const std::string& stream, int gridIndex)
+{
+    return {{"UserSessionNo", session},
+            {"Url", "xasp://" + installation.ManagementHost() + "/live_" + stream},
+            {"Port", std::to_string(installation.ManagementPort())},
+            {"ServerName", "Agent"},
+            {"ServerType", "Vorun/Brannic"},
+            {"CameraName", "door"},
+            {"CameraType", "Box"},
+            {"DeviceUniqueID", Key(installation) + ";" + std::to_string(AgentInstallation::kRecordingId) + ";" +
+                                   std::to_string(device) + ";"},
+            {"ServerUName", "admin"},
+            {"ServerPass", "admin"},
+            {"GridType", std::to_string(kTwoByTwo)},
+            {"GridIndex", std::to_string(gridIndex)}};
+}
+
+size_t SetupCount(AgentInstallation& installation)
+{
+    return installation.Xasp().Requests("SETUP").size();
+}
+
+} // namespace
+
+TEST(StationAgentShow, AnAgentCameraReachesItsPaneAndComesBackAfterAStreamError)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    xatest::StationProcess station;
+    ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const xatest::StillCamera camera =
+        xatest::MakeStillCamera(station.File(""), panes[0].Width(), panes[0].Height(), 11, kFramesPerSession);
+    ASSERT_FALSE(camera.rgb.empty());
+    xatest::XaspTestMedia media;
+    std::string error;
+    ASSERT_TRUE(xatest::LoadXaspTestMedia(camera.file, media, &error, false, "h264")) << error;
+    // Paced, so the picture stays a while; every session's media connection
+    // is closed by the server after one pass.
+    xatest::XaspMediaOptions options;
+    options.paceFps = 0;
+    options.repeat = 2;
+    options.fault = xatest::XaspMediaFault::CloseConnection;
+    options.faultAtFrame = kFramesPerSession;
+    AgentInstallation installation(media, options);
+    ASSERT_TRUE(installation.IsListening());
+
+    const std::string script = station.File("engine.json");
+    std::ofstream(script) << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
+                          << R"(", "port": )" << installation.ManagementPort()
+                          << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}}]})";
+    ASSERT_TRUE(station.Start({}, {"XA_ENGINE_SCRIPT=" + script,
+                                   "XA_RECONNECT_SCAN_MS=" + std::to_string(kShortScanMs),
+                                   "XA_LOGIN_RETRY_MS=" + std::to_string(kShortLoginRetryMs)}));
+    ASSERT_TRUE(station.WaitForLog("matrix server listening on port", 20000)) << station.Log();
+    ASSERT_FALSE(station.Login().empty());
+    const std::string session = station.Session();
+    ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
+              std::string::npos);
+
+    // The SHOW logs the slot's agent client in and opens the third profile.
+    ASSERT_NE(station.Request("SHOW", AgentShowHeaders(session, installation, AgentInstallation::kCameraA,
+                                                       "Minimum", 0))
+                  .find("200 OK"),
+              std::string::npos)
+        << station.Log();
+    ASSERT_TRUE(installation.Xasp().WaitForRequests("SETUP", 1, 30000)) << station.Log();
+    EXPECT_EQ(installation.Xasp().Requests("SETUP")[0].url,
+              "xasp://127.0.0.1/live/" + std::to_string(AgentInstallation::kCameraA) + "?profile=2");
+
+    // The pane shows the served picture as ffmpeg decodes it.
+    EXPECT_TRUE(xatest::WaitUntil([&] { return xatest::PaneShowsCamera(panes[0], camera); }, 30000,
+                                  xatest::kScreenPollMs))
+        << "worst difference " << xatest::PaneDifference(xatest::GrabScreen(), panes[0], camera) << "\n"
+        << station.Log();
+
+    // The server closes the media connection: the stream error sends the cell
+    // to the reconnect scan, which sets the stream up again, and the picture
+    // of the new session reaches the pane.
+    ASSERT_TRUE(xatest::WaitUntil([&] { return SetupCount(installation) >= 2; }, 30000, xatest::kScreenPollMs))
+        << station.Log();
+    EXPECT_TRUE(xatest::WaitUntil([&] { return xatest::PaneShowsCamera(panes[0], camera); }, 30000,
+                                  xatest::kScreenPollMs))
+        << station.Log();
+
+    station.Logout();
+    EXPECT_EQ(station.Stop(), 0) << station.Log();
+}
