@@ -58,6 +58,15 @@ size_t SetupCount(AgentInstallation& installation)
     return installation.Xasp().Requests("SETUP").size();
 }
 
+// Times the text occurs in the station's log.
+size_t Occurrences(const std::string& log, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 TEST(StationAgentShow, AnAgentCameraReachesItsPaneAndComesBackAfterAStreamError)
@@ -105,6 +114,7 @@ TEST(StationAgentShow, AnAgentCameraReachesItsPaneAndComesBackAfterAStreamError)
     ASSERT_TRUE(installation.Xasp().WaitForRequests("SETUP", 1, 30000)) << station.Log();
     EXPECT_EQ(installation.Xasp().Requests("SETUP")[0].url,
               "xasp://127.0.0.1/live/" + std::to_string(AgentInstallation::kCameraA) + "?profile=2");
+    EXPECT_EQ(Occurrences(station.Log(), "login to " + Key(installation) + " as admin"), 1u) << station.Log();
 
     // The pane shows the served picture as ffmpeg decodes it.
     EXPECT_TRUE(xatest::WaitUntil([&] { return xatest::PaneShowsCamera(panes[0], camera); }, 30000,
@@ -117,10 +127,16 @@ TEST(StationAgentShow, AnAgentCameraReachesItsPaneAndComesBackAfterAStreamError)
     // of the new session reaches the pane.
     ASSERT_TRUE(xatest::WaitUntil([&] { return SetupCount(installation) >= 2; }, 30000, xatest::kScreenPollMs))
         << station.Log();
+    // The live view opened the stream again (the agent library does not
+    // reconnect a live stream of its own), without a second login.
+    const std::string connected = "CLiveView::OnConnect [0] xasp://" + installation.ManagementHost() + "/live_Minimum, End";
+    EXPECT_TRUE(xatest::WaitUntil([&] { return Occurrences(station.Log(), connected) >= 2; }, 10000, 50))
+        << station.Log();
     EXPECT_TRUE(xatest::WaitUntil([&] { return xatest::PaneShowsCamera(panes[0], camera); }, 30000,
                                   xatest::kScreenPollMs))
         << station.Log();
 
+    EXPECT_EQ(Occurrences(station.Log(), "login to " + Key(installation) + " as admin"), 1u);
     station.Logout();
     EXPECT_EQ(station.Stop(), 0) << station.Log();
 }
