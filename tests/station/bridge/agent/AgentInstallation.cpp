@@ -53,8 +53,14 @@ struct AgentInstallation::Lists {
     ms::OutputProfile stream2;
     ms::OutputProfile stream3;
     ms::np__getDeviceListResponse devices;
+    ms::MetadataSourceDevice source;
+    ms::MetadataNode node;
+    ms::MetadataNodeList nodes;
+    ms::AssociateList association;
+    ms::CameraAssociateServerItem associations;
+    ms::np__getCameraAssociateListResponse associationReply;
 
-    explicit Lists(int recordingPort)
+    Lists(int recordingPort, bool withMetadata)
     {
         auto head = [](ms::ServerEntity& server, quint64 id, const char* name) {
             server.id = id;
@@ -95,6 +101,22 @@ struct AgentInstallation::Lists {
         cameraB.outputProfileList = &profiles;
         unit.childList.item = {&cameraA, &cameraB, &input, &output, &ptz};
         devices.deviceList.item = {&unit};
+        if (!withMetadata)
+            return;
+        name(source, 18, "register");
+        source.pluginId = "pos";
+        name(node, kMetadataNode, "till");
+        node.pluginNodeId = "pos-1";
+        nodes.item = {&node};
+        source.childList = &nodes;
+        devices.deviceList.item.push_back(&source);
+        association.cameraId = kCameraA;
+        association.metadataNode.id = {ms::DeviceIDItem{}};
+        association.metadataNode.id[0].server = kRecordingId;
+        association.metadataNode.id[0].device = kMetadataNode;
+        associations.serverId = kRecordingId;
+        associations.cameraList.item = {&association};
+        associationReply.cameraAssociateList.item = {&associations};
     }
 };
 
@@ -103,7 +125,7 @@ AgentInstallation::AgentInstallation()
 {
 }
 
-AgentInstallation::AgentInstallation(const XaspTestMedia& media, const XaspMediaOptions& options)
+AgentInstallation::AgentInstallation(const XaspTestMedia& media, const XaspMediaOptions& options, bool withMetadata)
 {
     AgentTestApp();
     m_media = &media;
@@ -116,9 +138,11 @@ AgentInstallation::AgentInstallation(const XaspTestMedia& media, const XaspMedia
     if (!IsListening())
         return;
     m_management->AcceptSession(7);
-    m_lists = std::make_unique<Lists>(m_recording->Port());
+    m_lists = std::make_unique<Lists>(m_recording->Port(), withMetadata);
     m_management->Fake().SetReply("getServerList", m_lists->servers);
     m_management->Fake().SetReply("getDeviceList", m_lists->devices);
+    if (withMetadata)
+        m_management->Fake().SetReply("getCameraAssociateList", m_lists->associationReply);
     m_managementPort = PortOf(m_management->Endpoint());
     if (ScriptFunction script = EngineScript())
         script(m_managementHost.c_str(), m_managementPort,
