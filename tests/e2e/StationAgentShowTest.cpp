@@ -143,7 +143,8 @@ TEST(StationAgentShow, AnAgentCameraReachesItsPaneAndComesBackAfterAStreamError)
         << station.Log();
     // The live view opened the stream again (the agent library does not
     // reconnect a live stream of its own), without a second login.
-    const std::string connected = "CLiveView::OnConnect [0] xasp://" + installation.ManagementHost() + "/live_Minimum, End";
+    const std::string connected =
+        "CLiveView::OnConnect [0] xasp://" + installation.ManagementHost() + "/live_Minimum, End";
     EXPECT_TRUE(xatest::WaitUntil([&] { return Occurrences(station.Log(), connected) >= 2; }, 10000, 50))
         << station.Log();
     EXPECT_TRUE(xatest::WaitUntil([&] { return xatest::PaneShowsCamera(panes[0], camera); }, 30000,
