@@ -28,6 +28,9 @@ public:
     virtual void StartBackup(const std::vector<SExportTask>* tasks) = 0;
     virtual void StopBackup() = 0;
     virtual void SetBackupFolder(const std::string& folder) = 0;
+    // Hands the arguments to the engine's utilities unchanged and answers
+    // their result (-1 without them).
+    virtual int CallEngineUtility(int command, const char* text, int value) = 0;
     // Answers 1000 when every piece was answered; adds the sizes to *size.
     virtual int QueryBackupSize(qulonglong server, qulonglong device, time64_t start, time64_t end,
                                 qint64* size) = 0;

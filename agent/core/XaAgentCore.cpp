@@ -1,7 +1,10 @@
 #include "agent/core/XaAgentCore.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
+
+#include "agent/export/BackupController.h"
 
 #include "agent/session/EventDispatcherCentre.h"
 #include "agent/session/MultisiteHelper.h"
@@ -36,12 +39,20 @@ bool XaAgentCore::CreateEventDispatcher(IEventDispatcher** out)
     StartSysInfoLogger();
     if (!centre)
         return false;
+    {
+        const std::lock_guard lock(m_centresLock);
+        m_centres.push_back(centre);
+    }
     *out = centre;
     return true;
 }
 
 void XaAgentCore::ReleaseEventDispatcher(IEventDispatcher* dispatcher)
 {
+    {
+        const std::lock_guard lock(m_centresLock);
+        m_centres.erase(std::remove(m_centres.begin(), m_centres.end(), dispatcher), m_centres.end());
+    }
     delete dispatcher;
 }
 
@@ -63,12 +74,32 @@ void XaAgentCore::ReleaseMultisiteHelper(IMultisiteHelper* helper)
     delete dynamic_cast<CMultisiteHelper*>(helper);
 }
 
-bool XaAgentCore::CreateBackupController(int, IBackupController**)
+bool XaAgentCore::CreateBackupController(int, IBackupController** out)
 {
-    return false;
+    if (!out)
+        return false;
+    CEventDispatcherCentre* centre = nullptr;
+    {
+        const std::lock_guard lock(m_centresLock);
+        if (!m_centres.empty())
+            centre = m_centres.back();
+    }
+    IDeviceManager* devices = centre != nullptr ? centre->GetDeviceManager() : nullptr;
+    FailoverPeriodSource periods = [centre](quint64 serverId, time64_t start, time64_t end) {
+        return centre != nullptr ? centre->GetFailoverPeriods(serverId, start, end) : std::vector<SFailoverPeriod>{};
+    };
+    auto* controller = new (std::nothrow)
+        CBackupController(devices, std::move(periods), SBackupEngineFunctions::FromEngineLibrary());
+    if (!controller)
+        return false;
+    *out = controller;
+    return true;
 }
 
-void XaAgentCore::ReleaseBackupController(IBackupController*) {}
+void XaAgentCore::ReleaseBackupController(IBackupController* controller)
+{
+    delete dynamic_cast<CBackupController*>(controller);
+}
 
 bool XaAgentCore::CreateDataWrapperFactory(IDataWrapperFactory** out)
 {

@@ -3,15 +3,15 @@
 // out): the factories through which a host makes objects inside the library
 // and hands them back to be freed there, and the owner of the library's
 // memory-usage logger.
-//
-// Slots whose classes this library does not hold yet (backup controller,
-// task manager) answer false and null, and their release operations do
-// nothing.
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "agent/api/IXaAgentCore.h"
 #include "agent/core/SysInfoLogger.h"
+
+class CEventDispatcherCentre;
 
 class XaAgentCore final : public IXaAgentCore {
 public:
@@ -30,6 +30,10 @@ public:
     bool CreateMultisiteHelper(QObject* eventDispatcher, const std::string& rootFolder,
                                const std::string& subFolder, IMultisiteHelper** out) override;
     void ReleaseMultisiteHelper(IMultisiteHelper* helper) override;
+    // The controller works with the newest event dispatcher centre this
+    // object made and has not released (its device manager and failover
+    // periods), which must outlive it; `value` is not read: the centre's
+    // address, which it carried, does not fit an int on 64-bit systems.
     bool CreateBackupController(int value, IBackupController** out) override;
     void ReleaseBackupController(IBackupController* controller) override;
     bool CreateDataWrapperFactory(IDataWrapperFactory** out) override;
@@ -46,6 +50,8 @@ private:
     void StartSysInfoLogger();
 
     CSysInfoLogger::Options m_loggerOptions;
+    std::mutex m_centresLock;
+    std::vector<CEventDispatcherCentre*> m_centres; // made here and not yet released
     std::string m_logFolder;
     std::unique_ptr<CSysInfoLogger> sysInfoLogger;
 };

@@ -78,7 +78,7 @@ public:
     void SetBackupFolder(const std::string& folder) override;
     // Hands its arguments unchanged to the engine utilities' operation 0 and
     // answers its result; kNoUtilities without the utility object.
-    int CallEngineUtility(int command, const char* text, int value);
+    int CallEngineUtility(int command, const char* text, int value) override;
     static constexpr int kNoUtilities = -1;
     int QueryBackupSize(qulonglong server, qulonglong device, time64_t start, time64_t end, qint64* size) override;
     void NotifyProgress(int percent) override;

@@ -27,10 +27,12 @@
 #include "agent/api/ServerAgentTypes.h"
 #include "agent/session/SessionEvent.h"
 #include "station/bridge/PosTransactionInfo.h"
+#include "station/bridge/XAPPClientComm.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/xasp/IXASPClient.h"
 
 class IDeviceManager;
+class IPlaybackControllerManager;
 class IXaAgentCore;
 class ICameraAgent;
 // Receiver of the facade's event records; the station installs none.
@@ -84,7 +86,7 @@ public:
     virtual void ReservedOp15() = 0;
 };
 
-class CXaAgentFacde : public QObject, public IXASPClient, public IClient {
+class CXaAgentFacde : public QObject, public IXASPClient, public IClient, public XAPPClientComm {
     Q_OBJECT
 
 public:
@@ -114,8 +116,6 @@ public:
     bool Logout();
     // Removes the facade's listeners from the agents (none are held yet).
     void ReleaseAgentObjects();
-    // Closes the facade's playback clients (none are made yet).
-    void CloseAllClients() {}
 
     // The dispatcher, null without the library (tests and tools look at it).
     IEventDispatcher* Dispatcher() { return m_logic.GetEventDispatcher(); }
@@ -210,6 +210,30 @@ public:
     bool CancelAllEvents(std::string url, uint32_t sessionNo) override;
     void ReservedOp58(uint32_t value) override { m_spareFlag = static_cast<uint8_t>(value); }
 
+    // Playback through the client-communication map (IXAPPClient). Each
+    // key's client is a playback stream adapter over a playback controller
+    // of the library; stream kinds 0 and 1 each have a playback slot, which
+    // tells whether the last start of that kind found pictures.
+    // Unregisters, detaches and stops every client, deletes them and forgets
+    // the keys.
+    void CloseAllClients();
+    void CloseClients() override { CloseAllClients(); }
+    bool ListCameras(std::vector<std::string>& names, std::vector<uint32_t>& ids) override;
+    int SendPlaybackCommand(const XAPPClientKey& key, const CFileDateTime& start, const CFileDateTime& end,
+                            std::vector<PlaybackClipEntry>& clips, XaspStreamFormat& format) override;
+    bool LogoutXAPP() override;
+    bool HasPlaybackSlot(int streamKind, int& hasSlot) override;
+    bool GetPlaybackCapability(int& capability) override
+    {
+        capability = 7;
+        return true;
+    }
+    // Asks the device manager for the device's recording logs, day by day
+    // from the start date to the end date (the answers fill the library's
+    // log cache and reach the clients as log observers).
+    void PrefetchRecordingLogs(uint64_t serverId, uint64_t deviceId, const CFileDateTime& start,
+                               const CFileDateTime& end);
+
     // IClient
     void SetServerPort(int port) override;
     void SetServerAddress(const std::string& address) override;
@@ -251,6 +275,11 @@ private:
     void WriteLogInInfo(const LogInInfo& info);
     IDeviceManager* DeviceManager();
     void FillCameraLists(XaspLoginReply& reply);
+    // XAPPClientComm: the playback stream adapter of a key.
+    IRPBClient* CreateClient(const XAPPClientKey& key) override { return OpenPlayback(key); }
+    IRPBClient* OpenPlayback(const XAPPClientKey& key);
+    // Minutes east of UTC of the facade's server, as 100-ns ticks.
+    int64_t ServerTimeBias(IDeviceManager& manager);
     void RequestServerLists();
 
     CClientLogic m_logic;
@@ -271,6 +300,12 @@ private:
     std::atomic<std::thread::id> m_loginWaiter{};
     std::atomic<std::thread::id> m_logoutWaiter{};
     std::atomic<int> m_loginWaitMs{kDefaultLoginWaitMs};
+
+    // Playback slots of stream kinds 0 and 1; the playback controller
+    // manager, taken at the first client with a camera.
+    int m_playbackSlots[2] = {0, 0};
+    IPlaybackControllerManager* m_playbackManager = nullptr;
+    static constexpr bool kRemotePlayback = true;
 
     std::atomic<int> m_commandPort{0};
     std::atomic<int> m_connectTimeoutMs{kDefaultConnectTimeoutMs};

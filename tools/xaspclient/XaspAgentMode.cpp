@@ -10,12 +10,15 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/ILiveClient.h"
+#include "platform/DateTimeFields.h"
 
 namespace {
 
@@ -40,6 +43,9 @@ struct AgentOptions {
     std::string uri;
     long long frames = 0;
     std::string out;
+    // playback: Unix seconds of the server's clock.
+    long long start = -1;
+    long long end = -1;
 };
 
 void PrintAgentUsage()
@@ -53,6 +59,9 @@ void PrintAgentUsage()
                  "  profiles camera=S:D\n      the camera's stream profiles (body text)\n"
                  "  live camera=S:D uri=U --frames N --out F.yuv\n"
                  "      N decoded pictures of the camera's stream, I420, into F.yuv\n"
+                 "  playback camera=S:D start=U end=U --frames N --out F\n"
+                 "      N recorded packets from Unix time U on (server clock), each a 12-byte\n"
+                 "      packet record and the packet, into F\n"
                  "exit status: 0 success, 1 failure, 2 no connection, 64 usage\n";
 }
 
@@ -126,6 +135,9 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
             options.out = argv[++i];
         } else if (arg.rfind("camera=", 0) == 0) {
             options.camera = arg.substr(7);
+        } else if ((arg.rfind("start=", 0) == 0 && ParseNumber(arg.substr(6), 1LL << 40, number))
+                   || (arg.rfind("end=", 0) == 0 && ParseNumber(arg.substr(4), 1LL << 40, number))) {
+            (arg[0] == 's' ? options.start : options.end) = number;
         } else if (arg.rfind("uri=", 0) == 0) {
             options.uri = arg.substr(4);
         } else {
@@ -138,7 +150,61 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
         return !options.camera.empty() && options.uri.empty() && options.frames == 0 && options.out.empty();
     if (options.operation == "live")
         return !options.camera.empty() && !options.uri.empty() && options.frames > 0 && !options.out.empty();
+    if (options.operation == "playback")
+        return !options.camera.empty() && options.uri.empty() && options.frames > 0 && !options.out.empty()
+            && options.start >= 0 && options.end > options.start;
     return false;
+}
+
+// Recorded packets of a camera into a file: per packet its record (u32 total,
+// u8 pictures, u8 audio sub-frames, u16 0, u32 milliseconds) and its bytes.
+int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId)
+{
+    std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        std::cerr << "xaspclient: cannot write " << options.out << "\n";
+        return 0;
+    }
+    const XAPPClientKey key{0, serverId, deviceId, 0};
+    std::vector<PlaybackClipEntry> clips;
+    XaspStreamFormat format;
+    const CFileDateTime start(kUnixEpochTicks + options.start * kTicksPerSecond);
+    const CFileDateTime end(kUnixEpochTicks + options.end * kTicksPerSecond);
+    if (facade.SendPlaybackCommand(key, start, end, clips, format) == 0 || clips.empty()) {
+        std::cerr << "xaspclient: no recording of " << serverId << ":" << deviceId << "\n";
+        return 0;
+    }
+    long long written = 0;
+    std::vector<uint8_t> buffer;
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(options.timeoutMs != 0 ? options.timeoutMs : kDefaultLiveWaitMs);
+    ClientLease client = facade.GetClient(key);
+    while (client && written < options.frames && std::chrono::steady_clock::now() < deadline) {
+        PlaybackPacketInfo info;
+        std::vector<uint32_t> times;
+        std::string name;
+        uint32_t id = 0;
+        if (client->GetFrame(buffer, info, times, name, id, format) != 0) {
+            // Past the range's end the adapter answers at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        uint8_t record[12] = {};
+        for (int i = 0; i < 4; ++i) {
+            record[i] = static_cast<uint8_t>(info.totalLength >> (8 * i));
+            record[8 + i] = static_cast<uint8_t>(info.time >> (8 * i));
+        }
+        record[4] = info.videoCount;
+        record[5] = info.audioCount;
+        file.write(reinterpret_cast<const char*>(record), sizeof record);
+        file.write(reinterpret_cast<const char*>(buffer.data()), info.totalLength);
+        ++written;
+    }
+    facade.ReleaseClient(client);
+    file.close();
+    std::cout << "Format: " << format.Fourcc() << " " << format.Width() << "x" << format.Height() << "\nPackets: "
+              << written << "\n";
+    return written == options.frames && file ? 1 : 0;
 }
 
 // Pictures of a live stream into a file, until the wanted count.
@@ -261,6 +327,8 @@ int RunAgentMode(int argc, char** argv)
             std::string body;
             result = facade.GetCameraProfiles("", 0, serverId, deviceId, body) ? 1 : 0;
             std::cout << body;
+        } else if (options.operation == "playback") {
+            result = RunPlayback(facade, options, serverId, deviceId);
         } else {
             result = RunLive(facade, options, serverId, deviceId);
         }

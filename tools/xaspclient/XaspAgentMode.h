@@ -8,7 +8,9 @@
 //
 // Operations: login; cameras; profiles camera=S:D;
 // live camera=S:D uri=U --frames N --out F.yuv (N decoded pictures, I420,
-// appended one after another). Outputs are "Key: value" lines, then
+// appended one after another); playback camera=S:D start=U end=U --frames N
+// --out F (N recorded packets from Unix time U on, each a 12-byte packet
+// record and the packet). Outputs are "Key: value" lines, then
 // "Result: n"; exit status as the XASP mode's.
 
 // True when the arguments ask for the agent mode.

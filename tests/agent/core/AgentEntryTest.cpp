@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "agent/api/IBackupController.h"
 #include "agent/api/IEventDispatcher.h"
 #include "agent/api/IMultisiteHelper.h"
 #include "agent/api/ITaskManager.h"
@@ -124,9 +125,20 @@ TEST(AgentEntry, TheLoadedLibraryHandsOutOneFactory)
     EXPECT_EQ(taskManager->GetTaskList().size(), 1);
     core->ReleaseTaskManager(&taskManager);
 
-    // Slots whose classes the library does not hold yet.
-    IBackupController* backup = reinterpret_cast<IBackupController*>(core);
-    EXPECT_FALSE(core->CreateBackupController(1, &backup));
+    // The backup controller is made with the newest centre and released
+    // inside the library; its engine utilities are the stand-in's, which
+    // answer command * 1000 + value + the text's length.
+    IEventDispatcher* backupCentre = nullptr;
+    ASSERT_TRUE(core->CreateEventDispatcher(&backupCentre));
+    IBackupController* backup = nullptr;
+    ASSERT_TRUE(core->CreateBackupController(0, &backup));
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(backup->CallEngineUtility(2, "ab", 5), 2007);
+    EXPECT_FALSE(core->CreateBackupController(0, nullptr));
+    core->ReleaseBackupController(backup);
+    // An object of another class is not deleted.
+    core->ReleaseBackupController(reinterpret_cast<IBackupController*>(backupCentre));
+    core->ReleaseEventDispatcher(backupCentre);
 
     // Release slots accept null.
     core->ReleaseEventDispatcher(nullptr);
@@ -189,6 +201,7 @@ TEST(AgentEntry, OneMemoryLoggerWhicheverSlotsStartIt)
             // others.
             IBackupController* backup = nullptr;
             core.CreateBackupController(0, &backup);
+            core.ReleaseBackupController(backup);
             core.ReleaseEventDispatcher(centre);
             EXPECT_TRUE(xatest::WaitUntil([&] { return CountOf(capture.Text(), line) >= 1; })) << c.name;
         }

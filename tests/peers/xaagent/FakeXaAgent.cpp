@@ -24,9 +24,12 @@
 #include "agent/api/ILiveMetadataStreamClient.h"
 #include "agent/api/ILiveVideoStreamClient.h"
 #include "agent/api/IMetadataAgent.h"
+#include "agent/api/IPlaybackControllerManager.h"
+#include "agent/api/IRecordingServerAgent.h"
 #include "agent/api/IXaAgentCore.h"
 #include "agent/api/RefcntPointer.h"
 #include "agent/failover/FailoverPeriod.h"
+#include "tests/station/bridge/PlaybackFakes.h"
 
 namespace {
 
@@ -304,17 +307,44 @@ private:
     std::unique_ptr<FakeMetadataClient> m_client;
 };
 
+// A recording server listed by the device manager (its devices are those
+// added with its id).
+class FakeRecordingServer : public FakeDevice, public IRecordingServerAgent {
+public:
+    explicit FakeRecordingServer(quint64 serverId) : FakeDevice(serverId, serverId, 1, "recording") {}
+    int GetServerMode() override { return 0; }
+    int IsFailoverActive() override { return 0; }
+    void RequestDeviceStatus(const std::vector<qulonglong>&) override {}
+    void RequestFisheyeCalibration(qulonglong) override {}
+    int RequestBookmarks() override { return kResultNotSupported; }
+    int AddBookmark(const SBookmarkItem&, quint32&) override { return kResultNotSupported; }
+    int RemoveBookmark(const SBookmarkItem&) override { return kResultNotSupported; }
+    int ModifyBookmark(const SBookmarkItem&) override { return kResultNotSupported; }
+    std::vector<SBookmarkItem> GetCachedBookmarks(quint64) override { return {}; }
+    quint64 QueryBackupDataSize(std::pair<quint64, quint64>, time64_t, time64_t, int& resultCode) override
+    {
+        resultCode = kResultNotSupported;
+        return 0;
+    }
+    bool IsStorageStatusFlagged() override { return false; }
+    bool IsServingFailover() override { return false; }
+};
+
 // ---- the device manager
 
 class FakeDeviceManager : public IDeviceManager {
 public:
-    std::mutex lock;
+    mutable std::mutex lock;
     std::map<std::pair<quint64, quint64>, IDeviceAgent*> devices;
 
     QList<IServerAgent*> GetServerAgentsOf(quint64) override { return {}; }
     QList<IServerAgent*> GetAllServerAgents() override { return {}; }
     QList<IRecordingServerAgent*> GetRecordingServerAgentsOf(quint64) override { return {}; }
-    QList<IRecordingServerAgent*> GetRecordingServerAgents() override { return {}; }
+    QList<IRecordingServerAgent*> GetRecordingServerAgents() override
+    {
+        std::lock_guard guard(lock);
+        return recordingServers;
+    }
     QList<IMetadataServerAgent*> GetMetadataServerAgentsOf(quint64) override { return {}; }
     QList<IMetadataServerAgent*> GetMetadataServerAgents() override { return {}; }
     QList<IIVSServerAgent*> GetIVSServerAgentsOf(quint64) override { return {}; }
@@ -363,7 +393,7 @@ public:
     void DeleteRetiredAgents() override {}
     QList<SStreamProfile> GetDefaultStreamProfiles() override { return {}; }
     IManagementServerAgent* GetManagementServerAgent() override { return nullptr; }
-    void GetRecordingLogs(const DeviceKeyList&, const QDateTime&, const QDateTime&) override {}
+    void GetRecordingLogs(const DeviceKeyList&, const QDateTime&, const QDateTime&) override { ++logRequests; }
     void GetEventLogs(const DeviceKeyList&, const QDateTime&, const QDateTime&) override {}
     IRemoteInfoGetter* GetRemoteInfoGetter() override { return nullptr; }
     void SetLogCacheEnabled(bool) override {}
@@ -390,9 +420,64 @@ public:
     bool HasAccessRight(int, int, quint64, quint64) override { return true; }
     bool HasAccessRightOnAnyDevice(int, int) override { return true; }
     void ResetDeviceAgents() override {}
-    void AddDeviceManagerObserver(ILogListener*) override {}
-    void RemoveDeviceManagerObserver(ILogListener*) override {}
-    bool HasDeviceManagerObserver(ILogListener*) override { return false; }
+    void AddDeviceManagerObserver(ILogListener* observer) override
+    {
+        std::lock_guard guard(lock);
+        observers.insert(observer);
+    }
+    void RemoveDeviceManagerObserver(ILogListener* observer) override
+    {
+        std::lock_guard guard(lock);
+        observers.erase(observer);
+    }
+    bool HasDeviceManagerObserver(ILogListener* observer) override
+    {
+        std::lock_guard guard(lock);
+        return observers.count(observer) != 0;
+    }
+
+    std::atomic<int> logRequests{0};
+    QList<IRecordingServerAgent*> recordingServers;
+    std::set<ILogListener*> observers;
+};
+
+// ---- playback: one scripted controller per widget
+
+class FakePlaybackManager : public IPlaybackControllerManager {
+public:
+    IPlaybackController* GetDefaultController() override { return nullptr; }
+    IPlaybackController* GetControllerForWidget(QObject* widget) override
+    {
+        std::lock_guard guard(lock);
+        std::unique_ptr<playbackfake::Controller>& controller = controllers[widget];
+        if (!controller)
+            controller = std::make_unique<playbackfake::Controller>(nullptr, recording);
+        return controller.get();
+    }
+    void ReleaseWidget(QObject*) override {}
+    void ResetAllClientCounters() override {}
+    bool AttachWidget(QObject*, CPlaybackController*) override { return false; }
+
+    void WaitForPlayback()
+    {
+        std::lock_guard guard(lock);
+        for (auto& entry : controllers)
+            entry.second->Join();
+    }
+    int StopCount() const
+    {
+        std::lock_guard guard(lock);
+        int stops = 0;
+        for (const auto& entry : controllers)
+            stops += entry.second->stops;
+        return stops;
+    }
+
+    mutable std::mutex lock;
+    std::vector<playbackfake::Media> recording;
+    // Kept until Reset: a widget's controller outlives the widget's
+    // destruction, which stops it.
+    std::map<QObject*, std::unique_ptr<playbackfake::Controller>> controllers;
 };
 
 class Control;
@@ -431,7 +516,7 @@ public:
             *isSet = false;
     }
     IDeviceManager* GetDeviceManager() override { return m_manager; }
-    IPlaybackControllerManager* GetPlaybackControllerManager(int) override { return nullptr; }
+    IPlaybackControllerManager* GetPlaybackControllerManager(int) override;
     IExportController* GetExportController(qulonglong) override { return nullptr; }
     IAudioEncoder* GetAudioEncoder() override { return nullptr; }
     void GetMasterSessionFlag(bool* flag, qint64* value) override
@@ -497,6 +582,22 @@ public:
     {
         std::lock_guard guard(m_lock);
         m_manager.devices.clear();
+        m_manager.logRequests = 0;
+        {
+            std::lock_guard table(m_manager.lock);
+            m_manager.recordingServers.clear();
+        }
+        m_recordingServers.clear();
+        {
+            std::lock_guard table(m_manager.lock);
+            m_manager.observers.clear();
+        }
+        {
+            m_playback.WaitForPlayback();
+            std::lock_guard playback(m_playback.lock);
+            m_playback.controllers.clear();
+            m_playback.recording.clear();
+        }
         m_cameras.clear();
         m_metadata.clear();
         m_loginMode = kLoginAnswered;
@@ -544,6 +645,14 @@ public:
         std::lock_guard table(m_manager.lock);
         m_manager.devices[{serverId, deviceId}] = made;
         return made;
+    }
+    void AddRecordingServer(quint64 serverId) override
+    {
+        auto server = std::make_unique<FakeRecordingServer>(serverId);
+        std::lock_guard guard(m_lock);
+        std::lock_guard table(m_manager.lock);
+        m_manager.recordingServers.append(server.get());
+        m_recordingServers.push_back(std::move(server));
     }
     IMetadataAgent* AddMetadataDevice(quint64 serverId, quint64 deviceId, bool withStreamClient) override
     {
@@ -647,6 +756,32 @@ public:
     }
     int LiveFrameObjects() const override { return g_liveFrames; }
 
+    void AddRecordedMedia(time64_t time, bool audio, bool key, int length) override
+    {
+        playbackfake::Media media;
+        media.time = time;
+        media.audio = audio;
+        media.key = key;
+        media.bytes.assign(length > 0 ? static_cast<size_t>(length) : 0,
+                           static_cast<uint8_t>(time / 10000));
+        std::lock_guard guard(m_playback.lock);
+        m_playback.recording.push_back(std::move(media));
+    }
+    void WaitForPlayback() override { m_playback.WaitForPlayback(); }
+    int PlaybackControllerCount() const override
+    {
+        std::lock_guard guard(m_playback.lock);
+        return static_cast<int>(m_playback.controllers.size());
+    }
+    int PlaybackStopCount() const override { return m_playback.StopCount(); }
+    int RecordingLogRequestCount() const override { return m_manager.logRequests; }
+    int LogObserverCount() const override
+    {
+        std::lock_guard guard(m_manager.lock);
+        return static_cast<int>(m_manager.observers.size());
+    }
+    IPlaybackControllerManager* PlaybackManager() { return &m_playback; }
+
     // IXaAgentCore
     void Initialize(const std::string&) override {}
     bool CreateEventDispatcher(IEventDispatcher** out) override
@@ -704,8 +839,10 @@ private:
 
     mutable std::mutex m_lock;
     FakeDeviceManager m_manager;
+    FakePlaybackManager m_playback;
     std::vector<std::unique_ptr<FakeCamera>> m_cameras;
     std::vector<std::unique_ptr<FakeMetadataDevice>> m_metadata;
+    std::vector<std::unique_ptr<FakeRecordingServer>> m_recordingServers;
     int m_loginMode = kLoginAnswered;
     int m_errorCode = 0;
     int m_logins = 0;
@@ -719,6 +856,11 @@ Control& TheControl()
 {
     static Control* control = new Control; // lives as long as the library
     return *control;
+}
+
+IPlaybackControllerManager* FakeDispatcher::GetPlaybackControllerManager(int)
+{
+    return m_control.PlaybackManager();
 }
 
 void FakeDispatcher::LogIn(const std::string& address, int port, const std::string& user, const std::string&,

@@ -52,6 +52,8 @@ public:
     // per profile number on request.
     virtual ICameraAgent* AddCamera(quint64 serverId, quint64 deviceId, const std::string& name,
                                     const std::string& model, const std::vector<SStreamProfile>& profiles) = 0;
+    // A recording server the device manager lists (GetRecordingServerAgents).
+    virtual void AddRecordingServer(quint64 serverId) = 0;
     // A metadata device with (or without) a live metadata stream client.
     virtual IMetadataAgent* AddMetadataDevice(quint64 serverId, quint64 deviceId, bool withStreamClient) = 0;
     // A device the camera lists among its metadata devices (the device
@@ -85,6 +87,22 @@ public:
     virtual void DeliverMetadata(IStreamClient* client, time64_t time, const std::string& text) = 0;
     // Picture objects the library made and not yet deleted.
     virtual int LiveFrameObjects() const = 0;
+
+    // Playback: the event dispatcher's playback controller manager gives
+    // each widget a controller of its own that plays this recording (for
+    // controllers made afterwards): a seek delivers, on a thread of the
+    // controller, the media from the target on (pictures of `length` bytes
+    // filled with the low byte of their time in milliseconds, audio blocks
+    // 16-bit 8000 Hz mono), or a stream error when there is none.
+    virtual void AddRecordedMedia(time64_t time, bool audio, bool key, int length) = 0;
+    // Waits for every delivery of every controller so far.
+    virtual void WaitForPlayback() = 0;
+    // Controllers made, DetachAllStreams calls over all of them, and the
+    // device manager's GetRecordingLogs calls and current log observers.
+    virtual int PlaybackControllerCount() const = 0;
+    virtual int PlaybackStopCount() const = 0;
+    virtual int RecordingLogRequestCount() const = 0;
+    virtual int LogObserverCount() const = 0;
 
 protected:
     ~IFakeXaAgentControl() = default;

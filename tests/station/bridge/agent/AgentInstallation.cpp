@@ -120,8 +120,19 @@ struct AgentInstallation::Lists {
     }
 };
 
-AgentInstallation::AgentInstallation()
-    : AgentInstallation(SharedTestMedia("h264"), HeldMediaOptions(SharedTestMedia("h264"), true))
+namespace {
+
+XaspMediaOptions SharedMediaOptions(int64_t recordingStart)
+{
+    XaspMediaOptions media = HeldMediaOptions(SharedTestMedia("h264"), true);
+    media.recordingStart = recordingStart;
+    return media;
+}
+
+} // namespace
+
+AgentInstallation::AgentInstallation(int64_t recordingStart)
+    : AgentInstallation(SharedTestMedia("h264"), SharedMediaOptions(recordingStart))
 {
 }
 

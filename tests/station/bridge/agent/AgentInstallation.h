@@ -31,8 +31,10 @@ public:
     // node is associated with the first camera.
     static constexpr unsigned long long kMetadataNode = 19;  // "till"
 
-    // The shared 176 x 144 H.264 test media, held open after its last picture.
-    AgentInstallation();
+    // The shared 176 x 144 H.264 test media, held open after its last
+    // picture. A recordingStart not negative serves it as a recording that
+    // begins at that Unix time (for playback).
+    explicit AgentInstallation(int64_t recordingStart = -1);
     // The recording server serves `media` (kept by the caller) with `options`.
     AgentInstallation(const XaspTestMedia& media, const XaspMediaOptions& options, bool withMetadata = false);
     ~AgentInstallation();

@@ -13,6 +13,7 @@
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 #include "tools/streampack/AccessUnitReader.h"
 
@@ -140,5 +141,37 @@ TEST(XaspClientAgentTool, FailuresAndBadInputAnswerTheirExitStatus)
         EXPECT_EQ(result.status, c.status) << c.operation[0];
         for (const std::string& line : result.lines)
             EXPECT_EQ(line.find(password), std::string::npos) << line;
+    }
+}
+
+TEST(XaspClientAgentTool, WritesRecordedPacketsEqualToFfmpeg)
+{
+    // The served stream is a recording from this Unix time on; the engine
+    // stand-in's playback player decodes it, so every packet's picture is an
+    // I420 picture equal to ffmpeg's decoding, in order from the first.
+    constexpr int64_t kRecordingStart = 1700000000;
+    AgentInstallation installation(kRecordingStart);
+    ASSERT_TRUE(installation.IsListening());
+    TempDir dir;
+    const std::string script = dir.File("engine.json");
+    std::ofstream(script) << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
+                          << R"(", "port": )" << installation.ManagementPort()
+                          << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}}]})";
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    const std::vector<std::string>& expected = installation.Media().md5s;
+    const std::string out = dir.File("packets.bin");
+    const ToolRun playback = RunTool(
+        {"--agent", "--library", XA_AGENT_LIBRARY, "-h", installation.ManagementHost(), "-p",
+         std::to_string(installation.ManagementPort()), "--user", "admin", "--password", "-", "playback",
+         "camera=5:13", "start=" + std::to_string(kRecordingStart), "end=" + std::to_string(kRecordingStart + 600),
+         "--frames", std::to_string(expected.size()), "--out", out},
+        "admin");
+    EXPECT_EQ(playback.status, 0);
+    EXPECT_TRUE(playback.Has("Packets: " + std::to_string(expected.size())));
+    const std::vector<std::string> lines = RunPythonLines(ReadFile(XA_PLAYBACK_PACKETS), {out});
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(" audio=0 "), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].find(" md5=") + 5), expected[i]) << i;
     }
 }
