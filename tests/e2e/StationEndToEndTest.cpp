@@ -27,6 +27,7 @@
 #include "renderer/ImagePainter.h"
 #include "station/app/ScreenOverlay.h"
 #include "tests/e2e/StationRig.h"
+#include "tests/e2e/WallPictures.h"
 #include "tests/station/core/QtTestApp.h"
 #include "tests/support/YuvOracle.h"
 
@@ -36,79 +37,23 @@ namespace fs = std::filesystem;
 using xatest::Grab;
 using xatest::RecordingServer;
 using xatest::StationProcess;
+using Camera = xatest::StillCamera;
+using xatest::PaneDifference;
+using xatest::PaneShowsCamera;
+
+Camera MakeCamera(const std::string& folder, int width, int height, int seed, int frames = 50)
+{
+    return xatest::MakeStillCamera(folder, width, height, seed, frames);
+}
 
 constexpr int kTwoByTwo = 1; // layout type 1: four panes
 constexpr int kShortScanMs = 200;
 // A server that went away ended its text session, so the station logs in
 // again before the stream comes back; the test does not wait out 30 s.
 constexpr int kShortLoginRetryMs = 500;
-// Picture against ffmpeg's conversion, stretched by at most one pixel.
-constexpr int kPictureTolerance = 10;
 // The matrix server deletes a retired server client this long after it left
 // its slot.
 constexpr int kRetireDelayMs = 10000;
-
-// A still picture as an H.264 stream of `frames` pictures, and ffmpeg's own
-// rgb24 of its decoded last picture.
-struct Camera {
-    std::string file;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Camera MakeCamera(const std::string& folder, int width, int height, int seed, int frames = 50)
-{
-    Camera camera;
-    camera.width = width & ~1;
-    camera.height = height & ~1;
-    camera.file = folder + "/camera" + std::to_string(seed) + ".h264";
-    const std::vector<uint8_t> still = xatest::MakeSmoothI420(camera.width, camera.height, seed);
-    const std::string raw = folder + "/still" + std::to_string(seed) + ".yuv";
-    xatest::WriteFile(raw, std::string(still.begin(), still.end()));
-    const std::string size = std::to_string(camera.width) + "x" + std::to_string(camera.height);
-    const std::string decoded = folder + "/decoded" + std::to_string(seed) + ".yuv";
-    if (xatest::RunCommand("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + size + " -r 25 -stream_loop " +
-                           std::to_string(frames - 1) + " -i '" + raw +
-                           "' -c:v libx264 -preset ultrafast -qp 4 -bf 0 -g 10 '" + camera.file +
-                           "' && ffmpeg -v error -y -i '" + camera.file + "' -f rawvideo -pix_fmt yuv420p '" +
-                           decoded + "'") != 0)
-        return {};
-    const std::string pictures = xatest::ReadFile(decoded);
-    const size_t one = still.size();
-    if (pictures.size() < one)
-        return {};
-    const std::vector<uint8_t> last(pictures.end() - static_cast<std::ptrdiff_t>(one), pictures.end());
-    camera.rgb = xatest::FfmpegRgb24(last, camera.width, camera.height);
-    return camera;
-}
-
-// The largest difference of the pane's inner part (clear of caption and
-// state text) from the camera's picture stretched over the pane.
-int PaneDifference(const Grab& grab, const XaRect& pane, const Camera& camera)
-{
-    int worst = 0;
-    const int width = pane.Width();
-    const int height = pane.Height();
-    for (int y = height / 4; y < height - 8; y += 3) {
-        for (int x = width / 4; x < width - 8; x += 3) {
-            const int sx = x * camera.width / width;
-            const int sy = y * camera.height / height;
-            const uint8_t* expected = &camera.rgb[(size_t(sy) * camera.width + sx) * 3];
-            const uint32_t got = grab.At(pane.left + x, pane.top + y);
-            const int channels[3] = {int(got >> 16) & 0xff, int(got >> 8) & 0xff, int(got) & 0xff};
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(channels[c] - expected[c]));
-        }
-    }
-    return worst;
-}
-
-bool PaneShowsCamera(const XaRect& pane, const Camera& camera)
-{
-    const Grab grab = xatest::GrabScreen();
-    return grab.width > 0 && PaneDifference(grab, pane, camera) <= kPictureTolerance;
-}
 
 bool PaneIsBlack(const XaRect& pane)
 {

@@ -53,8 +53,14 @@ struct AgentInstallation::Lists {
     ms::OutputProfile stream2;
     ms::OutputProfile stream3;
     ms::np__getDeviceListResponse devices;
+    ms::MetadataSourceDevice source;
+    ms::MetadataNode node;
+    ms::MetadataNodeList nodes;
+    ms::AssociateList association;
+    ms::CameraAssociateServerItem associations;
+    ms::np__getCameraAssociateListResponse associationReply;
 
-    explicit Lists(int recordingPort)
+    Lists(int recordingPort, bool withMetadata)
     {
         auto head = [](ms::ServerEntity& server, quint64 id, const char* name) {
             server.id = id;
@@ -95,16 +101,46 @@ struct AgentInstallation::Lists {
         cameraB.outputProfileList = &profiles;
         unit.childList.item = {&cameraA, &cameraB, &input, &output, &ptz};
         devices.deviceList.item = {&unit};
+        if (!withMetadata)
+            return;
+        name(source, 18, "register");
+        source.pluginId = "pos";
+        name(node, kMetadataNode, "till");
+        node.pluginNodeId = "pos-1";
+        nodes.item = {&node};
+        source.childList = &nodes;
+        devices.deviceList.item.push_back(&source);
+        association.cameraId = kCameraA;
+        association.metadataNode.id = {ms::DeviceIDItem{}};
+        association.metadataNode.id[0].server = kRecordingId;
+        association.metadataNode.id[0].device = kMetadataNode;
+        associations.serverId = kRecordingId;
+        associations.cameraList.item = {&association};
+        associationReply.cameraAssociateList.item = {&associations};
     }
 };
 
+namespace {
+
+XaspMediaOptions SharedMediaOptions(int64_t recordingStart)
+{
+    XaspMediaOptions media = HeldMediaOptions(SharedTestMedia("h264"), true);
+    media.recordingStart = recordingStart;
+    return media;
+}
+
+} // namespace
+
 AgentInstallation::AgentInstallation(int64_t recordingStart)
+    : AgentInstallation(SharedTestMedia("h264"), SharedMediaOptions(recordingStart))
+{
+}
+
+AgentInstallation::AgentInstallation(const XaspTestMedia& media, const XaspMediaOptions& options, bool withMetadata)
 {
     AgentTestApp();
-    m_media = &SharedTestMedia("h264");
-    XaspMediaOptions media = HeldMediaOptions(*m_media, true);
-    media.recordingStart = recordingStart;
-    m_xasp = std::make_unique<XaspFakeServer>(StreamOf(*m_media), media);
+    m_media = &media;
+    m_xasp = std::make_unique<XaspFakeServer>(StreamOf(*m_media), options);
     m_logins = std::make_unique<XaspLoginService>(*m_xasp, XaspLoginOptions{});
     m_recording = std::make_unique<RecordingPeer>(
         RecordingPeerOptions{.address = "127.0.0.1", .port = 0, .logDir = {}}, m_xasp.get());
@@ -113,9 +149,11 @@ AgentInstallation::AgentInstallation(int64_t recordingStart)
     if (!IsListening())
         return;
     m_management->AcceptSession(7);
-    m_lists = std::make_unique<Lists>(m_recording->Port());
+    m_lists = std::make_unique<Lists>(m_recording->Port(), withMetadata);
     m_management->Fake().SetReply("getServerList", m_lists->servers);
     m_management->Fake().SetReply("getDeviceList", m_lists->devices);
+    if (withMetadata)
+        m_management->Fake().SetReply("getCameraAssociateList", m_lists->associationReply);
     m_managementPort = PortOf(m_management->Endpoint());
     if (ScriptFunction script = EngineScript())
         script(m_managementHost.c_str(), m_managementPort,

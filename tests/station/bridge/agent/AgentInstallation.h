@@ -27,10 +27,16 @@ public:
     static constexpr unsigned long long kRecordingId = 5;
     static constexpr unsigned long long kCameraA = 13;  // "door", with the PTZ head
     static constexpr unsigned long long kCameraB = 14;  // "hall"
+    // With metadata: a metadata source unit of the recording server whose
+    // node is associated with the first camera.
+    static constexpr unsigned long long kMetadataNode = 19;  // "till"
 
-    // A recordingStart not negative serves the media as a recording that
+    // The shared 176 x 144 H.264 test media, held open after its last
+    // picture. A recordingStart not negative serves it as a recording that
     // begins at that Unix time (for playback).
     explicit AgentInstallation(int64_t recordingStart = -1);
+    // The recording server serves `media` (kept by the caller) with `options`.
+    AgentInstallation(const XaspTestMedia& media, const XaspMediaOptions& options, bool withMetadata = false);
     ~AgentInstallation();
 
     bool IsListening() const;
