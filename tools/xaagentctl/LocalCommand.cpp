@@ -18,6 +18,7 @@
 
 #include "agent/devices/CameraAgent.h"
 #include "agent/servers/DeviceManager.h"
+#include "agent/session/EventDispatcher.h"
 #include "agent/session/EventDispatcherCentre.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
@@ -62,7 +63,8 @@ int RunLocal(const std::vector<std::string>& args)
     {
         CEventDispatcherCentre centre;
         centre.OpenLocalSource(folder, 0, 0, name);
-        auto* deviceManager = dynamic_cast<CDeviceManager*>(centre.GetDeviceManager());
+        CEventDispatcher* master = centre.Master();
+        CDeviceManager* deviceManager = master != nullptr ? master->GetCDeviceManager() : nullptr;
         if (deviceManager != nullptr) {
             for (IServerAgent* server : deviceManager->GetAllServerAgents()) {
                 if (server == nullptr)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/api/IRecordingServerAgent.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/export/FishEyeFile.h"
 #include "agent/playback/PlaybackControllerManager.h"
@@ -122,7 +123,11 @@ TEST(LocalSourceDispatcher, AMissingControllerOrAnEmptyFolderLeavesTheTreeCleare
     CDeviceManager* devices = dispatcher.GetCDeviceManager();
 
     dispatcher.OpenLocalSource("/some/folder", 0, 0, "Backup");
-    ASSERT_EQ(devices->GetDeviceAgentsOfServer(9).size(), 2) << "the unit and its camera";
+    std::vector<std::string> names;
+    for (IDeviceAgent* agent : devices->GetDeviceAgentsOfServer(9))
+        names.push_back(std::to_string(agent->GetDeviceId()) + " " + agent->GetDisplayName().toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0 Hall", "1 A", "9 Backup"})) << "the server, unit and camera";
 
     // An empty folder name: cleared, the player not asked.
     const auto Since = [&](size_t from) {
@@ -131,7 +136,7 @@ TEST(LocalSourceDispatcher, AMissingControllerOrAnEmptyFolderLeavesTheTreeCleare
     };
     size_t before = player.Calls().size();
     dispatcher.OpenLocalSource("", 0, 0, "Backup");
-    EXPECT_TRUE(devices->GetAllServerAgents().isEmpty());
+    EXPECT_TRUE(devices->GetRecordingServerAgents().isEmpty());
     EXPECT_TRUE(devices->GetDeviceAgentsOfServer(9).isEmpty());
     EXPECT_TRUE(Since(before).empty());
     ASSERT_NE(devices->GetManagementServerAgent(), nullptr);
@@ -147,7 +152,7 @@ TEST(LocalSourceDispatcher, AMissingControllerOrAnEmptyFolderLeavesTheTreeCleare
     // Without a playback controller manager there is no local controller.
     CEventDispatcher alone(nullptr);
     alone.OpenLocalSource("/some/folder", 0, 0, "Backup");
-    EXPECT_TRUE(alone.GetCDeviceManager()->GetAllServerAgents().isEmpty());
+    EXPECT_TRUE(alone.GetCDeviceManager()->GetRecordingServerAgents().isEmpty());
 }
 
 TEST(LocalSourceThroughCentre, AFolderOfRecordingsBecomesOneServerWithItsCalibrations)
@@ -179,10 +184,13 @@ TEST(LocalSourceThroughCentre, AFolderOfRecordingsBecomesOneServerWithItsCalibra
 
     CEventDispatcherCentre centre;
     centre.OpenLocalSource(folder.Path().string(), 0, 0, "Backup disk");
-    auto* devices = dynamic_cast<CDeviceManager*>(centre.GetDeviceManager());
+    IDeviceManager* devices = centre.GetDeviceManager();
     ASSERT_NE(devices, nullptr);
 
-    const QList<IServerAgent*> servers = devices->GetAllServerAgents();
+    QList<IServerAgent*> servers;
+    for (IServerAgent* server : devices->GetAllServerAgents())
+        if (dynamic_cast<IRecordingServerAgent*>(server) != nullptr)
+            servers.push_back(server);
     ASSERT_EQ(servers.size(), 1);
     EXPECT_EQ(servers[0]->GetDeviceId(), 7u);
     EXPECT_EQ(servers[0]->GetDisplayName(), "Backup disk");
@@ -193,7 +201,8 @@ TEST(LocalSourceThroughCentre, AFolderOfRecordingsBecomesOneServerWithItsCalibra
     CCameraAgent* cameraTwo = nullptr;
     for (IDeviceAgent* agent : devices->GetDeviceAgentsOfServer(7)) {
         auto* camera = dynamic_cast<CCameraAgent*>(agent);
-        tree.push_back(std::string(camera ? "camera " : "unit ") + std::to_string(agent->GetDeviceId()) + " " +
+        const bool server = dynamic_cast<IServerAgent*>(agent) != nullptr;
+        tree.push_back(std::string(camera ? "camera " : server ? "server " : "unit ") + std::to_string(agent->GetDeviceId()) + " " +
                        agent->GetDisplayName().toStdString());
         if (camera && agent->GetDeviceId() == 1)
             cameraOne = camera;
@@ -201,7 +210,7 @@ TEST(LocalSourceThroughCentre, AFolderOfRecordingsBecomesOneServerWithItsCalibra
             cameraTwo = camera;
     }
     std::sort(tree.begin(), tree.end());
-    EXPECT_EQ(tree, (std::vector<std::string>{"camera 1 1", "camera 2 2", "unit 0 Hall"}));
+    EXPECT_EQ(tree, (std::vector<std::string>{"camera 1 1", "camera 2 2", "server 7 Backup disk", "unit 0 Hall"}));
     ASSERT_NE(cameraOne, nullptr);
     ASSERT_NE(cameraTwo, nullptr);
     EXPECT_EQ(cameraTwo->GetFisheyeCalibrationAll(), Calibration("<lens a/>"));
@@ -209,8 +218,12 @@ TEST(LocalSourceThroughCentre, AFolderOfRecordingsBecomesOneServerWithItsCalibra
     entryOnly.specificList = {{640, 480, "<lens e/>"}};
     EXPECT_EQ(cameraOne->GetFisheyeCalibrationAll(), entryOnly) << "the block without CalibrateStart";
 
-    // Opened again on an empty folder: the tree is cleared.
+    // A folder without recordings leaves the tree cleared.
     TempDir none;
-    centre.OpenLocalSource(none.Path().string(), 0, 0, "Backup disk");
-    EXPECT_TRUE(devices->GetDeviceAgentsOfServer(7).isEmpty());
+    CEventDispatcherCentre another;
+    another.OpenLocalSource(none.Path().string(), 0, 0, "Backup disk");
+    bool anyServer = false;
+    for (IServerAgent* server : another.GetDeviceManager()->GetAllServerAgents())
+        anyServer = anyServer || dynamic_cast<IRecordingServerAgent*>(server) != nullptr;
+    EXPECT_FALSE(anyServer);
 }
