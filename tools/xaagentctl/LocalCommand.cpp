@@ -1,7 +1,8 @@
 // xaagentctl local: opens a folder of recorded files as the station does
 // (the centre's local source over the streaming engine's local player) and
-// prints the device tree it made as `tree` does, each line with the agent's
-// display name, and for a camera whether a fisheye calibration reached it
+// prints the device tree it made as `tree` does (the management and
+// recording server agents included), each line with the agent's display
+// name, and for a camera whether a fisheye calibration reached it
 // ("fisheye": the default text and the number of its entries).
 //
 // What the agent library writes to standard output while it works goes to
@@ -66,15 +67,6 @@ int RunLocal(const std::vector<std::string>& args)
         CEventDispatcher* master = centre.Master();
         CDeviceManager* deviceManager = master != nullptr ? master->GetCDeviceManager() : nullptr;
         if (deviceManager != nullptr) {
-            for (IServerAgent* server : deviceManager->GetAllServerAgents()) {
-                if (server == nullptr)
-                    continue;
-                const QJsonObject line{{"kind", "server"},
-                                       {"server", QString::number(server->GetDeviceId())},
-                                       {"name", server->GetDisplayName()},
-                                       {"address", QString::fromStdString(server->GetHostAddress())}};
-                out << QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() << "\n";
-            }
             PrintDeviceTree(*deviceManager, out, [](const IDeviceAgent* agent, QJsonObject& line) {
                 line.insert("name", agent->GetDisplayName());
                 if (const auto* camera = dynamic_cast<const CCameraAgent*>(agent)) {

@@ -24,6 +24,7 @@
 #include "agent/session/EventDispatcher.h"
 #include "agent/session/EventDispatcherCentre.h"
 #include "tests/agent/playback/PlaybackFixtures.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
@@ -226,4 +227,29 @@ TEST(LocalSourceThroughCentre, AFolderOfRecordingsBecomesOneServerWithItsCalibra
     for (IServerAgent* server : another.GetDeviceManager()->GetAllServerAgents())
         anyServer = anyServer || dynamic_cast<IRecordingServerAgent*>(server) != nullptr;
     EXPECT_FALSE(anyServer);
+}
+
+TEST(LocalSourceCtl, LocalPrintsTheFoldersTreeAsJsonLines)
+{
+    TempDir folder;
+    std::filesystem::create_directories(folder.Path() / "Gate");
+    ASSERT_EQ(MakeTestVideo("176x144", 5, "-c:v libx264 -pix_fmt yuv420p", folder.File("Gate/3_4_20231114221320.mkv")),
+              0);
+    ASSERT_TRUE(AppendFishEyeBlock(QString::fromStdString(folder.File("FishEye.dat")), 3, 4, "4",
+                                   Calibration("<lens a/>")));
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({XA_AGENTCTL, "local", "--folder", folder.Path().string(), "--name", "Disk"}));
+    std::vector<std::string> lines;
+    std::string line;
+    while (child.ReadLine(line, 60000))
+        lines.push_back(line);
+    EXPECT_EQ(child.Finish(10000), 0);
+    const std::string head = R"({"address":"0.0.0.0:0","connectKind":1,"device":)";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         head + R"("0","hostServer":"0","kind":"management","name":"","parent":"0","server":"0"})",
+                         head + R"("0","hostServer":"0","kind":"unit","name":"Gate","parent":"0","server":"3"})",
+                         head + R"("3","hostServer":"0","kind":"recording","name":"Disk","parent":"0","server":"3"})",
+                         head + R"("4","fisheye":{"default":"<lens a/>","entries":1},"hostServer":"0","kind":"camera",)"
+                                R"("name":"4","parent":"0","server":"3"})",
+                     }));
 }
