@@ -50,6 +50,18 @@ struct SLocalPeriodList {
 // (recording servers over XASP) or "createLocalPlayBackPlayer" (recorded
 // files of a folder). It plays any number of sessions in step: play, pause,
 // seek, steps and speed act on all of them. "Player n" is operation n.
+// One device of a local player's recordings (operation 33). `name` is the
+// group name, a line feed and the device name, zero-terminated; either part
+// may be empty, and without a line feed the whole text names both.
+struct SLocalDeviceRecord {
+    uint64_t serverId = 0;
+    uint64_t deviceId = 0; // high 32 bits: the group; low 32 bits: the channel
+    uint64_t value = 0;    // the device's earliest recorded time
+    char name[144] = {};
+};
+
+static_assert(sizeof(SLocalDeviceRecord) == 168);
+
 class IPBPlayer {
 public:
     // The record that accompanies each frame. Fields in the engine's order at
@@ -162,12 +174,19 @@ public:
     virtual bool OpenLocalFolder(const char16_t* path, int subfolders) = 0;
     // 30 (local): adds one file as a recording of server and device (ids
     // below 2^31) whatever ids its name carries (its start it still must).
+    // Given a folder, takes its recordings and its sub-folders' as 29 does.
     virtual bool OpenLocalFile(const char16_t* path, int serverId, int deviceId) = 0;
     // 31: how many sessions are open.
     virtual int GetSessionCount() = 0;
     // 32: session `handle`'s option: 0 normal, 1 hands no pictures on (the
     // session still plays).
     virtual void SetPlayerOption(int handle, int value) = 0;
+    // 33 (local, this engine's own, after the engine's 32): the devices of
+    // the recordings the player holds, one record per (server, device) in
+    // ascending id order. With null `records` writes their number to
+    // `count`; else fills at most `*count` records and writes how many it
+    // filled. False without `count`.
+    virtual bool GetLocalDevices(SLocalDeviceRecord* records, int* count) = 0;
 };
 
 inline constexpr int kRecordingDayFlagsSize = 32;

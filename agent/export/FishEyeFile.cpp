@@ -37,19 +37,102 @@ bool AppendFishEyeBlock(const QString& path, quint64 serverId, quint64 deviceId,
 
 namespace {
 
-// Reads the lines up to "CalibrateEnd" joined without line ends, after a
-// "CalibrateStart" line; false when the file ends first.
-bool ReadCalibration(const QStringList& lines, qsizetype& at, std::string& out)
+// Longest line and largest entry count the reader takes; past either the
+// file's reading ends.
+constexpr qint64 kMaxLineBytes = 64 * 1024;
+constexpr quint64 kMaxEntries = 10000;
+
+// The file's lines one at a time, without their line ends.
+class CLineReader {
+public:
+    explicit CLineReader(QFile& file) : m_file(file) {}
+
+    // False at the end of the file, or at a line too long (which ends the
+    // reading too).
+    bool Next(QString& line)
+    {
+        if (m_ended)
+            return false;
+        QByteArray bytes = m_file.readLine(kMaxLineBytes + 2);
+        if (bytes.isEmpty() || (bytes.size() > kMaxLineBytes && !bytes.endsWith('\n'))) {
+            m_ended = true;
+            return false;
+        }
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        line = QString::fromUtf8(bytes);
+        return true;
+    }
+
+private:
+    QFile& m_file;
+    bool m_ended = false;
+};
+
+// A number line; what does not parse reads as 0.
+quint64 Number(const QString& line)
 {
-    if (at >= lines.size() || lines[at] != "CalibrateStart")
-        return false;
-    ++at;
+    bool ok = false;
+    const quint64 value = line.trimmed().toULongLong(&ok);
+    return ok ? value : 0;
+}
+
+// After the line that may open a text: when it is "CalibrateStart", the
+// lines up to "CalibrateEnd" joined by line feeds (the writer's own line
+// feed before "CalibrateEnd" is not part of the text); else empty. False
+// when the file ends first.
+bool ReadCalibration(CLineReader& reader, const QString& opener, std::string& out)
+{
     out.clear();
-    while (at < lines.size() && lines[at] != "CalibrateEnd")
-        out += lines[at++].toStdString();
-    if (at >= lines.size())
+    if (opener != "CalibrateStart")
+        return true;
+    QString line;
+    bool first = true;
+    while (reader.Next(line)) {
+        if (line == "CalibrateEnd")
+            return true;
+        if (!first)
+            out += '\n';
+        out += line.toStdString();
+        first = false;
+    }
+    return false;
+}
+
+// One block after its "start" line; false when the file ends (or is cut)
+// first, which ends the reading.
+bool ReadBlock(CLineReader& reader, SFishEyeBlock& block)
+{
+    QString line;
+    if (!reader.Next(line))
         return false;
-    ++at;
+    block.serverId = Number(line);
+    if (!reader.Next(line)) // the device id, not used
+        return false;
+    if (!reader.Next(line))
+        return false;
+    block.cameraName = line.toStdString();
+    if (!reader.Next(line) || !ReadCalibration(reader, line, block.calibration.defaultCalibrate))
+        return false;
+    if (!reader.Next(line))
+        return false;
+    const quint64 count = Number(line);
+    if (count > kMaxEntries)
+        return false;
+    for (quint64 i = 0; i < count; ++i) {
+        SCalibrateParameter entry;
+        if (!reader.Next(line))
+            return false;
+        entry.width = static_cast<int>(static_cast<quint32>(Number(line)));
+        if (!reader.Next(line))
+            return false;
+        entry.height = static_cast<int>(static_cast<quint32>(Number(line)));
+        if (!reader.Next(line) || !ReadCalibration(reader, line, entry.calibrate))
+            return false;
+        block.calibration.specificList.push_back(std::move(entry));
+    }
     return true;
 }
 
@@ -59,44 +142,17 @@ std::vector<SFishEyeBlock> ReadFishEyeFile(const QString& path)
 {
     std::vector<SFishEyeBlock> blocks;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return blocks;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    qsizetype at = 0;
-    while (at < lines.size()) {
-        if (lines[at++] != "start")
+    CLineReader reader(file);
+    QString line;
+    while (reader.Next(line)) {
+        if (line != "start")
             continue;
-        if (at + 3 > lines.size())
-            break;
         SFishEyeBlock block;
-        bool ok = false;
-        block.serverId = lines[at++].toULongLong(&ok);
-        if (!ok)
-            continue;
-        ++at; // device id
-        block.cameraName = lines[at++].toStdString();
-        if (!ReadCalibration(lines, at, block.calibration.defaultCalibrate) || at >= lines.size())
+        if (!ReadBlock(reader, block))
             break;
-        const uint count = lines[at++].toUInt(&ok);
-        if (!ok)
-            continue;
-        bool whole = true;
-        for (uint i = 0; i < count && whole; ++i) {
-            SCalibrateParameter entry;
-            bool widthOk = false;
-            bool heightOk = false;
-            if (at + 2 > lines.size()) {
-                whole = false;
-                break;
-            }
-            entry.width = static_cast<int>(lines[at++].toUInt(&widthOk));
-            entry.height = static_cast<int>(lines[at++].toUInt(&heightOk));
-            whole = widthOk && heightOk && ReadCalibration(lines, at, entry.calibrate);
-            block.calibration.specificList.push_back(entry);
-        }
-        if (!whole)
-            break;
-        blocks.push_back(block);
+        blocks.push_back(std::move(block));
     }
     return blocks;
 }

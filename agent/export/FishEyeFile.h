@@ -32,8 +32,11 @@ std::string FishEyeBlockText(quint64 serverId, quint64 deviceId, const std::stri
 bool AppendFishEyeBlock(const QString& path, quint64 serverId, quint64 deviceId, const std::string& cameraName,
                         const CalibrateParameterList& calibration);
 
-// Every block of the file in order; lines between blocks are ignored, a
-// block cut short ends the reading.
+// Every block of the file in order; lines before a "start" line are skipped.
+// A text follows only a "CalibrateStart" line (else it is empty and that
+// line is passed); its lines are joined by line feeds. Numbers that do not
+// parse read as 0. A block cut short by the file's end, a line over 64 KiB or
+// an entry count over 10000 ends the reading (that block is not taken).
 std::vector<SFishEyeBlock> ReadFishEyeFile(const QString& path);
 
 class CCameraAgent;

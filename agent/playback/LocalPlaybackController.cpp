@@ -58,6 +58,11 @@ bool CLocalPlaybackController::GetRecordingDays(const QDate& month, int utcOffse
     return result;
 }
 
+bool CLocalPlaybackController::GetLocalDevices(SLocalDeviceRecord* records, int* count)
+{
+    return m_player != nullptr && count != nullptr && m_player->GetLocalDevices(records, count);
+}
+
 void CLocalPlaybackController::ResetPlayer()
 {
     RecreatePlayer();

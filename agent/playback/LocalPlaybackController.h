@@ -14,4 +14,9 @@ public:
     qint64 GetLocalValue() override;
     bool GetRecordingDays(const QDate& month, int utcOffsetMinutes, std::string* out) override;
     void ResetPlayer() override;
+
+    // The devices of the recordings the player holds (the player's
+    // operation 33): with null `records` their number into `count`, else at
+    // most `*count` records and how many were filled. False without a player.
+    bool GetLocalDevices(SLocalDeviceRecord* records, int* count);
 };

@@ -305,11 +305,6 @@ void CEventDispatcher::SetEventReactionEnabled(bool enabled)
 
 void CEventDispatcher::SetBgLogInImmediate(bool) {}
 
-void CEventDispatcher::OpenLocalSource(const std::string&, int, int, const std::string&)
-{
-    // Local recordings folders are opened by a later part of the agent.
-}
-
 int CEventDispatcher::GetLogInState()
 {
     return ManagementLoginState();

@@ -97,6 +97,17 @@ struct SSessionContext {
 // Installed by the centre: failover detection suspended around server
 // removals, and a failover event checked against the detector's periods
 // (false: read the failover log again).
+// The device list a local recordings source shows for its local device
+// records (EventDispatcherLocal.cpp): per group (the high 32 bits of the
+// device id) a device unit, in ascending order of the key, whose index
+// counts the groups made before it; under it a camera per record in record
+// order. A name is "group\ndevice"; without a line feed the whole text names
+// both, an empty group or device name becomes the key or the channel number
+// (the low 32 bits) in signed decimal.
+struct SDeviceListItem;
+struct SLocalDeviceRecord;
+std::vector<SDeviceListItem> LocalSourceDeviceList(const std::vector<SLocalDeviceRecord>& records);
+
 using DispatcherSuspendCallback = void (*)(bool begin, void* context);
 using DispatcherFailoverLogCallback = bool (*)(quint64 recordingServerId, quint64 failoverServerId, int eventId,
                                                time64_t time, void* context);
@@ -271,6 +282,10 @@ public:
     void SetCacheFolder(int kind, const QString& root, const QString& sub) override;
     void SetCacheFolderName(const QString& name) override;
     void CloseEvents(const std::list<SEventInfo>& events) override;
+
+    // Gives the calibrations of `folder`/FishEye.dat to the cameras they name
+    // (EventDispatcherLocal.cpp); nothing when the file cannot be read.
+    virtual void LoadFishEyeCalibration(const std::string& folder);
 
     // ---- IFailoverEventSink (detector thread) ----
     void OnFailoverEvent(QMap<quint64, quint64> servingNow) override;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -572,6 +573,9 @@ bool LocalPlaybackPlayer::OpenLocalFolder(const char16_t* path, int subfolders)
 bool LocalPlaybackPlayer::OpenLocalFile(const char16_t* path, int serverId, int deviceId)
 {
     const std::string file = Utf8Of(path);
+    std::error_code error;
+    if (!file.empty() && std::filesystem::is_directory(file, error))
+        return OpenLocalFolder(path, 1);
     LocalRecording recording;
     if (file.empty() || serverId < 0 || deviceId < 0 || !ParseRecordingName(file, recording, false))
         return false;
@@ -619,6 +623,63 @@ bool LocalPlaybackPlayer::SetLocalSource(SLocalSourceInfo source, int year, int 
     const size_t filled = std::min(periods.size(), static_cast<size_t>(std::max(0, out->count)));
     std::copy_n(periods.begin(), filled, out->periods);
     out->count = static_cast<int32_t>(filled);
+    return true;
+}
+
+namespace {
+
+// Copies `text` into `out` (zero-terminated), cut at a UTF-8 character's
+// boundary when it does not fit.
+void CopyName(const std::string& text, char (&out)[144])
+{
+    size_t size = std::min(text.size(), sizeof out - 1);
+    if (size < text.size())
+        while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+            --size;
+    std::memcpy(out, text.data(), size);
+    out[size] = '\0';
+}
+
+} // namespace
+
+bool LocalPlaybackPlayer::GetLocalDevices(SLocalDeviceRecord* records, int* count)
+{
+    if (count == nullptr)
+        return false;
+    std::vector<LocalRecording> recordings;
+    {
+        std::lock_guard lock(m_lock);
+        recordings = m_recordings;
+    }
+    std::sort(recordings.begin(), recordings.end(),
+              [](const LocalRecording& a, const LocalRecording& b) { return a.path < b.path; });
+    std::map<std::pair<uint64_t, uint64_t>, SLocalDeviceRecord> devices;
+    for (const LocalRecording& recording : recordings) {
+        const auto key = std::make_pair(recording.serverId, recording.deviceId);
+        auto found = devices.find(key);
+        if (found == devices.end()) {
+            SLocalDeviceRecord record;
+            record.serverId = recording.serverId;
+            record.deviceId = recording.deviceId;
+            record.value = static_cast<uint64_t>(recording.start);
+            const std::string group = std::filesystem::path(recording.path).parent_path().filename().string();
+            CopyName(group + "\n" + std::to_string(recording.deviceId), record.name);
+            devices.emplace(key, record);
+        } else {
+            found->second.value = std::min(found->second.value, static_cast<uint64_t>(recording.start));
+        }
+    }
+    if (records == nullptr) {
+        *count = static_cast<int>(devices.size());
+        return true;
+    }
+    int filled = 0;
+    for (const auto& [key, record] : devices) {
+        if (filled >= *count)
+            break;
+        records[filled++] = record;
+    }
+    *count = filled;
     return true;
 }
 

@@ -4,8 +4,16 @@
 // recording of one device when its name reads
 // "<server id>_<device id>_<YYYYMMDDhhmmss>.<ext>", the time being its first
 // picture's in UTC; its length is what libavformat reads. Operation 30 adds
-// one file under given ids (its name still carries the time). Files that do
-// not fit are left out with a warning.
+// one file under given ids (its name still carries the time); given a folder
+// it takes the recordings of the folder and of its sub-folders under the ids
+// their names carry, as operation 29 does, the two ids left unread. Files
+// that do not fit are left out with a warning.
+//
+// Operation 33 lists one device per (server id, device id) of the files held:
+// its name is the name of the folder holding its first file (in path order)
+// as the group, a line feed, and the device id in decimal as the device; the
+// 64-bit value is the device's earliest recorded time. Names longer than the
+// record holds are cut at a character's boundary.
 //
 // A session (operation 4) plays the files of its record's device (0: every
 // file) one after another on a thread of its own, with the same play, pause,
@@ -50,6 +58,7 @@ public:
     bool RequestThumbnail(time64_t time) override;
     bool OpenLocalFolder(const char16_t* path, int subfolders) override;
     bool OpenLocalFile(const char16_t* path, int serverId, int deviceId) override;
+    bool GetLocalDevices(SLocalDeviceRecord* records, int* count) override;
 
     // The recordings of a device (0: all) in time order.
     std::vector<LocalRecording> RecordingsOf(uint64_t deviceId);

@@ -249,4 +249,12 @@ void SessionPlayer::SetPlayerOption(int handle, int value)
         session->SetOption(value);
 }
 
+bool SessionPlayer::GetLocalDevices(SLocalDeviceRecord*, int* count)
+{
+    if (count == nullptr)
+        return false;
+    *count = 0;
+    return true;
+}
+
 } // namespace xaengine

@@ -101,6 +101,8 @@ public:
     int64_t GetPlayerValue28() override;
     int GetSessionCount() override;
     void SetPlayerOption(int handle, int value) override;
+    // Holds no local devices: the count 0.
+    bool GetLocalDevices(SLocalDeviceRecord* records, int* count) override;
 
     // Of the sessions: the shared state and what they delivered.
     PlayMode Mode() const { return m_mode.load(); }

@@ -318,7 +318,8 @@ void PrintLine(const QJsonObject& object, std::ostream& out)
     out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
 }
 
-void PrintTree(CDeviceManager& deviceManager, std::ostream& out)
+void PrintTree(CDeviceManager& deviceManager, std::ostream& out,
+               const std::function<void(const IDeviceAgent*, QJsonObject&)>& extend = {})
 {
     const IServerAgent* management = deviceManager.GetManagementServerAgent();
     std::vector<std::tuple<quint64, quint64, const IDeviceAgent*>> agents;
@@ -334,8 +335,12 @@ void PrintTree(CDeviceManager& deviceManager, std::ostream& out)
     std::sort(agents.begin(), agents.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });
-    for (const auto& [serverId, deviceId, agent] : agents)
-        PrintLine(AgentLine(serverId, agent, management), out);
+    for (const auto& [serverId, deviceId, agent] : agents) {
+        QJsonObject line = AgentLine(serverId, agent, management);
+        if (extend)
+            extend(agent, line);
+        PrintLine(line, out);
+    }
     for (const IDeviceAgent* agent : deviceManager.GetRetiredAgents()) {
         if (!agent)
             continue;
@@ -346,6 +351,12 @@ void PrintTree(CDeviceManager& deviceManager, std::ostream& out)
 }
 
 } // namespace
+
+void PrintDeviceTree(CDeviceManager& deviceManager, std::ostream& out,
+                     const std::function<void(const IDeviceAgent*, QJsonObject&)>& extend)
+{
+    PrintTree(deviceManager, out, extend);
+}
 
 int RunTree(const std::vector<std::string>& args)
 {

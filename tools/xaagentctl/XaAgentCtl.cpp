@@ -26,6 +26,7 @@
 //   xaagentctl steps --list post-login|background|event:ID --address H --port P --user U [--password W] ...
 //   xaagentctl write --what matrices|users|groups|commit [--op OP] --input FILE.json --address H --port P ...
 //   xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]
+//   xaagentctl local --folder DIR [--name N]   (also local-source)
 //   xaagentctl export --host H --port P --user U --server S --device D --from ISO --to ISO --format N --out PATH
 //   xaagentctl backup --host H --port P --user U --server S --device D --from ISO --to ISO --folder DIR
 //   xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]
@@ -75,6 +76,7 @@
 #include "RecordingCommand.h"
 #include "RpcCommand.h"
 #include "StepsCommand.h"
+#include "LocalCommand.h"
 #include "TreeCommand.h"
 #include "VideoLogCommand.h"
 #include "WriteCommand.h"
@@ -114,6 +116,7 @@ const char* const kUsage =
     "       xaagentctl write --what matrices|users|groups|commit [--op add|modify|remove|order|mapping]\n"
     "                        --input FILE.json --address H --port P --user U [--password W] [--session N]\n"
     "       xaagentctl tree --kind K --servers S.json --devices D.json [--then S2.json D2.json]\n"
+    "       xaagentctl local --folder DIR [--name N]\n"
     "       xaagentctl export --host H --port P --user U --server S --device D --from ISO --to ISO\n"
     "                         --format N --out PATH\n"
     "       xaagentctl backup --host H --port P --user U --server S --device D --from ISO --to ISO\n"
@@ -360,6 +363,8 @@ int main(int argc, char** argv)
         return RunBackup(args);
     if (command == "tree")
         return RunTree(args);
+    if (command == "local" || command == "local-source")
+        return RunLocal(args);
     if (command == "metadata-query")
         return RunMetadataQuery(args);
     return Usage("unknown command " + command);

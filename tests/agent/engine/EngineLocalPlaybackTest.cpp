@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -197,4 +198,48 @@ TEST(EngineLocalPlaybackPlayer, PlaysAFolderOfTwoRecordingsAndReportsTheirDaysAn
     EXPECT_TRUE(player->Close(&handle));
     release(&player);
     EXPECT_EQ(player, nullptr);
+}
+
+TEST(EngineLocalPlaybackPlayer, ListsOneDevicePerServerAndDeviceOfItsFiles)
+{
+    TempDir folder;
+    std::filesystem::create_directories(folder.Path() / "Hall");
+    const std::string first = folder.File("Hall/5_1_20231114221320.mkv");
+    const std::string second = folder.File("Hall/5_1_20231114221330.mkv");
+    const std::string third = folder.File("Hall/5_2_20231114221320.mkv");
+    for (const std::string& file : {first, second, third})
+        ASSERT_EQ(MakeTestVideo("176x144", kFrames, "-c:v libx264 -g 5 -bf 0 -pix_fmt yuv420p", file), 0);
+
+    CDynamicLibrary library(kEngineLibraryName);
+    const auto create = library.Entry<CreateLocalPlayBackPlayerFunction>(kCreateLocalPlayBackPlayerExport);
+    const auto release = library.Entry<ReleasePlayBackPlayerFunction>(kReleasePlayBackPlayerExport);
+    ASSERT_NE(create, nullptr);
+    IPBPlayer* player = create();
+    ASSERT_NE(player, nullptr);
+    int count = -1;
+    EXPECT_FALSE(player->GetLocalDevices(nullptr, nullptr));
+    ASSERT_TRUE(player->GetLocalDevices(nullptr, &count));
+    EXPECT_EQ(count, 0);
+
+    // Operation 30 given a folder takes its sub-folders' recordings too.
+    const std::u16string path = QString::fromStdString(folder.Path().string()).toStdU16String();
+    ASSERT_TRUE(player->OpenLocalFile(path.c_str(), 0, 0));
+    EXPECT_EQ(player->GetLocalValue(), 3);
+    ASSERT_TRUE(player->GetLocalDevices(nullptr, &count));
+    ASSERT_EQ(count, 2);
+    std::vector<SLocalDeviceRecord> records(3);
+    count = 3;
+    ASSERT_TRUE(player->GetLocalDevices(records.data(), &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(records[0].serverId, 5u);
+    EXPECT_EQ(records[0].deviceId, 1u);
+    EXPECT_EQ(std::string(records[0].name), "Hall\n1");
+    EXPECT_EQ(records[0].value, static_cast<uint64_t>(Ticks(kStart)));
+    EXPECT_EQ(records[1].deviceId, 2u);
+    EXPECT_EQ(std::string(records[1].name), "Hall\n2");
+    // A buffer of one gets one.
+    count = 1;
+    ASSERT_TRUE(player->GetLocalDevices(records.data(), &count));
+    EXPECT_EQ(count, 1);
+    release(&player);
 }

@@ -5,6 +5,7 @@
 // when the test says so. Stands in where the engine's own player cannot show
 // what a controller asked for (failover and profile switches between
 // servers that are not there).
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -53,6 +54,7 @@ public:
     time64_t playTime = 0;
     float speed = 1.0f;
     std::vector<uint8_t> dayFlags;
+    std::vector<SLocalDeviceRecord> localDevices; // operation 33's answer
     std::atomic<int> playTimeAsked{0};
 
     std::vector<std::string> Calls() const
@@ -197,6 +199,19 @@ public:
     bool OpenLocalFolder(const char16_t*, int subfolders) override
     {
         Log("OpenLocalFolder " + std::to_string(subfolders));
+        return true;
+    }
+    bool GetLocalDevices(SLocalDeviceRecord* records, int* count) override
+    {
+        Log(records == nullptr ? "GetLocalDevices count" : "GetLocalDevices " + std::to_string(*count));
+        if (count == nullptr)
+            return false;
+        if (records == nullptr) {
+            *count = static_cast<int>(localDevices.size());
+            return true;
+        }
+        *count = std::min(*count, static_cast<int>(localDevices.size()));
+        std::copy_n(localDevices.begin(), *count, records);
         return true;
     }
     bool OpenLocalFile(const char16_t*, int serverId, int deviceId) override
