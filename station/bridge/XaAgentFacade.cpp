@@ -22,6 +22,7 @@
 #include "station/command/XaspLoginRequest.h"
 #include "station/core/Logger.h"
 #include "station/core/SysUtils.h"
+#include "station/bridge/MetadataQueryListener.h"
 
 namespace {
 
@@ -118,11 +119,6 @@ void CXaAgentFacde::SetPOSTransactionCallback(PosTransactionCallback callback, v
 {
     m_posCallback = callback;
     m_posContext = context;
-}
-
-void CXaAgentFacde::ReleaseAgentObjects()
-{
-    // The facade holds no metadata query listener yet.
 }
 
 IDeviceManager* CXaAgentFacde::DeviceManager()
