@@ -424,11 +424,3 @@ void CXaAgentFacde::OnErrorOccurred(std::string address, int port, int code)
         m_loginAnswered = true;
     }
 }
-
-void CXaAgentFacde::OnEventReceived(SEventInfo) {}
-
-void CXaAgentFacde::OnChangeServerConnection(qulonglong, IServerAgent::EConnectStatus) {}
-
-void CXaAgentFacde::OnStartManualRecording(qulonglong, qulonglong, bool) {}
-
-void CXaAgentFacde::OnIOStateChanged(qulonglong, qulonglong, bool) {}

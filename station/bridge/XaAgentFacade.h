@@ -299,8 +299,8 @@ public slots:
     void OnLoggedIn(std::string address, int port);
     void OnLoggedOut(std::string address, int port);
     void OnErrorOccurred(std::string address, int port, int code);
-    // Event records for an event sink come with the facade's events; the
-    // station installs no sink, so these do nothing yet.
+    // Event records for the event sink; without one (the station installs
+    // none) they only wake the login wait.
     void OnEventReceived(SEventInfo event);
     void OnChangeServerConnection(qulonglong serverId, IServerAgent::EConnectStatus status);
     void OnStartManualRecording(qulonglong serverId, qulonglong deviceId, bool recording);

@@ -117,8 +117,10 @@ IPTZAgent* CXaAgentFacde::FindPTZAgent(uint64_t serverId, uint64_t deviceId)
     IDeviceUnitAgent* unit = manager->GetDeviceUnitAgent(device->GetOriginalServerId(), device->GetParentId());
     if (unit == nullptr)
         return nullptr;
+    // A head names the camera it moves (its motor id; 0: every camera of
+    // the unit).
     for (IPTZAgent* ptz : unit->GetPTZAgents())
-        if (ptz != nullptr && (ptz->GetDeviceId() == device->GetDeviceId() || ptz->GetDeviceId() == 0))
+        if (ptz != nullptr && (ptz->GetMotorId() == device->GetDeviceId() || ptz->GetMotorId() == 0))
             return ptz;
     return nullptr;
 }
