@@ -16,8 +16,10 @@
 #include "station/app/WindowMessageRouter.h"
 #include "station/bridge/AgentLiveStreamAdapter.h"
 #include "station/bridge/TextSessionClient.h"
+#include "station/bridge/XaAgentFacadeCache.h"
 #include "station/bridge/ptz/MatrixPTZStation.h"
 #include "station/bridge/ptz/PTZControlDlg.h"
+#include "station/command/FacadeCacheQuery.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/CrashHandler.h"
 #include "station/core/Logger.h"
@@ -57,6 +59,13 @@ XaRect ToXaRect(const QRect& rect)
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
+CMatrixConfig::Options ConfigOptions(IFacadeCacheEntries* facadeCache)
+{
+    CMatrixConfig::Options options;
+    options.facadeCache = facadeCache;
+    return options;
+}
+
 } // namespace
 
 CMatrixApp::CMatrixApp(platform::RegistryStore registry)
@@ -64,8 +73,11 @@ CMatrixApp::CMatrixApp(platform::RegistryStore registry)
       // The client GUID every live session sends: the RPC string form,
       // lower-case hexadecimal groups 8-4-4-4-12 without braces.
       m_sessionGuid(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString()),
-      m_router(std::make_unique<CWindowMessageRouter>()), m_config(std::make_unique<CMatrixConfig>()),
-      m_liveView(std::make_unique<CLiveView>()), m_clientFactory(std::make_unique<CXASPClientFactory>()),
+      m_router(std::make_unique<CWindowMessageRouter>()),
+      m_facadeCache(std::make_unique<CXaAgentFacadeCache>()),
+      m_config(std::make_unique<CMatrixConfig>(ConfigOptions(m_facadeCache.get()))),
+      m_liveView(std::make_unique<CLiveView>()),
+      m_clientFactory(std::make_unique<CXASPClientFactory>(m_facadeCache.get())),
       m_server(std::make_unique<CMatrixServer>())
 {
 }
@@ -171,9 +183,11 @@ void CMatrixApp::WireMatrixServer()
 {
     m_server->SetLiveView(m_liveView.get());
     m_server->SetConfig(m_config.get());
-    // No agent library is loaded by this station: servers are reached with
-    // the station's own XASP client, and there is no facade cache.
+    // "Vorun/Brannic" servers get the facade cache's facades; the matrix
+    // server's start logs the configured ones in.
     m_server->SetClientFactory(m_clientFactory.get());
+    m_server->SetFacadeCache(m_facadeCache.get());
+    SetFacadeCacheQuery(m_facadeCache.get());
     // Analytics updates of the text sessions go to the data manager, which
     // the panes' overlays and the scramble mosaic read.
     m_server->SetIvsDataManager(m_ivsManager.get());
@@ -302,6 +316,12 @@ void CMatrixApp::ShutDown()
     m_ptzStation.reset();
     m_server.reset();
     m_clientFactory.reset();
+    // The facades go after everything that borrowed them.
+    if (m_facadeCache) {
+        SetFacadeCacheQuery(nullptr);
+        m_facadeCache->ReleaseAll();
+        m_facadeCache.reset();
+    }
     if (m_liveView) {
         SetProcessLiveView(nullptr);
         m_liveView.reset();

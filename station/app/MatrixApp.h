@@ -26,6 +26,7 @@ class CMatrixIVSDataManager;
 class CMatrixServer;
 class CWindowMessageRouter;
 class CXASPClientFactory;
+class CXaAgentFacadeCache;
 class CResumeWatcher;
 
 class CMatrixApp {
@@ -101,6 +102,9 @@ private:
 
     CMatrixDlg* m_mainWindow = nullptr;
     std::unique_ptr<CWindowMessageRouter> m_router;
+    // The agent facades of the "FacadeCache" servers; built before the
+    // configuration, which hands it the entries, and released after it.
+    std::unique_ptr<CXaAgentFacadeCache> m_facadeCache;
     std::unique_ptr<CMatrixConfig> m_config;
     std::unique_ptr<CLiveView> m_liveView;
     std::unique_ptr<CXASPClientFactory> m_clientFactory;

@@ -14,6 +14,7 @@
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/api/IRecordingServerAgent.h"
 #include "agent/api/IXaAgentCore.h"
+#include "station/bridge/TextSessionClient.h"
 #include "station/command/GridText.h"
 #include "station/command/HeaderReaders.h"
 #include "station/command/IServerClientFactory.h"
@@ -86,8 +87,10 @@ IEventDispatcher* CClientLogic::GetEventDispatcher()
 // ---------------------------------------------------------------------------
 // Set-up and teardown
 
-CXaAgentFacde::CXaAgentFacde()
-    : m_logic(SysUtils::CombinePath(SysUtils::GetAppDirectory(), "log\\"))
+CXaAgentFacde::CXaAgentFacde() : CXaAgentFacde(XaAgentBinding::GetCore()) {}
+
+CXaAgentFacde::CXaAgentFacde(IXaAgentCore* core)
+    : m_logic(core, SysUtils::CombinePath(SysUtils::GetAppDirectory(), "log\\"))
 {
     m_signalThread.setObjectName("XaAgentSignals");
     IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
@@ -329,9 +332,13 @@ bool CXaAgentFacde::Logout()
 }
 
 int CXaAgentFacde::Login(std::string url, std::string user, std::string password, std::string&, uint32_t&,
-                         CTextSessionClient*, XaspLoginRequest& request, XaspLoginV1Lists&, XaspLoginReply& reply,
-                         bool)
+                         CTextSessionClient* textSession, XaspLoginRequest& request, XaspLoginV1Lists&,
+                         XaspLoginReply& reply, bool)
 {
+    // The server slot logs its facade in with its text session: the POS text
+    // of the facade's streams shows through it, as a direct server's does.
+    if (textSession != nullptr)
+        SetPOSTransactionCallback(&ForwardPOSTransaction, textSession);
     std::string host;
     GetUrlHost(url, host);
     SetServerPort(m_commandPort);

@@ -125,6 +125,8 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 2000;
 
     CXaAgentFacde();
+    // On a given core (null: no library); tests hand in their own.
+    explicit CXaAgentFacde(IXaAgentCore* core);
     ~CXaAgentFacde() override;
     CXaAgentFacde(const CXaAgentFacde&) = delete;
     CXaAgentFacde& operator=(const CXaAgentFacde&) = delete;
@@ -134,8 +136,8 @@ public:
     void SetLoginWaitMs(int milliseconds) { m_loginWaitMs = milliseconds; }
     int LoginWaitMs() const { return m_loginWaitMs; }
 
-    // Written by the station right after it got the facade; every live
-    // stream adapter receives them.
+    // Every live stream adapter receives them. A login with a text session
+    // (a server slot's) sets ForwardPOSTransaction with that session.
     void SetPOSTransactionCallback(PosTransactionCallback callback, void* context);
 
     // True when the server is logged in; logs in when it is not.

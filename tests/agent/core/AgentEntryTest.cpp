@@ -56,9 +56,34 @@ std::set<std::string> DefinedDynamicSymbols(const char* path)
     return names;
 }
 
-TEST(AgentEntry, GetXaAgentCoreIsTheOnlyExport)
+// Besides its entry the library exports only what the SOAP runtime looks up
+// by name in its host (the namespace table and the fault, header and element
+// callbacks), so a host without SOAP code of its own can load it.
+TEST(AgentEntry, GetXaAgentCoreIsTheOnlyEntry)
 {
-    EXPECT_EQ(DefinedDynamicSymbols(XA_AGENT_LIBRARY), std::set<std::string>{"GetXaAgentCore"});
+    const std::set<std::string> expected = {
+        "GetXaAgentCore",
+        "namespaces",
+        "_Z13soap_getfaultP4soap",
+        "_Z13soap_putfaultP4soap",
+        "_Z14soap_faultcodeP4soap",
+        "_Z14soap_getheaderP4soap",
+        "_Z14soap_putheaderP4soap",
+        "_Z16soap_faultdetailP4soap",
+        "_Z16soap_faultstringP4soap",
+        "_Z17soap_fault_detailP4soap",
+        "_Z17soap_fault_stringP4soap",
+        "_Z17soap_faultsubcodeP4soap",
+        "_Z18soap_fault_subcodeP4soap",
+        "_Z19soap_serializefaultP4soap",
+        "_Z20soap_serializeheaderP4soap",
+        "soap_delelement",
+        "soap_dupelement",
+        "soap_getelement",
+        "soap_markelement",
+        "soap_putelement",
+    };
+    EXPECT_EQ(DefinedDynamicSymbols(XA_AGENT_LIBRARY), expected);
 }
 
 TEST(AgentEntry, TheLoadedLibraryHandsOutOneFactory)

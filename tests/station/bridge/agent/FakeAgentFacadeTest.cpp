@@ -4,14 +4,20 @@
 // selects; and the client logic's guard on the library's log folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "agent/api/ICameraAgent.h"
 #include "agent/api/IEventDispatcher.h"
 #include "agent/api/ILiveVideoStreamClient.h"
+#include "agent/api/IMetadataAgent.h"
+#include "agent/api/ILiveMetadataStreamClient.h"
 #include "agent/api/IXaAgentCore.h"
+#include "agent/failover/FailoverPeriod.h"
 #include "station/bridge/FacadeLive.h"
+#include "station/bridge/TextSessionClient.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
 #include "station/xasp/ILiveClient.h"
@@ -65,12 +71,83 @@ void ExpectNoLibraryAnswers()
     EXPECT_EQ(body, "kept");
 }
 
-// An entry object that records what the client logic asks of it.
+// A dispatcher that keeps the login information and counts its writes.
+class RecordingDispatcher : public IEventDispatcher {
+public:
+    void SetEventReactionEnabled(bool) override {}
+    void LogIn(const std::string&, int, const std::string&, const std::string&, SClientIdentity, int,
+               const std::string&, const std::string&, bool, const std::string&, bool, int) override
+    {
+        ++logins;
+    }
+    void BgLogIn() override {}
+    void LogOut(const std::string&, int) override {}
+    void LogOutAll() override { state = kLoggedOut; }
+    void SetBgLogInImmediate(bool) override {}
+    void OpenLocalSource(const std::string&, int, int, const std::string&) override {}
+    int GetLogInState() override { return state; }
+    void GetMasterSessionValue(qint64*, bool*) override {}
+    IDeviceManager* GetDeviceManager() override { return nullptr; }
+    IPlaybackControllerManager* GetPlaybackControllerManager(int) override { return nullptr; }
+    IExportController* GetExportController(qulonglong) override { return nullptr; }
+    IAudioEncoder* GetAudioEncoder() override { return nullptr; }
+    void GetMasterSessionFlag(bool*, qint64*) override {}
+    void SetLogInInfo(const std::string& newAddress, int newPort, const std::string& newUser,
+                      const std::string& newPassword, const std::string&, SClientIdentity, bool, const std::string&,
+                      bool) override
+    {
+        ++writes;
+        address = newAddress;
+        port = newPort;
+        user = newUser;
+        password = newPassword;
+    }
+    void GetLogInInfo(std::string* outAddress, int* outPort, std::string* outUser, std::string* outPassword,
+                      std::string* extra, SClientIdentity* identity) override
+    {
+        *outAddress = address;
+        *outPort = port;
+        *outUser = user;
+        *outPassword = password;
+        extra->clear();
+        *identity = SClientIdentity{};
+    }
+    std::vector<SFailoverPeriod> GetFailoverPeriods(qulonglong, time64_t, time64_t) override { return {}; }
+    void SetCacheFolder(int kind, const QString& root, const QString& sub) override
+    {
+        cacheFolders.push_back(std::to_string(kind) + " " + root.toStdString() + " " + sub.toStdString());
+    }
+    void SetCacheFolderName(const QString&) override {}
+    void CloseEvents(const std::list<SEventInfo>&) override {}
+
+    std::atomic<int> state{kLoggedOut};
+    int writes = 0;
+    int logins = 0;
+    std::string address;
+    int port = 0;
+    std::string user;
+    std::string password;
+    std::vector<std::string> cacheFolders;
+};
+
+// An entry object that records what the client logic asks of it; with
+// makeDispatcher it hands out recording dispatchers.
 class RecordingCore : public IXaAgentCore {
 public:
     void Initialize(const std::string& folder) override { initialized.push_back(folder); }
-    bool CreateEventDispatcher(IEventDispatcher**) override { return false; }
-    void ReleaseEventDispatcher(IEventDispatcher*) override { ++releases; }
+    bool CreateEventDispatcher(IEventDispatcher** out) override
+    {
+        if (!makeDispatcher)
+            return false;
+        dispatcher = new RecordingDispatcher;
+        *out = dispatcher;
+        return true;
+    }
+    void ReleaseEventDispatcher(IEventDispatcher* released) override
+    {
+        ++releases;
+        delete released;
+    }
     bool CreateMultisiteHelper(QObject*, const std::string&, const std::string&, IMultisiteHelper**) override
     {
         return false;
@@ -89,6 +166,8 @@ public:
 
     std::vector<std::string> initialized;
     int releases = 0;
+    bool makeDispatcher = false;
+    RecordingDispatcher* dispatcher = nullptr;
 };
 
 } // namespace
@@ -191,6 +270,77 @@ TEST(FakeAgentFacade, TheStreamUriSelectsTheCamerasProfile)
     // GetProfiles asks for the camera with both ids 0: none here.
     EXPECT_FALSE(facade.GetProfiles("", 0, body));
     EXPECT_EQ(facade.OpenLiveStream("x_High", 3, 41), nullptr) << "unknown device";
+}
+
+TEST(FakeAgentFacade, ASlotLoginRoutesItsStreamsPosTextToTheSlotsTextSession)
+{
+    IFakeXaAgentControl* control = BindFakeAgent();
+    ASSERT_NE(control, nullptr);
+    ProbePorts ports;
+    ICameraAgent* camera = control->AddCamera(3, 40, "till", "model X", ThreeStreams());
+    IMetadataAgent* pos = control->AddMetadataDevice(9, 41, true);
+    control->AssociateMetadataDevice(camera, 9, 41);
+    CXaAgentFacde facade;
+    facade.SetCommandPort(ports.open);
+    CTextSessionClient session;
+    FacadeLogin login;
+    std::string dualPassword;
+    uint32_t sessionNo = 0;
+    ASSERT_EQ(facade.Login("xasp://127.0.0.1", "admin", "secret", dualPassword, sessionNo, &session, login.request,
+                           login.v1Lists, login.reply, false),
+              kXaspResultOk);
+    ILiveClient* live = facade.OpenLiveStream("till_High", 3, 40);
+    ASSERT_NE(live, nullptr);
+    live->Play();
+    control->DeliverMetadata(pos->GetLiveMetadataStreamClient(), 1000, "[# Start #]milk 1.20\r\n[# End #]\r\n");
+    PosTransactionInfo record;
+    EXPECT_TRUE(session.GetPOSSetting(40, record));
+    facade.CloseLiveStream(&live);
+}
+
+TEST(ClientLogic, LoginInformationIsWrittenOncePerChangedValue)
+{
+    AgentTestApp();
+    RecordingCore core;
+    core.makeDispatcher = true;
+    {
+        CXaAgentFacde facade(&core);
+        ASSERT_NE(core.dispatcher, nullptr);
+        RecordingDispatcher& dispatcher = *core.dispatcher;
+        EXPECT_EQ(dispatcher.cacheFolders.size(), 2u);
+        facade.SetPassword("one");
+        facade.SetPassword("one");
+        EXPECT_EQ(dispatcher.writes, 1);
+        facade.SetUserName("user");
+        facade.SetServerPort(5250);
+        facade.SetServerPort(5250);
+        facade.SetServerAddress("10.0.0.1");
+        facade.SetServerAddress("10.0.0.1");
+        EXPECT_EQ(dispatcher.writes, 4);
+        EXPECT_EQ(facade.GetPassword(), "one");
+        EXPECT_EQ(facade.GetUserName(), "user");
+        EXPECT_EQ(facade.QueryServerPort(), 5250);
+        EXPECT_EQ(facade.QueryServerAddress(), "10.0.0.1");
+
+        // A login changes only what differs: here the port and the address
+        // (the server refuses: no login starts, 606).
+        ProbePorts ports;
+        facade.SetCommandPort(ports.refused);
+        FacadeLogin login;
+        EXPECT_EQ(login.Run(facade, "xasp://127.0.0.1/x", "user", "one"), kXaspNoConnection);
+        EXPECT_EQ(dispatcher.writes, 6);
+        EXPECT_EQ(dispatcher.address, "127.0.0.1");
+        EXPECT_EQ(dispatcher.port, ports.refused);
+        EXPECT_EQ(dispatcher.logins, 0);
+
+        // The dispatcher's login states as connection states.
+        for (const auto& [state, status] : std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 3}, {3, 0}, {9, 4}}) {
+            dispatcher.state = state;
+            EXPECT_EQ(facade.GetConnectionStatus(), status) << state;
+        }
+        dispatcher.state = IEventDispatcher::kLoggedOut;
+    }
+    EXPECT_EQ(core.releases, 1);
 }
 
 TEST(StreamProfileNames, UriSuffixesMapToTheAgentsProfileNames)

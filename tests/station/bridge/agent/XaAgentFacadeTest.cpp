@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,4 +278,21 @@ TEST_F(RealAgentFacade, EveryServerClientOperationAnswersAsTheTableSays)
     client.CloseLiveStream(&none);
     EXPECT_EQ(none, nullptr);
     EXPECT_TRUE(client.IsVersion2Server());
+}
+
+// A facade that outlives the exit handlers (one held by a static object, as
+// the application's) still calls into the library when it goes: the library
+// closes only after it.
+TEST_F(RealAgentFacade, TheLibraryClosesOnlyAfterTheLastFacade)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<CXaAgentFacde> late;
+            late = std::make_unique<CXaAgentFacde>();
+            if (late->Dispatcher() == nullptr || !XaAgentBinding::IsLoaded())
+                std::_Exit(3);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
