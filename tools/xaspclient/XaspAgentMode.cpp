@@ -5,14 +5,20 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "station/bridge/XaAgentBinding.h"
+#include "station/bridge/MetadataQueryListener.h"
+#include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/XaAgentFacade.h"
+#include "station/command/GridText.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/ILiveClient.h"
@@ -40,6 +46,13 @@ struct AgentOptions {
     std::string uri;
     long long frames = 0;
     std::string out;
+    std::string word;
+    std::string device;
+    std::string state;
+    std::string sources;
+    std::string from;
+    std::string to;
+    std::string filter;
 };
 
 void PrintAgentUsage()
@@ -53,6 +66,11 @@ void PrintAgentUsage()
                  "  profiles camera=S:D\n      the camera's stream profiles (body text)\n"
                  "  live camera=S:D uri=U --frames N --out F.yuv\n"
                  "      N decoded pictures of the camera's stream, I420, into F.yuv\n"
+                 "  ptz camera=S:D word=W\n      one PTZ command word (PanLeft, PresetGo 5, Patrol 1, ...)\n"
+                 "  output device=S:D state=on|off\n      sets a digital output\n"
+                 "  possources camera=S:D\n      the point-of-sale sources shown on the camera\n"
+                 "  posquery source=S:D[,S:D...] from=YYYY-MM-DDTHH:MM:SS to=... [filter=T]\n"
+                 "      the point-of-sale records of the sources in that span\n"
                  "exit status: 0 success, 1 failure, 2 no connection, 64 usage\n";
 }
 
@@ -128,6 +146,20 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
             options.camera = arg.substr(7);
         } else if (arg.rfind("uri=", 0) == 0) {
             options.uri = arg.substr(4);
+        } else if (arg.rfind("word=", 0) == 0) {
+            options.word = arg.substr(5);
+        } else if (arg.rfind("device=", 0) == 0) {
+            options.device = arg.substr(7);
+        } else if (arg.rfind("state=", 0) == 0) {
+            options.state = arg.substr(6);
+        } else if (arg.rfind("source=", 0) == 0) {
+            options.sources = arg.substr(7);
+        } else if (arg.rfind("from=", 0) == 0) {
+            options.from = arg.substr(5);
+        } else if (arg.rfind("to=", 0) == 0) {
+            options.to = arg.substr(3);
+        } else if (arg.rfind("filter=", 0) == 0) {
+            options.filter = arg.substr(7);
         } else {
             return false;
         }
@@ -138,6 +170,14 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
         return !options.camera.empty() && options.uri.empty() && options.frames == 0 && options.out.empty();
     if (options.operation == "live")
         return !options.camera.empty() && !options.uri.empty() && options.frames > 0 && !options.out.empty();
+    if (options.operation == "ptz")
+        return !options.camera.empty() && !options.word.empty();
+    if (options.operation == "output")
+        return !options.device.empty() && (options.state == "on" || options.state == "off");
+    if (options.operation == "possources")
+        return !options.camera.empty();
+    if (options.operation == "posquery")
+        return !options.sources.empty() && !options.from.empty() && !options.to.empty();
     return false;
 }
 
@@ -203,6 +243,55 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
 
 } // namespace
 
+// "YYYY-MM-DDTHH:MM:SS" as a valid date-time, else false.
+bool ParseDateTime(const std::string& text, CFileDateTime& time)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second,
+                    &rest)
+        != 6)
+        return false;
+    return time.SetDateTime(year, month, day, hour, minute, second);
+}
+
+int RunPosQuery(CXaAgentFacde& facade, const AgentOptions& options)
+{
+    std::vector<DeviceUniqueId> sources;
+    const std::string key = FormatHostPort(options.host, static_cast<unsigned>(options.port));
+    std::stringstream list(options.sources);
+    for (std::string item; std::getline(list, item, ',');) {
+        uint64_t serverId = 0;
+        uint64_t deviceId = 0;
+        if (!ParseCamera(item, serverId, deviceId)) {
+            std::cerr << "xaspclient: bad source " << item << "\n";
+            return 0;
+        }
+        DeviceUniqueId source;
+        source.Set(key, serverId, deviceId);
+        sources.push_back(source);
+    }
+    CFileDateTime from(0);
+    CFileDateTime to(0);
+    if (!ParseDateTime(options.from, from) || !ParseDateTime(options.to, to)) {
+        std::cerr << "xaspclient: from and to take YYYY-MM-DDTHH:MM:SS\n";
+        return 0;
+    }
+    int out = 0;
+    XAPPLoginRecord login;
+    XAPPServerRecord server;
+    if (facade.LoginXAPP("xasp://" + options.host, options.user, options.password, out, login, server) != 0)
+        return 0;
+    std::vector<MetadataQueryRecord> records;
+    int overflow = 0;
+    const int result = facade.XAPPPosRecord2(0, 0, options.filter, 0, sources, from, to, records, overflow);
+    std::cout << "Record-Count: " << records.size() << "\nOverflow: " << overflow << "\n";
+    for (size_t i = 0; i < records.size(); ++i)
+        std::cout << "Time_" << i << ": " << records[i].time.Format("%Y/%m/%d %H:%M:%S") << "\nCamera_" << i << ": "
+                  << records[i].cameraId << "\nText_" << i << ": " << records[i].description;
+    return result == 1 ? 1 : 0;
+}
+
 bool IsAgentMode(int argc, char** argv)
 {
     return argc > 1 && std::string(argv[1]) == "--agent";
@@ -261,6 +350,30 @@ int RunAgentMode(int argc, char** argv)
             std::string body;
             result = facade.GetCameraProfiles("", 0, serverId, deviceId, body) ? 1 : 0;
             std::cout << body;
+        } else if (options.operation == "ptz") {
+            const XaspSessionRecord session{sessionNo, serverId, deviceId};
+            result = facade.SendPTZCommand("", options.word, session) ? 1 : 0;
+        } else if (options.operation == "output") {
+            uint64_t outputServer = 0;
+            uint64_t outputDevice = 0;
+            if (!ParseCamera(options.device, outputServer, outputDevice)) {
+                PrintAgentUsage();
+                return kExitUsage;
+            }
+            DeviceUniqueId output;
+            output.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), outputServer, outputDevice);
+            result = facade.XASPForceOutput("", sessionNo, "", 0, options.state == "on", 0, output) ? 1 : 0;
+        } else if (options.operation == "possources") {
+            DeviceUniqueId camera;
+            camera.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), serverId, deviceId);
+            std::vector<CPOSSourceSetting> settings;
+            result = facade.FindPOSSource("xasp://" + options.host, settings, camera) ? 1 : 0;
+            std::cout << "Source-Count: " << settings.size() << "\n";
+            for (size_t i = 0; i < settings.size(); ++i)
+                std::cout << "Source-ID_" << i << ": " << settings[i].sourceId.ToString() << "\nSource-Name_" << i
+                          << ": " << settings[i].Name << "\n";
+        } else if (options.operation == "posquery") {
+            result = RunPosQuery(facade, options);
         } else {
             result = RunLive(facade, options, serverId, deviceId);
         }
