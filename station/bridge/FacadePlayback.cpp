@@ -95,6 +95,9 @@ int CXaAgentFacde::SendPlaybackCommand(const XAPPClientKey& key, const CFileDate
 void CXaAgentFacde::PrefetchRecordingLogs(uint64_t serverId, uint64_t deviceId, const CFileDateTime& start,
                                           const CFileDateTime& end)
 {
+    // The server's logs can only be asked for once it is connected (at most
+    // the bounded wait of the PTZ and output operations).
+    WaitUntilConnected(serverId);
     IDeviceManager* manager = DeviceManager();
     if (manager == nullptr)
         return;

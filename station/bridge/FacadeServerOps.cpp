@@ -43,13 +43,6 @@ bool CXaAgentFacde::QueryIODevicesV1(std::string, uint32_t, int&, std::string&, 
 
 bool CXaAgentFacde::QueryInputStatus(std::string, uint32_t, std::string, uint32_t&, uint32_t) { return false; }
 
-// The digital output through the agent library comes with the facade's PTZ
-// and output operations; until then it fails.
-bool CXaAgentFacde::XASPForceOutput(std::string, uint32_t, std::string, int, bool, uint32_t, const DeviceUniqueId&)
-{
-    return false;
-}
-
 bool CXaAgentFacde::QueryPinState(std::string, uint32_t, std::string, uint32_t&, uint32_t&, uint32_t&, uint32_t&,
                                   uint32_t)
 {
@@ -66,18 +59,6 @@ bool CXaAgentFacde::GetProfiles(std::string url, uint32_t sessionNo, std::string
 bool CXaAgentFacde::GetPrivacyMaskInfo(std::string, uint32_t, std::string&) { return false; }
 
 bool CXaAgentFacde::SetPrivacyMaskInfo(std::string, uint32_t, const std::string&) { return false; }
-
-// PTZ through the agent library comes with the facade's PTZ operations; until
-// then these fail.
-bool CXaAgentFacde::SendPTZCommand(std::string, std::string, const XaspSessionRecord&) { return false; }
-
-bool CXaAgentFacde::SendJoystickPTZ(std::string, const XaspSessionRecord&, int, int, int) { return false; }
-
-bool CXaAgentFacde::GetPatrolStatus(std::string, std::string, const XaspSessionRecord&, CPTZSettings&,
-                                    CPTZSettingsExt&)
-{
-    return false;
-}
 
 bool CXaAgentFacde::GetUserDefinePresets(std::string, uint32_t, CPTZSettings&) { return false; }
 

@@ -23,6 +23,7 @@
 #include "station/command/XaspLoginRequest.h"
 #include "station/core/Logger.h"
 #include "station/core/SysUtils.h"
+#include "station/bridge/MetadataQueryListener.h"
 
 namespace {
 
@@ -121,11 +122,6 @@ void CXaAgentFacde::SetPOSTransactionCallback(PosTransactionCallback callback, v
 {
     m_posCallback = callback;
     m_posContext = context;
-}
-
-void CXaAgentFacde::ReleaseAgentObjects()
-{
-    // The facade holds no metadata query listener yet.
 }
 
 IDeviceManager* CXaAgentFacde::DeviceManager()
@@ -435,11 +431,3 @@ void CXaAgentFacde::OnErrorOccurred(std::string address, int port, int code)
         m_loginAnswered = true;
     }
 }
-
-void CXaAgentFacde::OnEventReceived(SEventInfo) {}
-
-void CXaAgentFacde::OnChangeServerConnection(qulonglong, IServerAgent::EConnectStatus) {}
-
-void CXaAgentFacde::OnStartManualRecording(qulonglong, qulonglong, bool) {}
-
-void CXaAgentFacde::OnIOStateChanged(qulonglong, qulonglong, bool) {}

@@ -18,14 +18,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "agent/api/DeviceUnitTypes.h"
 #include "agent/api/IEventDispatcher.h"
 #include "agent/api/IServerAgent.h"
 #include "agent/api/ServerAgentTypes.h"
 #include "agent/session/SessionEvent.h"
+#include "station/bridge/FacadeRecords.h"
+#include "station/bridge/MetadataInfo.h"
 #include "station/bridge/PosTransactionInfo.h"
 #include "station/bridge/XAPPClientComm.h"
 #include "station/bridge/XaAgentBinding.h"
@@ -35,8 +42,33 @@ class IDeviceManager;
 class IPlaybackControllerManager;
 class IXaAgentCore;
 class ICameraAgent;
+class IPTZAgent;
+class CQueryMetadataListener;
+class IMetadataServerAgent;
+struct MetadataQueryRecord;
+class CPOSSourceSetting;
+
 // Receiver of the facade's event records; the station installs none.
-class IClientEventSink;
+class IClientEventSink {
+public:
+    virtual ~IClientEventSink() = default;
+    virtual void EventOn(const FacadeEventRecord& record, int first, int second) = 0;
+    virtual void EventOff(const FacadeEventRecord& record) = 0;
+    virtual void IOStateChanged(const DeviceUniqueId& device, bool state) = 0;
+    virtual void Reserved3() {}
+    virtual void ServerStatus(const std::string& key, bool connected, const std::string& keyAgain, int port,
+                              int reserved) = 0;
+};
+
+// How an agent event becomes a station event record: reported or not, its
+// code and whether it starts (on) or ends an event.
+struct AgentEventCode {
+    bool reported = false;
+    int code = 0;
+    bool on = true;
+};
+// `sourceKind`: the kind of the event's source device (10: a digital input).
+AgentEventCode MapAgentEventCode(const SEventInfo& event, int sourceKind);
 
 // The facade's agent objects: the event dispatcher, made on first request and
 // released through the library's core with the facade.
@@ -114,7 +146,8 @@ public:
     bool CheckConnection();
     // True when the dispatcher reports logged out afterwards.
     bool Logout();
-    // Removes the facade's listeners from the agents (none are held yet).
+    // Removes the facade's metadata query listener from the agents and
+    // releases it.
     void ReleaseAgentObjects();
 
     // The dispatcher, null without the library (tests and tools look at it).
@@ -122,6 +155,43 @@ public:
 
     // The profile list text of one camera.
     static std::string FormatProfileList(ICameraAgent& camera);
+
+    // --- PTZ, outputs, events, point-of-sale and metadata queries ---------
+    // Bound of each patrol status and patrol settings wait (an agent that
+    // never answers makes the reading fail); default 10 s.
+    static constexpr int kDefaultPatrolWaitMs = 10000;
+    static constexpr int kConnectWaitMs = 5000;
+    static constexpr int64_t kPatrolCacheMs = 15000;
+    void SetPatrolWaitMs(int milliseconds) { m_patrolWaitMs = milliseconds; }
+    // The 64-bit millisecond tick of the preset cache (tests inject one).
+    void SetTickSource(std::function<uint64_t()> tick) { m_tick = std::move(tick); }
+    // Presets as the PTZ agent answered them, and the patrol groups.
+    struct PatrolCacheEntry {
+        uint64_t readAt = 0;
+        SPresetList presets;
+        QList<SPatrolItem> groups;
+    };
+    IPTZAgent* FindPTZAgent(uint64_t serverId, uint64_t deviceId);
+    // False when the agent did not answer within the patrol wait.
+    bool GetPatrolSettings(uint64_t serverId, uint64_t deviceId, IPTZAgent& ptz, uint64_t now,
+                           SPresetList& presets, QList<SPatrolItem>& groups);
+    void WaitUntilConnected(uint64_t serverId);
+    // The camera identity the event source maps to, or an empty identity.
+    DeviceUniqueId LookupSourceName(uint64_t serverId, uint64_t deviceId);
+    // Metadata sources of the management server; the caller owns the records.
+    void CollectPOSInfo(std::vector<CMetadataInfo*>& out);
+    static int MetadataSourceType(const std::string& name);
+    // 0 on success (the metadata query listener is made), 606 otherwise.
+    int LoginXAPP(const std::string& url, const std::string& user, const std::string& password, int& out,
+                  XAPPLoginRecord& login, XAPPServerRecord& server);
+    bool FindPOSSource(const std::string& url, std::vector<CPOSSourceSetting>& out, const DeviceUniqueId& camera);
+    // 1 when the query ended successfully, -1 otherwise. One query at a time
+    // per facade; bad requests answer -1 at once.
+    int XAPPPosRecord2(int unused1, int unused2, const std::string& filter, int unused3,
+                       const std::vector<DeviceUniqueId>& sources, const CFileDateTime& start,
+                       const CFileDateTime& end, std::vector<MetadataQueryRecord>& out, int& overflow);
+    // Bound of the metadata query wait; default 60 s.
+    void SetMetadataWaitMs(int milliseconds) { m_metadataWaitMs = milliseconds; }
 
     // IXASPClient
     void SetCommandPort(int port) override { m_commandPort = port; }
@@ -255,12 +325,15 @@ public slots:
     void OnLoggedIn(std::string address, int port);
     void OnLoggedOut(std::string address, int port);
     void OnErrorOccurred(std::string address, int port, int code);
-    // Event records for an event sink come with the facade's events; the
-    // station installs no sink, so these do nothing yet.
+    // Event records for the event sink; without one (the station installs
+    // none) they only wake the login wait.
     void OnEventReceived(SEventInfo event);
     void OnChangeServerConnection(qulonglong serverId, IServerAgent::EConnectStatus status);
     void OnStartManualRecording(qulonglong serverId, qulonglong deviceId, bool recording);
     void OnIOStateChanged(qulonglong serverId, qulonglong deviceId, bool state);
+    void OnGotPatrolSettings(int result, qulonglong serverId, qulonglong deviceId, SPatrolSettings settings);
+    void OnGotPatrolStatus(int result, qulonglong serverId, qulonglong deviceId, SPatrolStatus status);
+    void OnConnectionStatusChanged(qulonglong serverId);
 
 private:
     struct LogInInfo {
@@ -310,4 +383,38 @@ private:
     std::atomic<int> m_commandPort{0};
     std::atomic<int> m_connectTimeoutMs{kDefaultConnectTimeoutMs};
     std::atomic<uint8_t> m_spareFlag{0};
+
+    // --- PTZ, outputs, events, point-of-sale and metadata queries ---------
+    void BuildSourceNameTable();
+    void WakeLoginWaiter();
+    std::string KeyText();
+    std::atomic<int> m_patrolWaitMs{kDefaultPatrolWaitMs};
+    std::function<uint64_t()> m_tick;
+    QMutex m_patrolCacheLock;
+    std::map<std::pair<uint64_t, uint64_t>, PatrolCacheEntry> m_patrolCache;
+    // One outstanding patrol request of each kind; answers are taken only
+    // for the awaited result, server and device.
+    QMutex m_patrolStatusMutex;
+    QWaitCondition m_patrolStatusWait;
+    std::pair<uint64_t, uint64_t> m_patrolStatusFor{};
+    bool m_patrolStatusAnswered = false;
+    std::atomic<std::thread::id> m_patrolStatusWaiter{};
+    SPatrolStatus m_patrolStatus;
+    QMutex m_patrolSettingsMutex;
+    QWaitCondition m_patrolSettingsWait;
+    std::pair<uint64_t, uint64_t> m_patrolSettingsFor{};
+    bool m_patrolSettingsAnswered = false;
+    std::atomic<std::thread::id> m_patrolSettingsWaiter{};
+    QList<SPatrolItem> m_patrolGroups;
+    QMutex m_connectSerial;
+    QMutex m_connectMutex;
+    QWaitCondition m_connectWait;
+    uint64_t m_awaitedServer = 0;
+    QMutex m_sourceNameLock;
+    bool m_sourceNamesBuilt = false;
+    std::map<std::pair<uint64_t, uint64_t>, DeviceUniqueId> m_sourceNames;
+    QMutex m_queryMutex;
+    std::unique_ptr<CQueryMetadataListener> m_queryListener;
+    std::set<IMetadataServerAgent*> m_listenedServers;
+    std::atomic<int> m_metadataWaitMs{60000};
 };

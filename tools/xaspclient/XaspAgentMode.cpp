@@ -5,16 +5,21 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "station/bridge/XaAgentBinding.h"
+#include "station/bridge/MetadataQueryListener.h"
+#include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/XaAgentFacade.h"
+#include "station/command/GridText.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/ILiveClient.h"
@@ -46,6 +51,13 @@ struct AgentOptions {
     // playback: Unix seconds of the server's clock.
     long long start = -1;
     long long end = -1;
+    std::string word;
+    std::string device;
+    std::string state;
+    std::string sources;
+    std::string from;
+    std::string to;
+    std::string filter;
 };
 
 void PrintAgentUsage()
@@ -62,6 +74,11 @@ void PrintAgentUsage()
                  "  playback camera=S:D start=U end=U --frames N --out F\n"
                  "      N recorded packets from Unix time U on (server clock), each a 12-byte\n"
                  "      packet record and the packet, into F\n"
+                 "  ptz camera=S:D word=W\n      one PTZ command word (PanLeft, PresetGo 5, Patrol 1, ...)\n"
+                 "  output device=S:D state=on|off\n      sets a digital output\n"
+                 "  possources camera=S:D\n      the point-of-sale sources shown on the camera\n"
+                 "  posquery source=S:D[,S:D...] from=YYYY-MM-DDTHH:MM:SS to=... [filter=T]\n"
+                 "      the point-of-sale records of the sources in that span\n"
                  "exit status: 0 success, 1 failure, 2 no connection, 64 usage\n";
 }
 
@@ -140,6 +157,20 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
             (arg[0] == 's' ? options.start : options.end) = number;
         } else if (arg.rfind("uri=", 0) == 0) {
             options.uri = arg.substr(4);
+        } else if (arg.rfind("word=", 0) == 0) {
+            options.word = arg.substr(5);
+        } else if (arg.rfind("device=", 0) == 0) {
+            options.device = arg.substr(7);
+        } else if (arg.rfind("state=", 0) == 0) {
+            options.state = arg.substr(6);
+        } else if (arg.rfind("source=", 0) == 0) {
+            options.sources = arg.substr(7);
+        } else if (arg.rfind("from=", 0) == 0) {
+            options.from = arg.substr(5);
+        } else if (arg.rfind("to=", 0) == 0) {
+            options.to = arg.substr(3);
+        } else if (arg.rfind("filter=", 0) == 0) {
+            options.filter = arg.substr(7);
         } else {
             return false;
         }
@@ -153,6 +184,14 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
     if (options.operation == "playback")
         return !options.camera.empty() && options.uri.empty() && options.frames > 0 && !options.out.empty()
             && options.start >= 0 && options.end > options.start;
+    if (options.operation == "ptz")
+        return !options.camera.empty() && !options.word.empty();
+    if (options.operation == "output")
+        return !options.device.empty() && (options.state == "on" || options.state == "off");
+    if (options.operation == "possources")
+        return !options.camera.empty();
+    if (options.operation == "posquery")
+        return !options.sources.empty() && !options.from.empty() && !options.to.empty();
     return false;
 }
 
@@ -269,6 +308,55 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
 
 } // namespace
 
+// "YYYY-MM-DDTHH:MM:SS" as a valid date-time, else false.
+bool ParseDateTime(const std::string& text, CFileDateTime& time)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second,
+                    &rest)
+        != 6)
+        return false;
+    return time.SetDateTime(year, month, day, hour, minute, second);
+}
+
+int RunPosQuery(CXaAgentFacde& facade, const AgentOptions& options)
+{
+    std::vector<DeviceUniqueId> sources;
+    const std::string key = FormatHostPort(options.host, static_cast<unsigned>(options.port));
+    std::stringstream list(options.sources);
+    for (std::string item; std::getline(list, item, ',');) {
+        uint64_t serverId = 0;
+        uint64_t deviceId = 0;
+        if (!ParseCamera(item, serverId, deviceId)) {
+            std::cerr << "xaspclient: bad source " << item << "\n";
+            return 0;
+        }
+        DeviceUniqueId source;
+        source.Set(key, serverId, deviceId);
+        sources.push_back(source);
+    }
+    CFileDateTime from(0);
+    CFileDateTime to(0);
+    if (!ParseDateTime(options.from, from) || !ParseDateTime(options.to, to)) {
+        std::cerr << "xaspclient: from and to take YYYY-MM-DDTHH:MM:SS\n";
+        return 0;
+    }
+    int out = 0;
+    XAPPLoginRecord login;
+    XAPPServerRecord server;
+    if (facade.LoginXAPP("xasp://" + options.host, options.user, options.password, out, login, server) != 0)
+        return 0;
+    std::vector<MetadataQueryRecord> records;
+    int overflow = 0;
+    const int result = facade.XAPPPosRecord2(0, 0, options.filter, 0, sources, from, to, records, overflow);
+    std::cout << "Record-Count: " << records.size() << "\nOverflow: " << overflow << "\n";
+    for (size_t i = 0; i < records.size(); ++i)
+        std::cout << "Time_" << i << ": " << records[i].time.Format("%Y/%m/%d %H:%M:%S") << "\nCamera_" << i << ": "
+                  << records[i].cameraId << "\nText_" << i << ": " << records[i].description;
+    return result == 1 ? 1 : 0;
+}
+
 bool IsAgentMode(int argc, char** argv)
 {
     return argc > 1 && std::string(argv[1]) == "--agent";
@@ -329,6 +417,30 @@ int RunAgentMode(int argc, char** argv)
             std::cout << body;
         } else if (options.operation == "playback") {
             result = RunPlayback(facade, options, serverId, deviceId);
+        } else if (options.operation == "ptz") {
+            const XaspSessionRecord session{sessionNo, serverId, deviceId};
+            result = facade.SendPTZCommand("", options.word, session) ? 1 : 0;
+        } else if (options.operation == "output") {
+            uint64_t outputServer = 0;
+            uint64_t outputDevice = 0;
+            if (!ParseCamera(options.device, outputServer, outputDevice)) {
+                PrintAgentUsage();
+                return kExitUsage;
+            }
+            DeviceUniqueId output;
+            output.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), outputServer, outputDevice);
+            result = facade.XASPForceOutput("", sessionNo, "", 0, options.state == "on", 0, output) ? 1 : 0;
+        } else if (options.operation == "possources") {
+            DeviceUniqueId camera;
+            camera.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), serverId, deviceId);
+            std::vector<CPOSSourceSetting> settings;
+            result = facade.FindPOSSource("xasp://" + options.host, settings, camera) ? 1 : 0;
+            std::cout << "Source-Count: " << settings.size() << "\n";
+            for (size_t i = 0; i < settings.size(); ++i)
+                std::cout << "Source-ID_" << i << ": " << settings[i].sourceId.ToString() << "\nSource-Name_" << i
+                          << ": " << settings[i].Name << "\n";
+        } else if (options.operation == "posquery") {
+            result = RunPosQuery(facade, options);
         } else {
             result = RunLive(facade, options, serverId, deviceId);
         }

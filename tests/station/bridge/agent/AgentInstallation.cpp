@@ -160,12 +160,30 @@ AgentInstallation::AgentInstallation(const XaspTestMedia& media, const XaspMedia
                "{\"login\": 268439552, \"properties\": {\"0x10001\": 7, \"0x10002\": \"3.2.0.2\"}}");
 }
 
+void AgentInstallation::ScriptRecordingSession()
+{
+    // Listed as still to be reached, so the library confirms its address
+    // and opens its event session.
+    ms::ServerConnectionStatusItem item;
+    item.id = kRecordingId;
+    item.serverType = 1;
+    item.status = 1;
+    ms::np__getServerConnectionStatusResponse status;
+    status.statusList.item = {item};
+    m_management->Fake().SetReply("getServerConnectionStatus", status);
+    if (ScriptFunction script = EngineScript())
+        script(m_recording->Address().c_str(), m_recording->Port(), "{\"login\": 268439552}");
+    m_recordingScripted = true;
+}
+
 AgentInstallation::~AgentInstallation()
 {
     if (m_logins)
         m_logins->Stop();
     if (ScriptFunction script = EngineScript(); script != nullptr && m_managementPort != 0)
         script(m_managementHost.c_str(), m_managementPort, nullptr);
+    if (ScriptFunction script = EngineScript(); script != nullptr && m_recordingScripted)
+        script(m_recording->Address().c_str(), m_recording->Port(), nullptr);
 }
 
 bool AgentInstallation::IsListening() const

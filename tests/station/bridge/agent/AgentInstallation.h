@@ -44,6 +44,12 @@ public:
     int ManagementPort() const { return m_managementPort; }
     const XaspTestMedia& Media() const { return *m_media; }
     XaspFakeServer& Xasp() { return *m_xasp; }
+    // Lets the engine stand-in's event session of the recording server log
+    // in, so the agent library reports that server connected and passes its
+    // requests (PTZ, relays) on. Call before the facade logs in.
+    void ScriptRecordingSession();
+    // The recording server's SOAP fake: its Calls() are the requests served.
+    FakeRecordingServer& Recording() { return m_recording->Recording(); }
 
 private:
     struct Lists;
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<Lists> m_lists;
     std::string m_managementHost = "127.0.0.2";
     int m_managementPort = 0;
+    bool m_recordingScripted = false;
 };
 
 } // namespace xatest

@@ -93,6 +93,11 @@ TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
     const ToolRun unknown = RunTool(with({"profiles", "camera=5:99"}), "admin");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_TRUE(unknown.Has("Result: 0"));
+    // The first camera has a PTZ head, the second none.
+    const ToolRun ptz = RunTool(with({"ptz", "camera=5:13", "word=PresetGo 2"}), "admin");
+    EXPECT_EQ(ptz.status, 0);
+    EXPECT_TRUE(ptz.Has("Result: 1"));
+    EXPECT_EQ(RunTool(with({"ptz", "camera=5:14", "word=Home"}), "admin").status, 1);
 
     const std::vector<std::string>& expected = installation.Media().md5s;
     const std::string out = dir.File("live.yuv");
@@ -135,6 +140,15 @@ TEST(XaspClientAgentTool, FailuresAndBadInputAnswerTheirExitStatus)
         {ports.open, {"profiles", "camera=1"}, 64},
         {ports.open, {"profiles", "camera=-1:2"}, 64},
         {ports.open, {"snapshot"}, 64},
+        // PTZ, outputs and point-of-sale: nothing there to drive or find.
+        {ports.open, {"ptz", "camera=1:2", "word=PanLeft"}, 1},
+        {ports.open, {"ptz", "camera=1:2"}, 64},
+        {ports.open, {"output", "device=1:2", "state=on"}, 1},
+        {ports.open, {"output", "device=1:2", "state=maybe"}, 64},
+        {ports.open, {"possources", "camera=1:2"}, 1},
+        {ports.open, {"posquery", "source=1:2", "from=2024-03-07T09:00:00", "to=2024-03-07T10:00:00"}, 1},
+        {ports.open, {"posquery", "source=1:2", "from=yesterday", "to=2024-03-07T10:00:00"}, 1},
+        {ports.open, {"posquery", "source=1:2"}, 64},
     };
     for (const Case& c : cases) {
         const ToolRun result = run(c.port, c.operation);
