@@ -63,8 +63,14 @@ void CEventDispatcher::StopRunners()
 
 void CEventDispatcher::StopIPConfirm()
 {
-    while (!ipConfirmManager->IsIdle()) {
+    // Finished checks are reaped here too: on the dispatcher's own thread
+    // (a log-out request) nothing else reaps them, and the wait would never
+    // end.
+    for (;;) {
         ipConfirmManager->StopAll();
+        ipConfirmManager->ReapFinishedThreads();
+        if (ipConfirmManager->IsIdle())
+            return;
         QThread::msleep(500);
     }
 }

@@ -124,7 +124,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 } // namespace
 
-TEST_F(RealAgentPtz, DISABLED_CommandWordsDriveTheCamerasHead)
+TEST_F(RealAgentPtz, CommandWordsDriveTheCamerasHead)
 {
     struct Row {
         const char* word;
