@@ -331,25 +331,14 @@ int LiveViewPlayer::Open(int* handle, const SConnectSessionInfo* record, EngineV
         return 0;
     if (record->sessionType == kEngineSessionMetadata)
         return OpenMetadata(handle, *record, metadata, metadataContext);
-    const std::string url = StreamUrlOf(*record);
-    if (url.empty())
-        return 0;
-    std::shared_ptr<LiveSession> session;
-    {
-        std::lock_guard lock(m_lock);
-        const int id = NextHandle();
-        session = std::make_shared<LiveSession>(id, *record, url);
-        session->video = video;
-        session->videoContext = videoContext;
-        session->audio = audio;
-        session->audioContext = audioContext;
-        session->status = status;
-        session->statusContext = statusContext;
-        m_sessions.emplace(id, session);
-        *handle = id;
-    }
-    session->Start();
-    return *handle;
+    return OpenVideo(handle, *record, [&](LiveSession& session) {
+        session.video = video;
+        session.videoContext = videoContext;
+        session.audio = audio;
+        session.audioContext = audioContext;
+        session.status = status;
+        session.statusContext = statusContext;
+    });
 }
 
 int LiveViewPlayer::OpenPayloads(int* handle, const SConnectSessionInfo* record, EnginePayloadCallback payloads,
@@ -360,18 +349,26 @@ int LiveViewPlayer::OpenPayloads(int* handle, const SConnectSessionInfo* record,
     *handle = 0;
     if (record == nullptr || payloads == nullptr)
         return 0;
-    const std::string url = StreamUrlOf(*record);
+    return OpenVideo(handle, *record, [&](LiveSession& session) {
+        session.payloads = payloads;
+        session.payloadContext = payloadContext;
+        session.status = status;
+        session.statusContext = statusContext;
+    });
+}
+
+int LiveViewPlayer::OpenVideo(int* handle, const SConnectSessionInfo& record,
+                              const std::function<void(LiveSession&)>& setCallbacks)
+{
+    const std::string url = StreamUrlOf(record);
     if (url.empty())
         return 0;
     std::shared_ptr<LiveSession> session;
     {
         std::lock_guard lock(m_lock);
         const int id = NextHandle();
-        session = std::make_shared<LiveSession>(id, *record, url);
-        session->payloads = payloads;
-        session->payloadContext = payloadContext;
-        session->status = status;
-        session->statusContext = statusContext;
+        session = std::make_shared<LiveSession>(id, record, url);
+        setCallbacks(*session);
         m_sessions.emplace(id, session);
         *handle = id;
     }

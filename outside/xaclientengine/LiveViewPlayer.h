@@ -8,6 +8,7 @@
 // (type 3) come from the canned-data file (CannedScript.h).
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,10 @@ private:
     std::shared_ptr<LiveSession> Find(int handle);
     int OpenMetadata(int* handle, const SConnectSessionInfo& record, EngineMetadataCallback metadata,
                      void* metadataContext);
+    // A video session on the record whose callbacks `setCallbacks` sets
+    // before it starts; answers its handle (0: refused).
+    int OpenVideo(int* handle, const SConnectSessionInfo& record,
+                  const std::function<void(LiveSession&)>& setCallbacks);
     int NextHandle();
 
     std::mutex m_lock;

@@ -149,40 +149,34 @@ void CXaAgentFacde::WriteLogInInfo(const LogInInfo& info)
                                  false, std::string(), false);
 }
 
-void CXaAgentFacde::SetServerPort(int port)
+template <typename Value>
+void CXaAgentFacde::UpdateLogInInfo(Value LogInInfo::*field, const Value& value)
 {
     LogInInfo info;
-    if (ReadLogInInfo(info) && info.port != port) {
-        info.port = port;
+    if (ReadLogInInfo(info) && info.*field != value) {
+        info.*field = value;
         WriteLogInInfo(info);
     }
+}
+
+void CXaAgentFacde::SetServerPort(int port)
+{
+    UpdateLogInInfo(&LogInInfo::port, port);
 }
 
 void CXaAgentFacde::SetServerAddress(const std::string& address)
 {
-    LogInInfo info;
-    if (ReadLogInInfo(info) && info.address != address) {
-        info.address = address;
-        WriteLogInInfo(info);
-    }
+    UpdateLogInInfo(&LogInInfo::address, address);
 }
 
 void CXaAgentFacde::SetUserName(const std::string& user)
 {
-    LogInInfo info;
-    if (ReadLogInInfo(info) && info.user != user) {
-        info.user = user;
-        WriteLogInInfo(info);
-    }
+    UpdateLogInInfo(&LogInInfo::user, user);
 }
 
 void CXaAgentFacde::SetPassword(const std::string& password)
 {
-    LogInInfo info;
-    if (ReadLogInInfo(info) && info.password != password) {
-        info.password = password;
-        WriteLogInInfo(info);
-    }
+    UpdateLogInInfo(&LogInInfo::password, password);
 }
 
 int CXaAgentFacde::GetConnectionStatus()

@@ -346,6 +346,9 @@ private:
     };
     bool ReadLogInInfo(LogInInfo& info);
     void WriteLogInInfo(const LogInInfo& info);
+    // Writes the login information back only when `field` changes.
+    template <typename Value>
+    void UpdateLogInInfo(Value LogInInfo::*field, const Value& value);
     IDeviceManager* DeviceManager();
     void FillCameraLists(XaspLoginReply& reply);
     // XAPPClientComm: the playback stream adapter of a key.
