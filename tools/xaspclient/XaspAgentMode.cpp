@@ -398,23 +398,26 @@ int RunAgentMode(int argc, char** argv)
         if (login != kXaspResultOk) {
             std::cerr << "xaspclient: login as " << options.user << " through the agent library failed (" << login
                       << ")\n";
-            std::cout << "Result: 0" << std::endl;
+            std::cout << std::string("Result: 0\n") << std::flush;
             return kExitNoConnection;
         }
+        // The agent library prints its progress on its own threads: each
+        // report is written whole, so no line of it is split.
+        std::ostringstream report;
         int result = 1;
         if (options.operation == "login") {
-            std::cout << "Server-Type: " << request.serverType << "\nCode-Page: " << request.serverCodePage
-                      << "\nCamera-Count: " << reply.cameraIds.size() << "\n";
+            report << "Server-Type: " << request.serverType << "\nCode-Page: " << request.serverCodePage
+                   << "\nCamera-Count: " << reply.cameraIds.size() << "\n";
         } else if (options.operation == "cameras") {
-            std::cout << "Camera-Count: " << reply.cameraIds.size() << "\n";
+            report << "Camera-Count: " << reply.cameraIds.size() << "\n";
             for (size_t i = 0; i < reply.cameraIds.size(); ++i)
-                std::cout << "Camera-ID_" << i << ": " << reply.cameraIds[i].ToString() << "\nCamera-Name_" << i
-                          << ": " << reply.names[i] << "\nCamera-Model_" << i << ": " << reply.models[i]
-                          << "\nPTZ_" << i << ": " << (reply.ptzFlags[i] ? 1 : 0) << "\n";
+                report << "Camera-ID_" << i << ": " << reply.cameraIds[i].ToString() << "\nCamera-Name_" << i
+                       << ": " << reply.names[i] << "\nCamera-Model_" << i << ": " << reply.models[i]
+                       << "\nPTZ_" << i << ": " << (reply.ptzFlags[i] ? 1 : 0) << "\n";
         } else if (options.operation == "profiles") {
             std::string body;
             result = facade.GetCameraProfiles("", 0, serverId, deviceId, body) ? 1 : 0;
-            std::cout << body;
+            report << body;
         } else if (options.operation == "playback") {
             result = RunPlayback(facade, options, serverId, deviceId);
         } else if (options.operation == "ptz") {
@@ -435,16 +438,17 @@ int RunAgentMode(int argc, char** argv)
             camera.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), serverId, deviceId);
             std::vector<CPOSSourceSetting> settings;
             result = facade.FindPOSSource("xasp://" + options.host, settings, camera) ? 1 : 0;
-            std::cout << "Source-Count: " << settings.size() << "\n";
+            report << "Source-Count: " << settings.size() << "\n";
             for (size_t i = 0; i < settings.size(); ++i)
-                std::cout << "Source-ID_" << i << ": " << settings[i].sourceId.ToString() << "\nSource-Name_" << i
-                          << ": " << settings[i].Name << "\n";
+                report << "Source-ID_" << i << ": " << settings[i].sourceId.ToString() << "\nSource-Name_" << i
+                       << ": " << settings[i].Name << "\n";
         } else if (options.operation == "posquery") {
             result = RunPosQuery(facade, options);
         } else {
             result = RunLive(facade, options, serverId, deviceId);
         }
-        std::cout << "Result: " << result << std::endl;
+        report << "Result: " << result << "\n";
+        std::cout << report.str() << std::flush;
         status = result != 0 ? kExitOk : kExitFailure;
         facade.Logout();
     }
