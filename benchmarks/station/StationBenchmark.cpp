@@ -379,7 +379,12 @@ void CpuPerStream(benchmark::State& state)
     const double window = 6.0;
     // The reference first: decoding beside a playing wall would count the
     // wall's load as ffmpeg's.
-    const double ffmpeg = FfmpegCpuSeconds(clip, static_cast<int>(window * 25));
+    // The median of five runs: one run's time scatters by a third.
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run)
+        runs.push_back(FfmpegCpuSeconds(clip, static_cast<int>(window * 25)));
+    std::sort(runs.begin(), runs.end());
+    const double ffmpeg = runs[runs.size() / 2];
     Wall wall;
     // One server per four cells, each serving the clip to every session.
     for (int s = 0; s < (cells + 3) / 4; ++s) {
