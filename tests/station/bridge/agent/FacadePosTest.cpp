@@ -3,7 +3,8 @@
 // the sources of the management server as the role allows them, a source
 // found for its camera, and searches answered by the engine stand-in's
 // metadata query object (times moved by the management server's time zone,
-// the 1001-record limit, records after the end of a search left out).
+// a record after the span left out, the 1001-record limit, records that
+// arrive after the end of a search left out).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -190,8 +191,12 @@ TEST_F(RealAgentPos, SearchGivesTheRecordsWithTheServerTimes)
     to.SetDateTime(2024, 3, 7, 10, 0, 0);
     // The server's times are the station's minus the time zone.
     const int64_t serverFrom = from.GetTicks() - kOffsetTicks;
+    const int64_t serverTo = to.GetTicks() - kOffsetTicks;
+    // The last record lies a minute after the end in the server's time (an
+    // end left in the station's time would take it).
     ScriptSearch(Record(serverFrom + 5 * kSecondTicks, "SALE 1\nTOTAL 4.50", AgentInstallation::kMetadataNode) +
-                 ", " + Record(serverFrom + 600 * kSecondTicks, "VOID", AgentInstallation::kMetadataNode));
+                 ", " + Record(serverFrom + 600 * kSecondTicks, "VOID", AgentInstallation::kMetadataNode) + ", " +
+                 Record(serverTo + 60 * kSecondTicks, "AFTER", AgentInstallation::kMetadataNode));
     LoginXAPP();
     facade.SetMetadataWaitMs(600000);
     std::vector<MetadataQueryRecord> records;
@@ -210,7 +215,7 @@ TEST_F(RealAgentPos, SearchGivesTheRecordsWithTheServerTimes)
     // The engine was asked for the span in the server's time, for the pair.
     EXPECT_EQ(RunPythonLines(kStartReader, {folder.File("journal.txt")}),
               (std::vector<std::string>{"1 " + std::to_string(serverFrom) + " " +
-                                        std::to_string(to.GetTicks() - kOffsetTicks) + " 1 6:19"}));
+                                        std::to_string(serverTo) + " 1 6:19"}));
 
     // A pair no metadata server owns still answers -1 at once.
     EXPECT_EQ(facade.XAPPPosRecord2(0, 0, "", 0, {Id(5, AgentInstallation::kCameraA)}, from, to, records, overflow),

@@ -196,8 +196,9 @@ TEST(XaspClientAgentTool, WritesRecordedPacketsEqualToFfmpeg)
 
 TEST(XaspClientAgentTool, FindsPointOfSaleSourcesAndTheirRecords)
 {
-    // The metadata server's searches answer two records, in the server's
-    // time (the management server's zone is UTC+1:30).
+    // The metadata server's searches answer two records of the span and one
+    // after it, in the server's time (the management server's zone is
+    // UTC+1:30).
     AgentInstallation installation(SharedTestMedia("h264"), HeldMediaOptions(SharedTestMedia("h264"), true), true);
     ASSERT_TRUE(installation.IsListening());
     CFileDateTime from(0);
@@ -215,7 +216,8 @@ TEST(XaspClientAgentTool, FindsPointOfSaleSourcesAndTheirRecords)
                           << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}},)"
                           << R"({"kind": "metadataquery", "host": ")" << installation.MetadataHost()
                           << R"(", "port": )" << installation.MetadataPort() << R"(, "queryKind": 1, "records": [)"
-                          << record(5, "SALE 1\\nTOTAL 4.50") << ", " << record(600, "VOID") << "]}]}";
+                          << record(5, "SALE 1\\nTOTAL 4.50") << ", " << record(600, "VOID") << ", "
+                          << record(3600 + 60, "AFTER") << "]}]}";
     ScopedEnv env("XA_ENGINE_SCRIPT", script);
     const std::vector<std::string> server = {"--agent", "--library", XA_AGENT_LIBRARY, "-h",
                                              installation.ManagementHost(), "-p",
