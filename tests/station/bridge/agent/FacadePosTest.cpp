@@ -217,6 +217,17 @@ TEST_F(RealAgentPos, SearchGivesTheRecordsWithTheServerTimes)
               (std::vector<std::string>{"1 " + std::to_string(serverFrom) + " " +
                                         std::to_string(serverTo) + " 1 6:19"}));
 
+    // Null and invalid ends are passed on open: every record comes.
+    const CFileDateTime null(0, DateTimeStatus::Null);
+    const CFileDateTime invalid(0, DateTimeStatus::Invalid);
+    records.clear();
+    ASSERT_EQ(facade.XAPPPosRecord2(0, 0, "", 0, {Id(kServer, AgentInstallation::kMetadataNode)}, null, invalid,
+                                    records, overflow),
+              1);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].description, "AFTER\r\n");
+    EXPECT_EQ(RunPythonLines(kStartReader, {folder.File("journal.txt")}).back(), "1 0 0 1 6:19");
+
     // A pair no metadata server owns still answers -1 at once.
     EXPECT_EQ(facade.XAPPPosRecord2(0, 0, "", 0, {Id(5, AgentInstallation::kCameraA)}, from, to, records, overflow),
               -1);
