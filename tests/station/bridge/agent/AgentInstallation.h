@@ -3,8 +3,9 @@
 // management server (the scripted SOAP fake, 127.0.0.2) whose lists name a
 // recording server (fake_recording_server: recording SOAP service and XASP
 // media on one port, 127.0.0.1) with one unit of two cameras, an input, an
-// output and the PTZ head of the first camera. The engine stand-in's event
-// session logs in as its script says. The library is the real
+// output and the PTZ head of the first camera; with metadata also a metadata
+// server owning a point-of-sale source. The engine stand-in's event session
+// logs in as its script says. The library is the real
 // libXaAgent.so, opened by the station's binding.
 #include <memory>
 #include <string>
