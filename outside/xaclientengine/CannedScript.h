@@ -61,7 +61,9 @@
 // each with its "time" and "value", a frame holding "text" (none without
 // it), and a frame record carrying "server", "device", "start" and "length"
 // (ticks; all numbers or texts of digits); then the done callback gets
-// "code" (default 0). All on the query object's own thread.
+// "code" (default 0). A search, as a server's, answers only the records
+// whose "time" lies within its start and end (an end of 0 is open); a log
+// read answers them all. All on the query object's own thread.
 //
 //     {"kind": "metadataexport", "host": "127.0.0.1", "port": 80,
 //      "records": [{"time": "133485408000000000", "value": 1, "text": "<a/>"}],

@@ -55,12 +55,20 @@ int QueryMetadata::Start(const SQueryMetadataParam* param, QueryMetadataDataCall
         query = {};
         query.code = -1;
     }
-    m_thread = std::thread([this, query = std::move(query), data, dataContext, done, doneContext] {
+    // A search answers the records of its span, as a server does; an end
+    // of 0 leaves that side open.
+    const bool search = param->queryKind == SQueryMetadataParam::kKindSearch;
+    const int64_t start = param->startTime;
+    const int64_t end = param->endTime;
+    m_thread = std::thread([this, query = std::move(query), data, dataContext, done, doneContext, search, start,
+                            end] {
         for (const CannedMetadataRecord& record : query.records) {
             if (m_stopped) {
                 done(kStoppedCode, doneContext);
                 return;
             }
+            if (search && ((start != 0 && record.time < start) || (end != 0 && record.time > end)))
+                continue;
             IPBPlayer::frameInfo info;
             SetFrameInfoWord64(&info.engineValues[0], record.server);
             SetFrameInfoWord64(&info.engineValues[2], record.device);

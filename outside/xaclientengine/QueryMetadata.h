@@ -1,7 +1,8 @@
 #pragma once
 // The metadata query object of the stand-in: a query's records come from the
 // "metadataquery" session of the canned-data file that answers the record's
-// host, port and query kind, each handed to the data callback, then the done
+// host, port and query kind (a search's only within its start and end),
+// each handed to the data callback, then the done
 // callback gets the session's code; all on the object's own thread after the
 // start returned. A query the file does not answer ends with code -1 and a
 // log line saying why. Stopping ends a query before its next record with

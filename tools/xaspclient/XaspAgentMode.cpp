@@ -320,7 +320,8 @@ bool ParseDateTime(const std::string& text, CFileDateTime& time)
     return time.SetDateTime(year, month, day, hour, minute, second);
 }
 
-int RunPosQuery(CXaAgentFacde& facade, const AgentOptions& options)
+// The records go into `report`, written whole by the caller.
+int RunPosQuery(CXaAgentFacde& facade, const AgentOptions& options, std::ostream& report)
 {
     std::vector<DeviceUniqueId> sources;
     const std::string key = FormatHostPort(options.host, static_cast<unsigned>(options.port));
@@ -350,9 +351,9 @@ int RunPosQuery(CXaAgentFacde& facade, const AgentOptions& options)
     std::vector<MetadataQueryRecord> records;
     int overflow = 0;
     const int result = facade.XAPPPosRecord2(0, 0, options.filter, 0, sources, from, to, records, overflow);
-    std::cout << "Record-Count: " << records.size() << "\nOverflow: " << overflow << "\n";
+    report << "Record-Count: " << records.size() << "\nOverflow: " << overflow << "\n";
     for (size_t i = 0; i < records.size(); ++i)
-        std::cout << "Time_" << i << ": " << records[i].time.Format("%Y/%m/%d %H:%M:%S") << "\nCamera_" << i << ": "
+        report << "Time_" << i << ": " << records[i].time.Format("%Y/%m/%d %H:%M:%S") << "\nCamera_" << i << ": "
                   << records[i].cameraId << "\nText_" << i << ": " << records[i].description;
     return result == 1 ? 1 : 0;
 }
@@ -443,7 +444,7 @@ int RunAgentMode(int argc, char** argv)
                 report << "Source-ID_" << i << ": " << settings[i].sourceId.ToString() << "\nSource-Name_" << i
                        << ": " << settings[i].Name << "\n";
         } else if (options.operation == "posquery") {
-            result = RunPosQuery(facade, options);
+            result = RunPosQuery(facade, options, report);
         } else {
             result = RunLive(facade, options, serverId, deviceId);
         }

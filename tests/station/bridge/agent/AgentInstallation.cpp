@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/support/EngineMedia.h"
 
@@ -53,14 +55,7 @@ struct AgentInstallation::Lists {
     ms::OutputProfile stream2;
     ms::OutputProfile stream3;
     ms::np__getDeviceListResponse devices;
-    ms::MetadataSourceDevice source;
-    ms::MetadataNode node;
-    ms::MetadataNodeList nodes;
-    ms::AssociateList association;
-    ms::CameraAssociateServerItem associations;
-    ms::np__getCameraAssociateListResponse associationReply;
-
-    Lists(int recordingPort, bool withMetadata)
+    explicit Lists(int recordingPort)
     {
         auto head = [](ms::ServerEntity& server, quint64 id, const char* name) {
             server.id = id;
@@ -101,22 +96,6 @@ struct AgentInstallation::Lists {
         cameraB.outputProfileList = &profiles;
         unit.childList.item = {&cameraA, &cameraB, &input, &output, &ptz};
         devices.deviceList.item = {&unit};
-        if (!withMetadata)
-            return;
-        name(source, 18, "register");
-        source.pluginId = "pos";
-        name(node, kMetadataNode, "till");
-        node.pluginNodeId = "pos-1";
-        nodes.item = {&node};
-        source.childList = &nodes;
-        devices.deviceList.item.push_back(&source);
-        association.cameraId = kCameraA;
-        association.metadataNode.id = {ms::DeviceIDItem{}};
-        association.metadataNode.id[0].server = kRecordingId;
-        association.metadataNode.id[0].device = kMetadataNode;
-        associations.serverId = kRecordingId;
-        associations.cameraList.item = {&association};
-        associationReply.cameraAssociateList.item = {&associations};
     }
 };
 
@@ -149,11 +128,11 @@ AgentInstallation::AgentInstallation(const XaspTestMedia& media, const XaspMedia
     if (!IsListening())
         return;
     m_management->AcceptSession(7);
-    m_lists = std::make_unique<Lists>(m_recording->Port(), withMetadata);
+    m_lists = std::make_unique<Lists>(m_recording->Port());
+    if (withMetadata)
+        ServeMetadataServer();
     m_management->Fake().SetReply("getServerList", m_lists->servers);
     m_management->Fake().SetReply("getDeviceList", m_lists->devices);
-    if (withMetadata)
-        m_management->Fake().SetReply("getCameraAssociateList", m_lists->associationReply);
     m_managementPort = PortOf(m_management->Endpoint());
     if (ScriptFunction script = EngineScript())
         script(m_managementHost.c_str(), m_managementPort,
@@ -184,11 +163,172 @@ AgentInstallation::~AgentInstallation()
         script(m_managementHost.c_str(), m_managementPort, nullptr);
     if (ScriptFunction script = EngineScript(); script != nullptr && m_recordingScripted)
         script(m_recording->Address().c_str(), m_recording->Port(), nullptr);
+    if (ScriptFunction script = EngineScript(); script != nullptr && m_metadataScripted)
+        script(MetadataHost().c_str(), MetadataPort(), nullptr);
 }
 
 bool AgentInstallation::IsListening() const
 {
-    return m_recording->IsListening() && m_management->IsListening() && EngineScript() != nullptr;
+    return m_recording->IsListening() && m_management->IsListening() && EngineScript() != nullptr &&
+           (m_metadataPeer == nullptr || m_metadataPeer->IsListening());
+}
+
+// ---- the metadata server ----
+
+struct AgentInstallation::MetadataLists {
+    ms::MetadataServer server;
+    ms::MetadataSourceDevice source;
+    ms::MetadataNode till;
+    ms::MetadataNode drawer;
+    ms::MetadataNodeList nodes;
+    ms::AssociateList tillCamera;
+    ms::AssociateList drawerCamera;
+    ms::CameraAssociateServerItem associations;
+    ms::np__getCameraAssociateListResponse associationReply;
+    ms::np__getSupportMetadataPluginInfoV2Response plugins;
+    // The role: right 900 of kind 19 on "till" only.
+    ms::Table metadataRights;
+    ms::np__getAccessRightBitStreamTableResponse rightsTable;
+    ms::ItemForBitStream tillBits;
+    ms::ItemForBitStream drawerBits;
+    ms::DeviceListForBitStream nodeBits;
+    ms::ServerItemForBitStream serverBits;
+    ms::ServerListForBitStream roleServers;
+    ms::Role role;
+    ms::np__getCurrentRoleResponse roleReply;
+    // Answers each server's device list with its own devices.
+    ScriptedServerGate gate;
+
+    MetadataLists(const std::string& host, int port, const ScriptedServerOptions& options) : gate(options)
+    {
+        server.id = kMetadataServerId;
+        server.name = "metadata";
+        server.enable = true;
+        server.serverVersion = "3.2.0.2";
+        ms::InterfaceItem address;
+        address.ip_LAN = host;
+        address.port_LAN = static_cast<unsigned>(port);
+        server.interfaceList.item = {address};
+
+        auto name = [](ms::Entity& device, quint64 id, const char* text) {
+            device.id = id;
+            device.name = text;
+            device.enable = true;
+        };
+        name(source, kMetadataUnit, "register");
+        source.pluginId = "POS TCP Server";
+        name(till, kMetadataNode, "till");
+        till.pluginNodeId = "pos-1";
+        name(drawer, kDeniedNode, "drawer");
+        drawer.pluginNodeId = "pos-2";
+        nodes.item = {&till, &drawer};
+        source.childList = &nodes;
+
+        auto associate = [](ms::AssociateList& entry, quint64 camera, quint64 node) {
+            entry.cameraId = camera;
+            entry.metadataNode.id = {ms::DeviceIDItem{}};
+            entry.metadataNode.id[0].server = kMetadataServerId;
+            entry.metadataNode.id[0].device = node;
+        };
+        associate(tillCamera, kCameraA, kMetadataNode);
+        associate(drawerCamera, kCameraB, kDeniedNode);
+        associations.serverId = kRecordingId;
+        associations.cameraList.item = {&tillCamera, &drawerCamera};
+        associationReply.cameraAssociateList.item = {&associations};
+
+        ms::SupportMetadataPluginItem_V2 plugin;
+        plugin.pluginId = source.pluginId;
+        plugin.pluginData.displayName = "POS";
+        ms::SupportMetadataPluginManagerItem_V2 manager;
+        manager.managerId = kMetadataServerId;
+        manager.supportMetadataPluginList.item = {plugin};
+        plugins.supportMetadataPluginManagerList.item = {manager};
+
+        metadataRights.type = 19;
+        metadataRights.bitCodes.bit = {900};
+        metadataRights.defaultBits = "0";
+        rightsTable.table = {&metadataRights};
+        tillBits.Id = kMetadataNode;
+        tillBits.bits = "1";
+        drawerBits.Id = kDeniedNode;
+        drawerBits.bits = "0";
+        nodeBits.item = {&tillBits, &drawerBits};
+        serverBits.Type = 19;
+        serverBits.Id = kMetadataServerId;
+        serverBits.bits = "0";
+        serverBits.deviceList = &nodeBits;
+        roleServers.item = {&serverBits};
+        role.id = 3;
+        role.name = "operators";
+        role.serverList = &roleServers;
+        roleReply.roleInfo = &role;
+    }
+};
+
+void AgentInstallation::ServeMetadataServer()
+{
+    m_metadataPeer = std::make_unique<RecordingPeer>(
+        RecordingPeerOptions{.address = "127.0.0.3", .port = 0, .logDir = {}}, nullptr);
+    const ScriptedServerOptions options{.bindAddress = m_managementHost, .user = "admin", .password = "admin"};
+    m_metadataLists = std::make_unique<MetadataLists>(MetadataHost(), m_metadataPeer->Port(), options);
+    MetadataLists& lists = *m_metadataLists;
+    lists.gate.AcceptSession(7);
+    m_lists->servers.serverList.item.push_back(&lists.server);
+    // The management server's time zone moves every query time.
+    m_lists->management.timeZone.areaCode = kTimeZoneMinutes;
+    m_lists->devices.deviceList.item.push_back(&lists.source);
+    FakeManagementServer& fake = m_management->Fake();
+    fake.SetReply("getCameraAssociateList", lists.associationReply);
+    fake.SetReply("getSupportMetadataPluginInfoV2", lists.plugins);
+    fake.SetReply("getAccessRightBitStreamTable", lists.rightsTable);
+    fake.SetReply("getCurrentRole", lists.roleReply);
+    // One device-list reply serves every server: before it is written, the
+    // devices of the server asked for are enabled and the others are not.
+    fake.SetGate([this](const FakeRequestInfo& request) {
+        MetadataLists& shared = *m_metadataLists;
+        if (request.operation == "getDeviceList") {
+            const std::string text = m_management->Fake().LastRequest("getDeviceList");
+            const size_t at = text.find("<serverId>");
+            const unsigned long long server =
+                at == std::string::npos ? 0 : std::stoull(text.substr(at + std::strlen("<serverId>")));
+            m_lists->unit.enable = server == kRecordingId;
+            shared.source.enable = server == kMetadataServerId;
+        }
+        return shared.gate.Check(request);
+    });
+}
+
+void AgentInstallation::ScriptMetadataSession()
+{
+    // Both listed as still to be reached, so the library confirms their
+    // addresses and opens their event sessions.
+    ms::ServerConnectionStatusItem recording;
+    recording.id = kRecordingId;
+    recording.serverType = 1;
+    recording.status = 1;
+    ms::ServerConnectionStatusItem metadata = recording;
+    metadata.id = kMetadataServerId;
+    metadata.serverType = 3;
+    ms::np__getServerConnectionStatusResponse status;
+    status.statusList.item = {recording, metadata};
+    m_management->Fake().SetReply("getServerConnectionStatus", status);
+    if (ScriptFunction script = EngineScript()) {
+        script(m_recording->Address().c_str(), m_recording->Port(), "{\"login\": 268439552}");
+        script(MetadataHost().c_str(), MetadataPort(), "{\"login\": 268439552}");
+    }
+    m_recordingScripted = true;
+    m_metadataScripted = true;
+}
+
+const std::string& AgentInstallation::MetadataHost() const
+{
+    static const std::string none;
+    return m_metadataPeer != nullptr ? m_metadataPeer->Address() : none;
+}
+
+int AgentInstallation::MetadataPort() const
+{
+    return m_metadataPeer != nullptr ? m_metadataPeer->Port() : 0;
 }
 
 } // namespace xatest

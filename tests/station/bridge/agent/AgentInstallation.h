@@ -3,8 +3,9 @@
 // management server (the scripted SOAP fake, 127.0.0.2) whose lists name a
 // recording server (fake_recording_server: recording SOAP service and XASP
 // media on one port, 127.0.0.1) with one unit of two cameras, an input, an
-// output and the PTZ head of the first camera. The engine stand-in's event
-// session logs in as its script says. The library is the real
+// output and the PTZ head of the first camera; with metadata also a metadata
+// server owning a point-of-sale source. The engine stand-in's event session
+// logs in as its script says. The library is the real
 // libXaAgent.so, opened by the station's binding.
 #include <memory>
 #include <string>
@@ -27,9 +28,17 @@ public:
     static constexpr unsigned long long kRecordingId = 5;
     static constexpr unsigned long long kCameraA = 13;  // "door", with the PTZ head
     static constexpr unsigned long long kCameraB = 14;  // "hall"
-    // With metadata: a metadata source unit of the recording server whose
-    // node is associated with the first camera.
-    static constexpr unsigned long long kMetadataNode = 19;  // "till"
+    // With metadata: a metadata server (its own SOAP peer, 127.0.0.3) owning
+    // a point-of-sale source unit ("register", plug-in "POS TCP Server")
+    // with two nodes: "till", associated with the first camera, on which the
+    // role grants right 900 of kind 19, and "drawer", associated with the
+    // second camera, on which it does not.
+    static constexpr unsigned long long kMetadataServerId = 6;
+    static constexpr unsigned long long kMetadataUnit = 18;   // "register"
+    static constexpr unsigned long long kMetadataNode = 19;   // "till"
+    static constexpr unsigned long long kDeniedNode = 20;     // "drawer"
+    // ... and the management server's time zone is UTC+1:30.
+    static constexpr int kTimeZoneMinutes = 90;
 
     // The shared 176 x 144 H.264 test media, held open after its last
     // picture. A recordingStart not negative serves it as a recording that
@@ -48,17 +57,29 @@ public:
     // in, so the agent library reports that server connected and passes its
     // requests (PTZ, relays) on. Call before the facade logs in.
     void ScriptRecordingSession();
+    // Lets the engine stand-in's event sessions of the recording and the
+    // metadata server log in (as ScriptRecordingSession), so the library
+    // reports both connected. Call before the facade logs in.
+    void ScriptMetadataSession();
+    // The metadata server's address and port.
+    const std::string& MetadataHost() const;
+    int MetadataPort() const;
     // The recording server's SOAP fake: its Calls() are the requests served.
     FakeRecordingServer& Recording() { return m_recording->Recording(); }
 
 private:
     struct Lists;
+    struct MetadataLists;
+    void ServeMetadataServer();
     const XaspTestMedia* m_media;
     std::unique_ptr<XaspFakeServer> m_xasp;
     std::unique_ptr<XaspLoginService> m_logins;
     std::unique_ptr<RecordingPeer> m_recording;
     std::unique_ptr<ScriptedManagementServer> m_management;
     std::unique_ptr<Lists> m_lists;
+    std::unique_ptr<RecordingPeer> m_metadataPeer;
+    std::unique_ptr<MetadataLists> m_metadataLists;
+    bool m_metadataScripted = false;
     std::string m_managementHost = "127.0.0.2";
     int m_managementPort = 0;
     bool m_recordingScripted = false;

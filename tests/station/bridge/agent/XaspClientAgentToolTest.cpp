@@ -2,14 +2,18 @@
 // the real agent library (the engine stand-in scripted through its script
 // file, as a separate process needs), lists the cameras and their profiles,
 // and writes a camera's live pictures, each equal to ffmpeg's decoding of the
-// served stream. The password never appears in its output.
+// served stream; it finds point-of-sale sources and their records. The
+// password never appears in its output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "station/core/FileDateTime.h"
+#include "tests/agent/support/EngineMedia.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -188,4 +192,69 @@ TEST(XaspClientAgentTool, WritesRecordedPacketsEqualToFfmpeg)
         EXPECT_NE(lines[i].find(" audio=0 "), std::string::npos) << lines[i];
         EXPECT_EQ(lines[i].substr(lines[i].find(" md5=") + 5), expected[i]) << i;
     }
+}
+
+TEST(XaspClientAgentTool, FindsPointOfSaleSourcesAndTheirRecords)
+{
+    // The metadata server's searches answer two records of the span and one
+    // after it, in the server's time (the management server's zone is
+    // UTC+1:30).
+    AgentInstallation installation(SharedTestMedia("h264"), HeldMediaOptions(SharedTestMedia("h264"), true), true);
+    ASSERT_TRUE(installation.IsListening());
+    CFileDateTime from(0);
+    from.SetDateTime(2024, 3, 7, 9, 0, 0);
+    const int64_t serverFrom = from.GetTicks() - int64_t{AgentInstallation::kTimeZoneMinutes} * 600000000;
+    auto record = [&](int seconds, const std::string& text) {
+        return R"({"time": ")" + std::to_string(serverFrom + seconds * int64_t{10000000}) + R"(", "value": )" +
+               std::to_string(text.size() - std::count(text.begin(), text.end(), '\\')) + R"(, "text": ")" + text +
+               R"(", "server": 6, "device": 19})";
+    };
+    TempDir dir;
+    const std::string script = dir.File("engine.json");
+    std::ofstream(script) << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
+                          << R"(", "port": )" << installation.ManagementPort()
+                          << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}},)"
+                          << R"({"kind": "metadataquery", "host": ")" << installation.MetadataHost()
+                          << R"(", "port": )" << installation.MetadataPort() << R"(, "queryKind": 1, "records": [)"
+                          << record(5, "SALE 1\\nTOTAL 4.50") << ", " << record(600, "VOID") << ", "
+                          << record(3600 + 60, "AFTER") << "]}]}";
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    const std::vector<std::string> server = {"--agent", "--library", XA_AGENT_LIBRARY, "-h",
+                                             installation.ManagementHost(), "-p",
+                                             std::to_string(installation.ManagementPort()), "--user", "admin",
+                                             "--password", "-"};
+    auto with = [&](std::vector<std::string> operation) {
+        std::vector<std::string> arguments = server;
+        arguments.insert(arguments.end(), operation.begin(), operation.end());
+        return arguments;
+    };
+    const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
+
+    const ToolRun sources = RunTool(with({"possources", "camera=5:13"}), "admin");
+    EXPECT_EQ(sources.status, 0);
+    EXPECT_TRUE(sources.Has("Source-Count: 1"));
+    EXPECT_TRUE(sources.Has("Source-ID_0: " + key + ";6;19;"));
+    EXPECT_TRUE(sources.Has("Source-Name_0: metadata-till"));
+    EXPECT_TRUE(sources.Has("Result: 1"));
+    // The second camera's source is one the role does not show.
+    const ToolRun none = RunTool(with({"possources", "camera=5:14"}), "admin");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.Has("Source-Count: 0"));
+
+    const ToolRun query =
+        RunTool(with({"posquery", "source=6:19", "from=2024-03-07T09:00:00", "to=2024-03-07T10:00:00"}), "admin");
+    EXPECT_EQ(query.status, 0);
+    EXPECT_TRUE(query.Has("Record-Count: 2"));
+    EXPECT_TRUE(query.Has("Overflow: 0"));
+    EXPECT_TRUE(query.Has("Time_0: 2024/03/07 09:00:05"));
+    EXPECT_TRUE(query.Has("Camera_0: 19"));
+    EXPECT_TRUE(query.Has("Text_0: SALE 1\r"));
+    EXPECT_TRUE(query.Has("TOTAL 4.50\r"));
+    EXPECT_TRUE(query.Has("Time_1: 2024/03/07 09:10:00"));
+    EXPECT_TRUE(query.Has("Result: 1"));
+    // A source no metadata server owns.
+    const ToolRun unowned =
+        RunTool(with({"posquery", "source=5:13", "from=2024-03-07T09:00:00", "to=2024-03-07T10:00:00"}), "admin");
+    EXPECT_EQ(unowned.status, 1);
+    EXPECT_TRUE(unowned.Has("Record-Count: 0"));
 }
