@@ -1,10 +1,8 @@
 // The agent facade's PTZ, patrol, preset and output operations over the real
 // agent library: the installation's recording server (its SOAP fake logs
 // every PTZ and relay call) is connected, so each request reaches the wire.
-//
-// Disabled: with the recording server's event session connected, the
-// library's logout waits for its address confirmation without end, so the
-// facade's teardown does not return; the bodies pass up to that point.
+// Patrol answers come back through the device manager's signals with the
+// library's own result codes (1000: success).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -21,6 +19,7 @@
 #include "station/bridge/XaAgentFacade.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
+#include "tests/peers/soapmgmt/ScriptedServerGate.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace xatest;
@@ -32,6 +31,7 @@ constexpr uint64_t kServer = AgentInstallation::kRecordingId;
 constexpr uint64_t kInput = 15;
 constexpr uint64_t kRelay = 16;
 constexpr uint64_t kHead = 17;
+constexpr int kAgentResultOk = 1000;
 
 class RealAgentPtz : public testing::Test {
 protected:
@@ -183,7 +183,7 @@ TEST_F(RealAgentPtz, CommandWordsDriveTheCamerasHead)
     EXPECT_EQ(Take("ptzControl", sent + 1).size(), sent + 1);
 }
 
-TEST_F(RealAgentPtz, DISABLED_PatrolStatusFillsThePTZSettingsAndReadsPresetsOncePer15Seconds)
+TEST_F(RealAgentPtz, PatrolStatusFillsThePTZSettingsAndReadsPresetsOncePer15Seconds)
 {
     SetPtzReplies(true, 0);
     std::atomic<uint64_t> tick{1000000};
@@ -231,7 +231,7 @@ TEST_F(RealAgentPtz, DISABLED_PatrolStatusFillsThePTZSettingsAndReadsPresetsOnce
     EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, -1);
 }
 
-TEST_F(RealAgentPtz, DISABLED_UnansweredPatrolWaitsEndWithFalseAndForeignAnswersAreIgnored)
+TEST_F(RealAgentPtz, UnansweredPatrolWaitsEndWithFalseAndForeignAnswersAreIgnored)
 {
     SetPtzReplies(false, 0);
     facade.SetPatrolWaitMs(300);
@@ -243,8 +243,8 @@ TEST_F(RealAgentPtz, DISABLED_UnansweredPatrolWaitsEndWithFalseAndForeignAnswers
         if (info.operation == "getPtzPatrolStatus") {
             SPatrolStatus running;
             running.doingPatrol = true;
-            emit manager->GetPatrolStatusFinished(0, kServer, kHead + 1, running);
-            emit manager->GetPatrolStatusFinished(0, kServer + 1, kHead, running);
+            emit manager->GetPatrolStatusFinished(kAgentResultOk, kServer, kHead + 1, running);
+            emit manager->GetPatrolStatusFinished(kAgentResultOk, kServer + 1, kHead, running);
             while (hold)
                 QThread::msleep(5);
         }
@@ -261,9 +261,20 @@ TEST_F(RealAgentPtz, DISABLED_UnansweredPatrolWaitsEndWithFalseAndForeignAnswers
     ASSERT_TRUE(facade.GetPatrolStatus("u", "", session, settings, capabilities));
     EXPECT_EQ(settings.PatrolSetting.enable, 0);
     EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, -1);
+
+    // A failed reading counts as no patrol running, whatever the reply held.
+    SetPtzReplies(true, 0);
+    installation.Recording().SetFault("getPtzPatrolStatus", ScriptedServerGate::ErrorDataFault(1234, "busy"));
+    ASSERT_TRUE(facade.GetPatrolStatus("u", "", session, settings, capabilities));
+    EXPECT_EQ(settings.PatrolSetting.enable, 0);
+    EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, -1);
+    installation.Recording().ClearFault("getPtzPatrolStatus");
+    ASSERT_TRUE(facade.GetPatrolStatus("u", "", session, settings, capabilities));
+    EXPECT_EQ(settings.PatrolSetting.enable, 1);
+    EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, 0);
 }
 
-TEST_F(RealAgentPtz, DISABLED_AnOutputIsSetOnlyOnTheRequestedRelay)
+TEST_F(RealAgentPtz, AnOutputIsSetOnlyOnTheRequestedRelay)
 {
     const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
     DeviceUniqueId relay;
