@@ -70,6 +70,8 @@ struct AgentInstallation::Lists {
         };
         head(management, 1, "management");
         head(recording, kRecordingId, "recording");
+        // A recording server the station uses (the others stand by).
+        recording.serveMode = 1;
         ms::InterfaceItem address;
         address.ip_LAN = "127.0.0.1";
         address.port_LAN = static_cast<unsigned>(recordingPort);
@@ -84,8 +86,8 @@ struct AgentInstallation::Lists {
         name(unit, 12, "entrance");
         name(cameraA, kCameraA, "door");
         name(cameraB, kCameraB, "hall");
-        name(input, 15, "contact");
-        name(output, 16, "relay");
+        name(input, kInput, "contact");
+        name(output, kRelay, "relay");
         name(ptz, 17, "head");
         ptz.cameraId = kCameraA;
         auto profile = [](ms::OutputProfile& entry, int index, const char* text) {
@@ -119,6 +121,48 @@ struct AgentInstallation::Lists {
         associationReply.cameraAssociateList.item = {&associations};
     }
 };
+
+// Output right 300 of kind 15 and right 700 of kind 14 (each the first bit
+// of its kind's table), held for the relay through the recording server's
+// device bits.
+struct AgentInstallation::OutputRights {
+    ms::Table outputKind;
+    ms::Table inputKind;
+    ms::np__getAccessRightBitStreamTableResponse table;
+    ms::Role role;
+    ms::ItemForBitStream relayBits;
+    ms::DeviceListForBitStream devices;
+    ms::ServerItemForBitStream serverBits;
+    ms::ServerListForBitStream servers;
+    ms::np__getCurrentRoleResponse reply;
+
+    explicit OutputRights(bool granted)
+    {
+        outputKind.type = 15;
+        outputKind.bitCodes.bit = {300};
+        inputKind.type = 14;
+        inputKind.bitCodes.bit = {700};
+        table.table = {&outputKind, &inputKind};
+        role.id = 3;
+        role.name = "operators";
+        relayBits.Id = kRelay;
+        relayBits.bits.assign(1, granted ? '1' : '0');
+        devices.item = {&relayBits};
+        serverBits.Type = 1;
+        serverBits.Id = kRecordingId;
+        serverBits.deviceList = &devices;
+        servers.item = {&serverBits};
+        role.serverList = &servers;
+        reply.roleInfo = &role;
+    }
+};
+
+void AgentInstallation::ScriptOutputRights(bool granted)
+{
+    m_outputRights = std::make_unique<OutputRights>(granted);
+    m_management->Fake().SetReply("getAccessRightBitStreamTable", m_outputRights->table);
+    m_management->Fake().SetReply("getCurrentRole", m_outputRights->reply);
+}
 
 namespace {
 

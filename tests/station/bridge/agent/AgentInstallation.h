@@ -27,6 +27,8 @@ public:
     static constexpr unsigned long long kRecordingId = 5;
     static constexpr unsigned long long kCameraA = 13;  // "door", with the PTZ head
     static constexpr unsigned long long kCameraB = 14;  // "hall"
+    static constexpr unsigned long long kInput = 15;    // "contact"
+    static constexpr unsigned long long kRelay = 16;    // "relay"
     // With metadata: a metadata source unit of the recording server whose
     // node is associated with the first camera.
     static constexpr unsigned long long kMetadataNode = 19;  // "till"
@@ -48,17 +50,24 @@ public:
     // in, so the agent library reports that server connected and passes its
     // requests (PTZ, relays) on. Call before the facade logs in.
     void ScriptRecordingSession();
+    // The role the management server gives the user, read at the login (call
+    // before it): the access-right table names output right 300 (kind 15)
+    // and right 700 (kind 14); the role holds both for the relay when
+    // `granted`, neither otherwise. Without this call there is no role.
+    void ScriptOutputRights(bool granted);
     // The recording server's SOAP fake: its Calls() are the requests served.
     FakeRecordingServer& Recording() { return m_recording->Recording(); }
 
 private:
     struct Lists;
+    struct OutputRights;
     const XaspTestMedia* m_media;
     std::unique_ptr<XaspFakeServer> m_xasp;
     std::unique_ptr<XaspLoginService> m_logins;
     std::unique_ptr<RecordingPeer> m_recording;
     std::unique_ptr<ScriptedManagementServer> m_management;
     std::unique_ptr<Lists> m_lists;
+    std::unique_ptr<OutputRights> m_outputRights;
     std::string m_managementHost = "127.0.0.2";
     int m_managementPort = 0;
     bool m_recordingScripted = false;

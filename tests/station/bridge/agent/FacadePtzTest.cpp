@@ -28,8 +28,8 @@ namespace rs = XavoVorunRecordingService;
 namespace {
 
 constexpr uint64_t kServer = AgentInstallation::kRecordingId;
-constexpr uint64_t kInput = 15;
-constexpr uint64_t kRelay = 16;
+constexpr uint64_t kInput = AgentInstallation::kInput;
+constexpr uint64_t kRelay = AgentInstallation::kRelay;
 constexpr uint64_t kHead = 17;
 constexpr int kAgentResultOk = 1000;
 
@@ -41,6 +41,7 @@ protected:
         XaAgentBinding::SetLibraryPath(XA_AGENT_LIBRARY);
         ASSERT_TRUE(installation.IsListening());
         installation.ScriptRecordingSession();
+        BeforeLogin();
         facade.SetCommandPort(installation.ManagementPort());
         FacadeLogin login;
         ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
@@ -55,6 +56,9 @@ protected:
         }));
         start = installation.Recording().Calls().size();
     }
+
+    // What the installation must script before the login.
+    virtual void BeforeLogin() {}
 
     // The library's address confirmation of the recording server must have
     // settled before its logout, which waits for it: the event loop runs
@@ -274,20 +278,49 @@ TEST_F(RealAgentPtz, UnansweredPatrolWaitsEndWithFalseAndForeignAnswersAreIgnore
     EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, 0);
 }
 
-TEST_F(RealAgentPtz, AnOutputIsSetOnlyOnTheRequestedRelay)
-{
-    const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
-    DeviceUniqueId relay;
-    relay.Set(key, kServer, kRelay);
-    DeviceUniqueId input;
-    input.Set(key, kServer, kInput);
-    DeviceUniqueId otherServer;
-    otherServer.Set("10.0.0.1:80", kServer, kRelay);
+// Outputs: the user's role is read at the login, with or without output
+// right 300 (kind 15) and right 700 (kind 14) for the relay.
+template <bool Granted>
+class RealAgentOutput : public RealAgentPtz {
+protected:
+    void BeforeLogin() override { installation.ScriptOutputRights(Granted); }
 
-    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, input));
-    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, otherServer));
-    EXPECT_TRUE(facade.XASPForceOutput("u", 0, "", 1, true, 0, relay));
-    const auto calls = Take("outputRelayControl", 1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(Contains(calls[0], "16")) << calls[0];
+    // The identities of the relay, the input and the relay under another
+    // management server's key.
+    std::vector<DeviceUniqueId> Identities() const
+    {
+        const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
+        std::vector<DeviceUniqueId> ids(3);
+        ids[0].Set(key, kServer, kRelay);
+        ids[1].Set(key, kServer, kInput);
+        ids[2].Set("10.0.0.1:80", kServer, kRelay);
+        return ids;
+    }
+};
+using RealAgentOutputGranted = RealAgentOutput<true>;
+using RealAgentOutputRefused = RealAgentOutput<false>;
+
+TEST_F(RealAgentOutputGranted, AnOutputIsSetOnlyOnTheRequestedRelay)
+{
+    const std::vector<DeviceUniqueId> ids = Identities();
+    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, ids[1]));
+    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, ids[2]));
+    EXPECT_TRUE(facade.XASPForceOutput("u", 0, "", 1, true, 0, ids[0]));
+    EXPECT_TRUE(facade.XASPForceOutput("u", 0, "", 1, false, 0, ids[0]));
+    const auto calls = Take("outputRelayControl", 2);
+    ASSERT_EQ(calls.size(), 2u);
+    const std::string relay = "<outputRelayId server=\"5\" device=\"16\"";
+    EXPECT_TRUE(Contains(calls[0], relay)) << calls[0];
+    EXPECT_TRUE(Contains(calls[0], "<turnOn>true</turnOn>")) << calls[0];
+    EXPECT_TRUE(Contains(calls[1], relay)) << calls[1];
+    EXPECT_TRUE(Contains(calls[1], "<turnOn>false</turnOn>")) << calls[1];
+}
+
+TEST_F(RealAgentOutputRefused, WithoutTheOutputRightsNothingReachesTheRelay)
+{
+    for (const DeviceUniqueId& id : Identities())
+        EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, id));
+    // The right is checked before anything is sent: a request that went out
+    // would be logged by now.
+    EXPECT_TRUE(Take("outputRelayControl", 1).empty());
 }
