@@ -55,6 +55,10 @@ public:
     // and right 700 (kind 14); the role holds both for the relay when
     // `granted`, neither otherwise. Without this call there is no role.
     void ScriptOutputRights(bool granted);
+    // Where the recording server listens (for an engine script of another
+    // process, as ScriptRecordingSession scripts this one's).
+    const std::string& RecordingHost() const { return m_recording->Address(); }
+    int RecordingPort() const { return m_recording->Port(); }
     // The recording server's SOAP fake: its Calls() are the requests served.
     FakeRecordingServer& Recording() { return m_recording->Recording(); }
 

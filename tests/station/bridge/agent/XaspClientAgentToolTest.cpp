@@ -117,6 +117,55 @@ TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
     EXPECT_EQ(md5s, expected);
 }
 
+// An output is set only when the user's role holds the output rights: the
+// tool's session reaches the recording server (its own engine script lets
+// both event sessions log in), and the tool ends only after the server
+// answered the relay request it sent.
+TEST(XaspClientAgentTool, SetsAnOutputOnlyWithTheOutputRights)
+{
+    AgentInstallation installation;
+    ASSERT_TRUE(installation.IsListening());
+    installation.ScriptRecordingSession();
+    TempDir dir;
+    const std::string script = dir.File("engine.json");
+    std::ofstream(script) << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
+                          << R"(", "port": )" << installation.ManagementPort()
+                          << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}},)"
+                          << R"( {"kind": "eventsession", "host": ")" << installation.RecordingHost()
+                          << R"(", "port": )" << installation.RecordingPort() << R"(, "login": "0x10001000"}]})";
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    auto output = [&](const std::string& state) {
+        return RunTool({"--agent", "--library", XA_AGENT_LIBRARY, "-h", installation.ManagementHost(), "-p",
+                        std::to_string(installation.ManagementPort()), "--user", "admin", "--password", "-",
+                        "output", "device=5:16", "state=" + state},
+                       "admin");
+    };
+    auto relayCalls = [&] {
+        std::vector<std::string> found;
+        for (const auto& call : installation.Recording().Calls())
+            if (call.operation == "outputRelayControl")
+                found.push_back(call.request);
+        return found;
+    };
+
+    // The role is read at each login: first without the rights.
+    installation.ScriptOutputRights(false);
+    const ToolRun refused = output("on");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.Has("Result: 0"));
+    EXPECT_TRUE(relayCalls().empty());
+
+    installation.ScriptOutputRights(true);
+    const ToolRun set = output("on");
+    EXPECT_EQ(set.status, 0);
+    EXPECT_TRUE(set.Has("Output-Switched: 1"));
+    EXPECT_TRUE(set.Has("Result: 1"));
+    const std::vector<std::string> calls = relayCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("<outputRelayId server=\"5\" device=\"16\""), std::string::npos) << calls[0];
+    EXPECT_NE(calls[0].find("<turnOn>true</turnOn>"), std::string::npos) << calls[0];
+}
+
 TEST(XaspClientAgentTool, FailuresAndBadInputAnswerTheirExitStatus)
 {
     ProbePorts ports;
