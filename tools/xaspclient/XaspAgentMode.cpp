@@ -1,8 +1,8 @@
 #include "tools/xaspclient/XaspAgentMode.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +19,7 @@
 
 #include "agent/api/IDeviceManager.h"
 #include "agent/api/IEventDispatcher.h"
+#include "agent/api/IPTZAgent.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/MetadataQueryListener.h"
 #include "station/bridge/POSSourceSetting.h"
@@ -79,7 +80,7 @@ void PrintAgentUsage()
                  "  playback camera=S:D start=U end=U --frames N --out F\n"
                  "      N recorded packets from Unix time U on (server clock), each a 12-byte\n"
                  "      packet record and the packet, into F\n"
-                 "  ptz camera=S:D word=W\n      one PTZ command word (PanLeft, PresetGo 5, Patrol 1, ...)\n"
+                 "  ptz camera=S:D word=W\n      one PTZ command word (PanLeft, PresetGo 5, Patrol 1, ...),\n      sent once the server is connected\n"
                  "  output device=S:D state=on|off\n      sets a digital output and waits for the server to switch it\n"
                  "  possources camera=S:D\n      the point-of-sale sources shown on the camera\n"
                  "  posquery source=S:D[,S:D...] from=YYYY-MM-DDTHH:MM:SS to=... [filter=T]\n"
@@ -285,16 +286,36 @@ struct PictureFile {
 // connection would otherwise wait for itself.
 int WithEventLoop(const std::function<int()>& operation)
 {
-    std::atomic<bool> finished{false};
+    QEventLoop loop;
     int result = 0;
     std::thread worker([&] {
         result = operation();
-        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    loop.exec();
     worker.join();
     return result;
+}
+
+// Sends one PTZ command word once the camera's server is connected (the
+// agent library drops a server's requests before that) and returns after
+// the library has sent it: a preset reading queued behind it on the same
+// server comes back only after the command went out, and the library drops
+// what is still queued when it logs out.
+int RunPtz(CXaAgentFacde& facade, const AgentOptions& options, uint32_t sessionNo, uint64_t serverId,
+           uint64_t deviceId)
+{
+    return WithEventLoop([&] {
+        IPTZAgent* ptz = facade.FindPTZAgent(serverId, deviceId);
+        if (ptz == nullptr)
+            return 0;
+        facade.WaitUntilConnected(serverId);
+        const XaspSessionRecord session{sessionNo, serverId, deviceId};
+        if (!facade.SendPTZCommand("", options.word, session))
+            return 0;
+        ptz->GetPresets(ptz->GetTargetServerId(), true);
+        return 1;
+    });
 }
 
 // Sets an output and waits for the recording server's answer to it: the
@@ -485,8 +506,7 @@ int RunAgentMode(int argc, char** argv)
         } else if (options.operation == "playback") {
             result = RunPlayback(facade, options, serverId, deviceId);
         } else if (options.operation == "ptz") {
-            const XaspSessionRecord session{sessionNo, serverId, deviceId};
-            result = facade.SendPTZCommand("", options.word, session) ? 1 : 0;
+            result = RunPtz(facade, options, sessionNo, serverId, deviceId);
         } else if (options.operation == "output") {
             uint64_t outputServer = 0;
             uint64_t outputDevice = 0;
