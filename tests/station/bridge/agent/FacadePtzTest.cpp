@@ -320,7 +320,12 @@ TEST_F(RealAgentOutputRefused, WithoutTheOutputRightsNothingReachesTheRelay)
 {
     for (const DeviceUniqueId& id : Identities())
         EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, id));
-    // The right is checked before anything is sent: a request that went out
-    // would be logged by now.
-    EXPECT_TRUE(Take("outputRelayControl", 1).empty());
+    // A preset reading queued on the server after them has come back only
+    // when every request queued before it has gone out.
+    CPTZSettings settings;
+    CPTZSettingsExt capabilities;
+    facade.GetPatrolStatus("u", "", session, settings, capabilities);
+    ASSERT_EQ(Take("getPtzPreset", 1).size(), 1u);
+    for (const FakeRecordingCall& call : installation.Recording().Calls())
+        EXPECT_NE(call.operation, "outputRelayControl");
 }
