@@ -37,6 +37,8 @@ constexpr int kOutputRightA = 300;
 constexpr int kOutputRightKindB = 14;
 constexpr int kOutputRightB = 700;
 constexpr int kPtzCameraType = 100;
+// The agent library's result code of a request that succeeded.
+constexpr int kAgentResultOk = 1000;
 // A recording server the bridge uses: its list entry value is 1.
 constexpr int kUsedServerEntry = 1;
 
@@ -313,7 +315,7 @@ void CXaAgentFacde::OnGotPatrolSettings(int result, qulonglong serverId, qulongl
         m_patrolSettingsMutex.lock();
     if (!m_patrolSettingsAnswered && m_patrolSettingsFor == std::make_pair<uint64_t, uint64_t>(serverId, deviceId)) {
         // A failed reading gives no groups.
-        m_patrolGroups = result == 0 ? settings.patrols : QList<SPatrolItem>();
+        m_patrolGroups = result == kAgentResultOk ? settings.patrols : QList<SPatrolItem>();
         m_patrolSettingsAnswered = true;
         m_patrolSettingsWait.wakeOne();
     }
@@ -328,7 +330,7 @@ void CXaAgentFacde::OnGotPatrolStatus(int result, qulonglong serverId, qulonglon
         m_patrolStatusMutex.lock();
     if (!m_patrolStatusAnswered && m_patrolStatusFor == std::make_pair<uint64_t, uint64_t>(serverId, deviceId)) {
         // A failed reading counts as no patrol running.
-        m_patrolStatus = result == 0 ? status : SPatrolStatus();
+        m_patrolStatus = result == kAgentResultOk ? status : SPatrolStatus();
         m_patrolStatusAnswered = true;
         m_patrolStatusWait.wakeOne();
     }

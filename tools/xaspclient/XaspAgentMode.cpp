@@ -1,6 +1,7 @@
 #include "tools/xaspclient/XaspAgentMode.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <cerrno>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -15,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "agent/api/IDeviceManager.h"
+#include "agent/api/IEventDispatcher.h"
+#include "agent/api/IPTZAgent.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/MetadataQueryListener.h"
 #include "station/bridge/POSSourceSetting.h"
@@ -33,6 +38,7 @@ constexpr int kExitNoConnection = 2;
 constexpr int kExitUsage = 64;
 constexpr int kDefaultPort = 5250;
 constexpr int kDefaultLiveWaitMs = 30000;
+constexpr int kDefaultOutputWaitMs = 10000;
 
 struct AgentOptions {
     std::string library;
@@ -74,8 +80,8 @@ void PrintAgentUsage()
                  "  playback camera=S:D start=U end=U --frames N --out F\n"
                  "      N recorded packets from Unix time U on (server clock), each a 12-byte\n"
                  "      packet record and the packet, into F\n"
-                 "  ptz camera=S:D word=W\n      one PTZ command word (PanLeft, PresetGo 5, Patrol 1, ...)\n"
-                 "  output device=S:D state=on|off\n      sets a digital output\n"
+                 "  ptz camera=S:D word=W\n      one PTZ command word (PanLeft, PresetGo 5, Patrol 1, ...),\n      sent once the server is connected\n"
+                 "  output device=S:D state=on|off\n      sets a digital output and waits for the server to switch it\n"
                  "  possources camera=S:D\n      the point-of-sale sources shown on the camera\n"
                  "  posquery source=S:D[,S:D...] from=YYYY-MM-DDTHH:MM:SS to=... [filter=T]\n"
                  "      the point-of-sale records of the sources in that span\n"
@@ -274,6 +280,85 @@ struct PictureFile {
     }
 };
 
+// Runs `operation` on a thread of its own while this (the main) thread runs
+// the event loop: the agent library reports a recording server connected
+// through the main thread's events, and an operation that waits for that
+// connection would otherwise wait for itself.
+int WithEventLoop(const std::function<int()>& operation)
+{
+    QEventLoop loop;
+    int result = 0;
+    std::thread worker([&] {
+        result = operation();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return result;
+}
+
+// Sends one PTZ command word once the camera's server is connected (the
+// agent library drops a server's requests before that) and returns after
+// the library has sent it: a preset reading queued behind it on the same
+// server comes back only after the command went out, and the library drops
+// what is still queued when it logs out.
+int RunPtz(CXaAgentFacde& facade, const AgentOptions& options, uint32_t sessionNo, uint64_t serverId,
+           uint64_t deviceId)
+{
+    return WithEventLoop([&] {
+        IPTZAgent* ptz = facade.FindPTZAgent(serverId, deviceId);
+        if (ptz == nullptr)
+            return 0;
+        facade.WaitUntilConnected(serverId);
+        const XaspSessionRecord session{sessionNo, serverId, deviceId};
+        if (!facade.SendPTZCommand("", options.word, session))
+            return 0;
+        ptz->GetPresets(ptz->GetTargetServerId(), true);
+        return 1;
+    });
+}
+
+// Sets an output and waits for the recording server's answer to it: the
+// agent library drops a request still queued when it logs out, so the tool
+// reports success only for an output the server has switched.
+int RunOutput(CXaAgentFacde& facade, const AgentOptions& options, uint32_t sessionNo, uint64_t serverId,
+              uint64_t deviceId, std::ostream& report)
+{
+    IEventDispatcher* dispatcher = facade.Dispatcher();
+    IDeviceManager* manager = dispatcher != nullptr ? dispatcher->GetDeviceManager() : nullptr;
+    if (manager == nullptr)
+        return 0;
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    bool switched = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        manager, &IDeviceManager::ControlDigitalOutputFinished, manager,
+        [&](qulonglong server, qulonglong device, bool, bool success, int) {
+            if (server != serverId || device != deviceId)
+                return;
+            const std::lock_guard<std::mutex> guard(lock);
+            done = true;
+            switched = success;
+            answered.notify_all();
+        },
+        Qt::DirectConnection);
+    DeviceUniqueId output;
+    output.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), serverId, deviceId);
+    const int result = WithEventLoop([&] {
+        if (!facade.XASPForceOutput("", sessionNo, "", 0, options.state == "on", 0, output))
+            return 0;
+        std::unique_lock<std::mutex> guard(lock);
+        answered.wait_for(guard,
+                          std::chrono::milliseconds(options.timeoutMs != 0 ? options.timeoutMs : kDefaultOutputWaitMs),
+                          [&] { return done; });
+        report << "Output-Switched: " << (switched ? 1 : 0) << "\n";
+        return switched ? 1 : 0;
+    });
+    QObject::disconnect(connection);
+    return result;
+}
+
 int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId)
 {
     PictureFile pictures;
@@ -422,8 +507,7 @@ int RunAgentMode(int argc, char** argv)
         } else if (options.operation == "playback") {
             result = RunPlayback(facade, options, serverId, deviceId);
         } else if (options.operation == "ptz") {
-            const XaspSessionRecord session{sessionNo, serverId, deviceId};
-            result = facade.SendPTZCommand("", options.word, session) ? 1 : 0;
+            result = RunPtz(facade, options, sessionNo, serverId, deviceId);
         } else if (options.operation == "output") {
             uint64_t outputServer = 0;
             uint64_t outputDevice = 0;
@@ -431,9 +515,7 @@ int RunAgentMode(int argc, char** argv)
                 PrintAgentUsage();
                 return kExitUsage;
             }
-            DeviceUniqueId output;
-            output.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), outputServer, outputDevice);
-            result = facade.XASPForceOutput("", sessionNo, "", 0, options.state == "on", 0, output) ? 1 : 0;
+            result = RunOutput(facade, options, sessionNo, outputServer, outputDevice, report);
         } else if (options.operation == "possources") {
             DeviceUniqueId camera;
             camera.Set(FormatHostPort(options.host, static_cast<unsigned>(options.port)), serverId, deviceId);

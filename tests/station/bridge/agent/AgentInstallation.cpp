@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 
 #include <cstring>
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/support/EngineMedia.h"
@@ -65,6 +68,8 @@ struct AgentInstallation::Lists {
         };
         head(management, 1, "management");
         head(recording, kRecordingId, "recording");
+        // A recording server the station uses (the others stand by).
+        recording.serveMode = 1;
         ms::InterfaceItem address;
         address.ip_LAN = "127.0.0.1";
         address.port_LAN = static_cast<unsigned>(recordingPort);
@@ -79,8 +84,8 @@ struct AgentInstallation::Lists {
         name(unit, 12, "entrance");
         name(cameraA, kCameraA, "door");
         name(cameraB, kCameraB, "hall");
-        name(input, 15, "contact");
-        name(output, 16, "relay");
+        name(input, kInput, "contact");
+        name(output, kRelay, "relay");
         name(ptz, 17, "head");
         ptz.cameraId = kCameraA;
         auto profile = [](ms::OutputProfile& entry, int index, const char* text) {
@@ -98,6 +103,62 @@ struct AgentInstallation::Lists {
         devices.deviceList.item = {&unit};
     }
 };
+
+// A role of the management server: the access-right table gives each kind
+// one right (its first bit), and the role holds, under one server, a bit
+// per device ("1" granted, "0" not).
+struct AgentInstallation::Role {
+    std::deque<ms::Table> kinds;
+    ms::np__getAccessRightBitStreamTableResponse table;
+    std::deque<ms::ItemForBitStream> deviceBits;
+    ms::DeviceListForBitStream devices;
+    ms::ServerItemForBitStream serverBits;
+    ms::ServerListForBitStream servers;
+    ms::Role role;
+    ms::np__getCurrentRoleResponse reply;
+
+    Role(const std::vector<std::pair<unsigned short, unsigned>>& rights, unsigned short serverType,
+         quint64 serverId, const std::vector<std::pair<quint64, bool>>& granted)
+    {
+        for (const auto& [kind, right] : rights) {
+            ms::Table& entry = kinds.emplace_back();
+            entry.type = kind;
+            entry.bitCodes.bit = {right};
+            entry.defaultBits = "0";
+            table.table.push_back(&entry);
+        }
+        for (const auto& [device, on] : granted) {
+            ms::ItemForBitStream& item = deviceBits.emplace_back();
+            item.Id = device;
+            item.bits = on ? "1" : "0";
+            devices.item.push_back(&item);
+        }
+        serverBits.Type = serverType;
+        serverBits.Id = serverId;
+        serverBits.bits = "0";
+        serverBits.deviceList = &devices;
+        servers.item = {&serverBits};
+        role.id = 3;
+        role.name = "operators";
+        role.serverList = &servers;
+        reply.roleInfo = &role;
+    }
+
+    void Serve(FakeManagementServer& fake) const
+    {
+        fake.SetReply("getAccessRightBitStreamTable", table);
+        fake.SetReply("getCurrentRole", reply);
+    }
+};
+
+void AgentInstallation::ScriptOutputRights(bool granted)
+{
+    // Output right 300 of kind 15 and right 700 of kind 14, for the relay
+    // through the recording server's device bits.
+    m_outputRole = std::make_unique<Role>(std::vector<std::pair<unsigned short, unsigned>>{{15, 300}, {14, 700}}, 1,
+                                          kRecordingId, std::vector<std::pair<quint64, bool>>{{kRelay, granted}});
+    m_outputRole->Serve(m_management->Fake());
+}
 
 namespace {
 
@@ -187,15 +248,7 @@ struct AgentInstallation::MetadataLists {
     ms::np__getCameraAssociateListResponse associationReply;
     ms::np__getSupportMetadataPluginInfoV2Response plugins;
     // The role: right 900 of kind 19 on "till" only.
-    ms::Table metadataRights;
-    ms::np__getAccessRightBitStreamTableResponse rightsTable;
-    ms::ItemForBitStream tillBits;
-    ms::ItemForBitStream drawerBits;
-    ms::DeviceListForBitStream nodeBits;
-    ms::ServerItemForBitStream serverBits;
-    ms::ServerListForBitStream roleServers;
-    ms::Role role;
-    ms::np__getCurrentRoleResponse roleReply;
+    Role role{{{19, 900}}, 19, kMetadataServerId, {{kMetadataNode, true}, {kDeniedNode, false}}};
     // Answers each server's device list with its own devices.
     ScriptedServerGate gate;
 
@@ -244,24 +297,6 @@ struct AgentInstallation::MetadataLists {
         manager.supportMetadataPluginList.item = {plugin};
         plugins.supportMetadataPluginManagerList.item = {manager};
 
-        metadataRights.type = 19;
-        metadataRights.bitCodes.bit = {900};
-        metadataRights.defaultBits = "0";
-        rightsTable.table = {&metadataRights};
-        tillBits.Id = kMetadataNode;
-        tillBits.bits = "1";
-        drawerBits.Id = kDeniedNode;
-        drawerBits.bits = "0";
-        nodeBits.item = {&tillBits, &drawerBits};
-        serverBits.Type = 19;
-        serverBits.Id = kMetadataServerId;
-        serverBits.bits = "0";
-        serverBits.deviceList = &nodeBits;
-        roleServers.item = {&serverBits};
-        role.id = 3;
-        role.name = "operators";
-        role.serverList = &roleServers;
-        roleReply.roleInfo = &role;
     }
 };
 
@@ -280,8 +315,7 @@ void AgentInstallation::ServeMetadataServer()
     FakeManagementServer& fake = m_management->Fake();
     fake.SetReply("getCameraAssociateList", lists.associationReply);
     fake.SetReply("getSupportMetadataPluginInfoV2", lists.plugins);
-    fake.SetReply("getAccessRightBitStreamTable", lists.rightsTable);
-    fake.SetReply("getCurrentRole", lists.roleReply);
+    lists.role.Serve(fake);
     // One device-list reply serves every server: before it is written, the
     // devices of the server asked for are enabled and the others are not.
     fake.SetGate([this](const FakeRequestInfo& request) {

@@ -39,6 +39,8 @@ public:
     static constexpr unsigned long long kDeniedNode = 20;     // "drawer"
     // ... and the management server's time zone is UTC+1:30.
     static constexpr int kTimeZoneMinutes = 90;
+    static constexpr unsigned long long kInput = 15;    // "contact"
+    static constexpr unsigned long long kRelay = 16;    // "relay"
 
     // The shared 176 x 144 H.264 test media, held open after its last
     // picture. A recordingStart not negative serves it as a recording that
@@ -64,6 +66,15 @@ public:
     // The metadata server's address and port.
     const std::string& MetadataHost() const;
     int MetadataPort() const;
+    // The role the management server gives the user, read at the login (call
+    // before it): the access-right table names output right 300 (kind 15)
+    // and right 700 (kind 14); the role holds both for the relay when
+    // `granted`, neither otherwise. Without this call there is no role.
+    void ScriptOutputRights(bool granted);
+    // Where the recording server listens (for an engine script of another
+    // process, as ScriptRecordingSession scripts this one's).
+    const std::string& RecordingHost() const { return m_recording->Address(); }
+    int RecordingPort() const { return m_recording->Port(); }
     // The recording server's SOAP fake: its Calls() are the requests served.
     FakeRecordingServer& Recording() { return m_recording->Recording(); }
 
@@ -71,6 +82,7 @@ private:
     struct Lists;
     struct MetadataLists;
     void ServeMetadataServer();
+    struct Role;
     const XaspTestMedia* m_media;
     std::unique_ptr<XaspFakeServer> m_xasp;
     std::unique_ptr<XaspLoginService> m_logins;
@@ -80,6 +92,7 @@ private:
     std::unique_ptr<RecordingPeer> m_metadataPeer;
     std::unique_ptr<MetadataLists> m_metadataLists;
     bool m_metadataScripted = false;
+    std::unique_ptr<Role> m_outputRole;
     std::string m_managementHost = "127.0.0.2";
     int m_managementPort = 0;
     bool m_recordingScripted = false;

@@ -1,10 +1,8 @@
 // The agent facade's PTZ, patrol, preset and output operations over the real
 // agent library: the installation's recording server (its SOAP fake logs
 // every PTZ and relay call) is connected, so each request reaches the wire.
-//
-// Disabled: with the recording server's event session connected, the
-// library's logout waits for its address confirmation without end, so the
-// facade's teardown does not return; the bodies pass up to that point.
+// Patrol answers come back through the device manager's signals with the
+// library's own result codes (1000: success).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -21,6 +19,7 @@
 #include "station/bridge/XaAgentFacade.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
+#include "tests/peers/soapmgmt/ScriptedServerGate.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace xatest;
@@ -29,9 +28,10 @@ namespace rs = XavoVorunRecordingService;
 namespace {
 
 constexpr uint64_t kServer = AgentInstallation::kRecordingId;
-constexpr uint64_t kInput = 15;
-constexpr uint64_t kRelay = 16;
+constexpr uint64_t kInput = AgentInstallation::kInput;
+constexpr uint64_t kRelay = AgentInstallation::kRelay;
 constexpr uint64_t kHead = 17;
+constexpr int kAgentResultOk = 1000;
 
 class RealAgentPtz : public testing::Test {
 protected:
@@ -41,6 +41,7 @@ protected:
         XaAgentBinding::SetLibraryPath(XA_AGENT_LIBRARY);
         ASSERT_TRUE(installation.IsListening());
         installation.ScriptRecordingSession();
+        BeforeLogin();
         facade.SetCommandPort(installation.ManagementPort());
         FacadeLogin login;
         ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
@@ -55,6 +56,9 @@ protected:
         }));
         start = installation.Recording().Calls().size();
     }
+
+    // What the installation must script before the login.
+    virtual void BeforeLogin() {}
 
     // The library's address confirmation of the recording server must have
     // settled before its logout, which waits for it: the event loop runs
@@ -183,7 +187,7 @@ TEST_F(RealAgentPtz, CommandWordsDriveTheCamerasHead)
     EXPECT_EQ(Take("ptzControl", sent + 1).size(), sent + 1);
 }
 
-TEST_F(RealAgentPtz, DISABLED_PatrolStatusFillsThePTZSettingsAndReadsPresetsOncePer15Seconds)
+TEST_F(RealAgentPtz, PatrolStatusFillsThePTZSettingsAndReadsPresetsOncePer15Seconds)
 {
     SetPtzReplies(true, 0);
     std::atomic<uint64_t> tick{1000000};
@@ -231,7 +235,7 @@ TEST_F(RealAgentPtz, DISABLED_PatrolStatusFillsThePTZSettingsAndReadsPresetsOnce
     EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, -1);
 }
 
-TEST_F(RealAgentPtz, DISABLED_UnansweredPatrolWaitsEndWithFalseAndForeignAnswersAreIgnored)
+TEST_F(RealAgentPtz, UnansweredPatrolWaitsEndWithFalseAndForeignAnswersAreIgnored)
 {
     SetPtzReplies(false, 0);
     facade.SetPatrolWaitMs(300);
@@ -243,8 +247,8 @@ TEST_F(RealAgentPtz, DISABLED_UnansweredPatrolWaitsEndWithFalseAndForeignAnswers
         if (info.operation == "getPtzPatrolStatus") {
             SPatrolStatus running;
             running.doingPatrol = true;
-            emit manager->GetPatrolStatusFinished(0, kServer, kHead + 1, running);
-            emit manager->GetPatrolStatusFinished(0, kServer + 1, kHead, running);
+            emit manager->GetPatrolStatusFinished(kAgentResultOk, kServer, kHead + 1, running);
+            emit manager->GetPatrolStatusFinished(kAgentResultOk, kServer + 1, kHead, running);
             while (hold)
                 QThread::msleep(5);
         }
@@ -261,22 +265,67 @@ TEST_F(RealAgentPtz, DISABLED_UnansweredPatrolWaitsEndWithFalseAndForeignAnswers
     ASSERT_TRUE(facade.GetPatrolStatus("u", "", session, settings, capabilities));
     EXPECT_EQ(settings.PatrolSetting.enable, 0);
     EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, -1);
+
+    // A failed reading counts as no patrol running, whatever the reply held.
+    SetPtzReplies(true, 0);
+    installation.Recording().SetFault("getPtzPatrolStatus", ScriptedServerGate::ErrorDataFault(1234, "busy"));
+    ASSERT_TRUE(facade.GetPatrolStatus("u", "", session, settings, capabilities));
+    EXPECT_EQ(settings.PatrolSetting.enable, 0);
+    EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, -1);
+    installation.Recording().ClearFault("getPtzPatrolStatus");
+    ASSERT_TRUE(facade.GetPatrolStatus("u", "", session, settings, capabilities));
+    EXPECT_EQ(settings.PatrolSetting.enable, 1);
+    EXPECT_EQ(settings.PatrolSetting.activeGroupIndex, 0);
 }
 
-TEST_F(RealAgentPtz, DISABLED_AnOutputIsSetOnlyOnTheRequestedRelay)
-{
-    const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
-    DeviceUniqueId relay;
-    relay.Set(key, kServer, kRelay);
-    DeviceUniqueId input;
-    input.Set(key, kServer, kInput);
-    DeviceUniqueId otherServer;
-    otherServer.Set("10.0.0.1:80", kServer, kRelay);
+// Outputs: the user's role is read at the login, with or without output
+// right 300 (kind 15) and right 700 (kind 14) for the relay.
+template <bool Granted>
+class RealAgentOutput : public RealAgentPtz {
+protected:
+    void BeforeLogin() override { installation.ScriptOutputRights(Granted); }
 
-    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, input));
-    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, otherServer));
-    EXPECT_TRUE(facade.XASPForceOutput("u", 0, "", 1, true, 0, relay));
-    const auto calls = Take("outputRelayControl", 1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(Contains(calls[0], "16")) << calls[0];
+    // The identities of the relay, the input and the relay under another
+    // management server's key.
+    std::vector<DeviceUniqueId> Identities() const
+    {
+        const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
+        std::vector<DeviceUniqueId> ids(3);
+        ids[0].Set(key, kServer, kRelay);
+        ids[1].Set(key, kServer, kInput);
+        ids[2].Set("10.0.0.1:80", kServer, kRelay);
+        return ids;
+    }
+};
+using RealAgentOutputGranted = RealAgentOutput<true>;
+using RealAgentOutputRefused = RealAgentOutput<false>;
+
+TEST_F(RealAgentOutputGranted, AnOutputIsSetOnlyOnTheRequestedRelay)
+{
+    const std::vector<DeviceUniqueId> ids = Identities();
+    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, ids[1]));
+    EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, ids[2]));
+    EXPECT_TRUE(facade.XASPForceOutput("u", 0, "", 1, true, 0, ids[0]));
+    EXPECT_TRUE(facade.XASPForceOutput("u", 0, "", 1, false, 0, ids[0]));
+    const auto calls = Take("outputRelayControl", 2);
+    ASSERT_EQ(calls.size(), 2u);
+    const std::string relay = "<outputRelayId server=\"5\" device=\"16\"";
+    EXPECT_TRUE(Contains(calls[0], relay)) << calls[0];
+    EXPECT_TRUE(Contains(calls[0], "<turnOn>true</turnOn>")) << calls[0];
+    EXPECT_TRUE(Contains(calls[1], relay)) << calls[1];
+    EXPECT_TRUE(Contains(calls[1], "<turnOn>false</turnOn>")) << calls[1];
+}
+
+TEST_F(RealAgentOutputRefused, WithoutTheOutputRightsNothingReachesTheRelay)
+{
+    for (const DeviceUniqueId& id : Identities())
+        EXPECT_FALSE(facade.XASPForceOutput("u", 0, "", 1, true, 0, id));
+    // A preset reading queued on the server after them has come back only
+    // when every request queued before it has gone out.
+    CPTZSettings settings;
+    CPTZSettingsExt capabilities;
+    facade.GetPatrolStatus("u", "", session, settings, capabilities);
+    ASSERT_EQ(Take("getPtzPreset", 1).size(), 1u);
+    for (const FakeRecordingCall& call : installation.Recording().Calls())
+        EXPECT_NE(call.operation, "outputRelayControl");
 }

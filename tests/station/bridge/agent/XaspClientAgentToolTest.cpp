@@ -56,17 +56,42 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& pa
     return run;
 }
 
+// The engine stand-in's script for the tool's process: the management
+// server's event session logs in, and with `recording` also the recording
+// server's (the installation must have ScriptRecordingSession'd), so the
+// library passes that server's requests on.
+void WriteEngineScript(AgentInstallation& installation, const std::string& file, bool recording)
+{
+    std::ofstream script(file);
+    script << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
+           << R"(", "port": )" << installation.ManagementPort()
+           << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}})";
+    if (recording)
+        script << R"(, {"kind": "eventsession", "host": ")" << installation.RecordingHost()
+               << R"(", "port": )" << installation.RecordingPort() << R"(, "login": "0x10001000"})";
+    script << "]}";
+}
+
+// The requests of one operation the recording server has served.
+std::vector<std::string> CallsOf(AgentInstallation& installation, const std::string& operation)
+{
+    std::vector<std::string> found;
+    for (const auto& call : installation.Recording().Calls())
+        if (call.operation == operation)
+            found.push_back(call.request);
+    return found;
+}
+
 } // namespace
 
 TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
 {
     AgentInstallation installation;
     ASSERT_TRUE(installation.IsListening());
+    installation.ScriptRecordingSession();
     TempDir dir;
     const std::string script = dir.File("engine.json");
-    std::ofstream(script) << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
-                          << R"(", "port": )" << installation.ManagementPort()
-                          << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}}]})";
+    WriteEngineScript(installation, script, true);
     ScopedEnv env("XA_ENGINE_SCRIPT", script);
     const std::vector<std::string> server = {"--agent", "--library", XA_AGENT_LIBRARY, "-h",
                                              installation.ManagementHost(), "-p",
@@ -101,6 +126,10 @@ TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
     const ToolRun ptz = RunTool(with({"ptz", "camera=5:13", "word=PresetGo 2"}), "admin");
     EXPECT_EQ(ptz.status, 0);
     EXPECT_TRUE(ptz.Has("Result: 1"));
+    // The tool ends after the command went out.
+    const std::vector<std::string> commands = CallsOf(installation, "ptzControl");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_NE(commands[0].find("<presetNo>2</presetNo>"), std::string::npos) << commands[0];
     EXPECT_EQ(RunTool(with({"ptz", "camera=5:14", "word=Home"}), "admin").status, 1);
 
     const std::vector<std::string>& expected = installation.Media().md5s;
@@ -119,6 +148,45 @@ TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
     for (size_t offset = 0; offset < bytes.size(); offset += frameSize)
         md5s.push_back(xastream::Md5Hex(reinterpret_cast<const uint8_t*>(bytes.data()) + offset, frameSize));
     EXPECT_EQ(md5s, expected);
+}
+
+// An output is set only when the user's role holds the output rights: the
+// tool's session reaches the recording server (its own engine script lets
+// both event sessions log in), and the tool ends only after the server
+// answered the relay request it sent.
+TEST(XaspClientAgentTool, SetsAnOutputOnlyWithTheOutputRights)
+{
+    AgentInstallation installation;
+    ASSERT_TRUE(installation.IsListening());
+    installation.ScriptRecordingSession();
+    TempDir dir;
+    const std::string script = dir.File("engine.json");
+    WriteEngineScript(installation, script, true);
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    auto output = [&](const std::string& state) {
+        return RunTool({"--agent", "--library", XA_AGENT_LIBRARY, "-h", installation.ManagementHost(), "-p",
+                        std::to_string(installation.ManagementPort()), "--user", "admin", "--password", "-",
+                        "output", "device=5:16", "state=" + state},
+                       "admin");
+    };
+    auto relayCalls = [&] { return CallsOf(installation, "outputRelayControl"); };
+
+    // The role is read at each login: first without the rights.
+    installation.ScriptOutputRights(false);
+    const ToolRun refused = output("on");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.Has("Result: 0"));
+    EXPECT_TRUE(relayCalls().empty());
+
+    installation.ScriptOutputRights(true);
+    const ToolRun set = output("on");
+    EXPECT_EQ(set.status, 0);
+    EXPECT_TRUE(set.Has("Output-Switched: 1"));
+    EXPECT_TRUE(set.Has("Result: 1"));
+    const std::vector<std::string> calls = relayCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("<outputRelayId server=\"5\" device=\"16\""), std::string::npos) << calls[0];
+    EXPECT_NE(calls[0].find("<turnOn>true</turnOn>"), std::string::npos) << calls[0];
 }
 
 TEST(XaspClientAgentTool, FailuresAndBadInputAnswerTheirExitStatus)
@@ -172,9 +240,7 @@ TEST(XaspClientAgentTool, WritesRecordedPacketsEqualToFfmpeg)
     ASSERT_TRUE(installation.IsListening());
     TempDir dir;
     const std::string script = dir.File("engine.json");
-    std::ofstream(script) << R"({"sessions": [{"kind": "eventsession", "host": ")" << installation.ManagementHost()
-                          << R"(", "port": )" << installation.ManagementPort()
-                          << R"(, "login": "0x10001000", "properties": {"0x10001": 7, "0x10002": "3.2.0.2"}}]})";
+    WriteEngineScript(installation, script, false);
     ScopedEnv env("XA_ENGINE_SCRIPT", script);
     const std::vector<std::string>& expected = installation.Media().md5s;
     const std::string out = dir.File("packets.bin");
