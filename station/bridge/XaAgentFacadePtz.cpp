@@ -23,6 +23,7 @@
 #include "agent/api/IManagementServerAgent.h"
 #include "agent/api/IPTZAgent.h"
 #include "agent/api/IRecordingServerAgent.h"
+#include "agent/rpc/SoapResultCodes.h"
 #include "station/bridge/DeviceOrder.h"
 #include "station/bridge/PTZSettings.h"
 #include "station/bridge/XaAgentFacade.h"
@@ -37,8 +38,6 @@ constexpr int kOutputRightA = 300;
 constexpr int kOutputRightKindB = 14;
 constexpr int kOutputRightB = 700;
 constexpr int kPtzCameraType = 100;
-// The agent library's result code of a request that succeeded.
-constexpr int kAgentResultOk = 1000;
 // A recording server the bridge uses: its list entry value is 1.
 constexpr int kUsedServerEntry = 1;
 
@@ -315,7 +314,7 @@ void CXaAgentFacde::OnGotPatrolSettings(int result, qulonglong serverId, qulongl
         m_patrolSettingsMutex.lock();
     if (!m_patrolSettingsAnswered && m_patrolSettingsFor == std::make_pair<uint64_t, uint64_t>(serverId, deviceId)) {
         // A failed reading gives no groups.
-        m_patrolGroups = result == kAgentResultOk ? settings.patrols : QList<SPatrolItem>();
+        m_patrolGroups = result == xaagent::kAgentResultOk ? settings.patrols : QList<SPatrolItem>();
         m_patrolSettingsAnswered = true;
         m_patrolSettingsWait.wakeOne();
     }
@@ -330,7 +329,7 @@ void CXaAgentFacde::OnGotPatrolStatus(int result, qulonglong serverId, qulonglon
         m_patrolStatusMutex.lock();
     if (!m_patrolStatusAnswered && m_patrolStatusFor == std::make_pair<uint64_t, uint64_t>(serverId, deviceId)) {
         // A failed reading counts as no patrol running.
-        m_patrolStatus = result == kAgentResultOk ? status : SPatrolStatus();
+        m_patrolStatus = result == xaagent::kAgentResultOk ? status : SPatrolStatus();
         m_patrolStatusAnswered = true;
         m_patrolStatusWait.wakeOne();
     }
