@@ -42,14 +42,21 @@ uint8_t* AlignedBuffer(std::unique_ptr<uint8_t[]>& storage, size_t& capacity, si
 
 } // namespace
 
-void CPaneScaler::Allocate(int width, int height)
+void CPaneScaler::Allocate(int width, int height, int sourceHeight)
 {
     m_width = width;
     m_height = height;
     const bool odd = width % 2 != 0 && width >= kMinSwscaleSide;
     m_scaledWidth = odd ? width + 1 : width;
+    // A pane one row short of half or a quarter of its source (a wall's cell
+    // on a screen whose rectangle is aligned to even coordinates) is scaled
+    // at the exact ratio and its last row left out: the chroma of a half is
+    // then read as it is and the luma takes fixed weights.
+    const bool oneShort = height % 2 != 0 && height >= kMinSwscaleSide &&
+                          (sourceHeight == 2 * (height + 1) || sourceHeight == 4 * (height + 1));
+    m_scaledHeight = oneShort ? height + 1 : height;
     m_stride = AlignedStride(size_t(m_scaledWidth) * 4);
-    m_pixels = AlignedBuffer(m_storage, m_capacity, size_t(m_stride) * size_t(height));
+    m_pixels = AlignedBuffer(m_storage, m_capacity, size_t(m_stride) * size_t(m_scaledHeight));
 }
 
 void CPaneScaler::ConvertYuv444()
@@ -64,11 +71,12 @@ void CPaneScaler::ConvertYuv444()
 
 void CPaneScaler::Scale(const SurfaceView& surface, const DeviceRect& from, int width, int height, bool linear)
 {
-    Allocate(width, height);
+    Allocate(width, height, from.Height());
     if (ScaleWithSwscale(surface, from, linear))
         return;
-    // The device's own sampler, at the pane's exact width.
+    // The device's own sampler, at the pane's exact size.
     m_scaledWidth = width;
+    m_scaledHeight = height;
     QImage view(m_pixels, width, height, m_stride, QImage::Format_RGB32);
     StretchSurface(surface, from, view, DeviceRect{0, 0, width, height}, linear);
 }
@@ -97,12 +105,12 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
         strides[0] = surface.pitch;
         strides[1] = strides[2] = surface.chromaPitch;
         // A wall's panes: half or a quarter of the picture's width.
-        if (linear && CEvenRatioScaler::Handles(from.Width(), from.Height(), m_scaledWidth, m_height)) {
+        if (linear && CEvenRatioScaler::Handles(from.Width(), from.Height(), m_scaledWidth, m_scaledHeight)) {
             const CEvenRatioScaler::Source source{{planes[0], planes[1], planes[2]},
                                                   {strides[0], strides[1], strides[2]},
                                                   from.Width(),
                                                   from.Height()};
-            m_evenRatio.Scale(source, m_scaledWidth, m_height, m_pixels, m_stride);
+            m_evenRatio.Scale(source, m_scaledWidth, m_scaledHeight, m_pixels, m_stride);
             return true;
         }
         break;
@@ -124,7 +132,7 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
         return false;
     }
     const bool yuv = format != AV_PIX_FMT_BGR0;
-    const ContextKey key{from.Width(), from.Height(), format, m_scaledWidth, m_height,
+    const ContextKey key{from.Width(), from.Height(), format, m_scaledWidth, m_scaledHeight,
                          yuv ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_BGRA, linear ? SWS_BILINEAR : SWS_POINT};
     if (!m_context || !(key == m_contextKey)) {
         sws_freeContext(m_context);
@@ -137,16 +145,17 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
     if (!yuv) {
         uint8_t* destination[4] = {m_pixels, nullptr, nullptr, nullptr};
         const int destinationStrides[4] = {m_stride, 0, 0, 0};
-        return sws_scale(m_context, planes, strides, 0, from.Height(), destination, destinationStrides) == m_height;
+        return sws_scale(m_context, planes, strides, 0, from.Height(), destination, destinationStrides) ==
+               m_scaledHeight;
     }
     m_planeStride = AlignedStride(size_t(m_scaledWidth));
-    const size_t planeBytes = size_t(m_planeStride) * size_t(m_height);
+    const size_t planeBytes = size_t(m_planeStride) * size_t(m_scaledHeight);
     uint8_t* base = AlignedBuffer(m_planeStorage, m_planeCapacity, 3 * planeBytes);
     for (int p = 0; p < 3; ++p)
         m_planes[p] = base + p * planeBytes;
     uint8_t* destination[4] = {m_planes[0], m_planes[1], m_planes[2], nullptr};
     const int destinationStrides[4] = {m_planeStride, m_planeStride, m_planeStride, 0};
-    if (sws_scale(m_context, planes, strides, 0, from.Height(), destination, destinationStrides) != m_height)
+    if (sws_scale(m_context, planes, strides, 0, from.Height(), destination, destinationStrides) != m_scaledHeight)
         return false;
     ConvertYuv444();
     return true;

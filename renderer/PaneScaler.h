@@ -13,7 +13,9 @@
 // surfaces are scaled to BGRA directly.
 //
 // libswscale is more than three times slower for an odd destination width,
-// so such a pane is scaled one column wider and the last column is left out.
+// so such a pane is scaled one column wider and the last column is left out;
+// a pane one row short of half or a quarter of its source's height is scaled
+// one row taller (the exact ratio is cheaper) and its last row left out.
 // What libswscale is not given (odd chroma offsets, panes of a few pixels)
 // goes through the device's own sampler. A 4:2:0 picture two or four times
 // as wide as its pane (a wall's cells) goes through CEvenRatioScaler, the
@@ -46,7 +48,7 @@ public:
 
 private:
     bool ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear);
-    void Allocate(int width, int height);
+    void Allocate(int width, int height, int sourceHeight);
     void ConvertYuv444();
 
     CEvenRatioScaler m_evenRatio;
@@ -61,6 +63,7 @@ private:
     int m_width = 0;        // the pane's width
     int m_height = 0;
     int m_scaledWidth = 0;  // the width libswscale writes (even)
+    int m_scaledHeight = 0; // the rows scaled (one more where that makes an exact ratio)
     int m_stride = 0;
     size_t m_capacity = 0;
     std::unique_ptr<uint8_t[]> m_storage;

@@ -50,7 +50,9 @@ QImage Shown(CSoftwareDevice& device)
 }
 
 // ffmpeg's picture of a pane: a pane of odd width is scaled one column
-// wider and its last column left out, so the oracle is scaled likewise.
+// wider and its last column left out, a pane one row short of half or a
+// quarter of the picture's height one row taller and its last row left out,
+// so the oracle is scaled likewise.
 struct ExpectedPane {
     int scaledWidth;
     std::vector<uint8_t> rgb;
@@ -58,7 +60,9 @@ struct ExpectedPane {
 ExpectedPane FfmpegPane(const std::vector<uint8_t>& picture, int width, int height, int toWidth, int toHeight)
 {
     const int scaledWidth = toWidth % 2 != 0 && toWidth != width ? toWidth + 1 : toWidth;
-    return {scaledWidth, xatest::FfmpegScaledRgb24(picture, width, height, scaledWidth, toHeight)};
+    const bool oneRowShort = toHeight % 2 != 0 && (height == 2 * (toHeight + 1) || height == 4 * (toHeight + 1));
+    const int scaledHeight = oneRowShort ? toHeight + 1 : toHeight;
+    return {scaledWidth, xatest::FfmpegScaledRgb24(picture, width, height, scaledWidth, scaledHeight)};
 }
 
 // The part of a packed I420 picture from (left, top), both even.
