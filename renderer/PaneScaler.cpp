@@ -169,4 +169,13 @@ void CPaneScaler::CopyTo(QImage& target, const DeviceRect& to) const
                     rowBytes);
 }
 
+void CPaneScaler::CopyTo(QImage& target, const DeviceRect& to, const QRect& part) const
+{
+    const size_t rowBytes = size_t(part.width()) * 4;
+    const size_t column = size_t(part.left() - to.left) * 4;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::memcpy(target.scanLine(y) + size_t(part.left()) * 4,
+                    m_pixels + size_t(y - to.top) * m_stride + column, rowBytes);
+}
+
 } // namespace xarender

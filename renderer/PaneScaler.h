@@ -45,6 +45,8 @@ public:
     // Copies the kept pane into `target` (Format_RGB32) at `to`, whose size is
     // the one last scaled to.
     void CopyTo(QImage& target, const DeviceRect& to) const;
+    // Only `part` of it (target coordinates, inside `to`).
+    void CopyTo(QImage& target, const DeviceRect& to, const QRect& part) const;
 
 private:
     bool ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear);

@@ -154,6 +154,8 @@ void CSoftwareDevice::AllocateBackBuffer()
     m_front = makeImage();
     m_front.fill(Qt::black);
     m_presented = false;
+    m_backContent.Forget();
+    m_frontContent.Forget();
     m_viewport = {0, 0, width, height, 0, 1};
 }
 
@@ -192,7 +194,34 @@ QImage* CSoftwareDevice::BackBufferImage()
 {
     std::lock_guard lock(m_mutex);
     FlushStretches();
+    // Whoever draws here does not say where.
+    m_backContent.Forget();
     return &m_backBuffer;
+}
+
+QImage* CSoftwareDevice::BeginBackBufferDrawing()
+{
+    std::lock_guard lock(m_mutex);
+    FlushStretches();
+    m_drawing = true;
+    return &m_backBuffer;
+}
+
+void CSoftwareDevice::EndBackBufferDrawing(const QRegion& drawn)
+{
+    std::lock_guard lock(m_mutex);
+    m_drawing = false;
+    m_backContent.drawnOver += drawn;
+}
+
+void CSoftwareDevice::EndUnreportedDrawing()
+{
+    if (!m_drawing)
+        return;
+    // Drawing still going on at a present may reach either buffer.
+    m_drawing = false;
+    m_backContent.Forget();
+    m_frontContent.Forget();
 }
 
 DeviceResult CSoftwareDevice::GetBackBufferSize(uint32_t* width, uint32_t* height)
@@ -228,6 +257,8 @@ DeviceResult CSoftwareDevice::StretchRect(IRenderSurface* source, const DeviceRe
     // A second stretch of the same pane in one frame copies what the first
     // one scales.
     const bool rescale = !pane->scaled || pane->generation != surface->Generation();
+    if (rescale)
+        pane->content = ++m_nextContent;
     pane->scaled = true;
     pane->generation = surface->Generation();
     pane->lastFrame = m_frame;
@@ -254,6 +285,34 @@ void CSoftwareDevice::ApplyClear()
             std::fill(row, row + rect.width(), m_clearColour);
         }
     }
+    m_backContent.drawnOver += uncovered;
+}
+
+namespace {
+
+QRect ToQRect(const DeviceRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+
+} // namespace
+
+void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother)
+{
+    const QRect rect = ToQRect(queued.to);
+    const uint64_t content = queued.pane->content;
+    std::vector<PlacedPane>& panes = m_backContent.panes;
+    const auto held = std::find_if(panes.begin(), panes.end(), [&](const PlacedPane& placed) {
+        return placed.content == content && ToQRect(placed.to) == rect;
+    });
+    if (!overlapsAnother && held != panes.end()) {
+        for (const QRect& part : m_backContent.drawnOver.intersected(rect))
+            queued.pane->scaler.CopyTo(m_backBuffer, queued.to, part);
+    } else {
+        queued.pane->scaler.CopyTo(m_backBuffer, queued.to);
+        // Panes partly covered now are not whole any more.
+        std::erase_if(panes, [&](const PlacedPane& placed) { return ToQRect(placed.to).intersects(rect); });
+        if (!overlapsAnother)
+            panes.push_back({queued.to, content});
+    }
+    m_backContent.drawnOver -= rect;
 }
 
 void CSoftwareDevice::FlushStretches()
@@ -270,8 +329,13 @@ void CSoftwareDevice::FlushStretches()
         const QueuedStretch& job = *jobs[index];
         job.pane->scaler.Scale(job.view, job.from, job.to.Width(), job.to.Height(), job.linear);
     });
-    for (const QueuedStretch& queued : m_queued)
-        queued.pane->scaler.CopyTo(m_backBuffer, queued.to);
+    for (size_t i = 0; i < m_queued.size(); ++i) {
+        const QRect rect = ToQRect(m_queued[i].to);
+        bool overlapsAnother = false;
+        for (size_t j = 0; j < m_queued.size() && !overlapsAnother; ++j)
+            overlapsAnother = j != i && rect.intersects(ToQRect(m_queued[j].to));
+        CopyPane(m_queued[i], overlapsAnother);
+    }
     m_queued.clear();
 }
 
@@ -320,11 +384,13 @@ DeviceResult CSoftwareDevice::Present()
     // Copy model: the back buffer keeps its picture after the present.
     std::lock_guard lock(m_mutex);
     FlushStretches();
+    EndUnreportedDrawing();
     ForgetUnusedPanes();
     const DeviceResult result = m_presenter ? m_presenter->Present(m_backBuffer) : kOk;
     const size_t rowBytes = size_t(m_backBuffer.width()) * 4;
     for (int y = 0; y < m_backBuffer.height(); ++y)
         std::memcpy(m_front.scanLine(y), m_backBuffer.constScanLine(y), rowBytes);
+    m_frontContent = m_backContent;
     m_presented = true;
     return result;
 }
@@ -336,9 +402,11 @@ DeviceResult CSoftwareDevice::PresentEx(uint32_t)
     // renderer clears it every frame).
     std::lock_guard lock(m_mutex);
     FlushStretches();
+    EndUnreportedDrawing();
     ForgetUnusedPanes();
     const DeviceResult result = m_presenter ? m_presenter->Present(m_backBuffer) : kOk;
     std::swap(m_backBuffer, m_front);
+    std::swap(m_backContent, m_frontContent);
     m_presented = true;
     return result;
 }
@@ -351,6 +419,7 @@ DeviceResult CSoftwareDevice::Reset(PresentParameters* parameters)
     m_queued.clear();
     m_panes.clear();
     m_clearPending = false;
+    m_drawing = false;
     m_parameters = *parameters;
     AllocateBackBuffer();
     *parameters = m_parameters;

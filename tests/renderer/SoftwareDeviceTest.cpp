@@ -2,14 +2,19 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+
+#include <cstring>
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "renderer/ImagePainter.h"
 #include "renderer/SoftwareRenderSystem.h"
 #include "renderer/SurfaceCopiers.h"
+#include "tests/renderer/GuiApplication.h"
 #include "tests/support/YuvOracle.h"
 
 namespace {
@@ -288,6 +293,87 @@ TEST(SoftwareDevice, OverlappingStretchesAndDrawingKeepTheirOrder)
         EXPECT_GT(qRed(shown.pixel(20, 30)), 200);
         EXPECT_GT(qBlue(shown.pixel(50, 30)), 200) << "the later stretch covers the earlier one";
         EXPECT_EQ(shown.pixel(50, 5) & 0xffffffu, 0x00ff00u) << "drawing lies over both";
+    }
+}
+
+// A pane whose picture did not change is rewritten only where something was
+// drawn over it, so every frame must show what a device without any history
+// shows for it: captions and fills that move, change or go, drawing nobody
+// reports, an inset that comes and goes, a new picture; both buffers of the
+// flip model and the copy model.
+TEST(SoftwareDevice, AKeptPaneShowsWhatAFreshDeviceShowsWhateverWasDrawnOverItBefore)
+{
+    xatest::EnsureGuiApplication();
+    const int w = 320, h = 180;
+    const std::vector<uint8_t> pictures[2] = {xatest::MakeSmoothI420(w, h, 1), xatest::MakeSmoothI420(w, h, 30)};
+    const DeviceRect pane{10, 10, 171, 101};
+    const DeviceRect inset{100, 60, 160, 94};
+    RendererFontDesc font;
+    std::strncpy(font.faceName, "DejaVu Sans", sizeof font.faceName - 1);
+    font.size = 9;
+    RendererTextStyle style;
+    style.textColour = 0x00ffff;
+    style.outline = 1;
+    style.backgroundAlpha = 160;
+    enum Drawing { kNothing, kFillA, kFillB, kText1, kText2, kUnreported };
+    struct Step {
+        Drawing drawing;
+        bool inset = false;
+        int picture = 0;
+    };
+    const Step steps[] = {{kNothing}, {kFillA},     {kFillA},      {kFillB},     {kNothing},    {kNothing},
+                          {kText1},   {kText2},     {kText2},      {kNothing},   {kNothing},    {kUnreported},
+                          {kNothing}, {kNothing},   {kNothing, true}, {kFillA, true}, {kNothing}, {kNothing},
+                          {kFillB, false, 1}, {kFillB, false, 1}, {kNothing, false, 1}, {kNothing, false, 1}};
+
+    // One frame of `step` on `device`, whose surface shows the step's picture.
+    auto frame = [&](CSoftwareDevice& device, IRenderSurface& surface, const Step& step, bool flip) {
+        device.Clear(0);
+        EXPECT_EQ(device.StretchRect(&surface, nullptr, &pane, xarender::kFilterLinear), xarender::kOk);
+        if (step.inset) {
+            EXPECT_EQ(device.StretchRect(&surface, nullptr, &inset, xarender::kFilterLinear), xarender::kOk);
+        }
+        if (step.drawing == kUnreported) {
+            QPainter painter(device.BackBufferImage());
+            painter.fillRect(30, 20, 40, 12, Qt::magenta);
+        } else if (step.drawing != kNothing) {
+            CImagePainter painter;
+            EXPECT_TRUE(painter.Begin(device.BeginBackBufferDrawing(), &device));
+            painter.SetViewport(pane);
+            const PainterRect a{20, 80, 90, 95}, b{120, 15, 165, 40};
+            const PainterPoint at{14, 14};
+            switch (step.drawing) {
+            case kFillA: painter.FillRect(&a, 0x0000ff, 255); break;
+            case kFillB: painter.FillRect(&b, 0x00ff00, 128); break;
+            case kText1: painter.DrawText(L"Camera 1", -1, &at, &font, &style); break;
+            default: painter.DrawText(L"Entrance", -1, &at, &font, &style); break;
+            }
+            const QRegion drawn = painter.DrawnRegion();
+            painter.End();
+            device.EndBackBufferDrawing(drawn);
+        }
+        EXPECT_EQ(flip ? device.PresentEx(0) : device.Present(), xarender::kOk);
+        return Shown(device);
+    };
+
+    for (bool flip : {true, false}) {
+        auto device = MakeDevice(200, 120);
+        auto surface = MakeSurface(*device, w, h, 0);
+        int shownPicture = -1;
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(std::string(flip ? "flip" : "copy") + " model, step " + std::to_string(i));
+            const Step& step = steps[i];
+            if (step.picture != shownPicture) {
+                Upload(*surface, pictures[step.picture], w, h, 0);
+                shownPicture = step.picture;
+            }
+            const QImage shown = frame(*device, *surface, step, flip);
+            auto fresh = MakeDevice(200, 120);
+            auto freshSurface = MakeSurface(*fresh, w, h, 0);
+            Upload(*freshSurface, pictures[step.picture], w, h, 0);
+            const QImage expected = frame(*fresh, *freshSurface, step, flip);
+            ASSERT_EQ(shown, expected);
+        }
     }
 }
 
