@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -310,7 +311,8 @@ void CEvenRatioScaler::Prepare(const Source& source, int width, int height)
     }
 }
 
-void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_t* out, int stride)
+void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_t* out, int stride,
+                             const RowCopy* copy)
 {
     Prepare(source, width, height);
     m_rows.resize(size_t(width) * 3);
@@ -318,9 +320,11 @@ void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_
     uint8_t* u = y + width;
     uint8_t* v = u + width;
     for (int row = 0; row < height; ++row) {
+        uint8_t* converted = out + size_t(row) * size_t(stride);
         YuvRowToRgb32(PaneRow(m_planes[0], source, 0, row, y), PaneRow(m_planes[1], source, 1, row, u),
-                      PaneRow(m_planes[2], source, 2, row, v),
-                      reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(stride)), width);
+                      PaneRow(m_planes[2], source, 2, row, v), reinterpret_cast<uint32_t*>(converted), width);
+        if (copy && row < copy->rows)
+            std::memcpy(copy->bits + row * copy->stride, converted, size_t(copy->width) * 4);
     }
 }
 

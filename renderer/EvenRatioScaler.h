@@ -31,9 +31,19 @@ public:
     // Whether a source of that size can be scaled to a pane of that size.
     static bool Handles(int sourceWidth, int sourceHeight, int width, int height);
 
-    // Writes height rows of width X8R8G8B8 pixels, `stride` bytes apart.
-    // Only for sizes Handles accepts.
-    void Scale(const Source& source, int width, int height, uint8_t* out, int stride);
+    // Where each converted row is copied as well, while it is still in the
+    // cache: the first `rows` rows, `width` pixels of each.
+    struct RowCopy {
+        uint8_t* bits;
+        int64_t stride;
+        int width;
+        int rows;
+    };
+
+    // Writes height rows of width X8R8G8B8 pixels, `stride` bytes apart,
+    // and copies them to `copy` if given. Only for sizes Handles accepts.
+    void Scale(const Source& source, int width, int height, uint8_t* out, int stride,
+               const RowCopy* copy = nullptr);
     // The same scale before the conversion: three planes of 4:4:4.
     void ScaleToYuv444(const Source& source, int width, int height, uint8_t* const planes[3], int stride);
 

@@ -59,20 +59,24 @@ void CPaneScaler::Allocate(int width, int height, int sourceHeight)
     m_pixels = AlignedBuffer(m_storage, m_capacity, size_t(m_stride) * size_t(m_scaledHeight));
 }
 
-void CPaneScaler::ConvertYuv444()
+void CPaneScaler::ConvertYuv444(const CEvenRatioScaler::RowCopy* copy)
 {
     for (int row = 0; row < m_height; ++row) {
         const uint8_t* y = m_planes[0] + size_t(row) * m_planeStride;
         const uint8_t* u = m_planes[1] + size_t(row) * m_planeStride;
         const uint8_t* v = m_planes[2] + size_t(row) * m_planeStride;
-        YuvRowToRgb32(y, u, v, reinterpret_cast<uint32_t*>(m_pixels + size_t(row) * m_stride), m_width);
+        uint8_t* converted = m_pixels + size_t(row) * m_stride;
+        YuvRowToRgb32(y, u, v, reinterpret_cast<uint32_t*>(converted), m_width);
+        if (copy)
+            std::memcpy(copy->bits + row * copy->stride, converted, size_t(m_width) * 4);
     }
 }
 
 void CPaneScaler::Scale(const SurfaceView& surface, const DeviceRect& from, int width, int height, bool linear)
 {
+    bool copied = false;
     Allocate(width, height, from.Height());
-    if (ScaleWithSwscale(surface, from, linear))
+    if (ScaleWithSwscale(surface, from, linear, nullptr, &copied))
         return;
     // The device's own sampler, at the pane's exact size.
     m_scaledWidth = width;
@@ -81,7 +85,25 @@ void CPaneScaler::Scale(const SurfaceView& surface, const DeviceRect& from, int 
     StretchSurface(surface, from, view, DeviceRect{0, 0, width, height}, linear);
 }
 
-bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear)
+void CPaneScaler::ScaleInto(const SurfaceView& surface, const DeviceRect& from, bool linear, uint8_t* target,
+                            int64_t stride, const DeviceRect& to)
+{
+    const CEvenRatioScaler::RowCopy copy{target + to.top * stride + int64_t(to.left) * 4, stride, to.Width(),
+                                         to.Height()};
+    bool copied = false;
+    Allocate(to.Width(), to.Height(), from.Height());
+    if (!ScaleWithSwscale(surface, from, linear, &copy, &copied)) {
+        m_scaledWidth = m_width;
+        m_scaledHeight = m_height;
+        QImage view(m_pixels, m_width, m_height, m_stride, QImage::Format_RGB32);
+        StretchSurface(surface, from, view, DeviceRect{0, 0, m_width, m_height}, linear);
+    }
+    if (!copied)
+        CopyTo(target, stride, to);
+}
+
+bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear,
+                                   const CEvenRatioScaler::RowCopy* copy, bool* copied)
 {
     if (m_width < kMinSwscaleSide || m_height < kMinSwscaleSide || from.Width() < kMinSwscaleSide ||
         from.Height() < kMinSwscaleSide)
@@ -110,7 +132,8 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
                                                   {strides[0], strides[1], strides[2]},
                                                   from.Width(),
                                                   from.Height()};
-            m_evenRatio.Scale(source, m_scaledWidth, m_scaledHeight, m_pixels, m_stride);
+            m_evenRatio.Scale(source, m_scaledWidth, m_scaledHeight, m_pixels, m_stride, copy);
+            *copied = copy != nullptr;
             return true;
         }
         break;
@@ -157,8 +180,17 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
     const int destinationStrides[4] = {m_planeStride, m_planeStride, m_planeStride, 0};
     if (sws_scale(m_context, planes, strides, 0, from.Height(), destination, destinationStrides) != m_scaledHeight)
         return false;
-    ConvertYuv444();
+    ConvertYuv444(copy);
+    *copied = copy != nullptr;
     return true;
+}
+
+void CPaneScaler::CopyTo(uint8_t* target, int64_t stride, const DeviceRect& to) const
+{
+    const size_t rowBytes = size_t(m_width) * 4;
+    for (int row = 0; row < m_height; ++row)
+        std::memcpy(target + (to.top + row) * stride + int64_t(to.left) * 4, m_pixels + size_t(row) * m_stride,
+                    rowBytes);
 }
 
 void CPaneScaler::CopyTo(QImage& target, const DeviceRect& to) const

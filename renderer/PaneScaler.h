@@ -42,6 +42,12 @@ public:
 
     // Scales `from` of the surface to width x height (X8R8G8B8 pixels).
     void Scale(const SurfaceView& surface, const DeviceRect& from, int width, int height, bool linear);
+    // The same, and puts the pane into `target` at `to` as CopyTo would:
+    // row by row as each is converted where the scaler allows, which saves
+    // reading the whole pane back. `target` is the first pixel of the
+    // picture, `stride` bytes a row.
+    void ScaleInto(const SurfaceView& surface, const DeviceRect& from, bool linear, uint8_t* target,
+                   int64_t stride, const DeviceRect& to);
     // Copies the kept pane into `target` (Format_RGB32) at `to`, whose size is
     // the one last scaled to.
     void CopyTo(QImage& target, const DeviceRect& to) const;
@@ -49,9 +55,11 @@ public:
     void CopyTo(QImage& target, const DeviceRect& to, const QRect& part) const;
 
 private:
-    bool ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear);
+    bool ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear,
+                          const CEvenRatioScaler::RowCopy* copy, bool* copied);
+    void CopyTo(uint8_t* target, int64_t stride, const DeviceRect& to) const;
     void Allocate(int width, int height, int sourceHeight);
-    void ConvertYuv444();
+    void ConvertYuv444(const CEvenRatioScaler::RowCopy* copy);
 
     CEvenRatioScaler m_evenRatio;
     SwsContext* m_context = nullptr;

@@ -294,7 +294,7 @@ QRect ToQRect(const DeviceRect& rect) { return QRect(rect.left, rect.top, rect.W
 
 } // namespace
 
-void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother)
+void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother, bool written)
 {
     const QRect rect = ToQRect(queued.to);
     const uint64_t content = queued.pane->content;
@@ -302,7 +302,10 @@ void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother
     const auto held = std::find_if(panes.begin(), panes.end(), [&](const PlacedPane& placed) {
         return placed.content == content && ToQRect(placed.to) == rect;
     });
-    if (!overlapsAnother && held != panes.end()) {
+    if (written) {
+        std::erase_if(panes, [&](const PlacedPane& placed) { return ToQRect(placed.to).intersects(rect); });
+        panes.push_back({queued.to, content});
+    } else if (!overlapsAnother && held != panes.end()) {
         for (const QRect& part : m_backContent.drawnOver.intersected(rect))
             queued.pane->scaler.CopyTo(m_backBuffer, queued.to, part);
     } else {
@@ -321,21 +324,31 @@ void CSoftwareDevice::FlushStretches()
         ApplyClear();
     if (m_queued.empty())
         return;
-    std::vector<const QueuedStretch*> jobs;
-    for (const QueuedStretch& queued : m_queued)
-        if (queued.rescale)
-            jobs.push_back(&queued);
-    m_pool.Run(jobs.size(), [&](size_t index) {
-        const QueuedStretch& job = *jobs[index];
-        job.pane->scaler.Scale(job.view, job.from, job.to.Width(), job.to.Height(), job.linear);
-    });
-    for (size_t i = 0; i < m_queued.size(); ++i) {
+    const size_t count = m_queued.size();
+    std::vector<char> overlaps(count, 0);
+    for (size_t i = 0; i < count; ++i) {
         const QRect rect = ToQRect(m_queued[i].to);
-        bool overlapsAnother = false;
-        for (size_t j = 0; j < m_queued.size() && !overlapsAnother; ++j)
-            overlapsAnother = j != i && rect.intersects(ToQRect(m_queued[j].to));
-        CopyPane(m_queued[i], overlapsAnother);
+        for (size_t j = 0; j < count && !overlaps[i]; ++j)
+            overlaps[i] = j != i && rect.intersects(ToQRect(m_queued[j].to));
     }
+    // A pane that overlaps none of the frame's others goes straight into the
+    // back buffer as it is scaled (copies in any order give the same frame);
+    // the others are copied afterwards in call order.
+    std::vector<size_t> jobs;
+    for (size_t i = 0; i < count; ++i)
+        if (m_queued[i].rescale)
+            jobs.push_back(i);
+    uint8_t* bits = m_backBuffer.bits();
+    const int64_t stride = m_backBuffer.bytesPerLine();
+    m_pool.Run(jobs.size(), [&](size_t index) {
+        const QueuedStretch& job = m_queued[jobs[index]];
+        if (overlaps[jobs[index]])
+            job.pane->scaler.Scale(job.view, job.from, job.to.Width(), job.to.Height(), job.linear);
+        else
+            job.pane->scaler.ScaleInto(job.view, job.from, job.linear, bits, stride, job.to);
+    });
+    for (size_t i = 0; i < count; ++i)
+        CopyPane(m_queued[i], overlaps[i] != 0, m_queued[i].rescale && !overlaps[i]);
     m_queued.clear();
 }
 

@@ -153,8 +153,9 @@ private:
 
     void AllocateBackBuffer();
     // Copies a queued pane into the back buffer, or only what was drawn over
-    // it where the back buffer holds its picture already.
-    void CopyPane(const QueuedStretch& queued, bool overlapsAnother);
+    // it where the back buffer holds its picture already; `written`: its
+    // scaling put it there.
+    void CopyPane(const QueuedStretch& queued, bool overlapsAnother, bool written);
     // Ends reported drawing that was never reported (m_mutex held).
     void EndUnreportedDrawing();
     // Runs a pending clear and the queued stretches into the back buffer

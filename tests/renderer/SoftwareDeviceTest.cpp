@@ -150,6 +150,8 @@ TEST(SoftwareDevice, ScaledPanesStayWithinTwoStepsOfFfmpeg)
                   c.tolerance);
         EXPECT_EQ(shown.pixel(4, 3) & 0xffffffu, 0u) << "nothing left of the pane";
         EXPECT_EQ(shown.pixel(5 + c.toWidth, 3) & 0xffffffu, 0u) << "nothing right of the pane";
+        EXPECT_EQ(shown.pixel(5, 3 + c.toHeight) & 0xffffffu, 0u) << "nothing below the pane";
+        EXPECT_EQ(shown.pixel(4 + c.toWidth, 3 + c.toHeight) & 0xffffffu, 0u) << "nothing below the pane";
     }
 }
 
