@@ -311,20 +311,29 @@ void CEvenRatioScaler::Prepare(const Source& source, int width, int height)
     }
 }
 
-void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_t* out, int stride,
-                             const RowCopy* copy)
+void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_t* out, int stride)
+{
+    ScaleRows(source, width, height, 0, height, out, stride, width);
+}
+
+void CEvenRatioScaler::ScaleRows(const Source& source, int width, int height, int rowFrom, int rowTo, uint8_t* out,
+                                 int64_t stride, int outWidth)
 {
     Prepare(source, width, height);
     m_rows.resize(size_t(width) * 3);
     uint8_t* y = m_rows.data();
     uint8_t* u = y + width;
     uint8_t* v = u + width;
-    for (int row = 0; row < height; ++row) {
-        uint8_t* converted = out + size_t(row) * size_t(stride);
+    const bool narrower = outWidth < width;
+    if (narrower)
+        m_pixels.resize(size_t(width));
+    for (int row = std::max(rowFrom, 0); row < std::min(rowTo, height); ++row) {
+        uint8_t* target = out + row * stride;
+        uint32_t* converted = narrower ? m_pixels.data() : reinterpret_cast<uint32_t*>(target);
         YuvRowToRgb32(PaneRow(m_planes[0], source, 0, row, y), PaneRow(m_planes[1], source, 1, row, u),
-                      PaneRow(m_planes[2], source, 2, row, v), reinterpret_cast<uint32_t*>(converted), width);
-        if (copy && row < copy->rows)
-            std::memcpy(copy->bits + row * copy->stride, converted, size_t(copy->width) * 4);
+                      PaneRow(m_planes[2], source, 2, row, v), converted, width);
+        if (narrower)
+            std::memcpy(target, converted, size_t(outWidth) * 4);
     }
 }
 

@@ -31,19 +31,13 @@ public:
     // Whether a source of that size can be scaled to a pane of that size.
     static bool Handles(int sourceWidth, int sourceHeight, int width, int height);
 
-    // Where each converted row is copied as well, while it is still in the
-    // cache: the first `rows` rows, `width` pixels of each.
-    struct RowCopy {
-        uint8_t* bits;
-        int64_t stride;
-        int width;
-        int rows;
-    };
-
-    // Writes height rows of width X8R8G8B8 pixels, `stride` bytes apart,
-    // and copies them to `copy` if given. Only for sizes Handles accepts.
-    void Scale(const Source& source, int width, int height, uint8_t* out, int stride,
-               const RowCopy* copy = nullptr);
+    // Writes height rows of width X8R8G8B8 pixels, `stride` bytes apart.
+    // Only for sizes Handles accepts.
+    void Scale(const Source& source, int width, int height, uint8_t* out, int stride);
+    // Rows rowFrom to rowTo - 1 of that pane, the first outWidth (at most
+    // width) pixels of each: pane row r at out + r * stride.
+    void ScaleRows(const Source& source, int width, int height, int rowFrom, int rowTo, uint8_t* out,
+                   int64_t stride, int outWidth);
     // The same scale before the conversion: three planes of 4:4:4.
     void ScaleToYuv444(const Source& source, int width, int height, uint8_t* const planes[3], int stride);
 
@@ -78,7 +72,8 @@ private:
     static const uint8_t* PaneRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* buffer);
 
     Plane m_planes[3];
-    std::vector<uint8_t> m_rows; // one pane row of Y, U and V
+    std::vector<uint8_t> m_rows;    // one pane row of Y, U and V
+    std::vector<uint32_t> m_pixels; // one converted row, for a narrower output
 };
 
 } // namespace xarender

@@ -5,6 +5,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 #include "renderer/SurfaceCopiers.h"
@@ -59,7 +60,7 @@ void CPaneScaler::Allocate(int width, int height, int sourceHeight)
     m_pixels = AlignedBuffer(m_storage, m_capacity, size_t(m_stride) * size_t(m_scaledHeight));
 }
 
-void CPaneScaler::ConvertYuv444(const CEvenRatioScaler::RowCopy* copy)
+void CPaneScaler::ConvertYuv444(const RowCopy* copy)
 {
     for (int row = 0; row < m_height; ++row) {
         const uint8_t* y = m_planes[0] + size_t(row) * m_planeStride;
@@ -68,7 +69,7 @@ void CPaneScaler::ConvertYuv444(const CEvenRatioScaler::RowCopy* copy)
         uint8_t* converted = m_pixels + size_t(row) * m_stride;
         YuvRowToRgb32(y, u, v, reinterpret_cast<uint32_t*>(converted), m_width);
         if (copy)
-            std::memcpy(copy->bits + row * copy->stride, converted, size_t(m_width) * 4);
+            std::memcpy(copy->pane + row * copy->stride, converted, size_t(m_width) * 4);
     }
 }
 
@@ -76,6 +77,7 @@ void CPaneScaler::Scale(const SurfaceView& surface, const DeviceRect& from, int 
 {
     bool copied = false;
     Allocate(width, height, from.Height());
+    m_kept = true;
     if (ScaleWithSwscale(surface, from, linear, nullptr, &copied))
         return;
     // The device's own sampler, at the pane's exact size.
@@ -85,13 +87,36 @@ void CPaneScaler::Scale(const SurfaceView& surface, const DeviceRect& from, int 
     StretchSurface(surface, from, view, DeviceRect{0, 0, width, height}, linear);
 }
 
+bool CPaneScaler::EvenRatioSource(const SurfaceView& surface, const DeviceRect& from, bool linear,
+                                  CEvenRatioScaler::Source* source) const
+{
+    if (!linear || surface.format != kFormatYV12 || from.left % 2 != 0 || from.top % 2 != 0 ||
+        m_width < kMinSwscaleSide || m_height < kMinSwscaleSide ||
+        !CEvenRatioScaler::Handles(from.Width(), from.Height(), m_scaledWidth, m_scaledHeight))
+        return false;
+    const size_t chromaStart = size_t(from.top / 2) * surface.chromaPitch + size_t(from.left / 2);
+    *source = {{surface.bits + size_t(from.top) * surface.pitch + size_t(from.left), surface.u + chromaStart,
+                surface.v + chromaStart},
+               {surface.pitch, surface.chromaPitch, surface.chromaPitch},
+               from.Width(),
+               from.Height()};
+    return true;
+}
+
 void CPaneScaler::ScaleInto(const SurfaceView& surface, const DeviceRect& from, bool linear, uint8_t* target,
                             int64_t stride, const DeviceRect& to)
 {
-    const CEvenRatioScaler::RowCopy copy{target + to.top * stride + int64_t(to.left) * 4, stride, to.Width(),
-                                         to.Height()};
-    bool copied = false;
+    uint8_t* pane = target + to.top * stride + int64_t(to.left) * 4;
     Allocate(to.Width(), to.Height(), from.Height());
+    CEvenRatioScaler::Source source{};
+    if (EvenRatioSource(surface, from, linear, &source)) {
+        m_evenRatio.ScaleRows(source, m_scaledWidth, m_scaledHeight, 0, m_height, pane, stride, m_width);
+        m_kept = false;
+        return;
+    }
+    m_kept = true;
+    const RowCopy copy{pane, stride};
+    bool copied = false;
     if (!ScaleWithSwscale(surface, from, linear, &copy, &copied)) {
         m_scaledWidth = m_width;
         m_scaledHeight = m_height;
@@ -102,8 +127,30 @@ void CPaneScaler::ScaleInto(const SurfaceView& surface, const DeviceRect& from, 
         CopyTo(target, stride, to);
 }
 
+void CPaneScaler::RewriteRows(const SurfaceView& surface, const DeviceRect& from, bool linear, uint8_t* target,
+                              int64_t stride, const DeviceRect& to, int rowFrom, int rowTo)
+{
+    rowFrom = std::max(rowFrom, 0);
+    rowTo = std::min(rowTo, m_height);
+    uint8_t* pane = target + to.top * stride + int64_t(to.left) * 4;
+    CEvenRatioScaler::Source source{};
+    if (!m_kept && EvenRatioSource(surface, from, linear, &source)) {
+        m_evenRatio.ScaleRows(source, m_scaledWidth, m_scaledHeight, rowFrom, rowTo, pane, stride, m_width);
+        return;
+    }
+    Keep(surface, from, linear);
+    for (int row = rowFrom; row < rowTo; ++row)
+        std::memcpy(pane + row * stride, m_pixels + size_t(row) * m_stride, size_t(m_width) * 4);
+}
+
+void CPaneScaler::Keep(const SurfaceView& surface, const DeviceRect& from, bool linear)
+{
+    if (!m_kept)
+        Scale(surface, from, m_width, m_height, linear);
+}
+
 bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect& from, bool linear,
-                                   const CEvenRatioScaler::RowCopy* copy, bool* copied)
+                                   const RowCopy* copy, bool* copied)
 {
     if (m_width < kMinSwscaleSide || m_height < kMinSwscaleSide || from.Width() < kMinSwscaleSide ||
         from.Height() < kMinSwscaleSide)
@@ -132,7 +179,10 @@ bool CPaneScaler::ScaleWithSwscale(const SurfaceView& surface, const DeviceRect&
                                                   {strides[0], strides[1], strides[2]},
                                                   from.Width(),
                                                   from.Height()};
-            m_evenRatio.Scale(source, m_scaledWidth, m_scaledHeight, m_pixels, m_stride, copy);
+            m_evenRatio.ScaleRows(source, m_scaledWidth, m_scaledHeight, 0, m_scaledHeight, m_pixels, m_stride,
+                                  m_scaledWidth);
+            if (copy)
+                CopyTo(copy->pane, copy->stride, DeviceRect{0, 0, m_width, m_height});
             *copied = copy != nullptr;
             return true;
         }

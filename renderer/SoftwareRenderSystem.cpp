@@ -294,22 +294,58 @@ QRect ToQRect(const DeviceRect& rect) { return QRect(rect.left, rect.top, rect.W
 
 } // namespace
 
+void CSoftwareDevice::RestoreParts(const QueuedStretch& queued, const QRegion& parts)
+{
+    CPaneScaler& scaler = queued.pane->scaler;
+    if (scaler.Kept()) {
+        for (const QRect& part : parts)
+            scaler.CopyTo(m_backBuffer, queued.to, part);
+        return;
+    }
+    // Whole rows of the pane, scaled again from the same picture: the rest
+    // of each row shows the pane already. A region's rectangles come in
+    // bands of rows.
+    uint8_t* bits = m_backBuffer.bits();
+    const int64_t stride = m_backBuffer.bytesPerLine();
+    int lastTop = -1, lastBottom = -1;
+    for (const QRect& part : parts) {
+        if (part.top() == lastTop && part.bottom() == lastBottom)
+            continue;
+        lastTop = part.top();
+        lastBottom = part.bottom();
+        scaler.RewriteRows(queued.view, queued.from, queued.linear, bits, stride, queued.to,
+                           part.top() - queued.to.top, part.bottom() + 1 - queued.to.top);
+    }
+}
+
 void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother, bool written)
 {
     const QRect rect = ToQRect(queued.to);
     const uint64_t content = queued.pane->content;
+    CPaneScaler& scaler = queued.pane->scaler;
+    const auto holds = [&](const BufferContent& buffer) {
+        return std::any_of(buffer.panes.begin(), buffer.panes.end(), [&](const PlacedPane& placed) {
+            return placed.content == content && ToQRect(placed.to) == rect;
+        });
+    };
     std::vector<PlacedPane>& panes = m_backContent.panes;
-    const auto held = std::find_if(panes.begin(), panes.end(), [&](const PlacedPane& placed) {
-        return placed.content == content && ToQRect(placed.to) == rect;
-    });
-    if (written) {
-        std::erase_if(panes, [&](const PlacedPane& placed) { return ToQRect(placed.to).intersects(rect); });
-        panes.push_back({queued.to, content});
-    } else if (!overlapsAnother && held != panes.end()) {
-        for (const QRect& part : m_backContent.drawnOver.intersected(rect))
-            queued.pane->scaler.CopyTo(m_backBuffer, queued.to, part);
+    if (!written && !overlapsAnother && holds(m_backContent)) {
+        RestoreParts(queued, m_backContent.drawnOver.intersected(rect));
     } else {
-        queued.pane->scaler.CopyTo(m_backBuffer, queued.to);
+        if (written) {
+            // Scaled into place.
+        } else if (!scaler.Kept() && !overlapsAnother && holds(m_frontContent) && m_front.size() == m_backBuffer.size()) {
+            // The pane was scaled into the other buffer only: copied from
+            // there, apart from what was drawn over it there.
+            const size_t rowBytes = size_t(rect.width()) * 4;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memcpy(m_backBuffer.scanLine(y) + size_t(rect.left()) * 4,
+                            m_front.constScanLine(y) + size_t(rect.left()) * 4, rowBytes);
+            RestoreParts(queued, m_frontContent.drawnOver.intersected(rect));
+        } else {
+            scaler.Keep(queued.view, queued.from, queued.linear);
+            scaler.CopyTo(m_backBuffer, queued.to);
+        }
         // Panes partly covered now are not whole any more.
         std::erase_if(panes, [&](const PlacedPane& placed) { return ToQRect(placed.to).intersects(rect); });
         if (!overlapsAnother)

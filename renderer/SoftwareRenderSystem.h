@@ -156,6 +156,8 @@ private:
     // it where the back buffer holds its picture already; `written`: its
     // scaling put it there.
     void CopyPane(const QueuedStretch& queued, bool overlapsAnother, bool written);
+    // Writes `parts` of a queued pane the back buffer holds again.
+    void RestoreParts(const QueuedStretch& queued, const QRegion& parts);
     // Ends reported drawing that was never reported (m_mutex held).
     void EndUnreportedDrawing();
     // Runs a pending clear and the queued stretches into the back buffer

@@ -299,16 +299,20 @@ TEST(SoftwareDevice, OverlappingStretchesAndDrawingKeepTheirOrder)
 }
 
 // A pane whose picture did not change is rewritten only where something was
-// drawn over it, so every frame must show what a device without any history
-// shows for it: captions and fills that move, change or go, drawing nobody
-// reports, an inset that comes and goes, a new picture; both buffers of the
-// flip model and the copy model.
+// drawn over it, and a wall's pane is scaled straight into the buffer and
+// later copied from the other buffer or scaled again in bands of rows, so
+// every frame must show what a device without any history shows for it:
+// captions and fills that move, change or go, drawing nobody reports, an
+// inset that comes and goes, new pictures; both buffers of the flip model
+// and the copy model; a pane the device keeps and a wall's cell (half the
+// picture, one row and column short) that it does not.
 TEST(SoftwareDevice, AKeptPaneShowsWhatAFreshDeviceShowsWhateverWasDrawnOverItBefore)
 {
     xatest::EnsureGuiApplication();
-    const int w = 320, h = 180;
-    const std::vector<uint8_t> pictures[2] = {xatest::MakeSmoothI420(w, h, 1), xatest::MakeSmoothI420(w, h, 30)};
-    const DeviceRect pane{10, 10, 171, 101};
+    struct Geometry {
+        int w, h;
+        DeviceRect pane;
+    } const geometries[] = {{320, 180, {10, 10, 171, 101}}, {640, 360, {10, 10, 329, 189}}};
     const DeviceRect inset{100, 60, 160, 94};
     RendererFontDesc font;
     std::strncpy(font.faceName, "DejaVu Sans", sizeof font.faceName - 1);
@@ -326,10 +330,13 @@ TEST(SoftwareDevice, AKeptPaneShowsWhatAFreshDeviceShowsWhateverWasDrawnOverItBe
     const Step steps[] = {{kNothing}, {kFillA},     {kFillA},      {kFillB},     {kNothing},    {kNothing},
                           {kText1},   {kText2},     {kText2},      {kNothing},   {kNothing},    {kUnreported},
                           {kNothing}, {kNothing},   {kNothing, true}, {kFillA, true}, {kNothing}, {kNothing},
-                          {kFillB, false, 1}, {kFillB, false, 1}, {kNothing, false, 1}, {kNothing, false, 1}};
+                          {kFillB, false, 1}, {kFillB, false, 1}, {kNothing, false, 1}, {kNothing, false, 1},
+                          {kText1, false, 0}, {kText1, false, 0}, {kText1, false, 0},  {kFillA, false, 1},
+                          {kText2, false, 1}, {kText2, false, 1}, {kNothing, false, 0}, {kNothing, false, 0}};
 
     // One frame of `step` on `device`, whose surface shows the step's picture.
-    auto frame = [&](CSoftwareDevice& device, IRenderSurface& surface, const Step& step, bool flip) {
+    auto frame = [&](CSoftwareDevice& device, IRenderSurface& surface, const DeviceRect& pane, const Step& step,
+                     bool flip) {
         device.Clear(0);
         EXPECT_EQ(device.StretchRect(&surface, nullptr, &pane, xarender::kFilterLinear), xarender::kOk);
         if (step.inset) {
@@ -358,25 +365,30 @@ TEST(SoftwareDevice, AKeptPaneShowsWhatAFreshDeviceShowsWhateverWasDrawnOverItBe
         return Shown(device);
     };
 
-    for (bool flip : {true, false}) {
-        auto device = MakeDevice(200, 120);
-        auto surface = MakeSurface(*device, w, h, 0);
-        int shownPicture = -1;
-        for (size_t i = 0; i < std::size(steps); ++i) {
-            SCOPED_TRACE(std::string(flip ? "flip" : "copy") + " model, step " + std::to_string(i));
-            const Step& step = steps[i];
-            if (step.picture != shownPicture) {
-                Upload(*surface, pictures[step.picture], w, h, 0);
-                shownPicture = step.picture;
+    for (const Geometry& g : geometries)
+        for (bool flip : {true, false}) {
+            const int w = g.w, h = g.h;
+            const std::vector<uint8_t> pictures[2] = {xatest::MakeSmoothI420(w, h, 1),
+                                                      xatest::MakeSmoothI420(w, h, 30)};
+            auto device = MakeDevice(340, 200);
+            auto surface = MakeSurface(*device, w, h, 0);
+            int shownPicture = -1;
+            for (size_t i = 0; i < std::size(steps); ++i) {
+                SCOPED_TRACE(std::to_string(w) + " wide, " + (flip ? "flip" : "copy") + " model, step " +
+                             std::to_string(i));
+                const Step& step = steps[i];
+                if (step.picture != shownPicture) {
+                    Upload(*surface, pictures[step.picture], w, h, 0);
+                    shownPicture = step.picture;
+                }
+                const QImage shown = frame(*device, *surface, g.pane, step, flip);
+                auto fresh = MakeDevice(340, 200);
+                auto freshSurface = MakeSurface(*fresh, w, h, 0);
+                Upload(*freshSurface, pictures[step.picture], w, h, 0);
+                const QImage expected = frame(*fresh, *freshSurface, g.pane, step, flip);
+                ASSERT_EQ(shown, expected);
             }
-            const QImage shown = frame(*device, *surface, step, flip);
-            auto fresh = MakeDevice(200, 120);
-            auto freshSurface = MakeSurface(*fresh, w, h, 0);
-            Upload(*freshSurface, pictures[step.picture], w, h, 0);
-            const QImage expected = frame(*fresh, *freshSurface, step, flip);
-            ASSERT_EQ(shown, expected);
         }
-    }
 }
 
 } // namespace
