@@ -80,6 +80,27 @@ __attribute__((target("avx2"))) int RowAcrossAvx2(const uint8_t* s, int count, i
     return i;
 }
 
+// The 1 3 3 1 rows of an exact halving in 16 bits (see SumRows1331).
+__attribute__((target("avx2"))) int SumRows1331Avx2(const int16_t* const* rows, int shift, uint8_t* out, int width)
+{
+    const __m256i rounding = _mm256_set1_epi16(int16_t(1 << (shift - 12)));
+    const __m128i count = _mm_cvtsi32_si128(shift - 11);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + x));
+        const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + x));
+        const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2] + x));
+        const __m256i r3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[3] + x));
+        const __m256i middle = _mm256_add_epi16(r1, r2);
+        __m256i sum = _mm256_add_epi16(_mm256_add_epi16(r0, r3), rounding);
+        sum = _mm256_add_epi16(sum, _mm256_add_epi16(middle, _mm256_add_epi16(middle, middle)));
+        const __m256i words = _mm256_srl_epi16(sum, count);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+
 // Pane samples 0, 16, 32, ... while 16 fit; returns where it stopped.
 __attribute__((target("avx2"))) int SumRowsAvx2(const int16_t* const* rows, const int16_t* weights, int size,
                                                 int shift, uint8_t* out, int width)
@@ -256,9 +277,15 @@ void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int 
         rows[k] = &plane.ring[size_t((first + k) % size) * size_t(width)];
     rows[size] = rows[size - 1];
     int x = 0;
+    // An exact halving away from the edges weighs its four rows 1 3 3 1
+    // (2048 6144 6144 2048 in 14 bits): the sums of sums across (at most
+    // 8 x 2040) fit in 16 bits, twice as many a step, and
+    // (w . rows + 2^(shift - 1)) >> shift is (1331 . rows + 2^(shift - 12)) >> (shift - 11).
+    [[maybe_unused]] const bool halving = size == 4 && plane.ratio <= 2 && weights[0] == 2048 && weights[1] == 6144 &&
+                         weights[2] == 6144 && weights[3] == 2048;
 #if defined(XA_EVEN_RATIO_AVX2)
     if (HasAvx2())
-        x = SumRowsAvx2(rows, weights, size, shift, out, width);
+        x = halving ? SumRows1331Avx2(rows, shift, out, width) : SumRowsAvx2(rows, weights, size, shift, out, width);
 #endif
 #if defined(__SSE2__)
     __m128i pairWeights[(kMaxTaps + 1) / 2];
