@@ -212,7 +212,7 @@ void CEvenRatioScaler::BuildVertical(Vertical& vertical, int sourceHeight, int h
         const double centre = (j + 0.5) * scale - 0.5;
         const int from = int(std::ceil(centre - radius));
         const int to = int(std::floor(centre + radius));
-        const int low = Clamp(from, 0, sourceHeight - 1);
+        int low = Clamp(from, 0, sourceHeight - 1);
         std::vector<double>& weights = rows[size_t(j)];
         weights.assign(size_t(Clamp(to, 0, sourceHeight - 1) - low + 1), 0.0);
         int high = low;
@@ -224,6 +224,13 @@ void CEvenRatioScaler::BuildVertical(Vertical& vertical, int sourceHeight, int h
             weights[size_t(row - low)] += weight;
             high = std::max(high, row);
         }
+        // From the first row that counts: a plane not scaled at all then
+        // takes one row of weight one and is read as it is.
+        size_t lead = 0;
+        while (lead + 1 < weights.size() && weights[lead] <= 0)
+            ++lead;
+        weights.erase(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(lead));
+        low += static_cast<int>(lead);
         lowest[size_t(j)] = low;
         size = std::max(size, high - low + 1);
     }
