@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -358,17 +357,13 @@ void CEvenRatioScaler::ScaleRows(const Source& source, int width, int height, in
     uint8_t* y = m_rows.data();
     uint8_t* u = y + width;
     uint8_t* v = u + width;
-    const bool narrower = outWidth < width;
-    if (narrower)
-        m_pixels.resize(size_t(width));
-    for (int row = std::max(rowFrom, 0); row < std::min(rowTo, height); ++row) {
-        uint8_t* target = out + row * stride;
-        uint32_t* converted = narrower ? m_pixels.data() : reinterpret_cast<uint32_t*>(target);
+    // Only the pixels asked for are converted (the scaled rows are one
+    // column wider for a pane of odd width).
+    const int converted = std::min(outWidth, width);
+    for (int row = std::max(rowFrom, 0); row < std::min(rowTo, height); ++row)
         YuvRowToRgb32(PaneRow(m_planes[0], source, 0, row, y), PaneRow(m_planes[1], source, 1, row, u),
-                      PaneRow(m_planes[2], source, 2, row, v), converted, width);
-        if (narrower)
-            std::memcpy(target, converted, size_t(outWidth) * 4);
-    }
+                      PaneRow(m_planes[2], source, 2, row, v), reinterpret_cast<uint32_t*>(out + row * stride),
+                      converted);
 }
 
 void CEvenRatioScaler::ScaleToYuv444(const Source& source, int width, int height, uint8_t* const planes[3],

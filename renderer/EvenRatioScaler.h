@@ -72,8 +72,7 @@ private:
     static const uint8_t* PaneRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* buffer);
 
     Plane m_planes[3];
-    std::vector<uint8_t> m_rows;    // one pane row of Y, U and V
-    std::vector<uint32_t> m_pixels; // one converted row, for a narrower output
+    std::vector<uint8_t> m_rows; // one pane row of Y, U and V
 };
 
 } // namespace xarender
