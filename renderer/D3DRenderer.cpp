@@ -1,6 +1,7 @@
 #include "renderer/D3DRenderer.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <algorithm>
 #include <chrono>
@@ -624,7 +625,7 @@ void CD3DRenderer::DrawCallbacks(const std::vector<DrawArea>& areas, int width, 
     Viewport saved;
     m_device->GetViewport(&saved);
     m_device->BeginScene();
-    m_painter.Begin(m_device->BackBufferImage(), m_device.get());
+    m_painter.Begin(m_device->BeginBackBufferDrawing(), m_device.get());
     for (const DrawArea& area : areas) {
         const int left = static_cast<int>(area.position.left * width);
         const int top = static_cast<int>(area.position.top * height);
@@ -640,7 +641,9 @@ void CD3DRenderer::DrawCallbacks(const std::vector<DrawArea>& areas, int width, 
         const RendererDrawInfo info{m_monitor, area.channel, left, top, right, bottom};
         proc(&m_painter, &info, context);
     }
+    const QRegion drawn = m_painter.DrawnRegion();
     m_painter.End();
+    m_device->EndBackBufferDrawing(drawn);
     m_device->EndScene();
     m_device->SetViewport(saved);
 }

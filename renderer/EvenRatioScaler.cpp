@@ -79,6 +79,27 @@ __attribute__((target("avx2"))) int RowAcrossAvx2(const uint8_t* s, int count, i
     return i;
 }
 
+// The 1 3 3 1 rows of an exact halving in 16 bits (see SumRows1331).
+__attribute__((target("avx2"))) int SumRows1331Avx2(const int16_t* const* rows, int shift, uint8_t* out, int width)
+{
+    const __m256i rounding = _mm256_set1_epi16(int16_t(1 << (shift - 12)));
+    const __m128i count = _mm_cvtsi32_si128(shift - 11);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + x));
+        const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + x));
+        const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2] + x));
+        const __m256i r3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[3] + x));
+        const __m256i middle = _mm256_add_epi16(r1, r2);
+        __m256i sum = _mm256_add_epi16(_mm256_add_epi16(r0, r3), rounding);
+        sum = _mm256_add_epi16(sum, _mm256_add_epi16(middle, _mm256_add_epi16(middle, middle)));
+        const __m256i words = _mm256_srl_epi16(sum, count);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+
 // Pane samples 0, 16, 32, ... while 16 fit; returns where it stopped.
 __attribute__((target("avx2"))) int SumRowsAvx2(const int16_t* const* rows, const int16_t* weights, int size,
                                                 int shift, uint8_t* out, int width)
@@ -190,7 +211,7 @@ void CEvenRatioScaler::BuildVertical(Vertical& vertical, int sourceHeight, int h
         const double centre = (j + 0.5) * scale - 0.5;
         const int from = int(std::ceil(centre - radius));
         const int to = int(std::floor(centre + radius));
-        const int low = Clamp(from, 0, sourceHeight - 1);
+        int low = Clamp(from, 0, sourceHeight - 1);
         std::vector<double>& weights = rows[size_t(j)];
         weights.assign(size_t(Clamp(to, 0, sourceHeight - 1) - low + 1), 0.0);
         int high = low;
@@ -202,6 +223,13 @@ void CEvenRatioScaler::BuildVertical(Vertical& vertical, int sourceHeight, int h
             weights[size_t(row - low)] += weight;
             high = std::max(high, row);
         }
+        // From the first row that counts: a plane not scaled at all then
+        // takes one row of weight one and is read as it is.
+        size_t lead = 0;
+        while (lead + 1 < weights.size() && weights[lead] <= 0)
+            ++lead;
+        weights.erase(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(lead));
+        low += static_cast<int>(lead);
         lowest[size_t(j)] = low;
         size = std::max(size, high - low + 1);
     }
@@ -255,9 +283,15 @@ void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int 
         rows[k] = &plane.ring[size_t((first + k) % size) * size_t(width)];
     rows[size] = rows[size - 1];
     int x = 0;
+    // An exact halving away from the edges weighs its four rows 1 3 3 1
+    // (2048 6144 6144 2048 in 14 bits): the sums of sums across (at most
+    // 8 x 2040) fit in 16 bits, twice as many a step, and
+    // (w . rows + 2^(shift - 1)) >> shift is (1331 . rows + 2^(shift - 12)) >> (shift - 11).
+    [[maybe_unused]] const bool halving = size == 4 && plane.ratio <= 2 && weights[0] == 2048 && weights[1] == 6144 &&
+                         weights[2] == 6144 && weights[3] == 2048;
 #if defined(XA_EVEN_RATIO_AVX2)
     if (HasAvx2())
-        x = SumRowsAvx2(rows, weights, size, shift, out, width);
+        x = halving ? SumRows1331Avx2(rows, shift, out, width) : SumRowsAvx2(rows, weights, size, shift, out, width);
 #endif
 #if defined(__SSE2__)
     __m128i pairWeights[(kMaxTaps + 1) / 2];
@@ -312,16 +346,24 @@ void CEvenRatioScaler::Prepare(const Source& source, int width, int height)
 
 void CEvenRatioScaler::Scale(const Source& source, int width, int height, uint8_t* out, int stride)
 {
+    ScaleRows(source, width, height, 0, height, out, stride, width);
+}
+
+void CEvenRatioScaler::ScaleRows(const Source& source, int width, int height, int rowFrom, int rowTo, uint8_t* out,
+                                 int64_t stride, int outWidth)
+{
     Prepare(source, width, height);
     m_rows.resize(size_t(width) * 3);
     uint8_t* y = m_rows.data();
     uint8_t* u = y + width;
     uint8_t* v = u + width;
-    for (int row = 0; row < height; ++row) {
+    // Only the pixels asked for are converted (the scaled rows are one
+    // column wider for a pane of odd width).
+    const int converted = std::min(outWidth, width);
+    for (int row = std::max(rowFrom, 0); row < std::min(rowTo, height); ++row)
         YuvRowToRgb32(PaneRow(m_planes[0], source, 0, row, y), PaneRow(m_planes[1], source, 1, row, u),
-                      PaneRow(m_planes[2], source, 2, row, v),
-                      reinterpret_cast<uint32_t*>(out + size_t(row) * size_t(stride)), width);
-    }
+                      PaneRow(m_planes[2], source, 2, row, v), reinterpret_cast<uint32_t*>(out + row * stride),
+                      converted);
 }
 
 void CEvenRatioScaler::ScaleToYuv444(const Source& source, int width, int height, uint8_t* const planes[3],

@@ -34,6 +34,10 @@ public:
     // Writes height rows of width X8R8G8B8 pixels, `stride` bytes apart.
     // Only for sizes Handles accepts.
     void Scale(const Source& source, int width, int height, uint8_t* out, int stride);
+    // Rows rowFrom to rowTo - 1 of that pane, the first outWidth (at most
+    // width) pixels of each: pane row r at out + r * stride.
+    void ScaleRows(const Source& source, int width, int height, int rowFrom, int rowTo, uint8_t* out,
+                   int64_t stride, int outWidth);
     // The same scale before the conversion: three planes of 4:4:4.
     void ScaleToYuv444(const Source& source, int width, int height, uint8_t* const planes[3], int stride);
 

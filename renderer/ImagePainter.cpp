@@ -85,12 +85,20 @@ bool CImagePainter::Begin(QImage* target, xarender::IRenderDevice* device)
     if (!target || target->isNull())
         return false;
     m_target = target;
+    m_clip = target->rect();
     m_painter.emplace(target);
     return m_painter->isActive();
 }
 
+void CImagePainter::Touch(const QRect& bounds)
+{
+    // A pixel around for pens and filtered bitmaps.
+    m_drawn += bounds.normalized().adjusted(-2, -2, 2, 2).intersected(m_clip);
+}
+
 void CImagePainter::End()
 {
+    m_drawn = QRegion();
     {
         std::lock_guard lock(m_textLock);
         ++m_frame;
@@ -103,8 +111,10 @@ void CImagePainter::End()
 
 void CImagePainter::SetViewport(const XaRect& area)
 {
-    if (m_painter)
+    if (m_painter) {
+        m_clip = QRect(area.left, area.top, area.Width(), area.Height()).intersected(m_target->rect());
         m_painter->setClipRect(QRect(area.left, area.top, area.Width(), area.Height()));
+    }
 }
 
 void CImagePainter::ReleaseResources()
@@ -195,7 +205,9 @@ void CImagePainter::DrawLines(const PainterPoint* points, int count, COLORREF co
     m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->setPen(QPen(ToQColor(colour), 1));
     m_painter->setBrush(Qt::NoBrush);
-    m_painter->drawPolyline(ToPolygon(points, count));
+    const QPolygon polygon = ToPolygon(points, count);
+    Touch(polygon.boundingRect());
+    m_painter->drawPolyline(polygon);
 }
 
 void CImagePainter::DrawPolygon(const PainterPoint* points, int count, COLORREF colour)
@@ -237,6 +249,7 @@ void CImagePainter::FillPolygon(const PainterPoint* points, int count, COLORREF 
             QTransform::fromScale(kFillTextureScale / texture.width(), kFillTextureScale / texture.height()));
         m_painter->setBrush(brush);
     }
+    Touch(ToPolygon(triangles.data(), int(triangles.size())).boundingRect());
     for (size_t i = 0; i + 2 < triangles.size(); i += 3)
         m_painter->drawPolygon(ToPolygon(&triangles[i], 3));
     if (!texture.isNull())
@@ -380,8 +393,11 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
         image = found->second.image;
         offset = found->second.offset;
     }
-    if (!image.isNull())
-        m_painter->drawImage(QPoint(position->x, position->y) + offset, image);
+    if (!image.isNull()) {
+        const QPoint at = QPoint(position->x, position->y) + offset;
+        Touch(QRect(at, image.size()));
+        m_painter->drawImage(at, image);
+    }
 }
 
 namespace {
@@ -443,6 +459,8 @@ void CImagePainter::DrawTextDirect(const QString& text, const QFont& font, const
                                    const RendererTextStyle& style)
 {
     m_painter->setFont(font);
+    // Laid out by QPainter itself: anywhere in the channel's area.
+    Touch(m_clip);
     if (style.backgroundAlpha > 0) {
         for (const QRect& measured : LineBoxes(QFontMetrics(font), area, text)) {
             const PainterRect box{measured.left(), measured.top(), measured.right() + 1, measured.bottom() + 1};
@@ -500,6 +518,7 @@ void CImagePainter::DrawBitmap(unsigned resourceId, const PainterRect* rect)
     if (bitmap.isNull() || !m_painter)
         return;
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    Touch(ToQRect(*rect));
     m_painter->drawImage(ToQRect(*rect), bitmap);
 }
 
@@ -508,5 +527,6 @@ void CImagePainter::DrawGdiplusBitmap(const QImage* bitmap, const PainterRect* r
     if (!bitmap || bitmap->isNull() || !rect || !m_painter)
         return;
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    Touch(ToQRect(*rect));
     m_painter->drawImage(ToQRect(*rect), WithBlackTransparent(*bitmap));
 }

@@ -22,6 +22,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <map>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     bool Begin(QImage* target, xarender::IRenderDevice* device);
     void End();
     bool IsActive() const { return m_painter.has_value(); }
+    // The pixels of the target drawn since Begin (bounds of what was
+    // drawn, within the channel areas' clipping).
+    const QRegion& DrawnRegion() const { return m_drawn; }
     // The channel's area; drawing outside it is clipped.
     void SetViewport(const XaRect& area);
     // Drops cached fonts and bitmaps (a new window, or the renderer's end).
@@ -89,6 +93,8 @@ private:
     QImage CachedBitmap(std::map<unsigned, QImage>& cache, unsigned resourceId);
     QString TextOf(const wchar_t* text, int length) const;
     QRect TextRect(const PainterPoint& position) const;
+    // Adds what a drawing within `bounds` may have touched to m_drawn.
+    void Touch(const QRect& bounds);
 
     // A text block (background boxes, outline, text) painted with its top
     // left at `offset` from the text position.
@@ -104,6 +110,8 @@ private:
     QImage* m_target = nullptr;
     xarender::IRenderDevice* m_device = nullptr;
     std::optional<QPainter> m_painter;
+    QRect m_clip; // the channel's area, or the whole target
+    QRegion m_drawn;
 
     std::mutex m_fontLock;
     std::map<std::string, QFont> m_fonts;

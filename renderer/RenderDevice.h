@@ -15,6 +15,7 @@
 #include "renderer/XaRect.h"
 
 class QImage;
+class QRegion;
 
 namespace xarender {
 
@@ -142,6 +143,11 @@ public:
     // between BeginScene and EndScene (Direct3D drew them with the device);
     // null for a device that keeps none.
     virtual QImage* BackBufferImage() { return nullptr; }
+    // The same for a caller that says afterwards which pixels it wrote
+    // (EndBackBufferDrawing, back-buffer coordinates): a device that keeps
+    // what its buffers hold then rewrites only those.
+    virtual QImage* BeginBackBufferDrawing() { return BackBufferImage(); }
+    virtual void EndBackBufferDrawing(const QRegion& /*drawn*/) {}
 };
 
 // The Direct3D 9Ex object: adapter 0 and device creation.

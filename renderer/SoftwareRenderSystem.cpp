@@ -154,6 +154,8 @@ void CSoftwareDevice::AllocateBackBuffer()
     m_front = makeImage();
     m_front.fill(Qt::black);
     m_presented = false;
+    m_backContent.Forget();
+    m_frontContent.Forget();
     m_viewport = {0, 0, width, height, 0, 1};
 }
 
@@ -192,7 +194,34 @@ QImage* CSoftwareDevice::BackBufferImage()
 {
     std::lock_guard lock(m_mutex);
     FlushStretches();
+    // Whoever draws here does not say where.
+    m_backContent.Forget();
     return &m_backBuffer;
+}
+
+QImage* CSoftwareDevice::BeginBackBufferDrawing()
+{
+    std::lock_guard lock(m_mutex);
+    FlushStretches();
+    m_drawing = true;
+    return &m_backBuffer;
+}
+
+void CSoftwareDevice::EndBackBufferDrawing(const QRegion& drawn)
+{
+    std::lock_guard lock(m_mutex);
+    m_drawing = false;
+    m_backContent.drawnOver += drawn;
+}
+
+void CSoftwareDevice::EndUnreportedDrawing()
+{
+    if (!m_drawing)
+        return;
+    // Drawing still going on at a present may reach either buffer.
+    m_drawing = false;
+    m_backContent.Forget();
+    m_frontContent.Forget();
 }
 
 DeviceResult CSoftwareDevice::GetBackBufferSize(uint32_t* width, uint32_t* height)
@@ -228,6 +257,8 @@ DeviceResult CSoftwareDevice::StretchRect(IRenderSurface* source, const DeviceRe
     // A second stretch of the same pane in one frame copies what the first
     // one scales.
     const bool rescale = !pane->scaled || pane->generation != surface->Generation();
+    if (rescale)
+        pane->content = ++m_nextContent;
     pane->scaled = true;
     pane->generation = surface->Generation();
     pane->lastFrame = m_frame;
@@ -254,6 +285,73 @@ void CSoftwareDevice::ApplyClear()
             std::fill(row, row + rect.width(), m_clearColour);
         }
     }
+    m_backContent.drawnOver += uncovered;
+}
+
+namespace {
+
+QRect ToQRect(const DeviceRect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+
+} // namespace
+
+void CSoftwareDevice::RestoreParts(const QueuedStretch& queued, const QRegion& parts)
+{
+    CPaneScaler& scaler = queued.pane->scaler;
+    if (scaler.Kept()) {
+        for (const QRect& part : parts)
+            scaler.CopyTo(m_backBuffer, queued.to, part);
+        return;
+    }
+    // Whole rows of the pane, scaled again from the same picture: the rest
+    // of each row shows the pane already. A region's rectangles come in
+    // bands of rows.
+    uint8_t* bits = m_backBuffer.bits();
+    const int64_t stride = m_backBuffer.bytesPerLine();
+    int lastTop = -1, lastBottom = -1;
+    for (const QRect& part : parts) {
+        if (part.top() == lastTop && part.bottom() == lastBottom)
+            continue;
+        lastTop = part.top();
+        lastBottom = part.bottom();
+        scaler.RewriteRows(queued.view, queued.from, queued.linear, bits, stride, queued.to,
+                           part.top() - queued.to.top, part.bottom() + 1 - queued.to.top);
+    }
+}
+
+void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother, bool written)
+{
+    const QRect rect = ToQRect(queued.to);
+    const uint64_t content = queued.pane->content;
+    CPaneScaler& scaler = queued.pane->scaler;
+    const auto holds = [&](const BufferContent& buffer) {
+        return std::any_of(buffer.panes.begin(), buffer.panes.end(), [&](const PlacedPane& placed) {
+            return placed.content == content && ToQRect(placed.to) == rect;
+        });
+    };
+    std::vector<PlacedPane>& panes = m_backContent.panes;
+    if (!written && !overlapsAnother && holds(m_backContent)) {
+        RestoreParts(queued, m_backContent.drawnOver.intersected(rect));
+    } else {
+        if (written) {
+            // Scaled into place.
+        } else if (!scaler.Kept() && !overlapsAnother && holds(m_frontContent) && m_front.size() == m_backBuffer.size()) {
+            // The pane was scaled into the other buffer only: copied from
+            // there, apart from what was drawn over it there.
+            const size_t rowBytes = size_t(rect.width()) * 4;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memcpy(m_backBuffer.scanLine(y) + size_t(rect.left()) * 4,
+                            m_front.constScanLine(y) + size_t(rect.left()) * 4, rowBytes);
+            RestoreParts(queued, m_frontContent.drawnOver.intersected(rect));
+        } else {
+            scaler.Keep(queued.view, queued.from, queued.linear);
+            scaler.CopyTo(m_backBuffer, queued.to);
+        }
+        // Panes partly covered now are not whole any more.
+        std::erase_if(panes, [&](const PlacedPane& placed) { return ToQRect(placed.to).intersects(rect); });
+        if (!overlapsAnother)
+            panes.push_back({queued.to, content});
+    }
+    m_backContent.drawnOver -= rect;
 }
 
 void CSoftwareDevice::FlushStretches()
@@ -262,16 +360,31 @@ void CSoftwareDevice::FlushStretches()
         ApplyClear();
     if (m_queued.empty())
         return;
-    std::vector<const QueuedStretch*> jobs;
-    for (const QueuedStretch& queued : m_queued)
-        if (queued.rescale)
-            jobs.push_back(&queued);
+    const size_t count = m_queued.size();
+    std::vector<char> overlaps(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const QRect rect = ToQRect(m_queued[i].to);
+        for (size_t j = 0; j < count && !overlaps[i]; ++j)
+            overlaps[i] = j != i && rect.intersects(ToQRect(m_queued[j].to));
+    }
+    // A pane that overlaps none of the frame's others goes straight into the
+    // back buffer as it is scaled (copies in any order give the same frame);
+    // the others are copied afterwards in call order.
+    std::vector<size_t> jobs;
+    for (size_t i = 0; i < count; ++i)
+        if (m_queued[i].rescale)
+            jobs.push_back(i);
+    uint8_t* bits = m_backBuffer.bits();
+    const int64_t stride = m_backBuffer.bytesPerLine();
     m_pool.Run(jobs.size(), [&](size_t index) {
-        const QueuedStretch& job = *jobs[index];
-        job.pane->scaler.Scale(job.view, job.from, job.to.Width(), job.to.Height(), job.linear);
+        const QueuedStretch& job = m_queued[jobs[index]];
+        if (overlaps[jobs[index]])
+            job.pane->scaler.Scale(job.view, job.from, job.to.Width(), job.to.Height(), job.linear);
+        else
+            job.pane->scaler.ScaleInto(job.view, job.from, job.linear, bits, stride, job.to);
     });
-    for (const QueuedStretch& queued : m_queued)
-        queued.pane->scaler.CopyTo(m_backBuffer, queued.to);
+    for (size_t i = 0; i < count; ++i)
+        CopyPane(m_queued[i], overlaps[i] != 0, m_queued[i].rescale && !overlaps[i]);
     m_queued.clear();
 }
 
@@ -320,11 +433,13 @@ DeviceResult CSoftwareDevice::Present()
     // Copy model: the back buffer keeps its picture after the present.
     std::lock_guard lock(m_mutex);
     FlushStretches();
+    EndUnreportedDrawing();
     ForgetUnusedPanes();
     const DeviceResult result = m_presenter ? m_presenter->Present(m_backBuffer) : kOk;
     const size_t rowBytes = size_t(m_backBuffer.width()) * 4;
     for (int y = 0; y < m_backBuffer.height(); ++y)
         std::memcpy(m_front.scanLine(y), m_backBuffer.constScanLine(y), rowBytes);
+    m_frontContent = m_backContent;
     m_presented = true;
     return result;
 }
@@ -336,9 +451,11 @@ DeviceResult CSoftwareDevice::PresentEx(uint32_t)
     // renderer clears it every frame).
     std::lock_guard lock(m_mutex);
     FlushStretches();
+    EndUnreportedDrawing();
     ForgetUnusedPanes();
     const DeviceResult result = m_presenter ? m_presenter->Present(m_backBuffer) : kOk;
     std::swap(m_backBuffer, m_front);
+    std::swap(m_backContent, m_frontContent);
     m_presented = true;
     return result;
 }
@@ -351,6 +468,7 @@ DeviceResult CSoftwareDevice::Reset(PresentParameters* parameters)
     m_queued.clear();
     m_panes.clear();
     m_clearPending = false;
+    m_drawing = false;
     m_parameters = *parameters;
     AllocateBackBuffer();
     *parameters = m_parameters;

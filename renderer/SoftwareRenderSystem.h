@@ -12,7 +12,16 @@
 // scales the queued panes that need it on a few threads at once and then
 // copies every queued pane in call order. The renderer stretches every
 // channel and then draws over them, so nothing it sees changes.
+//
+// Each of the two buffers remembers which kept panes it holds where, and
+// what was drawn over them since (a clear's fill, the painter's overlays as
+// EndBackBufferDrawing reports them). A pane that is to be copied where the
+// buffer already holds the same scaled picture gets only the parts drawn
+// over rewritten; a pane that overlaps another of the frame is always copied
+// whole, and drawing into BackBufferImage (nothing reported) makes the buffer
+// forget what it holds.
 #include <QImage>
+#include <QRegion>
 
 #include <functional>
 #include <map>
@@ -91,6 +100,8 @@ public:
     DeviceResult Reset(PresentParameters* parameters) override;
     DeviceResult GetFrontBufferData(QImage* image) override;
     QImage* BackBufferImage() override;
+    QImage* BeginBackBufferDrawing() override;
+    void EndBackBufferDrawing(const QRegion& drawn) override;
 
     const PresentParameters& Parameters() const { return m_parameters; }
 
@@ -107,6 +118,9 @@ private:
     };
     struct KeptPane {
         CPaneScaler scaler;
+        // Numbers every picture the device scales, so a buffer can tell
+        // whether it holds this one.
+        uint64_t content = 0;
         uint64_t generation = 0;
         bool scaled = false;
         uint64_t lastFrame = 0;
@@ -121,7 +135,31 @@ private:
         bool rescale;
     };
 
+    // What a back or front buffer holds: kept panes' pictures, whole apart
+    // from `drawnOver` (written since by other drawing).
+    struct PlacedPane {
+        DeviceRect to;
+        uint64_t content;
+    };
+    struct BufferContent {
+        std::vector<PlacedPane> panes;
+        QRegion drawnOver;
+        void Forget()
+        {
+            panes.clear();
+            drawnOver = QRegion();
+        }
+    };
+
     void AllocateBackBuffer();
+    // Copies a queued pane into the back buffer, or only what was drawn over
+    // it where the back buffer holds its picture already; `written`: its
+    // scaling put it there.
+    void CopyPane(const QueuedStretch& queued, bool overlapsAnother, bool written);
+    // Writes `parts` of a queued pane the back buffer holds again.
+    void RestoreParts(const QueuedStretch& queued, const QRegion& parts);
+    // Ends reported drawing that was never reported (m_mutex held).
+    void EndUnreportedDrawing();
     // Runs a pending clear and the queued stretches into the back buffer
     // (m_mutex held).
     void FlushStretches();
@@ -141,6 +179,10 @@ private:
     bool m_inScene = false;
     // A Clear not yet written into the back buffer.
     bool m_clearPending = false;
+    BufferContent m_backContent;
+    BufferContent m_frontContent;
+    uint64_t m_nextContent = 0;
+    bool m_drawing = false; // between BeginBackBufferDrawing and its end
     uint32_t m_clearColour = 0;
 
     std::map<PaneKey, std::unique_ptr<KeptPane>> m_panes;

@@ -112,9 +112,13 @@ bool CXaDecoder::MeasureKeyFrame(const uint8_t* bytes, const SubFrameHeader& hea
     }
     m_sessionWidth = static_cast<int>(width);
     m_sessionHeight = static_cast<int>(height);
-    const size_t needed = GetI420BufferSize(width, height);
-    if (m_decodeVideo && m_picture.size() < needed)
-        m_picture.resize(needed);
+    // Room for the coded size, made when the buffer cannot hold even the
+    // picture shown (the cropped one the codec puts out): a buffer that came
+    // back from the preview in the shown picture's size is not grown (and
+    // copied) again at every key picture of a cropped stream.
+    const size_t shown = unknown ? GetI420BufferSize(width, height) : GetI420BufferSize(w, h);
+    if (m_decodeVideo && m_picture.size() < shown)
+        m_picture.resize(GetI420BufferSize(width, height));
     return true;
 }
 

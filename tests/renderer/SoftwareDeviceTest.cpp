@@ -2,14 +2,19 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+
+#include <cstring>
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "renderer/ImagePainter.h"
 #include "renderer/SoftwareRenderSystem.h"
 #include "renderer/SurfaceCopiers.h"
+#include "tests/renderer/GuiApplication.h"
 #include "tests/support/YuvOracle.h"
 
 namespace {
@@ -50,7 +55,9 @@ QImage Shown(CSoftwareDevice& device)
 }
 
 // ffmpeg's picture of a pane: a pane of odd width is scaled one column
-// wider and its last column left out, so the oracle is scaled likewise.
+// wider and its last column left out, a pane one row short of half or a
+// quarter of the picture's height one row taller and its last row left out,
+// so the oracle is scaled likewise.
 struct ExpectedPane {
     int scaledWidth;
     std::vector<uint8_t> rgb;
@@ -58,7 +65,9 @@ struct ExpectedPane {
 ExpectedPane FfmpegPane(const std::vector<uint8_t>& picture, int width, int height, int toWidth, int toHeight)
 {
     const int scaledWidth = toWidth % 2 != 0 && toWidth != width ? toWidth + 1 : toWidth;
-    return {scaledWidth, xatest::FfmpegScaledRgb24(picture, width, height, scaledWidth, toHeight)};
+    const bool oneRowShort = toHeight % 2 != 0 && (height == 2 * (toHeight + 1) || height == 4 * (toHeight + 1));
+    const int scaledHeight = oneRowShort ? toHeight + 1 : toHeight;
+    return {scaledWidth, xatest::FfmpegScaledRgb24(picture, width, height, scaledWidth, scaledHeight)};
 }
 
 // The part of a packed I420 picture from (left, top), both even.
@@ -141,6 +150,8 @@ TEST(SoftwareDevice, ScaledPanesStayWithinTwoStepsOfFfmpeg)
                   c.tolerance);
         EXPECT_EQ(shown.pixel(4, 3) & 0xffffffu, 0u) << "nothing left of the pane";
         EXPECT_EQ(shown.pixel(5 + c.toWidth, 3) & 0xffffffu, 0u) << "nothing right of the pane";
+        EXPECT_EQ(shown.pixel(5, 3 + c.toHeight) & 0xffffffu, 0u) << "nothing below the pane";
+        EXPECT_EQ(shown.pixel(4 + c.toWidth, 3 + c.toHeight) & 0xffffffu, 0u) << "nothing below the pane";
     }
 }
 
@@ -285,6 +296,99 @@ TEST(SoftwareDevice, OverlappingStretchesAndDrawingKeepTheirOrder)
         EXPECT_GT(qBlue(shown.pixel(50, 30)), 200) << "the later stretch covers the earlier one";
         EXPECT_EQ(shown.pixel(50, 5) & 0xffffffu, 0x00ff00u) << "drawing lies over both";
     }
+}
+
+// A pane whose picture did not change is rewritten only where something was
+// drawn over it, and a wall's pane is scaled straight into the buffer and
+// later copied from the other buffer or scaled again in bands of rows, so
+// every frame must show what a device without any history shows for it:
+// captions and fills that move, change or go, drawing nobody reports, an
+// inset that comes and goes, new pictures; both buffers of the flip model
+// and the copy model; a pane the device keeps and a wall's cell (half the
+// picture, one row and column short) that it does not.
+TEST(SoftwareDevice, AKeptPaneShowsWhatAFreshDeviceShowsWhateverWasDrawnOverItBefore)
+{
+    xatest::EnsureGuiApplication();
+    struct Geometry {
+        int w, h;
+        DeviceRect pane;
+    } const geometries[] = {{320, 180, {10, 10, 171, 101}}, {640, 360, {10, 10, 329, 189}}};
+    const DeviceRect inset{100, 60, 160, 94};
+    RendererFontDesc font;
+    std::strncpy(font.faceName, "DejaVu Sans", sizeof font.faceName - 1);
+    font.size = 9;
+    RendererTextStyle style;
+    style.textColour = 0x00ffff;
+    style.outline = 1;
+    style.backgroundAlpha = 160;
+    enum Drawing { kNothing, kFillA, kFillB, kText1, kText2, kUnreported };
+    struct Step {
+        Drawing drawing;
+        bool inset = false;
+        int picture = 0;
+    };
+    const Step steps[] = {{kNothing}, {kFillA},     {kFillA},      {kFillB},     {kNothing},    {kNothing},
+                          {kText1},   {kText2},     {kText2},      {kNothing},   {kNothing},    {kUnreported},
+                          {kNothing}, {kNothing},   {kNothing, true}, {kFillA, true}, {kNothing}, {kNothing},
+                          {kFillB, false, 1}, {kFillB, false, 1}, {kNothing, false, 1}, {kNothing, false, 1},
+                          {kText1, false, 0}, {kText1, false, 0}, {kText1, false, 0},  {kFillA, false, 1},
+                          {kText2, false, 1}, {kText2, false, 1}, {kNothing, false, 0}, {kNothing, false, 0}};
+
+    // One frame of `step` on `device`, whose surface shows the step's picture.
+    auto frame = [&](CSoftwareDevice& device, IRenderSurface& surface, const DeviceRect& pane, const Step& step,
+                     bool flip) {
+        device.Clear(0);
+        EXPECT_EQ(device.StretchRect(&surface, nullptr, &pane, xarender::kFilterLinear), xarender::kOk);
+        if (step.inset) {
+            EXPECT_EQ(device.StretchRect(&surface, nullptr, &inset, xarender::kFilterLinear), xarender::kOk);
+        }
+        if (step.drawing == kUnreported) {
+            QPainter painter(device.BackBufferImage());
+            painter.fillRect(30, 20, 40, 12, Qt::magenta);
+        } else if (step.drawing != kNothing) {
+            CImagePainter painter;
+            EXPECT_TRUE(painter.Begin(device.BeginBackBufferDrawing(), &device));
+            painter.SetViewport(pane);
+            const PainterRect a{20, 80, 90, 95}, b{120, 15, 165, 40};
+            const PainterPoint at{14, 14};
+            switch (step.drawing) {
+            case kFillA: painter.FillRect(&a, 0x0000ff, 255); break;
+            case kFillB: painter.FillRect(&b, 0x00ff00, 128); break;
+            case kText1: painter.DrawText(L"Camera 1", -1, &at, &font, &style); break;
+            default: painter.DrawText(L"Entrance", -1, &at, &font, &style); break;
+            }
+            const QRegion drawn = painter.DrawnRegion();
+            painter.End();
+            device.EndBackBufferDrawing(drawn);
+        }
+        EXPECT_EQ(flip ? device.PresentEx(0) : device.Present(), xarender::kOk);
+        return Shown(device);
+    };
+
+    for (const Geometry& g : geometries)
+        for (bool flip : {true, false}) {
+            const int w = g.w, h = g.h;
+            const std::vector<uint8_t> pictures[2] = {xatest::MakeSmoothI420(w, h, 1),
+                                                      xatest::MakeSmoothI420(w, h, 30)};
+            auto device = MakeDevice(340, 200);
+            auto surface = MakeSurface(*device, w, h, 0);
+            int shownPicture = -1;
+            for (size_t i = 0; i < std::size(steps); ++i) {
+                SCOPED_TRACE(std::to_string(w) + " wide, " + (flip ? "flip" : "copy") + " model, step " +
+                             std::to_string(i));
+                const Step& step = steps[i];
+                if (step.picture != shownPicture) {
+                    Upload(*surface, pictures[step.picture], w, h, 0);
+                    shownPicture = step.picture;
+                }
+                const QImage shown = frame(*device, *surface, g.pane, step, flip);
+                auto fresh = MakeDevice(340, 200);
+                auto freshSurface = MakeSurface(*fresh, w, h, 0);
+                Upload(*freshSurface, pictures[step.picture], w, h, 0);
+                const QImage expected = frame(*fresh, *freshSurface, g.pane, step, flip);
+                ASSERT_EQ(shown, expected);
+            }
+        }
 }
 
 } // namespace

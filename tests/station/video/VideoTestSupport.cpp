@@ -45,6 +45,8 @@ Recipe RecipeOf(StreamKind kind)
         return {"small.h264", "H264", 128, 96, 4, "-c:v libx264 -bf 0 -g 4 -pix_fmt yuv420p -f h264"};
     case StreamKind::MxpegKeys:
         return {"keys.mjpeg", "MXPG", 176, 144, 4, "-c:v mjpeg -pix_fmt yuvj420p -f mjpeg"};
+    case StreamKind::H264Cropped:
+        return {"crop.h264", "H264", 168, 100, 8, "-c:v libx264 -bf 0 -g 4 -pix_fmt yuv420p -f h264"};
     }
     throw std::logic_error("unknown stream kind");
 }
@@ -163,13 +165,14 @@ bool DecoderRun::OnTake(int, std::vector<uint8_t>& picture, const DecodedFrameIn
         return false;
     if (self->onDelivery)
         self->onDelivery(info);
-    self->Record(picture.data(), static_cast<int>(picture.size()), info, true);
+    self->Record(picture.data(), static_cast<int>(picture.size()), info, true, picture.capacity());
     std::vector<uint8_t> exchange(picture.size(), 0xEE);
     picture.swap(exchange);
     return true;
 }
 
-void DecoderRun::Record(const uint8_t* data, int size, const DecodedFrameInfo& info, bool handedOver)
+void DecoderRun::Record(const uint8_t* data, int size, const DecodedFrameInfo& info, bool handedOver,
+                        size_t capacity)
 {
     DeliveredPicture picture;
     picture.md5 = xastream::Md5Hex(data, static_cast<size_t>(size));
@@ -179,6 +182,7 @@ void DecoderRun::Record(const uint8_t* data, int size, const DecodedFrameInfo& i
     picture.stamp = info.words[DecodedFrameInfo::kStamp];
     picture.rate = info.words[DecodedFrameInfo::kFrameRate];
     picture.handedOver = handedOver;
+    picture.capacity = capacity;
     std::lock_guard lock(m_mutex);
     m_pictures.push_back(picture);
 }

@@ -22,6 +22,7 @@ enum class StreamKind {
     H264Interlaced, // 176x144 interlaced (field-coded) H.264
     H264Small,      // 128x96 H.264, for size changes
     MxpegKeys,      // 176x144 full-range 4:2:0 JPEG pictures: MxPEG key pictures
+    H264Cropped,    // 168x100 H.264 (coded 176x112, cropped), a key picture every 4
 };
 
 struct TestStream {
@@ -47,6 +48,7 @@ struct DeliveredPicture {
     uint32_t stamp = 0;
     uint32_t rate = 0;
     bool handedOver = false; // taken by exchange rather than through the callback
+    size_t capacity = 0;     // of the buffer taken by exchange
 };
 
 struct DeliveredAudio {
@@ -95,7 +97,7 @@ private:
     static void OnFrame(int channel, const uint8_t* data, int size, const DecodedFrameInfo* info, int channels,
                         int rate, void* context);
     static bool OnTake(int channel, std::vector<uint8_t>& picture, const DecodedFrameInfo& info, void* context);
-    void Record(const uint8_t* data, int size, const DecodedFrameInfo& info, bool handedOver);
+    void Record(const uint8_t* data, int size, const DecodedFrameInfo& info, bool handedOver, size_t capacity = 0);
 
     std::unique_ptr<CAVDecoder> m_decoder;
     std::function<bool(int)> m_take;

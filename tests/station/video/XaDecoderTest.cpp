@@ -236,6 +236,35 @@ TEST(XaDecoder, PicturesHandedOverByExchangeEqualFfmpegFramemd5)
     }
 }
 
+// A cropped stream (coded 176x112, shown 168x100) whose pictures go by
+// exchange: the buffers that come back in the shown picture's size are
+// decoded into as they are, not grown (and copied) again at every key
+// picture for the coded size. Each picture still equals ffmpeg's.
+TEST(XaDecoder, KeyPicturesOfACroppedStreamKeepTheBuffersHandedBack)
+{
+    const auto& stream = GetTestStream(StreamKind::H264Cropped);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    ASSERT_TRUE(run.opened());
+    run.TakePictures([](int) { return true; });
+    run.Start();
+    run.PushUnits(stream.units, false);
+    run.PushUnits(stream.units, false);
+    run.Finish();
+    std::vector<std::string> expected = stream.md5s;
+    expected.insert(expected.end(), stream.md5s.begin(), stream.md5s.end());
+    EXPECT_EQ(run.Md5s(), expected);
+    const auto& pictures = run.Pictures();
+    ASSERT_EQ(pictures.size(), expected.size());
+    // The first picture leaves in the decoder's own buffer; every later one
+    // in a buffer the receiver gave, of exactly the shown picture's size.
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        EXPECT_TRUE(pictures[i].handedOver);
+        EXPECT_EQ(pictures[i].size, 168 * 100 * 3 / 2);
+        EXPECT_EQ(pictures[i].capacity, size_t(pictures[i].size));
+    }
+}
+
 TEST(XaDecoder, NothingIsDecodedBeforeTheFirstKeyFrame)
 {
     const auto& stream = GetTestStream(StreamKind::H264);
