@@ -64,9 +64,7 @@ protected:
         AgentTestApp();
         XaAgentBinding::SetLibraryPath(XA_AGENT_LIBRARY);
         ASSERT_TRUE(installation.IsListening());
-        facade.SetCommandPort(installation.ManagementPort());
-        FacadeLogin login;
-        ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
+        ASSERT_EQ(LogInToInstallation(facade, installation), kXaspResultOk);
         ASSERT_TRUE(WaitUntil([&] {
             QCoreApplication::processEvents();
             return facade.Dispatcher()->GetDeviceManager()->GetDeviceAgent(5, AgentInstallation::kCameraA) != nullptr;

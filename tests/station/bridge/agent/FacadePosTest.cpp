@@ -76,9 +76,7 @@ protected:
         XaAgentBinding::SetLibraryPath(XA_AGENT_LIBRARY);
         ASSERT_TRUE(installation.IsListening());
         installation.ScriptMetadataSession();
-        facade.SetCommandPort(installation.ManagementPort());
-        FacadeLogin login;
-        ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
+        ASSERT_EQ(LogInToInstallation(facade, installation), kXaspResultOk);
         manager = facade.Dispatcher()->GetDeviceManager();
         // The lists, the role and the metadata server's connection.
         ASSERT_TRUE(WaitUntil([&] {
@@ -107,6 +105,14 @@ protected:
                   R"({"sessions": [{"kind": "metadataquery", "host": ")" + installation.MetadataHost() +
                       R"(", "port": )" + std::to_string(installation.MetadataPort()) +
                       R"(, "queryKind": 1, "records": [)" + records + R"(], "code": )" + std::to_string(code) + "}]}");
+    }
+
+    // The searches' span ends: 7 March 2024 at the hour, the station's time.
+    static CFileDateTime SpanAt(int hour)
+    {
+        CFileDateTime time(0);
+        time.SetDateTime(2024, 3, 7, hour, 0, 0);
+        return time;
     }
 
     void LoginXAPP()
@@ -185,10 +191,8 @@ TEST_F(RealAgentPos, SourcesFollowTheRoleAndFindTheirCamera)
 
 TEST_F(RealAgentPos, SearchGivesTheRecordsWithTheServerTimes)
 {
-    CFileDateTime from(0);
-    from.SetDateTime(2024, 3, 7, 9, 0, 0);
-    CFileDateTime to(0);
-    to.SetDateTime(2024, 3, 7, 10, 0, 0);
+    const CFileDateTime from = SpanAt(9);
+    const CFileDateTime to = SpanAt(10);
     // The server's times are the station's minus the time zone.
     const int64_t serverFrom = from.GetTicks() - kOffsetTicks;
     const int64_t serverTo = to.GetTicks() - kOffsetTicks;
@@ -235,10 +239,8 @@ TEST_F(RealAgentPos, SearchGivesTheRecordsWithTheServerTimes)
 
 TEST_F(RealAgentPos, ASearchKeepsAtMost1001RecordsAndNothingAfterItsEnd)
 {
-    CFileDateTime from(0);
-    from.SetDateTime(2024, 3, 7, 9, 0, 0);
-    CFileDateTime to(0);
-    to.SetDateTime(2024, 3, 7, 10, 0, 0);
+    const CFileDateTime from = SpanAt(9);
+    const CFileDateTime to = SpanAt(10);
     const int64_t serverFrom = from.GetTicks() - kOffsetTicks;
     std::string many;
     for (int i = 0; i < 1002; ++i)

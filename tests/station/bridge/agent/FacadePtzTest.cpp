@@ -42,9 +42,7 @@ protected:
         ASSERT_TRUE(installation.IsListening());
         installation.ScriptRecordingSession();
         BeforeLogin();
-        facade.SetCommandPort(installation.ManagementPort());
-        FacadeLogin login;
-        ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
+        ASSERT_EQ(LogInToInstallation(facade, installation), kXaspResultOk);
         manager = facade.Dispatcher()->GetDeviceManager();
         // The device list and the recording server's connection come after
         // the login (some through the main thread's event loop).

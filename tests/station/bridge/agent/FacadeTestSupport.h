@@ -1,11 +1,12 @@
 #pragma once
 // A facade login as the server slots make it, with its records kept for the
-// test to read.
+// test to read, and the login to a test installation.
 #include <string>
 
 #include "station/bridge/XaAgentFacade.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
+#include "tests/station/bridge/agent/AgentInstallation.h"
 
 namespace xatest {
 
@@ -21,5 +22,19 @@ struct FacadeLogin {
         return facade.Login(url, user, password, dualPassword, sessionNo, nullptr, request, v1Lists, reply, false);
     }
 };
+
+// Logs `facade` in to the installation's management server as "admin", as a
+// server slot does; the login's records are kept in `login`.
+inline int LogInToInstallation(CXaAgentFacde& facade, const AgentInstallation& installation, FacadeLogin& login)
+{
+    facade.SetCommandPort(installation.ManagementPort());
+    return login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin");
+}
+
+inline int LogInToInstallation(CXaAgentFacde& facade, const AgentInstallation& installation)
+{
+    FacadeLogin login;
+    return LogInToInstallation(facade, installation, login);
+}
 
 } // namespace xatest

@@ -50,9 +50,8 @@ TEST_F(RealAgentFacade, LoginFillsTheCameraListsAndMarksTheAgentServer)
     ASSERT_NE(facade.Dispatcher(), nullptr);
     EXPECT_EQ(facade.GetConnectionStatus(), 1);
 
-    facade.SetCommandPort(installation.ManagementPort());
     FacadeLogin login;
-    ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
+    ASSERT_EQ(LogInToInstallation(facade, installation, login), kXaspResultOk);
     EXPECT_EQ(login.request.serverType, "Vorun/Brannic");
     EXPECT_EQ(login.request.serverCodePage, 65001u);
     EXPECT_EQ(facade.GetConnectionStatus(), 3);
@@ -129,9 +128,7 @@ TEST_F(RealAgentFacade, ALiveStreamDeliversTheServedPictures)
     AgentInstallation installation;
     ASSERT_TRUE(installation.IsListening());
     CXaAgentFacde facade;
-    facade.SetCommandPort(installation.ManagementPort());
-    FacadeLogin login;
-    ASSERT_EQ(login.Run(facade, "xasp://" + installation.ManagementHost(), "admin", "admin"), kXaspResultOk);
+    ASSERT_EQ(LogInToInstallation(facade, installation), kXaspResultOk);
 
     ILiveClient* live = facade.OpenLiveStream("live_Minimum", AgentInstallation::kRecordingId,
                                               AgentInstallation::kCameraA);

@@ -72,6 +72,18 @@ void WriteEngineScript(AgentInstallation& installation, const std::string& file,
     script << "]}";
 }
 
+// The tool's arguments for one operation through the real library against
+// the installation's management server, as "admin" (the password comes on
+// standard input).
+std::vector<std::string> AgentCommand(const AgentInstallation& installation, const std::vector<std::string>& operation)
+{
+    std::vector<std::string> arguments = {"--agent", "--library", XA_AGENT_LIBRARY, "-h", installation.ManagementHost(),
+                                          "-p", std::to_string(installation.ManagementPort()), "--user", "admin",
+                                          "--password", "-"};
+    arguments.insert(arguments.end(), operation.begin(), operation.end());
+    return arguments;
+}
+
 // The requests of one operation the recording server has served.
 std::vector<std::string> CallsOf(AgentInstallation& installation, const std::string& operation)
 {
@@ -93,15 +105,7 @@ TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
     const std::string script = dir.File("engine.json");
     WriteEngineScript(installation, script, true);
     ScopedEnv env("XA_ENGINE_SCRIPT", script);
-    const std::vector<std::string> server = {"--agent", "--library", XA_AGENT_LIBRARY, "-h",
-                                             installation.ManagementHost(), "-p",
-                                             std::to_string(installation.ManagementPort()), "--user", "admin",
-                                             "--password", "-"};
-    auto with = [&](std::vector<std::string> operation) {
-        std::vector<std::string> arguments = server;
-        arguments.insert(arguments.end(), operation.begin(), operation.end());
-        return arguments;
-    };
+    auto with = [&](const std::vector<std::string>& operation) { return AgentCommand(installation, operation); };
 
     const ToolRun login = RunTool(with({"login"}), "admin");
     EXPECT_EQ(login.status, 0);
@@ -164,10 +168,7 @@ TEST(XaspClientAgentTool, SetsAnOutputOnlyWithTheOutputRights)
     WriteEngineScript(installation, script, true);
     ScopedEnv env("XA_ENGINE_SCRIPT", script);
     auto output = [&](const std::string& state) {
-        return RunTool({"--agent", "--library", XA_AGENT_LIBRARY, "-h", installation.ManagementHost(), "-p",
-                        std::to_string(installation.ManagementPort()), "--user", "admin", "--password", "-",
-                        "output", "device=5:16", "state=" + state},
-                       "admin");
+        return RunTool(AgentCommand(installation, {"output", "device=5:16", "state=" + state}), "admin");
     };
     auto relayCalls = [&] { return CallsOf(installation, "outputRelayControl"); };
 
@@ -245,10 +246,9 @@ TEST(XaspClientAgentTool, WritesRecordedPacketsEqualToFfmpeg)
     const std::vector<std::string>& expected = installation.Media().md5s;
     const std::string out = dir.File("packets.bin");
     const ToolRun playback = RunTool(
-        {"--agent", "--library", XA_AGENT_LIBRARY, "-h", installation.ManagementHost(), "-p",
-         std::to_string(installation.ManagementPort()), "--user", "admin", "--password", "-", "playback",
-         "camera=5:13", "start=" + std::to_string(kRecordingStart), "end=" + std::to_string(kRecordingStart + 600),
-         "--frames", std::to_string(expected.size()), "--out", out},
+        AgentCommand(installation, {"playback", "camera=5:13", "start=" + std::to_string(kRecordingStart),
+                                    "end=" + std::to_string(kRecordingStart + 600), "--frames",
+                                    std::to_string(expected.size()), "--out", out}),
         "admin");
     EXPECT_EQ(playback.status, 0);
     EXPECT_TRUE(playback.Has("Packets: " + std::to_string(expected.size())));
@@ -285,15 +285,7 @@ TEST(XaspClientAgentTool, FindsPointOfSaleSourcesAndTheirRecords)
                           << record(5, "SALE 1\\nTOTAL 4.50") << ", " << record(600, "VOID") << ", "
                           << record(3600 + 60, "AFTER") << "]}]}";
     ScopedEnv env("XA_ENGINE_SCRIPT", script);
-    const std::vector<std::string> server = {"--agent", "--library", XA_AGENT_LIBRARY, "-h",
-                                             installation.ManagementHost(), "-p",
-                                             std::to_string(installation.ManagementPort()), "--user", "admin",
-                                             "--password", "-"};
-    auto with = [&](std::vector<std::string> operation) {
-        std::vector<std::string> arguments = server;
-        arguments.insert(arguments.end(), operation.begin(), operation.end());
-        return arguments;
-    };
+    auto with = [&](const std::vector<std::string>& operation) { return AgentCommand(installation, operation); };
     const std::string key = installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
 
     const ToolRun sources = RunTool(with({"possources", "camera=5:13"}), "admin");
