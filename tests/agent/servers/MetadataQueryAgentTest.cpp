@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -334,10 +335,27 @@ public:
         m_changed.wait(lock, [&] { return m_released; });
     }
 
+    // True once the engine's done callback has handed over its last list.
+    bool WaitForQueryDone()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_queryDone; });
+    }
+
+protected:
+    void AfterQueryDone() override
+    {
+        CMetadataServerAgent::AfterQueryDone();
+        const std::lock_guard lock(m_mutex);
+        m_queryDone = true;
+        m_changed.notify_all();
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_released = false;
+    bool m_queryDone = false;
 };
 
 TEST_F(MetadataQueryAgent, ALogListStillWaitingIsAddedToNotReplaced)
@@ -349,7 +367,9 @@ TEST_F(MetadataQueryAgent, ALogListStillWaitingIsAddedToNotReplaced)
         agent.AddLogListener(&logs);
         // Devices A, B, A: the first A list still waits when the second comes.
         agent.QueryRecordingLogs({}, kStart, kEnd, CMetadataServerAgent::kKindMetadataLog);
-        ASSERT_TRUE(WaitForProgress("metadata error callback."));
+        // Released only after the done callback's last flush: the lists
+        // of A then both wait for the one delivery.
+        ASSERT_TRUE(agent.WaitForQueryDone());
         agent.Release();
         ASSERT_TRUE(logs.WaitFor(3));
     }
