@@ -122,6 +122,16 @@ protected:
         XAPPServerRecord server;
         ASSERT_EQ(facade.LoginXAPP("xasp://" + installation.ManagementHost(), "admin", "admin", out, login, server),
                   0);
+        // The searches end long before this; only a fault waits it out.
+        facade.SetMetadataWaitMs(600000);
+    }
+
+    // A search of "till" over [from, to], as a server slot makes it.
+    int SearchTill(const CFileDateTime& from, const CFileDateTime& to, std::vector<MetadataQueryRecord>& records,
+                   int& overflow)
+    {
+        return facade.XAPPPosRecord2(0, 0, "", 0, {Id(kServer, AgentInstallation::kMetadataNode)}, from, to, records,
+                                     overflow);
     }
 
     static constexpr unsigned long long kServer = AgentInstallation::kMetadataServerId;
@@ -202,12 +212,9 @@ TEST_F(RealAgentPos, SearchGivesTheRecordsWithTheServerTimes)
                  ", " + Record(serverFrom + 600 * kSecondTicks, "VOID", AgentInstallation::kMetadataNode) + ", " +
                  Record(serverTo + 60 * kSecondTicks, "AFTER", AgentInstallation::kMetadataNode));
     LoginXAPP();
-    facade.SetMetadataWaitMs(600000);
     std::vector<MetadataQueryRecord> records;
     int overflow = 7;
-    ASSERT_EQ(facade.XAPPPosRecord2(0, 0, "", 0, {Id(kServer, AgentInstallation::kMetadataNode)}, from, to, records,
-                                    overflow),
-              1);
+    ASSERT_EQ(SearchTill(from, to, records, overflow), 1);
     EXPECT_EQ(overflow, 0);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].time.Format("%Y/%m/%d %H:%M:%S"), "2024/03/07 09:00:05");
@@ -225,9 +232,7 @@ TEST_F(RealAgentPos, SearchGivesTheRecordsWithTheServerTimes)
     const CFileDateTime null(0, DateTimeStatus::Null);
     const CFileDateTime invalid(0, DateTimeStatus::Invalid);
     records.clear();
-    ASSERT_EQ(facade.XAPPPosRecord2(0, 0, "", 0, {Id(kServer, AgentInstallation::kMetadataNode)}, null, invalid,
-                                    records, overflow),
-              1);
+    ASSERT_EQ(SearchTill(null, invalid, records, overflow), 1);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[2].description, "AFTER\r\n");
     EXPECT_EQ(RunPythonLines(kStartReader, {folder.File("journal.txt")}).back(), "1 0 0 1 6:19");
@@ -248,12 +253,9 @@ TEST_F(RealAgentPos, ASearchKeepsAtMost1001RecordsAndNothingAfterItsEnd)
                                               AgentInstallation::kMetadataNode);
     ScriptSearch(many);
     LoginXAPP();
-    facade.SetMetadataWaitMs(600000);
     std::vector<MetadataQueryRecord> records;
     int overflow = 0;
-    ASSERT_EQ(facade.XAPPPosRecord2(0, 0, "", 0, {Id(kServer, AgentInstallation::kMetadataNode)}, from, to, records,
-                                    overflow),
-              1);
+    ASSERT_EQ(SearchTill(from, to, records, overflow), 1);
     EXPECT_EQ(overflow, 1);
     ASSERT_EQ(records.size(), 1001u);
     EXPECT_EQ(records.back().description, "ITEM 1000\r\n");
