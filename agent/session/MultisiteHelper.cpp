@@ -464,8 +464,14 @@ void CMultisiteHelper::OnErrorOccurred(std::string address, int port, int error)
     }
     emit ErrorOccurred(address, port, error);
     {
+        // Only a server this group login started counts: the error of a
+        // login cancelled since (its state went with the cancel) would
+        // report the next group failed before it ran.
         QMutexLocker lock(&stateMutex);
-        states[MakeHttpAddress(address, port)].error = error;
+        const auto it = states.find(MakeHttpAddress(address, port));
+        if (stopping || it == states.end())
+            return;
+        it->second.error = error;
     }
     ReportAllServerErrors();
 }

@@ -431,6 +431,25 @@ TEST_F(SiteGroup, VerifyLogInFallsBackToTheOlderProtocolOnlyWithoutAReply)
     }
 }
 
+// An error of a server no group login started (none ran, or the login was
+// cancelled since) is passed on but reports no group failure: the next
+// login would otherwise be reported failed before it ran.
+TEST(MultisiteHelper, AnErrorOfNoRunningGroupLogInIsPassedOnButNotReported)
+{
+    EnsureApp();
+    xatest::TempDir folder;
+    CEventDispatcherCentre centre;
+    CMultisiteHelper helper(&centre, folder.File("root"), "sites");
+    QSignalSpy allFailed(&helper, &IMultisiteHelper::AllServersErrorOccurred);
+    QSignalSpy errors(&helper, &IMultisiteHelper::ErrorOccurred);
+    emit centre.ErrorOccurred("127.0.0.1", 1, 0x10001001);
+    helper.CancelLogIn();
+    emit centre.ErrorOccurred("127.0.0.1", 1, 0x10001001);
+    EXPECT_EQ(Ints(errors, 2), (std::vector<int>{0x10001001, 0x10001001}));
+    EXPECT_EQ(allFailed.count(), 0);
+    EXPECT_EQ(helper.GetServerIndex("127.0.0.1", 1), -1);
+}
+
 TEST(MultisiteHelper, ASecondLogInCancelsTheFirstAndALoneMainFailureIsReported)
 {
     EnsureApp();
