@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "agent/api/IDeviceUnitAgent.h"
+
 struct DeviceOrderInfo {
     int kind = 0;
     bool isUnit = false;
@@ -40,4 +42,19 @@ void SortDevicesInOrder(List& list, Describe describe)
             }
         }
     }
+}
+
+// The order information of an agent of the device manager (null: kind 0).
+template <typename Agent>
+DeviceOrderInfo DescribeDeviceAgent(Agent* agent)
+{
+    DeviceOrderInfo info;
+    if (agent == nullptr)
+        return info;
+    info.kind = agent->GetDeviceKind();
+    if (auto* unit = dynamic_cast<IDeviceUnitAgent*>(agent)) {
+        info.isUnit = true;
+        info.unitValue = unit->GetUnitKind();
+    }
+    return info;
 }

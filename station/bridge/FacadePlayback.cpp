@@ -110,21 +110,12 @@ void CXaAgentFacde::PrefetchRecordingLogs(uint64_t serverId, uint64_t deviceId, 
 
 bool CXaAgentFacde::ListCameras(std::vector<std::string>& names, std::vector<uint32_t>& ids)
 {
-    IDeviceManager* manager = DeviceManager();
-    if (manager == nullptr)
+    if (DeviceManager() == nullptr)
         return false;
-    for (IRecordingServerAgent* server : manager->GetRecordingServerAgents()) {
-        auto* serverAgent = dynamic_cast<IAgent*>(server);
-        if (serverAgent == nullptr)
-            continue;
-        for (IDeviceAgent* device : manager->GetDeviceAgentsOfServer(serverAgent->GetOriginalServerId())) {
-            auto* camera = dynamic_cast<ICameraAgent*>(device);
-            if (camera == nullptr)
-                continue;
-            ids.push_back(static_cast<uint32_t>(camera->GetDeviceId()));
-            names.push_back(camera->GetDisplayName().toUtf8().toStdString());
-        }
-    }
+    ForEachCamera([&](uint64_t, ICameraAgent& camera) {
+        ids.push_back(static_cast<uint32_t>(camera.GetDeviceId()));
+        names.push_back(camera.GetDisplayName().toUtf8().toStdString());
+    });
     return true;
 }
 

@@ -333,95 +333,94 @@ int CXaAgentFacde::Login(std::string url, std::string user, std::string password
     // of the facade's streams shows through it, as a direct server's does.
     if (textSession != nullptr)
         SetPOSTransactionCallback(&ForwardPOSTransaction, textSession);
-    std::string host;
-    GetUrlHost(url, host);
-    SetServerPort(m_commandPort);
-    SetServerAddress(host);
-    SetUserName(user);
-    SetPassword(password);
-    if (!CheckConnection()) {
-        Logout();
+    if (!ConnectAs(url, user, password))
         return kXaspNoConnection;
-    }
     request.serverType = kAgentServerType;
     request.serverCodePage = kUtf8CodePage;
     FillCameraLists(reply);
     return kXaspResultOk;
 }
 
-void CXaAgentFacde::FillCameraLists(XaspLoginReply& reply)
+bool CXaAgentFacde::ConnectAs(const std::string& url, const std::string& user, const std::string& password)
+{
+    std::string host;
+    GetUrlHost(url, host);
+    SetServerPort(m_commandPort);
+    SetServerAddress(host);
+    SetUserName(user);
+    SetPassword(password);
+    if (CheckConnection())
+        return true;
+    Logout();
+    return false;
+}
+
+void CXaAgentFacde::ForEachCamera(const std::function<void(uint64_t serverId, ICameraAgent& camera)>& visit)
 {
     IDeviceManager* manager = DeviceManager();
     if (manager == nullptr)
         return;
-    const std::string key = FormatHostPort(GetServerAddress(), static_cast<unsigned>(GetServerPort()));
     for (IRecordingServerAgent* server : manager->GetRecordingServerAgents()) {
         auto* serverAgent = dynamic_cast<IAgent*>(server);
         if (serverAgent == nullptr)
             continue;
         const quint64 serverId = serverAgent->GetOriginalServerId();
-        for (IDeviceAgent* device : manager->GetDeviceAgentsOfServer(serverId)) {
-            auto* camera = dynamic_cast<ICameraAgent*>(device);
-            if (camera == nullptr)
-                continue;
-            DeviceUniqueId id;
-            id.Set(key, serverId, camera->GetDeviceId());
-            reply.cameraIds.push_back(id);
-            reply.cameraTypes.push_back(0);
-            reply.names.push_back(camera->GetDisplayName().toStdString());
-            reply.models.push_back(camera->GetInfoText1());
-            reply.talkFlags.push_back(false);
-            // The camera's PTZ heads.
-            reply.ptzFlags.push_back(!camera->GetAssociationListE().isEmpty());
-            reply.lensPositions.emplace_back();
-            reply.lensDescriptions.emplace_back();
-            reply.lensTypes.push_back(kLensTypeGeneric);
-        }
+        for (IDeviceAgent* device : manager->GetDeviceAgentsOfServer(serverId))
+            if (auto* camera = dynamic_cast<ICameraAgent*>(device))
+                visit(serverId, *camera);
     }
+}
+
+void CXaAgentFacde::FillCameraLists(XaspLoginReply& reply)
+{
+    const std::string key = KeyText();
+    ForEachCamera([&](uint64_t serverId, ICameraAgent& camera) {
+        DeviceUniqueId id;
+        id.Set(key, serverId, camera.GetDeviceId());
+        reply.cameraIds.push_back(id);
+        reply.cameraTypes.push_back(0);
+        reply.names.push_back(camera.GetDisplayName().toStdString());
+        reply.models.push_back(camera.GetInfoText1());
+        reply.talkFlags.push_back(false);
+        // The camera's PTZ heads.
+        reply.ptzFlags.push_back(!camera.GetAssociationListE().isEmpty());
+        reply.lensPositions.emplace_back();
+        reply.lensDescriptions.emplace_back();
+        reply.lensTypes.push_back(kLensTypeGeneric);
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Slots
 
-void CXaAgentFacde::OnLoggedIn(std::string, int)
+void CXaAgentFacde::AnswerWait(const std::atomic<std::thread::id>& waiter, QMutex& mutex, bool& answered,
+                               QWaitCondition& wait)
 {
     // A signal emitted inside LogIn or LogOutAll on the waiting thread finds
     // its wait's mutex already held by that thread.
-    if (m_loginWaiter != std::this_thread::get_id()) {
-        QMutexLocker lock(&m_loginMutex);
-        m_loginAnswered = true;
-        m_loginWait.wakeAll();
-    } else {
-        m_loginAnswered = true;
+    if (waiter == std::this_thread::get_id()) {
+        answered = true;
+        wait.wakeAll();
+        return;
     }
-    if (m_logoutWaiter != std::this_thread::get_id()) {
-        QMutexLocker lock(&m_logoutMutex);
-        m_logoutAnswered = true;
-        m_logoutWait.wakeAll();
-    } else {
-        m_logoutAnswered = true;
-    }
+    QMutexLocker lock(&mutex);
+    answered = true;
+    wait.wakeAll();
+}
+
+void CXaAgentFacde::OnLoggedIn(std::string, int)
+{
+    AnswerWait(m_loginWaiter, m_loginMutex, m_loginAnswered, m_loginWait);
+    AnswerWait(m_logoutWaiter, m_logoutMutex, m_logoutAnswered, m_logoutWait);
 }
 
 void CXaAgentFacde::OnLoggedOut(std::string, int)
 {
-    if (m_logoutWaiter != std::this_thread::get_id()) {
-        QMutexLocker lock(&m_logoutMutex);
-        m_logoutAnswered = true;
-        m_logoutWait.wakeAll();
-    } else {
-        m_logoutAnswered = true;
-    }
+    AnswerWait(m_logoutWaiter, m_logoutMutex, m_logoutAnswered, m_logoutWait);
 }
 
 void CXaAgentFacde::OnErrorOccurred(std::string address, int port, int code)
 {
     LogStream(FacadeLogger()) << "agent error " << code << " for " << address << ":" << port;
-    if (m_loginWaiter != std::this_thread::get_id()) {
-        QMutexLocker lock(&m_loginMutex);
-        m_loginAnswered = true;
-        m_loginWait.wakeAll();
-    } else {
-        m_loginAnswered = true;
-    }
+    AnswerWait(m_loginWaiter, m_loginMutex, m_loginAnswered, m_loginWait);
 }

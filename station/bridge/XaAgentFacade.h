@@ -350,6 +350,11 @@ private:
     template <typename Value>
     void UpdateLogInInfo(Value LogInInfo::*field, const Value& value);
     IDeviceManager* DeviceManager();
+    // Takes the server address from `url` and the account, and checks the
+    // connection (logged out when it fails).
+    bool ConnectAs(const std::string& url, const std::string& user, const std::string& password);
+    // Calls `visit` with every camera of the recording servers, by server.
+    void ForEachCamera(const std::function<void(uint64_t serverId, ICameraAgent& camera)>& visit);
     void FillCameraLists(XaspLoginReply& reply);
     // XAPPClientComm: the playback stream adapter of a key.
     IRPBClient* CreateClient(const XAPPClientKey& key) override { return OpenPlayback(key); }
@@ -375,6 +380,9 @@ private:
     // The thread inside each wait's LogIn or LogOutAll (holding its mutex).
     std::atomic<std::thread::id> m_loginWaiter{};
     std::atomic<std::thread::id> m_logoutWaiter{};
+    // Marks a wait answered and wakes it, from any thread.
+    static void AnswerWait(const std::atomic<std::thread::id>& waiter, QMutex& mutex, bool& answered,
+                           QWaitCondition& wait);
     std::atomic<int> m_loginWaitMs{kDefaultLoginWaitMs};
 
     // Playback slots of stream kinds 0 and 1; the playback controller
@@ -391,6 +399,9 @@ private:
     void BuildSourceNameTable();
     void WakeLoginWaiter();
     std::string KeyText();
+    // The address key of the management server owning `serverId`, empty
+    // when none does.
+    std::string OwnerKeyOf(IDeviceManager& manager, uint64_t serverId);
     std::atomic<int> m_patrolWaitMs{kDefaultPatrolWaitMs};
     std::function<uint64_t()> m_tick;
     QMutex m_patrolCacheLock;

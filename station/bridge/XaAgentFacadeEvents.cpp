@@ -69,14 +69,21 @@ std::string CXaAgentFacde::KeyText()
     return FormatHostPort(GetServerAddress(), static_cast<unsigned>(GetServerPort()));
 }
 
+std::string CXaAgentFacde::OwnerKeyOf(IDeviceManager& manager, uint64_t serverId)
+{
+    auto* owner = dynamic_cast<IAgent*>(manager.GetOwningManagementServerAgent(serverId));
+    return owner != nullptr ? AgentKey(*owner) : std::string();
+}
+
 void CXaAgentFacde::WakeLoginWaiter()
 {
-    if (m_loginWaiter != std::this_thread::get_id()) {
-        QMutexLocker lock(&m_loginMutex);
+    // The waiting thread itself holds the wait's mutex.
+    if (m_loginWaiter == std::this_thread::get_id()) {
         m_loginWait.wakeOne();
-    } else {
-        m_loginWait.wakeOne();
+        return;
     }
+    QMutexLocker lock(&m_loginMutex);
+    m_loginWait.wakeOne();
 }
 
 void CXaAgentFacde::OnEventReceived(SEventInfo event)
@@ -158,12 +165,12 @@ void CXaAgentFacde::OnStartManualRecording(qulonglong serverId, qulonglong devic
     IDeviceManager* manager = DeviceManager();
     if (sink == nullptr || manager == nullptr)
         return;
-    auto* owner = dynamic_cast<IAgent*>(manager->GetOwningManagementServerAgent(serverId));
-    if (owner == nullptr)
+    const std::string key = OwnerKeyOf(*manager, serverId);
+    if (key.empty())
         return;
     FacadeEventRecord record;
     record.eventCode = recording ? 317 : 318;
-    record.source.Set(AgentKey(*owner), serverId, deviceId);
+    record.source.Set(key, serverId, deviceId);
     record.receptionTime = LocalNow();
     record.eventTime = record.receptionTime;
     if (recording)
@@ -179,11 +186,11 @@ void CXaAgentFacde::OnIOStateChanged(qulonglong serverId, qulonglong deviceId, b
     IDeviceManager* manager = DeviceManager();
     if (sink == nullptr || manager == nullptr)
         return;
-    auto* owner = dynamic_cast<IAgent*>(manager->GetOwningManagementServerAgent(serverId));
-    if (owner == nullptr)
+    const std::string key = OwnerKeyOf(*manager, serverId);
+    if (key.empty())
         return;
     DeviceUniqueId device;
-    device.Set(AgentKey(*owner), serverId, deviceId);
+    device.Set(key, serverId, deviceId);
     sink->IOStateChanged(device, state);
 }
 
@@ -192,24 +199,13 @@ void CXaAgentFacde::OnIOStateChanged(qulonglong serverId, qulonglong deviceId, b
 
 void CXaAgentFacde::BuildSourceNameTable()
 {
-    IDeviceManager* manager = DeviceManager();
-    if (manager == nullptr)
-        return;
     const std::string key = KeyText();
-    for (IRecordingServerAgent* server : manager->GetRecordingServerAgents()) {
-        auto* serverAgent = dynamic_cast<IAgent*>(server);
-        if (serverAgent == nullptr)
-            continue;
-        for (IDeviceAgent* device : manager->GetDeviceAgentsOfServer(serverAgent->GetOriginalServerId())) {
-            auto* camera = dynamic_cast<ICameraAgent*>(device);
-            if (camera == nullptr)
-                continue;
-            DeviceUniqueId identity;
-            identity.Set(key, camera->GetOriginalServerId(), camera->GetDeviceId());
-            for (const SDeviceIDItem& source : camera->GetAssociationListG())
-                m_sourceNames[{source.serverId, source.deviceId}] = identity;
-        }
-    }
+    ForEachCamera([&](uint64_t, ICameraAgent& camera) {
+        DeviceUniqueId identity;
+        identity.Set(key, camera.GetOriginalServerId(), camera.GetDeviceId());
+        for (const SDeviceIDItem& source : camera.GetAssociationListG())
+            m_sourceNames[{source.serverId, source.deviceId}] = identity;
+    });
 }
 
 DeviceUniqueId CXaAgentFacde::LookupSourceName(uint64_t serverId, uint64_t deviceId)

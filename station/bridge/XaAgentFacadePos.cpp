@@ -28,20 +28,6 @@ constexpr int kMetadataRight = 900;
 constexpr int64_t kTicksPerMinuteOffset = 600000000;
 constexpr int kNoConnection = 606;
 
-template <typename Agent>
-DeviceOrderInfo DescribeOrdered(Agent* agent)
-{
-    DeviceOrderInfo info;
-    if (agent == nullptr)
-        return info;
-    info.kind = agent->GetDeviceKind();
-    if (auto* unit = dynamic_cast<IDeviceUnitAgent*>(agent)) {
-        info.isUnit = true;
-        info.unitValue = unit->GetUnitKind();
-    }
-    return info;
-}
-
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 int ChannelTypeOf(int sourceType)
@@ -98,14 +84,14 @@ void CXaAgentFacde::CollectPOSInfo(std::vector<CMetadataInfo*>& out)
     QList<IMetadataServerAgent*> servers;
     if (auto* management = dynamic_cast<IAgent*>(manager->GetManagementServerAgent()))
         servers = manager->GetMetadataServerAgentsOf(management->GetOriginalServerId());
-    SortDevicesInOrder(servers, DescribeOrdered<IMetadataServerAgent>);
+    SortDevicesInOrder(servers, DescribeDeviceAgent<IMetadataServerAgent>);
     const std::string key = KeyText();
     for (IMetadataServerAgent* server : servers) {
         if (server == nullptr)
             continue;
         const std::string serverName = server->GetDisplayName().toStdString();
         QList<IDeviceUnitAgent*> units = manager->GetDeviceUnitAgents(server->GetOriginalServerId());
-        SortDevicesInOrder(units, DescribeOrdered<IDeviceUnitAgent>);
+        SortDevicesInOrder(units, DescribeDeviceAgent<IDeviceUnitAgent>);
         for (IDeviceUnitAgent* unit : units) {
             if (unit == nullptr)
                 continue;
@@ -114,7 +100,7 @@ void CXaAgentFacde::CollectPOSInfo(std::vector<CMetadataInfo*>& out)
             info->name = unit->GetUnitTextA();
             info->sourceType = MetadataSourceType(info->name);
             std::vector<IMetadataAgent*> channels = unit->GetMetadataAgents();
-            SortDevicesInOrder(channels, DescribeOrdered<IMetadataAgent>);
+            SortDevicesInOrder(channels, DescribeDeviceAgent<IMetadataAgent>);
             for (size_t index = 0; index < channels.size(); ++index) {
                 IMetadataAgent* channel = channels[index];
                 if (channel == nullptr)

@@ -48,31 +48,6 @@ uint64_t SteadyMs()
                                      .count());
 }
 
-DeviceOrderInfo DescribeUnit(IDeviceUnitAgent* unit)
-{
-    DeviceOrderInfo info;
-    if (unit != nullptr) {
-        info.kind = unit->GetDeviceKind();
-        info.isUnit = true;
-        info.unitValue = unit->GetUnitKind();
-    }
-    return info;
-}
-
-template <typename Agent>
-DeviceOrderInfo DescribeAgent(Agent* agent)
-{
-    DeviceOrderInfo info;
-    if (agent == nullptr)
-        return info;
-    info.kind = agent->GetDeviceKind();
-    if (auto* unit = dynamic_cast<IDeviceUnitAgent*>(agent)) {
-        info.isUnit = true;
-        info.unitValue = unit->GetUnitKind();
-    }
-    return info;
-}
-
 struct MoveValues {
     int pan = 0, tilt = 0, zoom = 0, focus = 0;
 };
@@ -384,12 +359,12 @@ bool CXaAgentFacde::XASPForceOutput(std::string, uint32_t, std::string, int, boo
         if (serverAgent == nullptr || server->GetServerMode() != kUsedServerEntry)
             continue;
         QList<IDeviceUnitAgent*> units = manager->GetDeviceUnitAgents(serverAgent->GetOriginalServerId());
-        SortDevicesInOrder(units, DescribeUnit);
+        SortDevicesInOrder(units, DescribeDeviceAgent<IDeviceUnitAgent>);
         for (IDeviceUnitAgent* unit : units) {
             if (unit == nullptr)
                 continue;
             std::vector<IDIOAgent*> outputs = unit->GetDigitalIOAgents();
-            SortDevicesInOrder(outputs, DescribeAgent<IDIOAgent>);
+            SortDevicesInOrder(outputs, DescribeDeviceAgent<IDIOAgent>);
             for (IDIOAgent* output : outputs) {
                 if (output == nullptr)
                     continue;
