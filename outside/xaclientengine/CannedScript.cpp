@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -372,6 +373,51 @@ bool ReadSessions(const char* what, std::string& file, std::vector<QJsonObject>&
     return true;
 }
 
+using SessionCheck = std::function<bool(const QJsonObject& session, const std::string& where, std::string& error)>;
+
+// The first session of `kind` in the script that `matches` what is asked,
+// each one read by `read` before (so a fault in a session up to it shows).
+// False with `error` at a fault, or when no session matches ("<file>: no
+// <asked>").
+bool FindFirstSession(const char* what, const char* kind, const SessionCheck& read, const SessionCheck& matches,
+                      const std::string& asked, std::string& error)
+{
+    error.clear();
+    std::string file;
+    std::vector<QJsonObject> sessions;
+    if (!ReadSessions(what, file, sessions, error))
+        return false;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const std::string where = SessionWhere(file, qsizetype(i));
+        const QJsonObject& session = sessions[i];
+        if (session["kind"].toString() != kind)
+            continue;
+        if (!read(session, where, error))
+            return false;
+        const bool match = matches(session, where, error);
+        if (!error.empty())
+            return false;
+        if (match)
+            return true;
+    }
+    error = file + ": no " + asked;
+    return false;
+}
+
+// Whether a session's optional "server" names the asked server.
+bool MatchesServer(const QJsonObject& session, const SConnectSessionInfo& record, const std::string& where,
+                   std::string& error)
+{
+    if (!session.contains("server"))
+        return true;
+    const auto server = WholeNumber(session["server"]);
+    if (!server) {
+        error = where + ": \"server\" must be a whole number or a text of digits";
+        return false;
+    }
+    return *server == record.originalServerId;
+}
+
 } // namespace
 
 bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutcome>& outcomes, std::string& error)
@@ -394,14 +440,9 @@ bool FindCannedEvents(const SConnectSessionInfo& record, std::vector<CannedOutco
         bool matches = Matches(session, record, where, error);
         if (!error.empty())
             return false;
-        if (session.contains("server")) {
-            const auto server = WholeNumber(session["server"]);
-            if (!server) {
-                error = where + ": \"server\" must be a whole number or a text of digits";
-                return false;
-            }
-            matches = matches && *server == record.originalServerId;
-        }
+        matches = MatchesServer(session, record, where, error) && matches;
+        if (!error.empty())
+            return false;
         if (matches && !found) {
             found = true;
             outcomes = std::move(read);
@@ -531,30 +572,21 @@ bool ReadVideoLogs(const QJsonObject& session, const std::string& where, CannedV
 bool FindCannedVideoLogs(const SConnectSessionInfo& record, CannedVideoLogs& logs, std::string& error)
 {
     logs = {};
-    error.clear();
-    std::string file;
-    std::vector<QJsonObject> sessions;
-    if (!ReadSessions("video logs", file, sessions, error))
-        return false;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const std::string where = SessionWhere(file, qsizetype(i));
-        const QJsonObject& session = sessions[i];
-        if (session["kind"].toString() != "videologs")
-            continue;
-        CannedVideoLogs read;
-        if (!ReadVideoLogs(session, where, read, error))
-            return false;
-        const bool matches = Matches(session, record, where, error);
-        if (!error.empty())
-            return false;
-        if (matches) {
-            logs = std::move(read);
-            return true;
-        }
-    }
-    error = file + ": no videologs session for host " + std::string(record.HostAddress()) + " port " +
-            std::to_string(record.port);
-    return false;
+    CannedVideoLogs read;
+    const bool found = FindFirstSession(
+        "video logs", "videologs",
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            read = {};
+            return ReadVideoLogs(session, where, read, fault);
+        },
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            return Matches(session, record, where, fault);
+        },
+        "videologs session for host " + std::string(record.HostAddress()) + " port " + std::to_string(record.port),
+        error);
+    if (found)
+        logs = std::move(read);
+    return found;
 }
 
 namespace {
@@ -887,189 +919,141 @@ bool FindCannedMetadataQuery(const std::string& host, int port, int queryKind, C
                              std::string& error)
 {
     query = {};
-    error.clear();
-    std::string file;
-    std::vector<QJsonObject> sessions;
-    if (!ReadSessions("metadata queries", file, sessions, error))
-        return false;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const std::string where = SessionWhere(file, qsizetype(i));
-        const QJsonObject& session = sessions[i];
-        if (session["kind"].toString() != "metadataquery")
-            continue;
-        CannedMetadataQuery read;
-        if (!ReadMetadataQuery(session, where, read, error))
-            return false;
-        bool matches = MatchesAddress(session, host, port, where, error);
-        if (!error.empty())
-            return false;
-        if (session.contains("queryKind")) {
+    CannedMetadataQuery read;
+    const bool found = FindFirstSession(
+        "metadata queries", "metadataquery",
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            read = {};
+            return ReadMetadataQuery(session, where, read, fault);
+        },
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            const bool matches = MatchesAddress(session, host, port, where, fault);
+            if (!fault.empty() || !session.contains("queryKind"))
+                return matches;
             const auto kind = Signed32(session, "queryKind");
             if (!kind) {
-                error = where + ": \"queryKind\" must be a whole number";
+                fault = where + ": \"queryKind\" must be a whole number";
                 return false;
             }
-            matches = matches && *kind == queryKind;
-        }
-        if (matches) {
-            query = std::move(read);
-            return true;
-        }
-    }
-    error = file + ": no metadataquery session for host " + host + " port " + std::to_string(port) +
-            " query kind " + std::to_string(queryKind);
-    return false;
+            return matches && *kind == queryKind;
+        },
+        "metadataquery session for host " + host + " port " + std::to_string(port) + " query kind " +
+            std::to_string(queryKind),
+        error);
+    if (found)
+        query = std::move(read);
+    return found;
 }
 
 bool FindCannedMetadataExport(const std::string& host, int port, CannedMetadataQuery& records, std::string& error)
 {
     records = {};
-    error.clear();
-    std::string file;
-    std::vector<QJsonObject> sessions;
-    if (!ReadSessions("metadata exports", file, sessions, error))
-        return false;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const std::string where = SessionWhere(file, qsizetype(i));
-        const QJsonObject& session = sessions[i];
-        if (session["kind"].toString() != "metadataexport")
-            continue;
-        if (session.contains("queryKind")) {
-            error = where + ": unknown key \"queryKind\"";
-            return false;
-        }
-        CannedMetadataQuery read;
-        if (!ReadMetadataQuery(session, where, read, error))
-            return false;
-        const bool matches = MatchesAddress(session, host, port, where, error);
-        if (!error.empty())
-            return false;
-        if (matches) {
-            records = std::move(read);
-            return true;
-        }
-    }
-    error = file + ": no metadataexport session for host " + host + " port " + std::to_string(port);
-    return false;
+    CannedMetadataQuery read;
+    const bool found = FindFirstSession(
+        "metadata exports", "metadataexport",
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            if (session.contains("queryKind")) {
+                fault = where + ": unknown key \"queryKind\"";
+                return false;
+            }
+            read = {};
+            return ReadMetadataQuery(session, where, read, fault);
+        },
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            return MatchesAddress(session, host, port, where, fault);
+        },
+        "metadataexport session for host " + host + " port " + std::to_string(port), error);
+    if (found)
+        records = std::move(read);
+    return found;
 }
 
 bool FindCannedXaxp(const std::string& host, int port, CannedXaxp& xaxp, std::string& error)
 {
     xaxp = {};
-    error.clear();
-    std::string file;
-    std::vector<QJsonObject> sessions;
-    if (!ReadSessions("Xaxp servers", file, sessions, error))
-        return false;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const std::string where = SessionWhere(file, qsizetype(i));
-        const QJsonObject& session = sessions[i];
-        if (session["kind"].toString() != "xaxp")
-            continue;
-        CannedXaxp read;
-        if (!ReadXaxp(session, where, read, error))
-            return false;
-        const bool matches = MatchesAddress(session, host, port, where, error);
-        if (!error.empty())
-            return false;
-        if (matches) {
-            xaxp = std::move(read);
-            return true;
-        }
-    }
-    error = file + ": no xaxp session for host " + host + " port " + std::to_string(port);
-    return false;
+    CannedXaxp read;
+    const bool found = FindFirstSession(
+        "Xaxp servers", "xaxp",
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            read = {};
+            return ReadXaxp(session, where, read, fault);
+        },
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            return MatchesAddress(session, host, port, where, fault);
+        },
+        "xaxp session for host " + host + " port " + std::to_string(port), error);
+    if (found)
+        xaxp = std::move(read);
+    return found;
 }
 
 bool FindCannedEventSession(const std::string& host, int port, QJsonObject& found, std::string& error)
 {
     found = {};
-    error.clear();
-    std::string file;
-    std::vector<QJsonObject> sessions;
-    if (!ReadSessions("event sessions", file, sessions, error))
-        return false;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const QJsonObject& session = sessions[i];
-        if (session["kind"].toString() != "eventsession")
-            continue;
-        const bool matches = MatchesAddress(session, host, port, SessionWhere(file, qsizetype(i)), error);
-        if (!error.empty())
-            return false;
-        if (matches) {
-            found = session;
-            return true;
-        }
-    }
-    error = file + ": no eventsession entry for host " + host + " port " + std::to_string(port);
-    return false;
+    return FindFirstSession(
+        "event sessions", "eventsession", [](const QJsonObject&, const std::string&, std::string&) { return true; },
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            const bool matches = MatchesAddress(session, host, port, where, fault);
+            if (matches)
+                found = session;
+            return matches;
+        },
+        "eventsession entry for host " + host + " port " + std::to_string(port), error);
 }
 
 bool FindCannedSearch(const SConnectSessionInfo& record, CannedSearch& search, std::string& error)
 {
     search = {};
-    error.clear();
-    std::string file;
-    std::vector<QJsonObject> sessions;
-    if (!ReadSessions("search playbacks", file, sessions, error))
-        return false;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const std::string where = SessionWhere(file, qsizetype(i));
-        const QJsonObject& session = sessions[i];
-        if (session["kind"].toString() != "search")
-            continue;
-        const QString unknown = UnknownKey(session, {"kind", "host", "port", "server", "device", "file", "start",
-                                                     "error"});
-        if (!unknown.isEmpty()) {
-            error = where + ": unknown key " + Quoted(unknown);
-            return false;
-        }
-        if (!session["file"].isString() || session["file"].toString().isEmpty()) {
-            error = where + ": \"file\" must be a text naming the clip";
-            return false;
-        }
-        CannedSearch read;
-        read.file = session["file"].toString().toStdString();
-        if (session.contains("start")) {
-            const auto start = WholeNumber(session["start"]);
-            if (!start || *start > static_cast<uint64_t>(INT64_MAX)) {
-                error = where + ": \"start\" must be a whole number or a text of digits";
+    CannedSearch read;
+    const bool found = FindFirstSession(
+        "search playbacks", "search",
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            const QString unknown = UnknownKey(session, {"kind", "host", "port", "server", "device", "file", "start",
+                                                         "error"});
+            if (!unknown.isEmpty()) {
+                fault = where + ": unknown key " + Quoted(unknown);
                 return false;
             }
-            read.start = static_cast<int64_t>(*start);
-        }
-        if (session.contains("error")) {
-            const QJsonObject object = session["error"].toObject();
-            const auto code = SignedNumber(object["code"]);
-            const auto after = object.contains("afterFrames") ? WholeNumber(object["afterFrames"])
-                                                              : std::optional<uint64_t>(0);
-            if (!session["error"].isObject() || !code || *code < INT32_MIN || *code > INT32_MAX || !after ||
-                *after > static_cast<uint64_t>(INT64_MAX) || !UnknownKey(object, {"code", "afterFrames"}).isEmpty()) {
-                error = where + ": \"error\" must be {\"code\": a whole number, \"afterFrames\": a count}";
+            if (!session["file"].isString() || session["file"].toString().isEmpty()) {
+                fault = where + ": \"file\" must be a text naming the clip";
                 return false;
             }
-            read.errorCode = static_cast<int32_t>(*code);
-            read.errorAfterFrames = static_cast<int64_t>(*after);
-        }
-        bool matches = Matches(session, record, where, error);
-        if (!error.empty())
-            return false;
-        if (session.contains("server")) {
-            const auto server = WholeNumber(session["server"]);
-            if (!server) {
-                error = where + ": \"server\" must be a whole number or a text of digits";
-                return false;
+            read = {};
+            read.file = session["file"].toString().toStdString();
+            if (session.contains("start")) {
+                const auto start = WholeNumber(session["start"]);
+                if (!start || *start > static_cast<uint64_t>(INT64_MAX)) {
+                    fault = where + ": \"start\" must be a whole number or a text of digits";
+                    return false;
+                }
+                read.start = static_cast<int64_t>(*start);
             }
-            matches = matches && *server == record.originalServerId;
-        }
-        if (matches) {
-            search = std::move(read);
+            if (session.contains("error")) {
+                const QJsonObject object = session["error"].toObject();
+                const auto code = SignedNumber(object["code"]);
+                const auto after = object.contains("afterFrames") ? WholeNumber(object["afterFrames"])
+                                                                  : std::optional<uint64_t>(0);
+                if (!session["error"].isObject() || !code || *code < INT32_MIN || *code > INT32_MAX || !after ||
+                    *after > static_cast<uint64_t>(INT64_MAX) ||
+                    !UnknownKey(object, {"code", "afterFrames"}).isEmpty()) {
+                    fault = where + ": \"error\" must be {\"code\": a whole number, \"afterFrames\": a count}";
+                    return false;
+                }
+                read.errorCode = static_cast<int32_t>(*code);
+                read.errorAfterFrames = static_cast<int64_t>(*after);
+            }
             return true;
-        }
-    }
-    error = file + ": no search session for server " + std::to_string(record.originalServerId) + " device " +
-            std::to_string(record.deviceId);
-    return false;
+        },
+        [&](const QJsonObject& session, const std::string& where, std::string& fault) {
+            const bool matches = Matches(session, record, where, fault);
+            return fault.empty() && MatchesServer(session, record, where, fault) && matches;
+        },
+        "search session for server " + std::to_string(record.originalServerId) + " device " +
+            std::to_string(record.deviceId),
+        error);
+    if (found)
+        search = std::move(read);
+    return found;
 }
 
 } // namespace xaengine
