@@ -25,12 +25,10 @@
 
 #include "agent/devices/CameraAgent.h"
 #include "agent/export/BackupController.h"
-#include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentTwoX.h"
-#include "CommandOptions.h"
+#include "CameraRangeCommand.h"
 #include "ExitCodes.h"
-#include "PrintingLogListener.h"
 
 namespace {
 
@@ -44,27 +42,6 @@ int Usage(const std::string& problem)
     std::cerr << "xaagentctl: " << problem << "\n" << kBackupUsage;
     return kExitUsage;
 }
-
-// The one server and camera of the command; the server belongs to the
-// command's management stand-in.
-class CtlBackupDevices : public CDeviceManager {
-public:
-    quint64 serverId = 0;
-    quint64 deviceId = 0;
-    IRecordingServerAgent* recording = nullptr;
-    IDeviceAgent* camera = nullptr;
-    IManagementServerAgent* management = nullptr;
-
-    IRecordingServerAgent* GetRecordingServerAgent(quint64 id) override { return id == serverId ? recording : nullptr; }
-    IDeviceAgent* GetDeviceAgent(quint64 server, quint64 device) override
-    {
-        return server == serverId && device == deviceId ? camera : nullptr;
-    }
-    IManagementServerAgent* GetOwningManagementServerAgent(quint64 id) override
-    {
-        return id == serverId ? management : nullptr;
-    }
-};
 
 class FinishWaiter : public IBackupObserver {
 public:
@@ -93,25 +70,16 @@ int RunBackup(const std::vector<std::string>& args)
         return Usage(problem);
     if (options.count("--folder") == 0 && options.count("--out") != 0)
         options["--folder"] = options["--out"];
-    for (const char* required : {"--host", "--port", "--user", "--server", "--device", "--from", "--to", "--folder"}) {
-        if (options.count(required) == 0)
-            return Usage(std::string("missing ") + required);
-    }
-    int port = 0;
-    unsigned long long server = 0;
-    unsigned long long device = 0;
-    time64_t from = 0;
-    time64_t to = 0;
-    if (!ReadNumber(options["--port"], 1, 65535, port))
-        return Usage("bad --port");
-    if (!ReadUnsigned(options["--server"], ~0ull, server) || !ReadUnsigned(options["--device"], ~0ull, device))
-        return Usage("bad --server or --device");
-    if (!xactl::ReadIsoTime(options["--from"], from) || !xactl::ReadIsoTime(options["--to"], to) || to <= from)
-        return Usage("bad --from or --to");
+    SCameraRangeOptions range;
+    if (!ReadCameraRange(options, range, problem))
+        return Usage(problem);
+    if (options.count("--folder") == 0)
+        return Usage("missing --folder");
+    const unsigned long long server = range.server;
+    const unsigned long long device = range.device;
     const QString folder = QString::fromStdString(options["--folder"]);
     if (!QDir().mkpath(folder))
         return Usage("cannot make --folder");
-    const std::string password = PasswordOption(options);
 
     // The controller moves from piece to piece through queued calls.
     std::unique_ptr<QCoreApplication> application;
@@ -123,16 +91,16 @@ int RunBackup(const std::vector<std::string>& args)
     }
 
     CRecordingServerAgentTwoX recording;
-    recording.SetConnection(options["--host"], port, server, server);
-    recording.SetCredentials(options["--user"], password);
+    recording.SetConnection(range.host, range.port, server, server);
+    recording.SetCredentials(range.user, range.password);
     recording.SetDeviceId(server);
     recording.SetConnectStatus(IServerAgent::Connected);
     CCameraAgent camera(nullptr);
-    camera.SetConnection(options["--host"], port, server, server);
-    camera.SetCredentials(options["--user"], password);
+    camera.SetConnection(range.host, range.port, server, server);
+    camera.SetCredentials(range.user, range.password);
     camera.SetDeviceId(device);
     CManagementServerAgentXaProtocol management(nullptr);
-    CtlBackupDevices devices;
+    CCameraRangeDevices devices;
     devices.serverId = server;
     devices.deviceId = device;
     devices.recording = &recording;
@@ -150,8 +118,8 @@ int RunBackup(const std::vector<std::string>& args)
         SExportTask task;
         task.serverId = server;
         task.deviceId = device;
-        task.start = from;
-        task.end = to;
+        task.start = range.from;
+        task.end = range.to;
         const std::vector<SExportTask> tasks = {task};
         controller.StartBackup(&tasks);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);

@@ -16,11 +16,9 @@
 
 #include "agent/devices/CameraAgent.h"
 #include "agent/export/ExportController.h"
-#include "agent/servers/DeviceManager.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
-#include "CommandOptions.h"
+#include "CameraRangeCommand.h"
 #include "ExitCodes.h"
-#include "PrintingLogListener.h"
 
 namespace {
 
@@ -35,26 +33,9 @@ int Usage(const std::string& problem)
     return kExitUsage;
 }
 
-// The one server and camera of the command.
-class CtlDevices : public CDeviceManager {
-public:
-    quint64 serverId = 0;
-    quint64 deviceId = 0;
-    IRecordingServerAgent* recording = nullptr;
-    IDeviceAgent* camera = nullptr;
-
-    IRecordingServerAgent* GetRecordingServerAgent(quint64 id) override { return id == serverId ? recording : nullptr; }
-    IDeviceAgent* GetDeviceAgent(quint64 server, quint64 device) override
-    {
-        return server == serverId && device == deviceId ? camera : nullptr;
-    }
-    // The server checks the login; the console asks for no other right.
-    bool HasAccessRight(int, int, quint64, quint64) override { return true; }
-};
-
 std::vector<SExportSegment> WholeRange(void* context, quint64, quint64, time64_t start, time64_t end)
 {
-    const auto* devices = static_cast<const CtlDevices*>(context);
+    const auto* devices = static_cast<const CCameraRangeDevices*>(context);
     return {{devices->serverId, devices->serverId, devices->deviceId, start, end, 0}};
 }
 
@@ -96,36 +77,28 @@ int RunExport(const std::vector<std::string>& args)
                       "--format", "--out"},
                      options, problem))
         return Usage(problem);
-    for (const char* required : {"--host", "--port", "--user", "--server", "--device", "--from", "--to", "--format",
-                                 "--out"}) {
+    SCameraRangeOptions range;
+    if (!ReadCameraRange(options, range, problem))
+        return Usage(problem);
+    for (const char* required : {"--format", "--out"}) {
         if (options.count(required) == 0)
             return Usage(std::string("missing ") + required);
     }
-    int port = 0;
     int format = 0;
-    unsigned long long server = 0;
-    unsigned long long device = 0;
-    time64_t from = 0;
-    time64_t to = 0;
-    if (!ReadNumber(options["--port"], 1, 65535, port))
-        return Usage("bad --port");
     if (!ReadNumber(options["--format"], 0, 4, format))
         return Usage("bad --format");
-    if (!ReadUnsigned(options["--server"], ~0ull, server) || !ReadUnsigned(options["--device"], ~0ull, device))
-        return Usage("bad --server or --device");
-    if (!xactl::ReadIsoTime(options["--from"], from) || !xactl::ReadIsoTime(options["--to"], to) || to <= from)
-        return Usage("bad --from or --to");
-    const std::string password = PasswordOption(options);
+    const unsigned long long server = range.server;
+    const unsigned long long device = range.device;
 
     CRecordingServerAgentXaProtocol recording;
-    recording.SetConnection(options["--host"], port, server, server);
-    recording.SetCredentials(options["--user"], password);
+    recording.SetConnection(range.host, range.port, server, server);
+    recording.SetCredentials(range.user, range.password);
     recording.SetConnectStatus(IServerAgent::Connected);
     CCameraAgent camera(nullptr);
-    camera.SetConnection(options["--host"], port, server, server);
-    camera.SetCredentials(options["--user"], password);
+    camera.SetConnection(range.host, range.port, server, server);
+    camera.SetCredentials(range.user, range.password);
     camera.SetDeviceId(device);
-    CtlDevices devices;
+    CCameraRangeDevices devices;
     devices.serverId = server;
     devices.deviceId = device;
     devices.recording = &recording;
@@ -141,8 +114,8 @@ int RunExport(const std::vector<std::string>& args)
         SExportTask request;
         request.serverId = server;
         request.deviceId = device;
-        request.start = from;
-        request.end = to;
+        request.start = range.from;
+        request.end = range.to;
         request.format = format;
         request.outputPath = QString::fromStdString(options["--out"]);
         request.name = QFileInfo(request.outputPath).fileName();
