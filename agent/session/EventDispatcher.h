@@ -296,6 +296,10 @@ public:
     void RetryRequest(int type, QVariant value, CProtocolHandler* handler);
     void RemoveHandler(CProtocolHandler* handler);
     int PendingRequestCount();
+    // Queues the address checks (request 6) to run after `delayMs`, unless
+    // they are queued already: then the queued request runs at the earlier
+    // of the two times. Dispatcher thread only.
+    void QueueIPConfirm(int delayMs);
 
     // ---- Accessors ----
     CDeviceManager* GetCDeviceManager() const { return deviceManager; }
@@ -316,6 +320,9 @@ public:
     qint64 NowMs() const;
     // True when no request is queued or running.
     bool IsQueueIdle();
+    // True when the run loop sleeps and no queued request is due at the
+    // queue's clock: what was due has run.
+    bool IsQueueWaiting();
 
     // The two edition marker texts: 1, 3 or -1.
     static int ClassifyEditionText(const char* text);
@@ -435,6 +442,8 @@ private:
     QWaitCondition queueCondition;
     std::list<SRequest> pending;
     std::list<SRequest> working;
+    // The run loop sleeps on queueCondition (under queueMutex).
+    bool loopWaiting = false;
     CIPConfirmManager* ipConfirmManager = nullptr;
     // Event sessions, under sessionMutex.
     QMutex sessionMutex;

@@ -697,7 +697,10 @@ void CEventDispatcher::StartIPConfirm()
         return;
     std::list<quint64> online;
     if (!management->GetOnlineServerStatus(online)) {
-        PushRequest(kRequestStartIPConfirm, QVariant(0), nullptr, 0);
+        // A server that is down or busy is asked again after the retry delay,
+        // as every failed request is: asked at once, it would be called
+        // thousands of times a second for as long as it stays down.
+        RetryRequest(kRequestStartIPConfirm, QVariant(0), nullptr);
         return;
     }
     std::vector<IServerAgent*> agents;
