@@ -150,14 +150,16 @@ void CEventDispatcher::RetryRequest(int type, QVariant value, CProtocolHandler* 
 
 void CEventDispatcher::QueueIPConfirm(int delayMs)
 {
-    // One address check is queued at a time. While the server is down every
-    // failed post-login run asks for the checks again, and each ask kept as a
-    // request of its own would add one more call per retry delay to a server
-    // that does not answer. `working` belongs to this (the dispatcher's)
-    // thread; `pending` is shared with the pushers.
+    // While the server is down, every failed post-login run asks for the
+    // checks again. Each ask run at once, or kept as a request of its own,
+    // would add calls to a server that does not answer: after a failed read
+    // the checks wait the retry delay whoever asks, and one request stands
+    // for every ask. `working` belongs to this (the dispatcher's) thread;
+    // `pending` is shared with the pushers.
     {
         QMutexLocker locker(&queueMutex);
-        const qint64 due = NowMs() + delayMs;
+        const qint64 now = NowMs();
+        const qint64 due = std::max(now + delayMs, ipConfirmHeldUntil);
         for (std::list<SRequest>* queue : {&working, &pending}) {
             for (SRequest& request : *queue) {
                 if (request.type == kRequestStartIPConfirm) {
@@ -166,6 +168,7 @@ void CEventDispatcher::QueueIPConfirm(int delayMs)
                 }
             }
         }
+        delayMs = static_cast<int>(due - now);
     }
     PushRequest(kRequestStartIPConfirm, QVariant(0), nullptr, delayMs);
 }
@@ -305,6 +308,7 @@ void CEventDispatcher::DropQueuedRequests()
 void CEventDispatcher::ResetSession()
 {
     sessionId = 0;
+    ipConfirmHeldUntil = 0;
     std::fill(std::begin(sessionTextA), std::end(sessionTextA), '\0');
     std::fill(std::begin(sessionTextB), std::end(sessionTextB), '\0');
     address.clear();

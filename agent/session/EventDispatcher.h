@@ -296,9 +296,10 @@ public:
     void RetryRequest(int type, QVariant value, CProtocolHandler* handler);
     void RemoveHandler(CProtocolHandler* handler);
     int PendingRequestCount();
-    // Queues the address checks (request 6) to run after `delayMs`, unless
-    // they are queued already: then the queued request runs at the earlier
-    // of the two times. Dispatcher thread only.
+    // Queues the address checks (request 6) to run after `delayMs`, but not
+    // before the retry delay since their last failed read has passed; when
+    // they are queued already, the queued request runs at the earlier of the
+    // two times. Dispatcher thread only.
     void QueueIPConfirm(int delayMs);
 
     // ---- Accessors ----
@@ -445,6 +446,9 @@ private:
     // The run loop sleeps on queueCondition (under queueMutex).
     bool loopWaiting = false;
     CIPConfirmManager* ipConfirmManager = nullptr;
+    // After a failed online-server read, the queue time (ms) before which no
+    // address check runs; 0 when the last read answered. Dispatcher thread.
+    qint64 ipConfirmHeldUntil = 0;
     // Event sessions, under sessionMutex.
     QMutex sessionMutex;
     QHash<QString, IEngineEventSession*> sessionByKey;

@@ -700,9 +700,11 @@ void CEventDispatcher::StartIPConfirm()
         // A server that is down or busy is asked again after the retry delay,
         // as every failed request is: asked at once, it would be called
         // thousands of times a second for as long as it stays down.
+        ipConfirmHeldUntil = NowMs() + retryDelayMs.load();
         RetryRequest(kRequestStartIPConfirm, QVariant(0), nullptr);
         return;
     }
+    ipConfirmHeldUntil = 0;
     std::vector<IServerAgent*> agents;
     for (quint64 id : online) {
         IServerAgent* agent = deviceManager->GetServerAgent(id);
