@@ -2,6 +2,8 @@
 
 #include <stdsoap2.h>
 
+#include "agent/soap/SoapNamespaces.h"
+
 namespace xasoap {
 
 void ApplySoapLimits(soap* context)
@@ -11,6 +13,7 @@ void ApplySoapLimits(soap* context)
     context->maxoccurs = kSoapMaxOccurs;
     soap_set_imode(context, SOAP_C_UTFSTRING);
     soap_set_omode(context, SOAP_C_UTFSTRING);
+    context->fheader = TakeSoap12EnvelopeOfAnyYear;
 }
 
 void SoapContextDeleter::operator()(soap* context) const

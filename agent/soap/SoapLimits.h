@@ -16,8 +16,9 @@ constexpr unsigned kSoapMaxLevel = 500;
 constexpr std::size_t kSoapMaxOccurs = 100000;
 
 // Sets the reply size, nesting depth and list length caps and UTF-8 strings
-// (in and out) on the context. The agent core's context wrapper calls it for
-// every context it makes.
+// (in and out) on the context, and reads a SOAP 1.2 envelope of any year as
+// SOAP 1.2. The agent core's context wrapper calls it for every context it
+// makes.
 void ApplySoapLimits(soap* context);
 
 // A context that ends and frees itself (objects, memory, context) when it
