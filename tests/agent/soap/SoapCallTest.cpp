@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapFault.h"
+#include "agent/soap/SoapTransport.h"
 #include "tests/agent/soap/SoapTestSupport.h"
 #include "tests/peers/soap/FakeSoapServer.h"
 #include "tests/peers/soap/PythonSoapPeer.h"
@@ -299,6 +301,21 @@ TEST(SoapFaults, Soap12EnvelopeOfAnyYear)
     EXPECT_EQ(response.cpuFanSpeed, 0);
 }
 
+// Every context made here waits a bounded time to connect, to send and for
+// reply data, and for the whole exchange, as the agents' requests do (15 s,
+// 45 s for the whole); a server that never answers cannot hold a call.
+TEST(SoapTransport, NewContextsWaitBoundedTimes)
+{
+    auto context = xasoap::NewSoapContext();
+    EXPECT_EQ(std::make_tuple(context->connect_timeout, context->send_timeout, context->recv_timeout,
+                              context->transfer_timeout),
+              std::make_tuple(15, 15, 15, 45));
+    xasoap::ApplySoapTimeouts(context.get(), {1, 2, 3});
+    EXPECT_EQ(std::make_tuple(context->connect_timeout, context->send_timeout, context->recv_timeout,
+                              context->transfer_timeout),
+              std::make_tuple(1, 3, 2, 6));
+}
+
 // A server that stops halfway, or whose reply outgrows the cap, fails the
 // call instead of hanging it or filling memory.
 TEST(SoapTransport, TruncatedAndOversizedRepliesFail)
@@ -306,6 +323,7 @@ TEST(SoapTransport, TruncatedAndOversizedRepliesFail)
     struct Outcome {
         int rc = -1;
         unsigned long long received = 0;
+        std::string end;  // how the transport ended, as named for people
     };
     const std::string body = SoapFixture("basic-status.xml");
     xatest::LoopbackServer truncating([&](xatest::LoopbackConnection& connection) {
@@ -329,12 +347,17 @@ TEST(SoapTransport, TruncatedAndOversizedRepliesFail)
         Outcome outcome;
         outcome.rc = BasicRecording::Call(context.get(), "http://127.0.0.1:" + std::to_string(port) + "/api/RPC", &response);
         outcome.received = context->count;
+        outcome.end = xasoap::DescribeSoapTransportEnd(context.get());
         EXPECT_EQ(response.cpuFanSpeed, 0);
         return outcome;
     };
-    EXPECT_EQ(call(truncating.Port()).rc, SOAP_EOF);
+    // A server that hung up is no time-out.
+    const Outcome truncated = call(truncating.Port());
+    EXPECT_EQ(truncated.rc, SOAP_EOF);
+    EXPECT_EQ(truncated.end, "");
     const Outcome flooded = call(flooding.Port());
     EXPECT_EQ(flooded.rc, SOAP_EOF);
+    EXPECT_EQ(flooded.end, "reply larger than 67108864 bytes");
     // Reading stopped at the cap, not at the end of what the server sent.
     EXPECT_LE(flooded.received, xasoap::kSoapMaxReplyBytes + (1u << 16));
 }
