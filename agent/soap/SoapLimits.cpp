@@ -18,6 +18,7 @@ void ApplySoapTimeouts(soap* context, const SoapTimeouts& timeouts)
 void ApplySoapLimits(soap* context)
 {
     context->recv_maxlength = kSoapMaxReplyBytes;
+    context->maxlength = static_cast<long>(kSoapMaxReplyBytes);
     context->maxlevel = kSoapMaxLevel;
     context->maxoccurs = kSoapMaxOccurs;
     soap_set_imode(context, SOAP_C_UTFSTRING);

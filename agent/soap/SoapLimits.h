@@ -28,10 +28,11 @@ struct SoapTimeouts {
 // byte at a time never meets the receive time-out.
 void ApplySoapTimeouts(soap* context, const SoapTimeouts& timeouts);
 
-// Sets the reply size, nesting depth and list length caps, UTF-8 strings (in
-// and out) and the default time-outs on the context, watches its connections
-// (SoapTransport.h) and reads a SOAP 1.2 envelope of any year as SOAP 1.2.
-// The agent core's context wrapper calls it for every context it makes.
+// Sets the reply size, string length, nesting depth and list length caps,
+// UTF-8 strings (in and out) and the default time-outs on the context,
+// watches its connections (SoapTransport.h) and reads a SOAP 1.2 envelope of
+// any year as SOAP 1.2. The agent core's context wrapper calls it for every
+// context it makes.
 void ApplySoapLimits(soap* context);
 
 // A context that ends and frees itself (objects, memory, context) when it

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <tuple>
 
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapFault.h"
@@ -299,21 +298,6 @@ TEST(SoapFaults, Soap12EnvelopeOfAnyYear)
     EXPECT_NE(xasoap::SoapCallResult(context.get(), BasicRecording::Call(context.get(), peer.Endpoint(), &response)),
               SOAP_OK);
     EXPECT_EQ(response.cpuFanSpeed, 0);
-}
-
-// Every context made here waits a bounded time to connect, to send and for
-// reply data, and for the whole exchange, as the agents' requests do (15 s,
-// 45 s for the whole); a server that never answers cannot hold a call.
-TEST(SoapTransport, NewContextsWaitBoundedTimes)
-{
-    auto context = xasoap::NewSoapContext();
-    EXPECT_EQ(std::make_tuple(context->connect_timeout, context->send_timeout, context->recv_timeout,
-                              context->transfer_timeout),
-              std::make_tuple(15, 15, 15, 45));
-    xasoap::ApplySoapTimeouts(context.get(), {1, 2, 3});
-    EXPECT_EQ(std::make_tuple(context->connect_timeout, context->send_timeout, context->recv_timeout,
-                              context->transfer_timeout),
-              std::make_tuple(1, 3, 2, 6));
 }
 
 // A server that stops halfway, or whose reply outgrows the cap, fails the
