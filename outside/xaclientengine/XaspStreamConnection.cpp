@@ -13,6 +13,12 @@ void WipeText(std::string& text)
         bytes[i] = 0;
 }
 
+XaspTarget TargetOf(const SConnectSessionInfo& record)
+{
+    return {std::string(record.HostAddress()), record.port, std::string(record.UserName()),
+            std::string(record.Password()), record.targetServerId, record.deviceId};
+}
+
 std::string CodecNameOf(const std::string& clientName)
 {
     // The station's live client spells MxPEG in capitals; the agents' stream

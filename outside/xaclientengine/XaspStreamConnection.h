@@ -24,6 +24,9 @@ struct XaspTarget {
     uint64_t deviceId = 0;
 };
 
+// The record's server, account and device as a connection takes them.
+XaspTarget TargetOf(const SConnectSessionInfo& record);
+
 class XaspStreamConnection {
 public:
     XaspStreamConnection() = default;
