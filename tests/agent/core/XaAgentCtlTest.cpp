@@ -245,8 +245,8 @@ TEST(XaAgentCtl, RpcTellsWhatAReplyWithoutTheOperationsMembersHeld)
     } cases[] = {
         {"beginCommit", "<np:beginCommitResponse><np:sessionState>7</np:sessionState><extra><commitId>5</commitId>"
                         "</extra></np:beginCommitResponse>",
-         1, SOAP_OCCURS, "RPC Failed, retCode:44", "np:beginCommitResponse without commitId; read past: np:sessionState, extra",
-         -1},
+         1, SOAP_OCCURS, "RPC Failed, retCode:44",
+         "np:beginCommitResponse without commitId; read past: np:sessionState, extra", -1},
         {"beginCommit", "<np:beginCommitResponse/>", 1, SOAP_OCCURS, "RPC Failed, retCode:44",
          "np:beginCommitResponse without commitId; nothing else in it", -1},
         // Unknown elements beside the member are read past, as the agents do.
@@ -255,14 +255,15 @@ TEST(XaAgentCtl, RpcTellsWhatAReplyWithoutTheOperationsMembersHeld)
         {"beginCommit", "<np:beginCommitResponse><commitId>0</commitId></np:beginCommitResponse>", 0, 1000, "RPC OK",
          "", 0},
         // A response without members holds all it has to.
-        {"serviceConfirm", "<np:managementServiceAddressConfirmResponse><later/></np:managementServiceAddressConfirmResponse>",
-         0, 1000, "RPC OK", "", -1},
+        {"serviceConfirm",
+         "<np:managementServiceAddressConfirmResponse><later/></np:managementServiceAddressConfirmResponse>", 0, 1000,
+         "RPC OK", "", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         ASSERT_TRUE(peer.Reply(200, envelope(c.body)));
-        const CtlRun run = Ctl({"rpc", "--endpoint", "http://127.0.0.1:" + std::to_string(peer.Port()), "--user", "op",
-                                "--password", "secret", "--op", c.op, "--session", "3"});
+        const CtlRun run = Ctl({"rpc", "--endpoint", "http://127.0.0.1:" + std::to_string(peer.Port()), "--user",
+                                "op", "--password", "secret", "--op", c.op, "--session", "3"});
         SCOPED_TRACE(run.output);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.json.value("code").toInt(), c.code);

@@ -305,7 +305,7 @@ TEST(XaspClientTool, AStalledReplyIsReportedAsATimeOutOfItsWait)
 {
     struct Case {
         std::string operation;
-        std::string reply;   // sent after the request head, then the server stalls
+        std::string reply;    // sent after the request head, then the server stalls
         bool closeAfterReply; // the server closes instead of stalling
         std::string expected;
     };
@@ -332,8 +332,8 @@ TEST(XaspClientTool, AStalledReplyIsReportedAsATimeOutOfItsWait)
         });
         ASSERT_TRUE(server.IsListening());
         ToolRun run;
-        run.exitCode = RunCommand("cd " + dir.Path().string() + " && " + XA_XASPCLIENT + " -p " + std::to_string(server.Port())
-                                      + " -t 700 --session 1 " + c.operation + " 2>&1",
+        run.exitCode = RunCommand("cd " + dir.Path().string() + " && " + XA_XASPCLIENT + " -p "
+                                      + std::to_string(server.Port()) + " -t 700 --session 1 " + c.operation + " 2>&1",
                                   &run.output);
         std::string expected = c.expected;
         expected.replace(expected.find("PORT"), 4, std::to_string(server.Port()));
