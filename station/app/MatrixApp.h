@@ -78,7 +78,7 @@ public:
     // them for its time-outs (half a minute); the station then ends without
     // running its exit handlers, so nothing runs at exit beside (or after)
     // those sessions, and the wait stays short.
-    static constexpr int kFacadeReleaseWaitMs = 2000;
+    static constexpr int kFacadeReleaseWaitMs = 1500;
 
     // The exit message from outside (SIGTERM, SIGINT): the main window ends
     // as after its exit request, and every session is closed as at power-off
