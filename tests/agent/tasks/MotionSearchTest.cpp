@@ -190,9 +190,9 @@ TEST(MotionSearch, TheEngineIsAskedForTheCamerasRangeSmallAndDecoded)
     } cases[] = {{1, 8080, ""}, {5, 8080, "3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
+        ScriptedPlayback engine; // not owned by the task: it outlives the manager
         CTaskManager manager;
         CMotionSearchTask* task = NewSearch(manager);
-        ScriptedPlayback engine;
         auto camera = Camera(c.kind);
         camera->SetChannel(3);
         task->SetCamera(camera.get(), 42, "user", "secret", "Lobby", c.kind);
@@ -222,18 +222,24 @@ TEST(MotionSearch, TheEngineIsAskedForTheCamerasRangeSmallAndDecoded)
     }
 
     // SetSource replaces the address; the port only when the kind is not 4.
-    CTaskManager manager;
-    CMotionSearchTask* task = NewSearch(manager);
     ScriptedPlayback engine;
-    auto camera = Camera(4);
-    task->SetCamera(camera.get(), 1, "", "", "", 4);
-    task->SetSource(11, "10.9.9.9", 9999);
-    task->SetSearchEngine(&engine);
-    task->Start();
-    ASSERT_EQ(engine.items.size(), 1U);
-    EXPECT_EQ(engine.items[0].session.HostAddress(), "10.9.9.9");
-    EXPECT_EQ(engine.items[0].session.targetServerId, 11U);
-    EXPECT_NE(engine.items[0].session.port, 9999);
+    {
+        CTaskManager manager;
+        CMotionSearchTask* task = NewSearch(manager);
+        auto camera = Camera(4);
+        task->SetCamera(camera.get(), 1, "", "", "", 4);
+        task->SetSource(11, "10.9.9.9", 9999);
+        task->SetSearchEngine(&engine);
+        task->Start();
+        ASSERT_EQ(engine.items.size(), 1U);
+        EXPECT_EQ(engine.items[0].session.HostAddress(), "10.9.9.9");
+        EXPECT_EQ(engine.items[0].session.targetServerId, 11U);
+        EXPECT_NE(engine.items[0].session.port, 9999);
+    }
+    // The engine is not the task's: it outlives the manager, which stops the
+    // search still running when it deletes the task, so that no callback of
+    // the engine reaches a task that is gone.
+    EXPECT_EQ(engine.stopped, std::vector<int>{1});
 }
 
 TEST(MotionSearch, ProgressResultsAndStatusCodes)
