@@ -9,8 +9,8 @@
 // event-query split and the relays of the recording agents' answers.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -345,23 +345,40 @@ TEST_F(DeviceManagerLogs, RecordingDatesAreAskedOncePerServingServer)
         }
     };
     manager.SetFailoverResolver(&DailyResolver::Resolve, nullptr);
-    QSignalSpy arrivals(&manager, &IDeviceManager::RecordingDatesArrival);
+    // The dates are relayed on the thread of the agent that fetched them, so
+    // the two agents may report at the same moment: the recorder takes a
+    // lock (a QSignalSpy does not), and the connection shares it, so a late
+    // report cannot reach a recorder that is gone.
+    const auto arrivals = std::make_shared<SignalLog>();
+    QObject::connect(
+        &manager, &IDeviceManager::RecordingDatesArrival, &manager,
+        [arrivals](qulonglong serverId, qulonglong deviceId, QDate month, QString dates) {
+            arrivals->Add(std::to_string(serverId) + " " + std::to_string(deviceId) + " " +
+                          month.toString(Qt::ISODate).toStdString() + " " + dates.toStdString());
+        },
+        Qt::DirectConnection);
     manager.RequestRecordingDates({{kServerId, 101}}, QDate(2024, 2, 1), 480);
     manager.RequestRecordingDates({{kServerId, 101}}, QDate(), 480);
     // Each fetch signals its dates; a later request on each agent thread
     // then shows that no second fetch was waiting.
-    ASSERT_TRUE(WaitUntil([&] { return arrivals.size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return arrivals->Lines().size() >= 2; }));
     for (const quint64 id : {kServerId, kFailoverId}) {
-        manager.Recording(id)->RequestStorageModuleStatus();
+        RecordingTestAgent* agent = manager.Recording(id);
+        agent->RequestStorageModuleStatus();
+        // The connection's device status step read the storage status too:
+        // the read asked here is the one beyond the steps.
         ASSERT_TRUE(WaitUntil([&] {
-            const auto records = manager.Recording(id)->Records();
-            return std::count(records.begin(), records.end(), "FetchStorageModuleStatus()") > 0;
+            const auto records = agent->Records();
+            const auto steps = std::count_if(records.begin(), records.end(), [](const std::string& record) {
+                return record.rfind("FetchDeviceStatus(", 0) == 0;
+            });
+            return std::count(records.begin(), records.end(), "FetchStorageModuleStatus()") > steps;
         }));
-        const auto records = manager.Recording(id)->Records();
+        const auto records = agent->Records();
         EXPECT_EQ(std::count(records.begin(), records.end(), "FetchRecordingDates(5,101,2024-02-01,480)"), 1)
             << id;
     }
-    EXPECT_EQ(arrivals.size(), 2);
+    EXPECT_EQ(arrivals->Lines().size(), 2u);
 }
 
 TEST_F(DeviceManagerLogs, EventQueriesAreSplitPerServingServer)
