@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
@@ -500,18 +501,30 @@ void CXaPreview::ReportStatistics(uint32_t now, uint32_t& lastReport)
     if (every == 0 || platform::TicksSince(lastReport, now) < every)
         return;
     lastReport = now;
-    platform::DebugOutputF("Render statistics: ms=%u ticks=%llu stored=%llu drawn=%llu", now,
-                           static_cast<unsigned long long>(m_drawnTicks.load()),
-                           static_cast<unsigned long long>(m_storedPictures.load()),
-                           static_cast<unsigned long long>(m_drawnPictures.load()));
+    std::string line = "Render statistics: ms=" + std::to_string(now) +
+                       " ticks=" + std::to_string(m_drawnTicks.load()) +
+                       " stored=" + std::to_string(m_storedPictures.load()) +
+                       " drawn=" + std::to_string(m_drawnPictures.load()) + " channels=";
+    const char* separator = "";
+    for (int channel = 0; channel < m_channelCount; ++channel) {
+        ChannelStore& store = m_channels[channel];
+        CScopedLock lock(store.lock);
+        if (store.sequence == 0)
+            continue;
+        line.append(separator).append(std::to_string(channel)).append(":");
+        line.append(std::to_string(store.sequence)).append("/").append(std::to_string(store.drawn));
+        separator = ",";
+    }
+    platform::DebugOutput(line);
 }
 
-void CXaPreview::CountDrawn(Screen& screen, int channel, const ChannelStore& store)
+void CXaPreview::CountDrawn(Screen& screen, int channel, ChannelStore& store)
 {
     if (screen.drawnSequence[channel] == store.sequence)
         return;
     screen.drawnSequence[channel] = store.sequence;
     ++m_drawnPictures;
+    ++store.drawn;
 }
 
 void CXaPreview::RenderTick()

@@ -11,6 +11,7 @@
 #include "station/video/XaPreview.h"
 #include "tests/renderer/FakeRenderSystem.h"
 #include "tests/station/video/PreviewFakes.h"
+#include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11TestWindow.h"
 #include "tests/support/YuvOracle.h"
@@ -317,6 +318,29 @@ TEST(XaPreview, PauseHoldsDrawingAndResumeDrawsOnlyTheLatestPicture)
     rig.preview->StartPreviewThread();
     EXPECT_TRUE(WaitUntil([&] { return rig.preview->DrawnTicks() > paused + 1; }));
     EXPECT_TRUE(IsRed(rig.Shown()(50, 50)));
+}
+
+// The statistics line tells, besides the totals, each channel's stored and
+// drawn pictures: how evenly a wall that cannot keep up loses them.
+TEST(XaPreview, StatisticsLineCountsEachChannelsStoredAndDrawnPictures)
+{
+    PreviewRig rig(PreviewRig::Output::FakeRenderer, 400, 200, 2, 1);
+    if (!rig.Ready())
+        GTEST_SKIP() << "no X display";
+    rig.view.SetChannels({3, 6});
+    rig.AttachPaused();
+    const auto picture = xatest::MakeSmoothI420(200, 200, 4);
+    rig.Store(3, picture, 200, 200);
+    rig.Store(3, picture, 200, 200);
+    rig.Store(6, picture, 200, 200);
+    rig.preview->RenderTick();
+    rig.Store(3, picture, 200, 200); // drawn by the thread's first tick
+    rig.Store(9, picture, 200, 200); // in no pane
+    xatest::DebugCapture capture;
+    rig.preview->SetStatisticsInterval(10);
+    rig.preview->StartPreviewThread();
+    EXPECT_TRUE(WaitUntil([&] { return capture.Contains("stored=5 drawn=3 channels=3:3/2,6:1/1,9:1/0"); }))
+        << (capture.Lines().empty() ? std::string("no line") : capture.Lines().back());
 }
 
 TEST(XaPreview, PicturesWiderThanTheTextureLimitAreStoredScaled)
