@@ -632,7 +632,9 @@ void CXaPreview::ForEachShownPane(Screen& screen, PerPane&& perPane)
         if (!ValidChannel(channel))
             continue;
         ChannelStore& store = m_channels[channel];
-        CScopedLock lock(store.lock);
+        if (!store.lock.TryEnter())
+            continue;
+        std::lock_guard held(store.lock, std::adopt_lock);
         perPane(pane, channel, store);
     }
 }
@@ -713,6 +715,14 @@ void CXaPreview::UpdateGLPanes(int index)
     const int panes = screen.PaneCount();
     for (int pane = 0; pane < kMaxPanes; ++pane)
         screen.drawChannels[pane] = pane < panes ? screen.table.paneChannel[pane] : -1;
+    // The corners need no channel: a pane passed over this tick is still
+    // drawn in its place (with the texture coordinates of the last tick).
+    for (int pane = 0; pane < panes; ++pane) {
+        const PaneRect& rect = screen.PaneRectOf(pane);
+        const int32_t corners[8] = {rect.left, rect.top, rect.right, rect.top,
+                                    rect.right, rect.bottom, rect.left, rect.bottom};
+        std::copy(corners, corners + 8, screen.vertices + 8 * pane);
+    }
     ForEachShownPane(screen, [&](int pane, int channel, ChannelStore& store) {
         CallPaneProc(screen, index, pane, channel, store);
         if (screen.dirty[channel] && store.picture) {
@@ -740,10 +750,6 @@ void CXaPreview::UpdateGLPanes(int index)
         }
         const float uv[8] = {left, top, right, top, right, bottom, left, bottom};
         std::copy(uv, uv + 8, screen.texCoords + 8 * pane);
-        const PaneRect& rect = screen.PaneRectOf(pane);
-        const int32_t corners[8] = {rect.left, rect.top, rect.right, rect.top,
-                                    rect.right, rect.bottom, rect.left, rect.bottom};
-        std::copy(corners, corners + 8, screen.vertices + 8 * pane);
     });
 }
 

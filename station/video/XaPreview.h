@@ -190,7 +190,11 @@ private:
     void SyncChannelTextures(int channel);
     void CallPaneProc(Screen& screen, int screenIndex, int pane, int channel, const ChannelStore& store);
     // Runs perPane(pane, channel, store) for every pane of the screen's layout
-    // that shows a channel, under that channel's lock.
+    // that shows a channel, under that channel's lock. A channel whose lock a
+    // decoder thread holds right now is passed over: the decoders run below
+    // the render thread, and one put aside while it stores a picture would
+    // hold the whole tick until it gets a processor again. The pane keeps
+    // its mark and is drawn at the next tick.
     template <typename PerPane>
     void ForEachShownPane(Screen& screen, PerPane&& perPane);
     bool WindowClientSize(platform::NativeWindow window, int* width, int* height);
