@@ -16,6 +16,18 @@ PosRect ScaleRect(const PosTransactionInfo& record, const PosRect& pane)
     return rect;
 }
 
+// The first local time (ticks) at which the record's text has been shown for
+// more whole seconds than its display time-out after completion; false for a
+// record whose text never expires.
+bool ExpiryTicks(const PosTransactionInfo& record, int64_t& ticks)
+{
+    if (record.complete == 0 || record.displayTimeout <= 0
+        || record.completionTime.GetStatus() != DateTimeStatus::Valid)
+        return false;
+    ticks = record.completionTime.GetTicks() + (static_cast<int64_t>(record.displayTimeout) + 1) * kTicksPerSecond;
+    return true;
+}
+
 } // namespace
 
 CFileDateTime CPosTransactionList::Now()
@@ -98,10 +110,26 @@ void CPosTransactionList::Expire()
 {
     CScopedLock lock(m_lock);
     const CFileDateTime now = Now();
+    if (now.GetStatus() != DateTimeStatus::Valid)
+        return;
     for (PosTransactionInfo& record : m_records) {
-        if (record.complete == 0 || record.displayTimeout <= 0)
-            continue;
-        if (WholeSecondsBetween(record.completionTime, now) > record.displayTimeout)
+        int64_t expiry = 0;
+        if (ExpiryTicks(record, expiry) && now.GetTicks() >= expiry)
             record.text.clear();
     }
+}
+
+bool CPosTransactionList::NextExpiry(int64_t& ticks)
+{
+    CScopedLock lock(m_lock);
+    bool found = false;
+    for (const PosTransactionInfo& record : m_records) {
+        int64_t expiry = 0;
+        if (record.text.empty() || !ExpiryTicks(record, expiry))
+            continue;
+        if (!found || expiry < ticks)
+            ticks = expiry;
+        found = true;
+    }
+    return found;
 }

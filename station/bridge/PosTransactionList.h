@@ -42,6 +42,10 @@ public:
                         int lineHeight);
     // Clears the text of completed records whose display time-out has passed.
     void Expire();
+    // The local time (its ticks) at which Expire next clears a text that is
+    // still shown; false when no shown text has a time-out. The session
+    // thread sleeps until then.
+    bool NextExpiry(int64_t& ticks);
 
     size_t Size();
     void SetClock(LocalTimeSource clock);

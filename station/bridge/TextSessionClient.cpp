@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <new>
 #include <sstream>
-#include <thread>
 
 #include "station/bridge/TextHeaderBlock.h"
 #include "station/bridge/TextSessionValues.h"
@@ -54,6 +53,7 @@ void CTextSessionClient::SetClock(LocalTimeSource clock)
 {
     m_clock = clock;
     m_posList.SetClock(std::move(clock));
+    m_waker.Wake();
 }
 
 CFileDateTime CTextSessionClient::Now() const
@@ -76,6 +76,9 @@ bool CTextSessionClient::Start(CSocketHelper& connection)
     }
     m_stopping.store(false);
     m_state.store(kRunning);
+    if (!m_waker.Open())
+        LogStream(Log()) << "no eventfd for the text session of server " << ServerId()
+                         << "; its thread looks at its socket every " << platform::PollWaker::kPaceMs << " ms";
     if (m_thread.Start())
         return true;
     m_state.store(kNotStarted);
@@ -129,6 +132,10 @@ void CTextSessionClient::StoreTransaction(const PosTransactionInfo& record)
     if (slot.observer != nullptr)
         slot.observer(record, slot.user);
     m_posList.Store(record);
+    // A text with a time-out may be due before the session thread's next
+    // wake-up (a record of an agent stream, stored on its thread).
+    if (record.complete != 0 && record.displayTimeout > 0)
+        m_waker.Wake();
 }
 
 bool CTextSessionClient::GetPOSSetting(uint64_t cameraId, PosTransactionInfo& record)
@@ -266,10 +273,11 @@ uint32_t CTextSessionClient::Run()
             break;
         if (!Do())
             break;
-        // Shape overlays come with every frame once they flow; they must not
-        // wait behind the normal poll interval.
-        const bool fast = m_metadataExtension != 0 && m_mdxReceived != 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(fast ? std::min(1, m_pollMs) : m_pollMs));
+        // Sleep until the server sends, the station wakes the thread (a
+        // command, a POS text of another thread, a clock that was set) or
+        // the next time rule is due. A message is handled as soon as its
+        // first bytes arrive: shape overlays come with every frame.
+        m_waker.Wait(Socket(), MsUntilNextRule());
     }
     m_state.store(kEnded);
     // An empty stream status tells the observer that the session has ended.
@@ -283,7 +291,7 @@ void CTextSessionClient::WaitForStop()
     // The socket stays open until Disconnect; the owner logs in again and
     // the next hand-over restarts the thread.
     for (;;) {
-        if (!m_thread.IsCommandPending(10))
+        if (!m_thread.IsCommandPending(platform::kInfinite))
             continue;
         const int code = m_thread.CommandCode();
         m_thread.Acknowledge(0);
@@ -302,6 +310,33 @@ void CTextSessionClient::KeepAliveRound()
     }
     if (WholeSecondsBetween(last, now) >= kKeepAliveSeconds)
         SendKeepAlive();
+}
+
+int CTextSessionClient::MsUntilNextRule()
+{
+    const CFileDateTime now = Now();
+    if (now.GetStatus() != DateTimeStatus::Valid)
+        return kMaxSleepMs;
+    int64_t due = now.GetTicks() + static_cast<int64_t>(kMaxSleepMs) * kTicksPerMillisecond;
+    // The rules count whole seconds since a time: each holds from that time
+    // plus its seconds on.
+    const auto dueAfter = [&due](const CFileDateTime& since, int64_t seconds) {
+        if (since.GetStatus() == DateTimeStatus::Valid)
+            due = std::min(due, since.GetTicks() + seconds * kTicksPerSecond);
+    };
+    {
+        std::lock_guard lock(m_textLock);
+        dueAfter(m_keepAliveTime, kKeepAliveSeconds);
+        dueAfter(m_replyTime, kReplyTimeoutSeconds);
+    }
+    int64_t expiry = 0;
+    if (m_posList.NextExpiry(expiry))
+        due = std::min(due, expiry);
+    const int64_t left = due - now.GetTicks();
+    if (left <= 0)
+        return 0;
+    // Rounded up: waking a little early would only cost another round.
+    return static_cast<int>((left + kTicksPerMillisecond - 1) / kTicksPerMillisecond);
 }
 
 bool CTextSessionClient::CheckKeepAliveTimeout()

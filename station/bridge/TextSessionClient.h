@@ -14,6 +14,11 @@
 // observers, and sends ACK and KEEPALIVE; Logout and Disconnect run on the
 // caller's thread. Sends of both threads go through one send lock so their
 // messages never interleave on the wire.
+// Between messages the session thread sleeps on the socket and an eventfd
+// together, until bytes arrive, a command or another thread wakes it, or the
+// next time rule (keep-alive, silence, a POS text's time-out) is due; it does
+// not wake up in between. A session clock that is set (a test's) must
+// announce it with platform::NotifyClockSet.
 // Locks: the observer lock, the POS list's lock, the active-event lock, the
 // Mdx store's lock and the send lock are never held together, and none is held while a message is posted to the owner.
 #include <atomic>
@@ -23,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ClockSet.h"
+#include "platform/PollWaker.h"
 #include "station/bridge/LocalTimeSource.h"
 #include "station/bridge/PosTransactionList.h"
 #include "station/bridge/TextSessionEvent.h"
@@ -48,6 +55,9 @@ public:
     // Keep-alive period and the silence after which the session is given up.
     static constexpr int64_t kKeepAliveSeconds = 60;
     static constexpr int64_t kReplyTimeoutSeconds = 180;
+    // Longest sleep of the session thread between two looks at these rules,
+    // so that a step of the local clock delays them by at most this.
+    static constexpr int kMaxSleepMs = static_cast<int>(kKeepAliveSeconds) * 1000;
     // Every byte of a message and its body must arrive within this wait.
     static constexpr int kDefaultReadTimeoutMs = 5000;
 
@@ -117,7 +127,8 @@ public:
     bool SendKeepAlive();
 
     // The session's point-of-sale records (see CPosTransactionList). The
-    // transaction observer sees a record before it is stored.
+    // transaction observer sees a record before it is stored. Any thread
+    // (agent streams store theirs through ForwardPOSTransaction).
     void StoreTransaction(const PosTransactionInfo& record);
     bool GetPOSSetting(uint64_t cameraId, PosTransactionInfo& record) override;
     bool GetPOSDisplayRect(uint64_t cameraId, int& firstLine, int& firstScrollingLine, PosRect& rect,
@@ -173,9 +184,6 @@ public:
     // per-byte read wait.
     void SetClock(LocalTimeSource clock);
     void SetReadTimeout(int milliseconds) { m_readTimeoutMs = milliseconds; }
-    // Pause between two rounds of the session thread (10 ms; 1 ms while
-    // shape overlays flow, never more than this).
-    void SetPollInterval(int milliseconds) { m_pollMs = milliseconds; }
 
 private:
     template <typename Observer>
@@ -194,6 +202,8 @@ private:
 
     protected:
         uint32_t Run() override { return m_owner.Run(); }
+        // The session thread sleeps in poll(): a command must wake it.
+        void OnCommandPosted() override { m_owner.m_waker.Wake(); }
 
     private:
         CTextSessionClient& m_owner;
@@ -222,6 +232,9 @@ private:
     bool Dispatch(const Message& message);
     void KeepAliveRound();
     bool CheckKeepAliveTimeout();
+    // Milliseconds until the next time rule is due by the session clock, at
+    // most kMaxSleepMs.
+    int MsUntilNextRule();
     void WaitForStop();
     CFileDateTime Now() const;
 
@@ -258,7 +271,9 @@ private:
     SessionThread m_thread{*this};
     LocalTimeSource m_clock = SystemLocalTime();
     int m_readTimeoutMs = kDefaultReadTimeoutMs;
-    int m_pollMs = 10;
+    // Wakes the session thread from its sleep on the socket.
+    platform::PollWaker m_waker;
+    platform::ClockSetWatch m_clockSetWatch{[this] { m_waker.Wake(); }};
 
     std::mutex m_startLock;  // Start and Disconnect; taken before the others
     std::atomic<int> m_state{kNotStarted};

@@ -1,7 +1,6 @@
 #include "station/command/MatrixQueueHandler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "station/core/Logger.h"
@@ -66,16 +65,22 @@ void CMatrixQueueHandler::Push(std::unique_ptr<MatrixCommand> command)
 {
     if (!command)
         return;
-    CScopedLock lock(m_commandLock);
-    m_commands.push_back(Waiting{std::move(command)});
+    {
+        CScopedLock lock(m_commandLock);
+        m_commands.push_back(Waiting{std::move(command)});
+    }
+    WakeBody();
 }
 
 void CMatrixQueueHandler::PushReset()
 {
     MatrixQueueItem item;
     item.kind = MATRIX_ITEM_RESET;
-    CScopedLock lock(m_internalLock);
-    m_items.push_back(std::move(item));
+    {
+        CScopedLock lock(m_internalLock);
+        m_items.push_back(std::move(item));
+    }
+    WakeBody();
 }
 
 void CMatrixQueueHandler::PushChangeGrid(int gridType)
@@ -83,15 +88,21 @@ void CMatrixQueueHandler::PushChangeGrid(int gridType)
     MatrixQueueItem item;
     item.kind = MATRIX_ITEM_CHANGE_GRID;
     item.values[0] = gridType;
-    CScopedLock lock(m_internalLock);
-    m_items.push_back(std::move(item));
+    {
+        CScopedLock lock(m_internalLock);
+        m_items.push_back(std::move(item));
+    }
+    WakeBody();
 }
 
 void CMatrixQueueHandler::PushCancelShows(uint64_t sequenceNumber, int viewIndex, int gridType, int gridIndex)
 {
     MatrixQueueItem item = CancelItem(MATRIX_ITEM_CANCEL_SHOWS, sequenceNumber, viewIndex, gridType, gridIndex);
-    CScopedLock lock(m_internalLock);
-    m_items.push_back(std::move(item));
+    {
+        CScopedLock lock(m_internalLock);
+        m_items.push_back(std::move(item));
+    }
+    WakeBody();
 }
 
 void CMatrixQueueHandler::PushCancelShowsOfUrl(uint64_t sequenceNumber, int viewIndex, int gridType, int gridIndex,
@@ -100,8 +111,11 @@ void CMatrixQueueHandler::PushCancelShowsOfUrl(uint64_t sequenceNumber, int view
     MatrixQueueItem item
         = CancelItem(MATRIX_ITEM_CANCEL_SHOWS_OF_URL, sequenceNumber, viewIndex, gridType, gridIndex);
     item.text = url;
-    CScopedLock lock(m_internalLock);
-    m_items.push_back(std::move(item));
+    {
+        CScopedLock lock(m_internalLock);
+        m_items.push_back(std::move(item));
+    }
+    WakeBody();
 }
 
 void CMatrixQueueHandler::CancelQueuedShows(uint64_t sequenceNumber, int viewIndex, int gridType, int gridIndex)
@@ -139,8 +153,11 @@ void CMatrixQueueHandler::ClearCommands()
 
 void CMatrixQueueHandler::SetLoginsChanged()
 {
-    CScopedLock lock(m_commandLock);
-    m_loginsChanged = 1;
+    {
+        CScopedLock lock(m_commandLock);
+        m_loginsChanged = 1;
+    }
+    WakeBody();
 }
 
 size_t CMatrixQueueHandler::PendingCommands() const
@@ -168,7 +185,7 @@ uint32_t CMatrixQueueHandler::Run()
         if (sleepMs == 0)
             std::this_thread::yield();
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+            WaitForWork(sleepMs);
     }
 }
 
@@ -194,7 +211,7 @@ uint32_t CMatrixQueueHandler::RunPass()
     for (const auto& dropped : cancelled)
         ClearCancelledPane(*dropped);
 
-    uint32_t sleepMs = 10;
+    uint32_t sleepMs = platform::kInfinite;
     if (command) {
         if (Execute(*command))
             PutBack(std::move(command));
@@ -208,7 +225,26 @@ uint32_t CMatrixQueueHandler::RunPass()
     }
     if (loginsChanged)
         m_executor.ReapplyViewFisheye();
+    if (sleepMs != 0)
+        sleepMs = MsUntilNextRetry();
     return sleepMs;
+}
+
+uint32_t CMatrixQueueHandler::MsUntilNextRetry() const
+{
+    CScopedLock lock(m_commandLock);
+    const uint32_t now = m_ticks();
+    uint32_t wait = platform::kInfinite;
+    // Only active commands count: a cancelled one leaves when it reaches the
+    // head, after the commands before it have run.
+    for (const Waiting& waiting : m_commands) {
+        if (!waiting.delayed || waiting.command->active == 0)
+            continue;
+        if (IsDue(now, waiting.notBefore))
+            return 0;
+        wait = std::min(wait, waiting.notBefore - now);
+    }
+    return wait;
 }
 
 bool CMatrixQueueHandler::RunInternalItem()

@@ -17,6 +17,11 @@
 // MaxRetries() times; a command that never succeeds is dropped with a log line
 // instead of cycling for ever.
 //
+// The thread sleeps while there is nothing to run: every push, a slot's
+// login and a command wake it, and a command put back for another try wakes
+// it when its pause is over. A queue clock that is set (a test's) must
+// announce it with platform::NotifyClockSet.
+//
 // Locks: the command lock and the internal lock are never held together.
 #include <cstddef>
 #include <atomic>
@@ -27,6 +32,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ClockSet.h"
 #include "platform/Ticks.h"
 #include "station/command/IMatrixExecutor.h"
 #include "station/command/MatrixCommand.h"
@@ -82,8 +88,12 @@ private:
         bool delayed = false;
     };
 
-    // One pass; returns the milliseconds to sleep before the next.
+    // One pass; returns the milliseconds to sleep before the next
+    // (platform::kInfinite: until woken).
     uint32_t RunPass();
+    // Milliseconds until the first command put back for another try is due
+    // (platform::kInfinite when none waits).
+    uint32_t MsUntilNextRetry() const;
     bool RunInternalItem();
     void RunItem(const MatrixQueueItem& item);
     // Takes the cancelled commands off the head, and the first due command.
@@ -108,4 +118,6 @@ private:
 
     mutable CCriticalSectionObject m_internalLock;
     std::deque<MatrixQueueItem> m_items;
+
+    platform::ClockSetWatch m_clockSetWatch{[this] { WakeBody(); }};
 };

@@ -61,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CTextSessionClient session;
         session.SetServerId(1);
         session.SetReadTimeout(50);
-        session.SetPollInterval(0);
         session.SetMessageSink([](const TextSessionMessage&) {});
         session.SetProfileObserver(&Ignore, &marker);
         session.SetPrivacyMaskObserver(&Ignore, &marker);

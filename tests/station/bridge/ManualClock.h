@@ -1,10 +1,12 @@
 #pragma once
 // A local clock that only moves when a test moves it; shared with the objects
 // under test through LocalTimeSource, safe to move from the test thread while
-// a session thread reads it.
+// a session thread reads it. Each move wakes the threads that sleep until a
+// time of a clock (platform::NotifyClockSet), as a clock that is set must.
 #include <atomic>
 #include <memory>
 
+#include "platform/ClockSet.h"
 #include "station/bridge/LocalTimeSource.h"
 
 class ManualClock {
@@ -24,9 +26,25 @@ public:
         return [ticks] { return CFileDateTime(ticks->load()); };
     }
     CFileDateTime Now() const { return CFileDateTime(m_ticks->load()); }
-    void SetSeconds(int64_t seconds) { m_ticks->store(m_base + seconds * kTicksPerSecond); }
-    void AddSeconds(int64_t seconds) { m_ticks->fetch_add(seconds * kTicksPerSecond); }
-    void AddMilliseconds(int64_t ms) { m_ticks->fetch_add(ms * kTicksPerMillisecond); }
+    void SetSeconds(int64_t seconds)
+    {
+        m_ticks->store(m_base + seconds * kTicksPerSecond);
+        platform::NotifyClockSet();
+    }
+    void AddSeconds(int64_t seconds)
+    {
+        m_ticks->fetch_add(seconds * kTicksPerSecond);
+        platform::NotifyClockSet();
+    }
+    void AddMilliseconds(int64_t ms)
+    {
+        m_ticks->fetch_add(ms * kTicksPerMillisecond);
+        platform::NotifyClockSet();
+    }
+
+    // Time passes: the clock moves as a running one does, waking nobody, so
+    // a sleeper must wake by the deadline it took from the clock.
+    void PassMilliseconds(int64_t ms) { m_ticks->fetch_add(ms * kTicksPerMillisecond); }
 
 private:
     int64_t m_base = 0;

@@ -16,6 +16,8 @@
 #include "tests/support/ByteView.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/Python.h"
+#include "tests/support/ThreadStats.h"
+#include "tests/support/WaitUntil.h"
 
 using xatest::ITextSessionPeer;
 using xatest::TextSessionIncoming;
@@ -256,6 +258,53 @@ TEST_P(TextSession, UnansweredKeepAlivesLoseTheSessionAfter180Seconds)
     EXPECT_TRUE(rig.peer->WaitClosed(kWaitMs));
     EXPECT_EQ(rig.session.State(), CTextSessionClient::kNotStarted);
     rig.session.Disconnect();
+}
+
+// Between messages the session thread sleeps on its socket: it does not wake
+// up while the server is silent and no rule is due, and a message that
+// arrives then is handled at once.
+TEST_P(TextSession, AnIdleSessionSleepsUntilTheServerSends)
+{
+    rig.Settle();
+    const std::vector<pid_t> threads = xatest::ThreadsNamed("TextSession");
+    ASSERT_EQ(threads.size(), 1u);
+    const long before = xatest::VoluntarySwitches(threads[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(xatest::VoluntarySwitches(threads[0]) - before, 2) << "a polling session switches about 20 times";
+    rig.Probe();
+}
+
+// The sleep lasts until the next rule is due by the session's clock, so time
+// that merely passes (nobody announces it) still brings a POS text's end and
+// the keep-alive on time. A text stored by another thread counts at once.
+TEST_P(TextSession, RulesFallDueWhileTheSessionSleeps)
+{
+    rig.Settle();
+    PosTransactionInfo record;
+    record.cameraId = 21;
+    record.text = "RECEIPT";
+    record.complete = 1;
+    record.displayTimeout = 10;
+    // Its 11th second after completion begins 300 ms from now.
+    record.completionTime
+        = CFileDateTime(rig.clock.Now().GetTicks() - 11 * kTicksPerSecond + 300 * kTicksPerMillisecond);
+    rig.session.StoreTransaction(record);
+    rig.clock.PassMilliseconds(300);
+    const auto cleared = [&] {
+        PosTransactionInfo shown;
+        return rig.session.GetPOSSetting(21, shown) && shown.text.empty();
+    };
+    EXPECT_TRUE(xatest::WaitUntil(cleared, kWaitMs));
+
+    // 59.7 s after the start a message makes the thread look at its clock;
+    // the keep-alive is due 300 ms later.
+    rig.clock.PassMilliseconds(59400);
+    rig.Probe();
+    EXPECT_EQ(rig.keepAlives, 0);
+    rig.clock.PassMilliseconds(300);
+    TextSessionIncoming message;
+    ASSERT_TRUE(rig.peer->Read(message, kWaitMs));
+    EXPECT_EQ(message.method, "KEEPALIVE");
 }
 
 TEST_P(TextSession, KickByServerEndsTheSessionWhateverItsProtocolWord)

@@ -9,6 +9,7 @@
 
 #include "station/command/MatrixQueueHandler.h"
 #include "tests/station/command/fakes/RecordingExecutor.h"
+#include "tests/support/ThreadStats.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -164,6 +165,24 @@ TEST_F(QueueFixture, LoginOfASlotReappliesTheViewFisheyeOnce)
     EXPECT_EQ(RunUntil(1), (std::vector<std::string>{"reapply fisheye"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(executor.CallCount(), 1u);
+}
+
+// The queue thread sleeps while nothing waits (it does not look at its empty
+// lists every few milliseconds), and what is pushed while it sleeps runs at
+// once.
+TEST_F(QueueFixture, AnIdleQueueSleepsUntilWorkIsPushed)
+{
+    queue->Push(Show("xasp://a/live/1", 0, 1));
+    ASSERT_EQ(RunUntil(1).size(), 1u);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return queue->IsIdle(); }));
+    const std::vector<pid_t> threads = xatest::ThreadsNamed("xa-matrix-queue");
+    ASSERT_EQ(threads.size(), 1u);
+    const long before = xatest::VoluntarySwitches(threads[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(xatest::VoluntarySwitches(threads[0]) - before, 2) << "a polling queue switches about 20 times";
+    queue->PushChangeGrid(5);
+    queue->SetLoginsChanged();
+    EXPECT_EQ(RunUntil(3), (std::vector<std::string>{"show xasp://a/live/1 0 rv1", "layout 5", "reapply fisheye"}));
 }
 
 TEST_F(QueueFixture, StoppingDropsWaitingCommandsUnrun)

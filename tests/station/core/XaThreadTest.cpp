@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "station/core/XaThread.h"
+#include "tests/support/ThreadStats.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -157,16 +157,7 @@ TEST(XaWorker, StopsOnAnyCodeAndLeavesUnseenItemsQueued)
     EXPECT_EQ(w.seen, (std::vector<int>{1, 2, 3}));
 }
 
-// Voluntary context switches of one thread of this process so far.
-long VoluntarySwitches(pid_t thread)
-{
-    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1));
-    return -1;
-}
+using xatest::VoluntarySwitches;
 
 // An idle worker sleeps until an item or a command comes: it does not wake
 // up every millisecond to look at an empty queue, and an item queued while it

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ClockSet.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/MatrixConfig.h"
 #include "tests/station/command/fakes/FakeIvsDataManager.h"
@@ -48,7 +49,13 @@ public:
     bool WaitQueueIdle();
     // Panes of the layout that show a camera.
     int UsedPanes(int layout);
-    void Advance(uint32_t milliseconds) { clock += milliseconds; }
+    // Moves the server's clock; the command queue, asleep until a retry is
+    // due by that clock, looks again.
+    void Advance(uint32_t milliseconds)
+    {
+        clock += milliseconds;
+        platform::NotifyClockSet();
+    }
 
     // A message the server posted to the main window.
     struct Posted {

@@ -1,0 +1,46 @@
+#pragma once
+// What the kernel counts for the threads of this process, for tests that
+// check a thread sleeps instead of polling, and for benchmarks of what idle
+// threads cost.
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace xatest {
+
+// The threads of this process that carry the name (as the thread base sets
+// it, at most 15 characters).
+inline std::vector<pid_t> ThreadsNamed(const std::string& name)
+{
+    std::vector<pid_t> found;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            found.push_back(static_cast<pid_t>(std::stol(entry->d_name)));
+    }
+    ::closedir(tasks);
+    return found;
+}
+
+// Voluntary context switches of one thread of this process so far: every
+// sleep counts one.
+inline long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+} // namespace xatest
