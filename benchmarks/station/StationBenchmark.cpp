@@ -697,6 +697,8 @@ BENCHMARK(CpuPerStream)
     ->Args({64, 720, 0})
     ->Args({64, 360, 0})
     ->Args({64, 720, 4})
+    ->Args({16, 720, 0})
+    ->Args({32, 720, 0})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
