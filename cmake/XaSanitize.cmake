@@ -33,6 +33,14 @@ if(XA_SANITIZE)
 else()
   set(XA_TEST_LAUNCHER "")
 endif()
+# Tests that start a sanitized program hundreds of times (every start maps
+# the shadow memory, every exit runs the leak check) multiply their time
+# limit by this.
+if(XA_SANITIZE)
+  set(XA_SANITIZE_TIMEOUT_FACTOR 3)
+else()
+  set(XA_SANITIZE_TIMEOUT_FACTOR 1)
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${XA_TEST_LAUNCHER})
 
 # xa_no_undefined(<shared library>): every symbol of the library must resolve at

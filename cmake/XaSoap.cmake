@@ -21,6 +21,14 @@ if(NOT xa_soapcpp2_version STREQUAL "2.8.124")
 endif()
 set(XA_SOAP_IMPORT_DIR /usr/share/gsoap/import CACHE INTERNAL "")
 
+# The static runtime that goes into libXaAgent.so (see xa_soap_runtime).
+pkg_get_variable(xa_gsoap_libdir gsoap++ libdir)
+set(XA_SOAP_STATIC_RUNTIME "${xa_gsoap_libdir}/libgsoap++.a" CACHE FILEPATH
+  "Debian's static gSOAP runtime, copied into the agent library")
+if(NOT EXISTS "${XA_SOAP_STATIC_RUNTIME}")
+  message(FATAL_ERROR "the static gSOAP runtime ${XA_SOAP_STATIC_RUNTIME} is missing (package libgsoap-dev)")
+endif()
+
 # Schema headers with the namespace URI filled in; every soapcpp2 run reads
 # them from here.
 set(XA_SOAP_SCHEMA_DIR ${CMAKE_BINARY_DIR}/agent/soap/schema CACHE INTERNAL "")
@@ -135,4 +143,41 @@ function(xa_soap_all out kind)
     list(APPEND all ${sources})
   endforeach()
   set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# xa_soap_runtime(<out-var>): the objects of Debian's static gSOAP runtime,
+# ready to go into a shared object. The agent library carries its own copy of
+# the runtime with every symbol hidden: with the shared libgsoap++ it would
+# have to export the namespace table and the header, fault and element
+# callbacks that the runtime looks up by name, and a host with SOAP code of
+# its own would then share one set of them with the library.
+# Debian compiles the static runtime for executables (-fPIE). Its only
+# reference that a shared object cannot take is a PC-relative one to
+# std::nothrow, data of libstdc++ (it would need a copy relocation); the copy
+# refers to xa_gsoap_nothrow instead, which agent/soap/SoapRuntimeNothrow.cpp
+# defines beside it. Every other reference goes to code (through the PLT) or
+# to the runtime's own data. Should a later runtime hold another such
+# reference, linking the agent library fails and names it.
+function(xa_soap_runtime out)
+  set(dir ${CMAKE_BINARY_DIR}/agent/soap/runtime)
+  execute_process(COMMAND ${CMAKE_AR} t ${XA_SOAP_STATIC_RUNTIME} OUTPUT_VARIABLE members RESULT_VARIABLE failed
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed OR members STREQUAL "")
+    message(FATAL_ERROR "cannot list the members of ${XA_SOAP_STATIC_RUNTIME}")
+  endif()
+  string(REPLACE "\n" ";" members "${members}")
+  set(objects)
+  set(renames)
+  foreach(member IN LISTS members)
+    list(APPEND objects ${dir}/${member})
+    list(APPEND renames COMMAND ${CMAKE_OBJCOPY} --redefine-sym _ZSt7nothrow=xa_gsoap_nothrow ${dir}/${member})
+  endforeach()
+  add_custom_command(OUTPUT ${objects}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${dir} ${CMAKE_AR} x ${XA_SOAP_STATIC_RUNTIME}
+    ${renames}
+    DEPENDS ${XA_SOAP_STATIC_RUNTIME}
+    COMMENT "gSOAP runtime for the agent library" VERBATIM)
+  set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${out} ${objects} PARENT_SCOPE)
 endfunction()

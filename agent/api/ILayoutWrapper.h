@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "station/video/FishEyeParameter.h"
+#include "agent/api/FishEyeParameter.h"
 
 struct SLayoutItemPosition {
     int32_t row = 0;

@@ -19,6 +19,48 @@ XaAgentCore::XaAgentCore(CSysInfoLogger::Options loggerOptions)
 // Stops the logger thread and waits for it.
 XaAgentCore::~XaAgentCore() = default;
 
+void XaAgentCore::Retire(XaAgentCore* core)
+{
+    // Its thread must not run on while the library's objects go.
+    core->sysInfoLogger.reset();
+    {
+        const std::lock_guard lock(core->m_objectsLock);
+        core->m_retired = true;
+        if (!core->m_handedOut.empty())
+            return;
+    }
+    delete core;
+}
+
+size_t XaAgentCore::OutstandingObjects()
+{
+    const std::lock_guard lock(m_objectsLock);
+    return m_handedOut.size();
+}
+
+void XaAgentCore::HandedOut(const void* object)
+{
+    const std::lock_guard lock(m_objectsLock);
+    m_handedOut.insert(object);
+}
+
+bool XaAgentCore::Untrack(const void* object)
+{
+    const std::lock_guard lock(m_objectsLock);
+    return m_handedOut.erase(object) != 0;
+}
+
+void XaAgentCore::Released()
+{
+    {
+        const std::lock_guard lock(m_objectsLock);
+        if (!m_retired || !m_handedOut.empty())
+            return;
+    }
+    // The library has ended and this was the last object it handed out.
+    delete this;
+}
+
 void XaAgentCore::StartSysInfoLogger()
 {
     if (!sysInfoLogger)
@@ -40,8 +82,9 @@ bool XaAgentCore::CreateEventDispatcher(IEventDispatcher** out)
     if (!centre)
         return false;
     {
-        const std::lock_guard lock(m_centresLock);
+        const std::lock_guard lock(m_objectsLock);
         m_centres.push_back(centre);
+        m_handedOut.insert(static_cast<IEventDispatcher*>(centre));
     }
     *out = centre;
     return true;
@@ -49,11 +92,16 @@ bool XaAgentCore::CreateEventDispatcher(IEventDispatcher** out)
 
 void XaAgentCore::ReleaseEventDispatcher(IEventDispatcher* dispatcher)
 {
+    if (!dispatcher)
+        return;
     {
-        const std::lock_guard lock(m_centresLock);
+        const std::lock_guard lock(m_objectsLock);
         m_centres.erase(std::remove(m_centres.begin(), m_centres.end(), dispatcher), m_centres.end());
     }
+    const bool ours = Untrack(dispatcher);
     delete dispatcher;
+    if (ours)
+        Released();
 }
 
 bool XaAgentCore::CreateMultisiteHelper(QObject* eventDispatcher, const std::string& rootFolder,
@@ -66,12 +114,19 @@ bool XaAgentCore::CreateMultisiteHelper(QObject* eventDispatcher, const std::str
     if (!helper)
         return false;
     *out = helper;
+    HandedOut(*out);
     return true;
 }
 
 void XaAgentCore::ReleaseMultisiteHelper(IMultisiteHelper* helper)
 {
-    delete dynamic_cast<CMultisiteHelper*>(helper);
+    auto* own = dynamic_cast<CMultisiteHelper*>(helper);
+    if (!own)
+        return;
+    const bool ours = Untrack(helper);
+    delete own;
+    if (ours)
+        Released();
 }
 
 bool XaAgentCore::CreateBackupController(int, IBackupController** out)
@@ -80,7 +135,7 @@ bool XaAgentCore::CreateBackupController(int, IBackupController** out)
         return false;
     CEventDispatcherCentre* centre = nullptr;
     {
-        const std::lock_guard lock(m_centresLock);
+        const std::lock_guard lock(m_objectsLock);
         if (!m_centres.empty())
             centre = m_centres.back();
     }
@@ -93,12 +148,19 @@ bool XaAgentCore::CreateBackupController(int, IBackupController** out)
     if (!controller)
         return false;
     *out = controller;
+    HandedOut(*out);
     return true;
 }
 
 void XaAgentCore::ReleaseBackupController(IBackupController* controller)
 {
-    delete dynamic_cast<CBackupController*>(controller);
+    auto* own = dynamic_cast<CBackupController*>(controller);
+    if (!own)
+        return;
+    const bool ours = Untrack(controller);
+    delete own;
+    if (ours)
+        Released();
 }
 
 bool XaAgentCore::CreateDataWrapperFactory(IDataWrapperFactory** out)
@@ -106,12 +168,21 @@ bool XaAgentCore::CreateDataWrapperFactory(IDataWrapperFactory** out)
     if (!out)
         return false;
     *out = new (std::nothrow) CDataWrapperFactory;
-    return *out != nullptr;
+    if (*out == nullptr)
+        return false;
+    HandedOut(*out);
+    return true;
 }
 
 void XaAgentCore::ReleaseDataWrapperFactory(IDataWrapperFactory* factory)
 {
-    delete dynamic_cast<CDataWrapperFactory*>(factory);
+    auto* own = dynamic_cast<CDataWrapperFactory*>(factory);
+    if (!own)
+        return;
+    const bool ours = Untrack(factory);
+    delete own;
+    if (ours)
+        Released();
 }
 
 bool XaAgentCore::CreateTaskManager(ITaskManager** out)
@@ -119,11 +190,21 @@ bool XaAgentCore::CreateTaskManager(ITaskManager** out)
     if (!out)
         return false;
     *out = new (std::nothrow) CTaskManager;
-    return *out != nullptr;
+    if (*out == nullptr)
+        return false;
+    HandedOut(*out);
+    return true;
 }
 
 void XaAgentCore::ReleaseTaskManager(ITaskManager** manager)
 {
-    if (manager)
-        delete dynamic_cast<CTaskManager*>(*manager);
+    if (!manager)
+        return;
+    auto* own = dynamic_cast<CTaskManager*>(*manager);
+    if (!own)
+        return;
+    const bool ours = Untrack(*manager);
+    delete own;
+    if (ours)
+        Released();
 }

@@ -3,8 +3,14 @@
 // out): the factories through which a host makes objects inside the library
 // and hands them back to be freed there, and the owner of the library's
 // memory-usage logger.
+//
+// The library's own core outlives every object it handed out: when the
+// library is unloaded or the process ends while a host still holds some (a
+// host object destroyed by the exit handlers after the library's), the core
+// stops its logger and stays until the last of them comes back.
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,13 +51,27 @@ public:
     // starts it.
     const CSysInfoLogger* SysInfoLogger() const { return sysInfoLogger.get(); }
     const std::string& LogFolder() const { return m_logFolder; }
+    // Objects made here and not yet released.
+    size_t OutstandingObjects();
+
+    // The library's end (unload or process exit) for a core made with new:
+    // the logger stops now; the core is deleted now when nothing it made is
+    // outstanding, otherwise by the release of the last such object.
+    static void Retire(XaAgentCore* core);
 
 private:
     void StartSysInfoLogger();
+    // Notes an object handed out, and one handed back (false: not one made
+    // here). A release calls Released last: it may delete the core.
+    void HandedOut(const void* object);
+    bool Untrack(const void* object);
+    void Released();
 
     CSysInfoLogger::Options m_loggerOptions;
-    std::mutex m_centresLock;
+    std::mutex m_objectsLock;  // guards the three members below
     std::vector<CEventDispatcherCentre*> m_centres; // made here and not yet released
+    std::set<const void*> m_handedOut;              // every object made here and not yet released
+    bool m_retired = false;
     std::string m_logFolder;
     std::unique_ptr<CSysInfoLogger> sysInfoLogger;
 };

@@ -47,6 +47,8 @@ class CLineReader {
 public:
     explicit CLineReader(QFile& file) : m_file(file) {}
 
+    QString Path() const { return m_file.fileName(); }
+
     // False at the end of the file, or at a line too long (which ends the
     // reading too).
     bool Next(QString& line)
@@ -82,7 +84,8 @@ quint64 Number(const QString& line)
 // After the line that may open a text: when it is "CalibrateStart", the
 // lines up to "CalibrateEnd" joined by line feeds (the writer's own line
 // feed before "CalibrateEnd" is not part of the text); else empty. False
-// when the file ends first.
+// when the file ends first, or when the text grows past the cap (with a
+// warning naming the file): the reading ends there.
 bool ReadCalibration(CLineReader& reader, const QString& opener, std::string& out)
 {
     out.clear();
@@ -97,6 +100,12 @@ bool ReadCalibration(CLineReader& reader, const QString& opener, std::string& ou
             out += '\n';
         out += line.toStdString();
         first = false;
+        if (out.size() > kMaxFishEyeCalibrationBytes) {
+            qWarning("%s: a calibration text longer than %zu KiB; the blocks from there on are not read",
+                     qUtf8Printable(reader.Path()), kMaxFishEyeCalibrationBytes / 1024);
+            out.clear();
+            return false;
+        }
     }
     return false;
 }

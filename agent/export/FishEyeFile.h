@@ -32,11 +32,17 @@ std::string FishEyeBlockText(quint64 serverId, quint64 deviceId, const std::stri
 bool AppendFishEyeBlock(const QString& path, quint64 serverId, quint64 deviceId, const std::string& cameraName,
                         const CalibrateParameterList& calibration);
 
+// The longest calibration text the reader takes: a lens's calibration is a
+// few hundred bytes.
+inline constexpr size_t kMaxFishEyeCalibrationBytes = 64 * 1024;
+
 // Every block of the file in order; lines before a "start" line are skipped.
 // A text follows only a "CalibrateStart" line (else it is empty and that
 // line is passed); its lines are joined by line feeds. Numbers that do not
-// parse read as 0. A block cut short by the file's end, a line over 64 KiB or
-// an entry count over 10000 ends the reading (that block is not taken).
+// parse read as 0. A block cut short by the file's end, a line over 64 KiB,
+// a calibration text over kMaxFishEyeCalibrationBytes (with a warning naming
+// the file and the cap) or an entry count over 10000 ends the reading (that
+// block is not taken; the blocks before it are).
 std::vector<SFishEyeBlock> ReadFishEyeFile(const QString& path);
 
 class CCameraAgent;

@@ -72,17 +72,12 @@ void SoapContextWrapper::ApplyCredentials()
 void SoapContextWrapper::Configure()
 {
     soap_set_namespaces(m_soap, xasoap::SoapNamespaceTable());
-    xasoap::ApplySoapLimits(m_soap);  // depth, list length, UTF-8 both ways
+    xasoap::ApplySoapLimits(m_soap);  // depth, list length, UTF-8 both ways, transport watch
     m_soap->recv_maxlength = m_maxReplyBytes;
     m_soap->maxlength = static_cast<long>(m_maxReplyBytes);
     m_soap->userid = m_userName.c_str();
     m_soap->passwd = m_password.c_str();
-    m_soap->connect_timeout = m_connectTimeout;
-    m_soap->recv_timeout = m_receiveTimeout;
-    m_soap->send_timeout = m_sendTimeout;
-    // A reply that trickles in byte by byte would never meet the receive
-    // time-out; the whole exchange gets a bound of its own.
-    m_soap->transfer_timeout = m_connectTimeout + m_receiveTimeout + m_sendTimeout;
+    xasoap::ApplySoapTimeouts(m_soap, {m_connectTimeout, m_receiveTimeout, m_sendTimeout});
 }
 
 } // namespace xaagent

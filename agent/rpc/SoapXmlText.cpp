@@ -7,6 +7,7 @@
 #include "agent/core/Progress.h"
 #include "agent/soap/ManagementTypeIds.h"
 #include "agent/soap/SoapBindings.h"
+#include "agent/soap/SoapLimits.h"
 #include "agent/soap/SoapNamespaces.h"
 
 namespace ms = XavoVorunManagementService;
@@ -17,6 +18,8 @@ bool WriteSoapText(const std::function<bool(soap*)>& write, std::string& out)
 {
     soap context;
     soap_init(&context);
+    // Set up as every other context, though this one only writes to memory.
+    xasoap::ApplySoapLimits(&context);
     soap_set_namespaces(&context, xasoap::SoapNamespaceTable());
     soap_begin(&context);
     soap_set_omode(&context, SOAP_XML_GRAPH | SOAP_C_UTFSTRING);

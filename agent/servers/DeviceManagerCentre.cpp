@@ -112,10 +112,12 @@ void CDeviceManagerCenter::RemoveDeviceManager(IDeviceManager* manager)
         if (key.isEmpty() && !m_managers.contains(key))
             return;
         removed = m_managers.take(key);
-        // The next manager in key order takes over as first, so that the
-        // first-manager operations keep answering while managers remain.
+        // The first manager's place is not handed on: its operations (the
+        // main server's e-maps, panoramas, bookmarks and launchers, its
+        // management agent) answer nothing until the centre has been emptied
+        // and a manager is added again.
         if (removed == m_first)
-            m_first = m_managers.isEmpty() ? nullptr : m_managers.first();
+            m_first = nullptr;
     }
     if (removed)
         Detach(removed);

@@ -7,9 +7,9 @@
 //
 // Each operation is forwarded by a fixed rule: the first answer in key order
 // (the address texts' string order), the lists of all managers appended in
-// key order, the first manager (the one added while the centre was empty,
-// else the next in key order once it has left), the manager that owns a
-// server id, or every manager. The managers' signals are relayed as the
+// key order, the first manager (the one added while the centre was empty;
+// none from its leaving until the centre is empty again), the manager that
+// owns a server id, or every manager. The managers' signals are relayed as the
 // centre's own (direct connections, so they reach their receivers on the
 // emitting agent's thread) and their log notifications go to the centre's
 // own observers.

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -123,12 +124,53 @@ bool CEventDispatcher::IsQueueIdle()
     return queuedOrRunning.load() == 0;
 }
 
+bool CEventDispatcher::IsQueueWaiting()
+{
+    QMutexLocker locker(&queueMutex);
+    if (!loopWaiting)
+        return false;
+    const qint64 now = NowMs();
+    for (const SRequest& request : pending) {
+        if (request.dueTime <= now)
+            return false;
+    }
+    return true;
+}
+
 void CEventDispatcher::RetryRequest(int type, QVariant value, CProtocolHandler* handler)
 {
     if (ManagementLoginState() == kLoggedOut)
         return;
     std::cout << "Retry Protocol: " << type;
-    PushRequest(type, std::move(value), handler, retryDelayMs.load());
+    if (type == kRequestStartIPConfirm)
+        QueueIPConfirm(retryDelayMs.load());
+    else
+        PushRequest(type, std::move(value), handler, retryDelayMs.load());
+}
+
+void CEventDispatcher::QueueIPConfirm(int delayMs)
+{
+    // While the server is down, every failed post-login run asks for the
+    // checks again. Each ask run at once, or kept as a request of its own,
+    // would add calls to a server that does not answer: after a failed read
+    // the checks wait the retry delay whoever asks, and one request stands
+    // for every ask. `working` belongs to this (the dispatcher's) thread;
+    // `pending` is shared with the pushers.
+    {
+        QMutexLocker locker(&queueMutex);
+        const qint64 now = NowMs();
+        const qint64 due = std::max(now + delayMs, ipConfirmHeldUntil);
+        for (std::list<SRequest>* queue : {&working, &pending}) {
+            for (SRequest& request : *queue) {
+                if (request.type == kRequestStartIPConfirm) {
+                    request.dueTime = std::min(request.dueTime, due);
+                    return;
+                }
+            }
+        }
+        delayMs = static_cast<int>(due - now);
+    }
+    PushRequest(kRequestStartIPConfirm, QVariant(0), nullptr, delayMs);
 }
 
 void CEventDispatcher::RemoveHandler(CProtocolHandler* handler)
@@ -162,17 +204,23 @@ void CEventDispatcher::run()
                 const qint64 now = NowMs();
                 if (earliest <= now)
                     break;
+                // Tests read loopWaiting (IsQueueWaiting) to tell that what
+                // was due has run.
                 if (!ipConfirmManager->IsIdle()) {
                     if (!first)
                         break;
+                    loopWaiting = true;
                     queueCondition.wait(&queueMutex, kConfirmPollMs);
+                    loopWaiting = false;
                     first = false;
                     continue;
                 }
+                loopWaiting = true;
                 if (earliest == std::numeric_limits<qint64>::max())
                     queueCondition.wait(&queueMutex);
                 else
                     queueCondition.wait(&queueMutex, static_cast<unsigned long>(std::min<qint64>(earliest - now, 60000)));
+                loopWaiting = false;
                 first = false;
             }
             working.splice(working.end(), pending);
@@ -260,6 +308,7 @@ void CEventDispatcher::DropQueuedRequests()
 void CEventDispatcher::ResetSession()
 {
     sessionId = 0;
+    ipConfirmHeldUntil = 0;
     std::fill(std::begin(sessionTextA), std::end(sessionTextA), '\0');
     std::fill(std::begin(sessionTextB), std::end(sessionTextB), '\0');
     address.clear();

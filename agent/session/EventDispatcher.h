@@ -296,6 +296,11 @@ public:
     void RetryRequest(int type, QVariant value, CProtocolHandler* handler);
     void RemoveHandler(CProtocolHandler* handler);
     int PendingRequestCount();
+    // Queues the address checks (request 6) to run after `delayMs`, but not
+    // before the retry delay since their last failed read has passed; when
+    // they are queued already, the queued request runs at the earlier of the
+    // two times. Dispatcher thread only.
+    void QueueIPConfirm(int delayMs);
 
     // ---- Accessors ----
     CDeviceManager* GetCDeviceManager() const { return deviceManager; }
@@ -316,6 +321,9 @@ public:
     qint64 NowMs() const;
     // True when no request is queued or running.
     bool IsQueueIdle();
+    // True when the run loop sleeps and no queued request is due at the
+    // queue's clock: what was due has run.
+    bool IsQueueWaiting();
 
     // The two edition marker texts: 1, 3 or -1.
     static int ClassifyEditionText(const char* text);
@@ -435,7 +443,12 @@ private:
     QWaitCondition queueCondition;
     std::list<SRequest> pending;
     std::list<SRequest> working;
+    // The run loop sleeps on queueCondition (under queueMutex).
+    bool loopWaiting = false;
     CIPConfirmManager* ipConfirmManager = nullptr;
+    // After a failed online-server read, the queue time (ms) before which no
+    // address check runs; 0 when the last read answered. Dispatcher thread.
+    qint64 ipConfirmHeldUntil = 0;
     // Event sessions, under sessionMutex.
     QMutex sessionMutex;
     QHash<QString, IEngineEventSession*> sessionByKey;

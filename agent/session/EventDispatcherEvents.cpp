@@ -697,9 +697,14 @@ void CEventDispatcher::StartIPConfirm()
         return;
     std::list<quint64> online;
     if (!management->GetOnlineServerStatus(online)) {
-        PushRequest(kRequestStartIPConfirm, QVariant(0), nullptr, 0);
+        // A server that is down or busy is asked again after the retry delay,
+        // as every failed request is: asked at once, it would be called
+        // thousands of times a second for as long as it stays down.
+        ipConfirmHeldUntil = NowMs() + retryDelayMs.load();
+        RetryRequest(kRequestStartIPConfirm, QVariant(0), nullptr);
         return;
     }
+    ipConfirmHeldUntil = 0;
     std::vector<IServerAgent*> agents;
     for (quint64 id : online) {
         IServerAgent* agent = deviceManager->GetServerAgent(id);

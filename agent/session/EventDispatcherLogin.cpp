@@ -305,7 +305,7 @@ void CEventDispatcher::DoPostLogIn(SPostLogInParam p)
     if (state == kLoggedIn) {
         agent->SetConnectStatus(IServerAgent::Connected);
         PushRequest(kRequestReleaseOtherSessions, 0, nullptr, 0);
-        PushRequest(kRequestStartIPConfirm, 0, nullptr, 0);
+        QueueIPConfirm(0);
     }
     if (result == 1004) {
         std::cout << "Session id wrong in PostLogIn. host: " << address << ":" << port

@@ -125,7 +125,7 @@ bool CEventDispatcher::HandleModificationEvent(SEventInfo event, CProtocolHandle
                 servers.eventId = kServerListEvent;
                 CEventProtocolHandler temporary(deviceManager, servers, management->GetClientDefinedKeys());
                 if (temporary.RunSteps() == kStepsDone)
-                    PushRequest(kRequestStartIPConfirm, QVariant(0), nullptr, 0);
+                    QueueIPConfirm(0);
                 else
                     std::cout << "Get server list fail in 1.x server (" << address << ":" << port << ")";
             }
@@ -145,7 +145,7 @@ bool CEventDispatcher::HandleModificationEvent(SEventInfo event, CProtocolHandle
         } else if (id == kServerListEvent) {
             if (!run())
                 return false;
-            PushRequest(kRequestStartIPConfirm, QVariant(0), nullptr, 0);
+            QueueIPConfirm(0);
         } else if (id == 6034) {
             if (suspendCallback != nullptr)
                 suspendCallback(true, callbackContext);

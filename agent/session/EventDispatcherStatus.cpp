@@ -98,7 +98,7 @@ void CEventDispatcher::DoBgLogIn(CProtocolHandler* runner)
     if (result == 1000) {
         RemoveHandler(runner);
         PushRequest(kRequestReleaseOtherSessions, 0, nullptr, 0);
-        PushRequest(kRequestStartIPConfirm, 0, nullptr, 0);
+        QueueIPConfirm(0);
     } else if (result == 1004) {
         std::cout << "Session id wrong in BgLogIn. host: " << address << ":" << port
                   << ", session id: " << agent->GetSessionId();

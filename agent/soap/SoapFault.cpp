@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "agent/soap/SoapBindings.h"
+#include "agent/soap/SoapTransport.h"
 
 namespace xasoap {
 
@@ -43,6 +44,18 @@ const char* SoapFaultString(soap* context)
 
 int SoapCallResult(soap* context, int stubResult)
 {
+    if (stubResult == SOAP_OK)
+        return SOAP_OK;
+    // A time-out or the size cap cut the reply off wherever it was: what the
+    // reader made of the cut (the HTTP status, a missing tag) is no answer.
+    switch (SoapTransportEndOf(context)) {
+    case SoapTransportEnd::None:
+        break;
+    case SoapTransportEnd::ConnectTimeout:
+        return SOAP_TCP_ERROR;
+    default:
+        return SOAP_EOF;
+    }
     constexpr int kHttpOk = 200;
     if (stubResult == kHttpOk && context->status == kHttpOk)
         return SOAP_TAG_MISMATCH;

@@ -19,7 +19,9 @@ const char* SoapFaultString(soap* context);
 // (200) with a client fault; the callers get the reader's error in its place,
 // so that no log line reads "200" for a call that failed. A SOAP 1.2 fault
 // whose envelope prefix is not "SOAP-ENV" is given the code its fault code
-// names (gSOAP leaves it at SOAP_FAULT).
+// names (gSOAP leaves it at SOAP_FAULT). A call cut off by a time-out or by
+// the reply size cap is SOAP_EOF whatever gSOAP made of the cut (SOAP_TCP_ERROR
+// for the connect time-out); DescribeSoapTransportEnd (SoapTransport.h) names it.
 int SoapCallResult(soap* context, int stubResult);
 
 } // namespace xasoap

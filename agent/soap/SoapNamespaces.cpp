@@ -28,4 +28,15 @@ const Namespace* SoapNamespaceTable()
     return namespaces;
 }
 
+int TakeSoap12EnvelopeOfAnyYear(soap* context)
+{
+    // The envelope's namespace is in the table's first row once the envelope
+    // has been read; SOAP 1.1 has set the version already.
+    const Namespace* envelope = context->local_namespaces;
+    if (context->version == 0 && envelope && envelope->out && envelope->in
+        && soap_tag_cmp(envelope->out, envelope->in) == 0)
+        context->version = 2;
+    return SOAP_OK;
+}
+
 } // namespace xasoap

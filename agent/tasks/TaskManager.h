@@ -35,6 +35,9 @@ protected:
 class CMotionSearchTask : public CBaseTask, public IMotionSearchTask {
 public:
     CMotionSearchTask();
+    // Stops a search that still runs on the engine. The engine is the
+    // client's: it must outlive the task, or the task must be stopped before
+    // the engine is released.
     ~CMotionSearchTask() override;
 
     void Start() override;

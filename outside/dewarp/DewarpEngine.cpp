@@ -88,7 +88,7 @@ Turn PtzTurn(Mount mount, const ViewPosition& view)
     }
 }
 
-// The turn of a panorama: its azimuth starts at the pan of view 1; on a
+// The turn of a panorama: its azimuth is centred on the pan of view 1; on a
 // ceiling (ground) the world's down (up) is the lens axis.
 Turn PanoramaTurn(Mount mount, double pan)
 {

@@ -11,7 +11,7 @@
 // mount `rotation` turns it about the axis and tilt goes from the horizon
 // towards the axis. Mode 1 is a panorama (360 degrees on a ceiling or ground,
 // 180 on a wall), mode 2 two 180-degree strips of it, one above the other;
-// both start at `panoramaRotation`. Angles are degrees. The view is made from
+// both are centred on `panoramaRotation`. Angles are degrees. The view is made from
 // the whole input picture.
 #include <cstdint>
 

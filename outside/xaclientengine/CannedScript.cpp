@@ -187,9 +187,18 @@ bool ReadScript(const std::string& file, QJsonArray& sessions, std::string& erro
         error = "cannot read " + file;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read up to one byte past the cap, so a larger file costs no more.
+    std::string text;
+    char block[65536];
+    while (text.size() <= kMaxEngineScriptBytes && in.read(block, sizeof block).gcount() > 0)
+        text.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad()) {
         error = "cannot read " + file;
+        return false;
+    }
+    if (text.size() > kMaxEngineScriptBytes) {
+        error = file + ": larger than " + std::to_string(kMaxEngineScriptBytes >> 20) +
+                " MiB, the most an engine script may hold";
         return false;
     }
     QJsonParseError parse{};

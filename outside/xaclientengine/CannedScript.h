@@ -131,6 +131,9 @@
 namespace xaengine {
 
 inline constexpr const char* kEngineScriptVariable = "XA_ENGINE_SCRIPT";
+// The most a script may hold: a test installation's scripts are a few
+// kilobytes; a larger file is refused before it is read whole.
+inline constexpr size_t kMaxEngineScriptBytes = size_t{4} << 20;
 
 struct CannedBlock {
     int64_t atMs = 0;

@@ -72,8 +72,6 @@ public:
     void* audioContext = nullptr;
     EngineStatusCallback status = nullptr;
     void* statusContext = nullptr;
-    EnginePayloadCallback payloads = nullptr;
-    void* payloadContext = nullptr;
 
     // The thread keeps the session alive until it ends.
     void Start()
@@ -164,16 +162,6 @@ private:
         t_current = nullptr;
     }
 
-    static void OnPayload(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length, void* context)
-    {
-        auto* self = static_cast<LiveSession*>(context);
-        if (self->payloads == nullptr || self->m_closed.load())
-            return;
-        t_current = self;
-        self->payloads(format, payload, length, self->payloadContext);
-        t_current = nullptr;
-    }
-
     void Report(int code)
     {
         if (status == nullptr || m_closed.load())
@@ -208,8 +196,7 @@ private:
             return;
         }
         std::string codec;
-        int failure = connection.OpenStream(m_url, target, &OnVideo, &OnAudio, this, m_audioOn.load(), codec,
-                                           payloads != nullptr ? &OnPayload : nullptr, this);
+        int failure = connection.OpenStream(m_url, target, &OnVideo, &OnAudio, this, m_audioOn.load(), codec);
         ILiveClient* live = connection.Stream();
         if (failure == 0) {
             {
@@ -336,22 +323,6 @@ int LiveViewPlayer::Open(int* handle, const SConnectSessionInfo* record, EngineV
         session.videoContext = videoContext;
         session.audio = audio;
         session.audioContext = audioContext;
-        session.status = status;
-        session.statusContext = statusContext;
-    });
-}
-
-int LiveViewPlayer::OpenPayloads(int* handle, const SConnectSessionInfo* record, EnginePayloadCallback payloads,
-                                 void* payloadContext, EngineStatusCallback status, void* statusContext)
-{
-    if (handle == nullptr)
-        return 0;
-    *handle = 0;
-    if (record == nullptr || payloads == nullptr)
-        return 0;
-    return OpenVideo(handle, *record, [&](LiveSession& session) {
-        session.payloads = payloads;
-        session.payloadContext = payloadContext;
         session.status = status;
         session.statusContext = statusContext;
     });

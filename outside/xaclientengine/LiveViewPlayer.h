@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "agent/api/ClientEngine.h"
-#include "station/xasp/XaspStreamFormat.h"
 
 namespace xaengine {
 
@@ -26,11 +25,6 @@ namespace xaengine {
 // an empty host, a port outside 1-65535, a session type other than 2, or a
 // host or path with spaces or control characters.
 std::string StreamUrlOf(const SConnectSessionInfo& record);
-
-// A stand-in session's media payloads as they arrive, before decoding, with
-// the stream's format record.
-using EnginePayloadCallback = void (*)(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length,
-                                       void* context);
 
 class LiveSession;
 class MetadataSession;
@@ -51,11 +45,6 @@ public:
     bool IsAudioPlaying(int handle) override;
     void GetCodecName(int handle, char* buffer) override;
 
-    // Of the stand-in itself: a video session whose payloads go to
-    // `payloads` as they arrive (the exporter stores them unchanged); no
-    // pictures are handed out.
-    int OpenPayloads(int* handle, const SConnectSessionInfo* record, EnginePayloadCallback payloads,
-                     void* payloadContext, EngineStatusCallback status, void* statusContext);
     // Of the stand-in itself: payloads of the session still waiting for its
     // decoder (0 without a session).
     int QueuedItems(int handle);

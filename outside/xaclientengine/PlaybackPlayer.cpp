@@ -126,6 +126,17 @@ int64_t PictureAt(const RecordingRange& range, time64_t time)
     return scaled >= 0 ? (scaled + kTicksPerSecond - 1) / kTicksPerSecond : -((-scaled) / kTicksPerSecond);
 }
 
+int64_t PictureAtOrBefore(const RecordingRange& range, time64_t time)
+{
+    // Picture k is shown from PictureTime(k) on: the largest k with
+    // k * ticks / fps (rounded down) <= offset, that is k * ticks < (offset + 1) * fps.
+    const __int128 offset = static_cast<__int128>(time) - kUnixEpochTicks - range.start * kTicksPerSecond;
+    if (offset < 0)
+        return -1;
+    const __int128 index = ((offset + 1) * range.fps - 1) / kTicksPerSecond;
+    return index > INT64_MAX ? INT64_MAX : static_cast<int64_t>(index);
+}
+
 std::string ScaleI420(const uint8_t* picture, int width, int height, int toWidth, int toHeight)
 {
     if (picture == nullptr || !IsPictureSizeAllowed(width, height) || !IsPictureSizeAllowed(toWidth, toHeight))
@@ -147,13 +158,6 @@ std::string ScaleI420(const uint8_t* picture, int width, int height, int toWidth
     const int rows = sws_scale(context, sourcePlanes, sourceStrides, 0, height, targetPlanes, targetStrides);
     sws_freeContext(context);
     return rows > 0 ? scaled : std::string();
-}
-
-// The record's target as the session keeps it.
-static XaspTarget TargetOf(const SConnectSessionInfo& record)
-{
-    return {std::string(record.HostAddress()), record.port, std::string(record.UserName()),
-            std::string(record.Password()), record.targetServerId, record.deviceId};
 }
 
 // One recorded stream of a playback player.

@@ -41,6 +41,9 @@ bool RequestRecordingRange(const std::string& host, int port, const std::string&
 time64_t PictureTime(const RecordingRange& range, int64_t index);
 // The first picture at or after `time`.
 int64_t PictureAt(const RecordingRange& range, time64_t time);
+// The last picture at or before `time` (the one a player shows then); -1
+// when the recording begins after it.
+int64_t PictureAtOrBefore(const RecordingRange& range, time64_t time);
 
 // Scales a packed I420 picture with libswscale the way the station's scaler
 // does (area averaging for sources above 799 x 599, fast bilinear below);

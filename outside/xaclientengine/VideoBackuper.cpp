@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "outside/xaclientengine/EngineObjects.h"
-#include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/VideoExporter.h"
 
 namespace xaengine {
@@ -27,7 +26,7 @@ std::filesystem::path WorkFile()
 
 } // namespace
 
-VideoBackuper::VideoBackuper() : m_player(std::make_unique<LiveViewPlayer>()) {}
+VideoBackuper::VideoBackuper() = default;
 
 VideoBackuper::~VideoBackuper()
 {
@@ -35,7 +34,7 @@ VideoBackuper::~VideoBackuper()
     JoinUnlessSelf(m_thread);
 }
 
-bool VideoBackuper::Backup(const SConnectSessionInfo* record, time64_t start, time64_t, BackupCallback callback,
+bool VideoBackuper::Backup(const SConnectSessionInfo* record, time64_t start, time64_t end, BackupCallback callback,
                            void* context)
 {
     if (record == nullptr || callback == nullptr)
@@ -47,7 +46,7 @@ bool VideoBackuper::Backup(const SConnectSessionInfo* record, time64_t start, ti
     m_stopping = false;
     m_busy = true;
     const SConnectSessionInfo copy = *record;
-    m_thread = std::thread([this, copy, start, callback, context] { Run(copy, start, callback, context); });
+    m_thread = std::thread([this, copy, start, end, callback, context] { Run(copy, start, end, callback, context); });
     return true;
 }
 
@@ -63,10 +62,12 @@ void VideoBackuper::Stop()
     JoinUnlessSelf(m_thread);
 }
 
-void VideoBackuper::Run(SConnectSessionInfo record, time64_t start, BackupCallback callback, void* context)
+void VideoBackuper::Run(SConnectSessionInfo record, time64_t start, time64_t end, BackupCallback callback,
+                        void* context)
 {
     const std::filesystem::path work = WorkFile();
-    const int result = FetchPictures(*m_player, record, "avi", work.string(), [this] { return m_stopping.load(); });
+    const int result =
+        FetchSpan(record, start, end, "avi", work.string(), [this] { return m_stopping.load(); });
     std::ifstream in(work, std::ios::binary);
     if (result != ExportStatus::kDone || !in || m_stopping) {
         std::error_code ignored;

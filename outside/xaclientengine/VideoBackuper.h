@@ -1,6 +1,7 @@
 #pragma once
 // The video backuper of the streaming engine stand-in: a fetch stores the
-// pictures of the session the record names, as an export in AVI does, in a
+// pictures of the recording the record names that a player shows from the
+// piece's start to its end, as an export in AVI does (VideoExporter.h), in a
 // file of its own, then hands its name ("<device id>_<start>.avi"), its
 // bytes in blocks and the end through the callback; a session that fails
 // or brings no picture ends with kind 4 (error).
@@ -13,8 +14,6 @@
 
 namespace xaengine {
 
-class LiveViewPlayer;
-
 class VideoBackuper final : public IVideoBackuper {
 public:
     VideoBackuper();
@@ -26,9 +25,8 @@ public:
     void Stop() override;
 
 private:
-    void Run(SConnectSessionInfo record, time64_t start, BackupCallback callback, void* context);
+    void Run(SConnectSessionInfo record, time64_t start, time64_t end, BackupCallback callback, void* context);
 
-    std::unique_ptr<LiveViewPlayer> m_player;
     std::mutex m_lock;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_busy{false};

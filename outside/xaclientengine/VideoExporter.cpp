@@ -14,15 +14,15 @@ extern "C" {
 
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
+#include "outside/xaclientengine/PlaybackPlayer.h"
+#include "outside/xaclientengine/XaspStreamConnection.h"
 #include "station/video/CodecType.h"
 #include "station/video/SubFrame.h"
+#include "station/xasp/XASPLiveClient.h"
 
 namespace xaengine {
 
 namespace {
-
-// The rate written into the file when the stream does not tell its own.
-constexpr int kDefaultFramesPerSecond = 25;
 
 // The libavcodec codec of a stream's format code.
 AVCodecID CodecOfFourcc(std::string_view fourcc)
@@ -45,31 +45,44 @@ AVCodecID CodecOfFourcc(std::string_view fourcc)
     }
 }
 
-// One output file: the stream's coded pictures stored as they came, without
-// decoding or encoding. Opened on the first key picture; pictures before it
-// cannot be shown and are left out.
+// One output file: the recording's coded pictures stored as they came,
+// without decoding or encoding, at the recording's picture rate. Opened on
+// the first picture it is given, which is a key picture.
 class PacketFile {
 public:
-    PacketFile(std::string container, std::string path) : m_container(std::move(container)), m_path(std::move(path))
+    PacketFile(std::string container, std::string path, int fps)
+        : m_container(std::move(container)), m_path(std::move(path)), m_rate{1, fps}
     {
     }
     ~PacketFile() { Close(); }
 
-    // Stores the video sub-frames of one payload; false once the file cannot
-    // be written.
-    bool AddPayload(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length)
+    // Stores one picture; false once the file cannot be written.
+    bool AddPicture(const XaspStreamFormat& format, const SubFrameHeader& header, const uint8_t* data)
     {
-        size_t position = 0;
-        while (!m_failed && position < length) {
-            SubFrameHeader header;
-            const size_t remaining = length - position;
-            if (!ReadSubFrameHeader(payload + position, remaining, header) || !SubFrameFits(header, remaining))
-                break;
-            if (!IsAudioFrameType(header.type))
-                AddPicture(format, header, payload + position + kSubFrameHeaderSize);
-            position += header.TotalSize();
+        if (m_failed || header.size == 0)
+            return !m_failed;
+        if (m_context == nullptr && !Open(format))
+            return false;
+        if (m_fourcc != format.Fourcc() || m_width != format.Width() || m_height != format.Height())
+            return true; // another codec or size mid-stream: not kept
+        AVPacket* packet = av_packet_alloc();
+        if (packet == nullptr || av_new_packet(packet, static_cast<int>(header.size)) < 0) {
+            av_packet_free(&packet);
+            return Fail();
         }
-        return !m_failed;
+        std::memcpy(packet->data, data, header.size);
+        packet->pts = packet->dts = m_count;
+        packet->duration = 1;
+        if (IsKeyFrameType(header.type))
+            packet->flags |= AV_PKT_FLAG_KEY;
+        packet->stream_index = 0;
+        av_packet_rescale_ts(packet, m_rate, m_context->streams[0]->time_base);
+        const int written = av_interleaved_write_frame(m_context, packet);
+        av_packet_free(&packet);
+        if (written < 0)
+            return Fail();
+        ++m_count;
+        return true;
     }
     // Writes the trailer; false when the file is not whole.
     bool Finish()
@@ -81,51 +94,14 @@ public:
         return done;
     }
     int64_t Count() const { return m_count; }
+    bool Failed() const { return m_failed; }
 
 private:
-    void AddPicture(const XaspStreamFormat& format, const SubFrameHeader& header, const uint8_t* data)
-    {
-        if (header.size == 0)
-            return;
-        if (m_context == nullptr) {
-            if (!IsKeyFrameType(header.type))
-                return;
-            if (!Open(format, header.time))
-                return;
-        }
-        if (m_fourcc != format.Fourcc() || m_width != format.Width() || m_height != format.Height())
-            return; // another codec or size mid-stream: not kept
-        AVPacket* packet = av_packet_alloc();
-        if (packet == nullptr || av_new_packet(packet, static_cast<int>(header.size)) < 0) {
-            av_packet_free(&packet);
-            Fail();
-            return;
-        }
-        std::memcpy(packet->data, data, header.size);
-        packet->pts = packet->dts = m_count;
-        packet->duration = 1;
-        if (IsKeyFrameType(header.type))
-            packet->flags |= AV_PKT_FLAG_KEY;
-        packet->stream_index = 0;
-        av_packet_rescale_ts(packet, m_rate, m_context->streams[0]->time_base);
-        const int written = av_interleaved_write_frame(m_context, packet);
-        av_packet_free(&packet);
-        if (written < 0) {
-            Fail();
-            return;
-        }
-        ++m_count;
-    }
-    bool Open(const XaspStreamFormat& format, uint32_t frameTime)
+    bool Open(const XaspStreamFormat& format)
     {
         const AVCodecID codec = CodecOfFourcc(format.Fourcc());
         if (codec == AV_CODEC_ID_NONE || format.Width() <= 0 || format.Height() <= 0)
             return Fail();
-        // The sub-frame's time is the picture's duration in microseconds.
-        int rate = kDefaultFramesPerSecond;
-        if (frameTime > 0)
-            rate = std::clamp(static_cast<int>((1000000 + frameTime / 2) / frameTime), 1, 240);
-        m_rate = AVRational{1, rate};
         if (avformat_alloc_output_context2(&m_context, nullptr, m_container.c_str(), m_path.c_str()) < 0 ||
             m_context == nullptr)
             return Fail();
@@ -133,7 +109,7 @@ private:
         if (stream == nullptr)
             return Fail();
         stream->time_base = m_rate;
-        stream->avg_frame_rate = AVRational{rate, 1};
+        stream->avg_frame_rate = AVRational{m_rate.den, 1};
         AVCodecParameters* parameters = stream->codecpar;
         parameters->codec_type = AVMEDIA_TYPE_VIDEO;
         parameters->codec_id = codec;
@@ -166,8 +142,8 @@ private:
 
     const std::string m_container;
     const std::string m_path;
+    const AVRational m_rate;
     AVFormatContext* m_context = nullptr;
-    AVRational m_rate{1, kDefaultFramesPerSecond};
     std::string m_fourcc;
     int m_width = 0;
     int m_height = 0;
@@ -175,32 +151,118 @@ private:
     bool m_failed = false;
 };
 
-// What the session's callbacks reach during one export.
-struct ExportSession {
-    std::mutex lock;
-    std::condition_variable changed;
-    PacketFile* file = nullptr;
-    int status = 0; // the session's last failure or loss
-    bool writeFailed = false;
+// Which pictures of one opening of the stream go into the file. The stream
+// is opened at the first picture of a whole second at or before the span's
+// first picture; the pictures are counted from there. Up to the span's
+// first picture they are held from the last key picture on; at it, the held
+// pictures go into the file, or, when no key picture came since the
+// opening, the stream must be opened a second or more earlier (or, at the
+// recording's start, the file begins at the next key picture, as a player
+// does). The fetch is done at the span's last picture.
+class SpanFilter {
+public:
+    enum class State { Holding, AwaitingKey, Writing, Earlier, Done };
 
+    SpanFilter(PacketFile& file, int64_t first, int64_t last) : m_file(file), m_first(first), m_last(last) {}
+
+    // A new opening whose first picture is `index`; `atStart` when nothing
+    // comes before it.
+    void Restart(int64_t index, bool atStart)
+    {
+        const std::lock_guard guard(lock);
+        m_next = index;
+        m_atStart = atStart;
+        m_held.clear();
+        state = State::Holding;
+    }
+
+    // The receiver's thread: one media payload, before decoding.
     static void OnPayload(const XaspStreamFormat& format, const uint8_t* payload, uint32_t length, void* context)
     {
-        auto* self = static_cast<ExportSession*>(context);
+        auto* self = static_cast<SpanFilter*>(context);
         const std::lock_guard guard(self->lock);
-        if (self->file != nullptr && !self->file->AddPayload(format, payload, length))
-            self->writeFailed = true;
+        size_t position = 0;
+        while (position < length) {
+            SubFrameHeader header;
+            const size_t remaining = length - position;
+            if (!ReadSubFrameHeader(payload + position, remaining, header) || !SubFrameFits(header, remaining))
+                break;
+            if (!IsAudioFrameType(header.type))
+                self->Take(format, header, payload + position + kSubFrameHeaderSize);
+            position += header.TotalSize();
+        }
     }
-    static void OnStatus(int status, void* context)
+
+    std::mutex lock;
+    std::condition_variable changed;
+    State state = State::Holding; // under lock
+
+private:
+    struct HeldPicture {
+        XaspStreamFormat format;
+        SubFrameHeader header;
+        std::string bytes;
+    };
+
+    // Under lock.
+    void Take(const XaspStreamFormat& format, const SubFrameHeader& header, const uint8_t* data)
     {
-        auto* self = static_cast<ExportSession*>(context);
-        if (status != EngineStatus::kConnectFailed && status != EngineStatus::kSessionRefused &&
-            status != EngineStatus::kStreamLost)
+        if (state == State::Earlier || state == State::Done)
             return;
-        const std::lock_guard guard(self->lock);
-        self->status = status;
-        self->changed.notify_all();
+        const int64_t index = m_next++;
+        const bool key = IsKeyFrameType(header.type);
+        bool stored = true;
+        switch (state) {
+        case State::Holding:
+            if (key)
+                m_held.clear();
+            if (key || !m_held.empty())
+                m_held.push_back({format, header, std::string(reinterpret_cast<const char*>(data), header.size)});
+            if (index < m_first)
+                return;
+            if (m_held.empty()) {
+                if (!m_atStart) {
+                    state = State::Earlier;
+                    changed.notify_all();
+                    return;
+                }
+                state = State::AwaitingKey;
+                break;
+            }
+            for (const HeldPicture& held : m_held)
+                stored = stored && m_file.AddPicture(held.format, held.header,
+                                                     reinterpret_cast<const uint8_t*>(held.bytes.data()));
+            m_held.clear();
+            state = State::Writing;
+            break;
+        case State::AwaitingKey:
+            if (key) {
+                state = State::Writing;
+                stored = m_file.AddPicture(format, header, data);
+            }
+            break;
+        case State::Writing:
+            stored = m_file.AddPicture(format, header, data);
+            break;
+        default:
+            break;
+        }
+        if (!stored || index >= m_last) {
+            state = State::Done;
+            changed.notify_all();
+        }
     }
+
+    PacketFile& m_file;
+    const int64_t m_first;
+    const int64_t m_last;
+    int64_t m_next = 0;
+    bool m_atStart = false;
+    std::vector<HeldPicture> m_held;
 };
+
+// How often a running fetch looks at its stream and at `stopping`.
+constexpr auto kWatchPeriod = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -228,7 +290,7 @@ std::string ExportFileOf(const SExportItem& item)
     return path;
 }
 
-VideoExporter::VideoExporter() : m_player(std::make_unique<LiveViewPlayer>()) {}
+VideoExporter::VideoExporter() = default;
 
 VideoExporter::~VideoExporter()
 {
@@ -256,43 +318,71 @@ void VideoExporter::Stop()
     m_changed.notify_all();
 }
 
-int FetchPictures(LiveViewPlayer& player, SConnectSessionInfo record, const std::string& container,
-                  const std::string& path, const std::function<bool()>& stopping)
+int FetchSpan(SConnectSessionInfo record, time64_t start, time64_t end, const std::string& container,
+              const std::string& path, const std::function<bool()>& stopping)
 {
-    PacketFile file(container, path);
-    ExportSession session;
-    session.file = &file;
     record.sessionType = kEngineSessionVideo;
-    int handle = 0;
-    player.OpenPayloads(&handle, &record, &ExportSession::OnPayload, &session, &ExportSession::OnStatus, &session);
-    if (handle == 0)
+    const std::string url = StreamUrlOf(record);
+    if (url.empty() || end < start)
         return ExportStatus::kFailed;
+    XaspTarget target = TargetOf(record);
+    XaspStreamConnection connection;
+    RecordingRange range;
+    if (!connection.Login(target) || !RequestRecordingRange(target.host, target.port, url, range))
+        return ExportStatus::kFailed;
+    const int64_t shownAtStart = PictureAtOrBefore(range, start);
+    const int64_t last = std::min<int64_t>(PictureAtOrBefore(range, end), range.count - 1);
+    if (last < 0 || shownAtStart >= range.count)
+        return ExportStatus::kNoData;
+    const int64_t first = std::max<int64_t>(shownAtStart, 0);
+
+    PacketFile file(container, path, range.fps);
+    SpanFilter filter(file, first, last);
     bool stopped = false;
+    // Seconds opened before the first picture's, doubled while the key
+    // picture lies further back.
+    int64_t back = 0;
     for (;;) {
-        if (stopping()) {
-            stopped = true;
-            break;
+        const int64_t second = std::max<int64_t>(first / range.fps - back, 0);
+        filter.Restart(second * range.fps, second == 0);
+        std::string codec;
+        if (connection.OpenStream(url, target, nullptr, nullptr, nullptr, false, codec, &SpanFilter::OnPayload,
+                                  &filter) != 0)
+            return ExportStatus::kFailed;
+        auto* client = dynamic_cast<CXASPLiveClient*>(connection.Stream());
+        if (client == nullptr || !client->SeekRequest(static_cast<uint32_t>(range.start + second)) ||
+            !client->Play())
+            return ExportStatus::kFailed;
+        SpanFilter::State state = SpanFilter::State::Holding;
+        for (;;) {
+            if (stopping()) {
+                stopped = true;
+                break;
+            }
+            // A recording that ends early, or a server that stops sending:
+            // what came is kept.
+            if (client->IsStreamLost())
+                break;
+            std::unique_lock lock(filter.lock);
+            filter.changed.wait_for(lock, kWatchPeriod, [&] {
+                return filter.state == SpanFilter::State::Earlier || filter.state == SpanFilter::State::Done;
+            });
+            state = filter.state;
+            if (state == SpanFilter::State::Earlier || state == SpanFilter::State::Done)
+                break;
         }
-        std::unique_lock lock(session.lock);
-        if (session.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return session.status != 0; }))
+        // TEARDOWN; no payload comes after it.
+        connection.CloseStream();
+        if (stopped || state != SpanFilter::State::Earlier)
             break;
+        back = back == 0 ? 1 : back * 2;
     }
-    // The payloads come on the receiver's thread before it sees the end of
-    // the stream, so everything served is stored; closing ends that thread.
-    player.Close(&handle);
-    int result = ExportStatus::kDone;
-    {
-        const std::lock_guard lock(session.lock);
-        session.file = nullptr;
-        if (stopped || session.status == EngineStatus::kConnectFailed ||
-            session.status == EngineStatus::kSessionRefused || session.writeFailed)
-            result = ExportStatus::kFailed;
-        else if (file.Count() == 0)
-            result = ExportStatus::kNoData;
-    }
-    if (result == ExportStatus::kDone && !file.Finish())
-        result = ExportStatus::kFailed;
-    return result;
+    connection.Close();
+    if (stopped || file.Failed())
+        return ExportStatus::kFailed;
+    if (file.Count() == 0)
+        return ExportStatus::kNoData;
+    return file.Finish() ? ExportStatus::kDone : ExportStatus::kFailed;
 }
 
 void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* statusContext)
@@ -303,8 +393,8 @@ void VideoExporter::Run(SExportItem item, ExportStatusCallback status, void* sta
         status(index, ExportStatus::kNotSupported, 0, 0, statusContext);
         return;
     }
-    const int result =
-        FetchPictures(*m_player, item.session, container, ExportFileOf(item), [this] { return IsStopping(); });
+    const int result = FetchSpan(item.session, item.start, item.end, container, ExportFileOf(item),
+                                 [this] { return IsStopping(); });
     if (result == ExportStatus::kDone)
         status(index, ExportStatus::kProgress, 100, 0, statusContext);
     status(index, result, 0, 0, statusContext);

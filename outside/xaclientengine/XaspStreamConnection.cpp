@@ -13,15 +13,19 @@ void WipeText(std::string& text)
         bytes[i] = 0;
 }
 
-std::string CodecNameOf(const std::string& fourcc)
+XaspTarget TargetOf(const SConnectSessionInfo& record)
 {
-    if (fourcc == "XAM4")
-        return "MPEG4";
-    if (fourcc == "XAMJ")
-        return "MJPEG";
-    if (fourcc == "MXPG")
-        return "MXPEG";
-    return fourcc;
+    return {std::string(record.HostAddress()), record.port, std::string(record.UserName()),
+            std::string(record.Password()), record.targetServerId, record.deviceId};
+}
+
+std::string CodecNameOf(const std::string& clientName)
+{
+    // The station's live client spells MxPEG in capitals; the agents' stream
+    // clients and the station's adapters know it as "MxPEG".
+    if (clientName == "MXPEG")
+        return "MxPEG";
+    return clientName;
 }
 
 XaspStreamConnection::~XaspStreamConnection() { Close(); }
@@ -67,9 +71,9 @@ int XaspStreamConnection::OpenStream(const std::string& url, const XaspTarget& t
         return EngineStatus::kConnectFailed;
     if (connect != 0 || !live->CreateDecoder())
         return EngineStatus::kSessionRefused;
-    std::string fourcc;
-    live->GetCodecName(fourcc);
-    codec = CodecNameOf(fourcc);
+    std::string clientName;
+    live->GetCodecName(clientName);
+    codec = CodecNameOf(clientName);
     return 0;
 }
 

@@ -24,6 +24,9 @@ struct XaspTarget {
     uint64_t deviceId = 0;
 };
 
+// The record's server, account and device as a connection takes them.
+XaspTarget TargetOf(const SConnectSessionInfo& record);
+
 class XaspStreamConnection {
 public:
     XaspStreamConnection() = default;
@@ -60,8 +63,10 @@ private:
 // Overwrites the text's bytes with zeros.
 void WipeText(std::string& text);
 
-// "H264", "H265", "MPEG4", "MJPEG", "MXPEG" for the stream's format code; the
-// code itself for others.
-std::string CodecNameOf(const std::string& fourcc);
+// The engine's name of a stream's codec from the name the station's live
+// client gives it: "H264", "H265", "G265", "MPEG4", "MJPEG" as they are, and
+// "MxPEG" (the spelling the agents' stream clients and the station's adapters
+// know) for the client's "MXPEG".
+std::string CodecNameOf(const std::string& clientName);
 
 } // namespace xaengine

@@ -5,10 +5,15 @@
 #include <QScreen>
 #include <QUuid>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "platform/FileLock.h"
 #include "platform/UserLanguage.h"
@@ -281,6 +286,13 @@ void CMatrixApp::RequestExit()
         modal->close();
 }
 
+void CMatrixApp::StopAgentLogins()
+{
+    std::lock_guard<std::mutex> lock(m_facadeCacheLock);
+    if (m_facadeCache)
+        m_facadeCache->StopLogins();
+}
+
 void CMatrixApp::StopServices()
 {
     // The live channels go first: each was opened through a server client
@@ -317,13 +329,41 @@ void CMatrixApp::ShutDown()
     m_server.reset();
     m_clientFactory.reset();
     // The facades go after everything that borrowed them.
+    bool facadesReleased = true;
     if (m_facadeCache) {
         SetFacadeCacheQuery(nullptr);
-        m_facadeCache->ReleaseAll();
-        m_facadeCache.reset();
+        facadesReleased = ReleaseFacades(kFacadeReleaseWaitMs);
+        if (facadesReleased) {
+            std::lock_guard<std::mutex> lock(m_facadeCacheLock);
+            m_facadeCache.reset();
+        }
     }
     if (m_liveView) {
         SetProcessLiveView(nullptr);
         m_liveView.reset();
     }
+    if (!facadesReleased) {
+        // Everything else is saved and stopped; the agent sessions still
+        // waiting for their servers go with the process. Exit handlers would
+        // unload the agent library's objects under them.
+        LogStream(AppLogger()) << "an agent server does not answer: the station ends without waiting for it";
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+}
+
+bool CMatrixApp::ReleaseFacades(int waitMs)
+{
+    auto released = std::make_shared<std::promise<void>>();
+    std::future<void> done = released->get_future();
+    std::thread release([cache = m_facadeCache.get(), released] {
+        cache->ReleaseAll();
+        released->set_value();
+    });
+    if (done.wait_for(std::chrono::milliseconds(waitMs)) == std::future_status::ready) {
+        release.join();
+        return true;
+    }
+    release.detach();
+    return false;
 }

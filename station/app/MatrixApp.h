@@ -10,6 +10,7 @@
 // named instance; the store file lock keeps them from touching the
 // configuration files at the same time while each picks its instance.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,12 +72,23 @@ public:
     // manager gives a program a few seconds, not the 30 s of a stop from the
     // station's own dialogs.
     static constexpr uint32_t kSignalStopWaitMs = 1000;
+    // How long the end waits for the agent facades to log out and go. The
+    // agent library lets a facade go only when its session's requests have
+    // ended, and a server that takes connections and never answers holds
+    // them for its time-outs (half a minute); the station then ends without
+    // running its exit handlers, so nothing runs at exit beside (or after)
+    // those sessions, and the wait stays short.
+    static constexpr int kFacadeReleaseWaitMs = 1500;
 
     // The exit message from outside (SIGTERM, SIGINT): the main window ends
     // as after its exit request, and every session is closed as at power-off
     // (streams torn down, servers logged out); before it exists, an open
     // start-up dialog is cancelled.
     void RequestExit();
+    // The first step of an exit request, on any thread: agent logins stop
+    // waiting for their servers and later ones fail at once, so a start-up
+    // login of a server that never answers does not hold the exit back.
+    void StopAgentLogins();
 
 private:
     // Step 9 of the start: false when the station must end (instance dialog
@@ -92,6 +104,10 @@ private:
     void StopServices();
     // StopServices, then releases the objects in order.
     void ShutDown();
+    // Releases the agent facades (ReleaseAll) within the wait; false when
+    // some are still held by an agent session with a server that does not
+    // answer, which the cache then keeps for the rest of the process.
+    bool ReleaseFacades(int waitMs);
 
     platform::RegistryStore m_registry;
     std::string m_sessionGuid;
@@ -104,6 +120,8 @@ private:
     std::unique_ptr<CWindowMessageRouter> m_router;
     // The agent facades of the "FacadeCache" servers; built before the
     // configuration, which hands it the entries, and released after it.
+    // The lock keeps it while StopAgentLogins reaches it from another thread.
+    std::mutex m_facadeCacheLock;
     std::unique_ptr<CXaAgentFacadeCache> m_facadeCache;
     std::unique_ptr<CMatrixConfig> m_config;
     std::unique_ptr<CLiveView> m_liveView;

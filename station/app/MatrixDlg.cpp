@@ -352,8 +352,8 @@ void CMatrixDlg::OnPowerButton()
     SetUserExitFlag();
     m_liveView.DisconnectAll();
     m_server.Shutdown();
-    // The agent facade cache's logins would be released here; this station
-    // has no agent library, so there is none.
+    // The agent facades are logged out and released by the application once
+    // this window has ended, after everything that borrowed them.
     std::this_thread::sleep_for(std::chrono::milliseconds(m_intervals.powerOffWaitMs));
     m_liveView.StopAll();
     EndWith(QDialog::Accepted);

@@ -67,8 +67,9 @@ int main(int argc, char** argv)
 
     auto station = std::make_unique<CMatrixApp>(registry);
     CExitSignals exitSignals;
-    exitSignals.Install([&station] { station->RequestExit(); });
+    exitSignals.Install([&station] { station->RequestExit(); }, [&station] { station->StopAgentLogins(); });
     const int status = station->InitInstance(switches);
+    exitSignals.Disarm();
     station.reset();
     return status;
 }

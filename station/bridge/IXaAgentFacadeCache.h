@@ -18,6 +18,13 @@ public:
     // caller logs it in); owned by the cache. Null when none can be made.
     virtual IXASPClient* GetFacade(const std::string& host, int port, const std::string& userName,
                                    const std::string& password) = 0;
+    // Ends every login wait of the facades at once (RESET); the logins go on
+    // in the agent library, later ones wait as before. Any thread, also
+    // while LoginAll runs.
+    virtual void CancelLogins() = 0;
+    // The station is ending: CancelLogins, and every later login fails at
+    // once. Any thread.
+    virtual void StopLogins() = 0;
 
 protected:
     ~IXaAgentFacadeCache() = default;

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <QString>
 
+#include <algorithm>
 #include <thread>
 
 #include "agent/api/ICameraAgent.h"
@@ -227,6 +228,11 @@ std::string CXaAgentFacde::GetPassword()
 
 void CXaAgentFacde::ConnectAgentSignals()
 {
+    LogInAndWait(m_loginEpoch);
+}
+
+void CXaAgentFacde::LogInAndWait(uint64_t epoch)
+{
     IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
     if (dispatcher == nullptr)
         return;  // nothing would ever answer the wait
@@ -253,9 +259,13 @@ void CXaAgentFacde::ConnectAgentSignals()
     LogStream(FacadeLogger()) << "login to " << info.address << ":" << info.port << " as " << info.user;
     dispatcher->LogIn(info.address, info.port, info.user, info.password, identity, -1, std::string(),
                       std::string(), false, std::string(), false, 0);
-    if (!WaitFor(m_loginWait, m_loginMutex, m_loginWaitMs, [this] { return m_loginAnswered; }))
+    if (!WaitFor(m_loginWait, m_loginMutex, m_loginWaitMs,
+                 [this, epoch] { return m_loginAnswered || CancelledSince(epoch); }))
         LogStream(FacadeLogger()) << "login to " << info.address << ":" << info.port << " not answered within "
                                   << m_loginWaitMs << " ms";
+    else if (!m_loginAnswered)
+        LogStream(FacadeLogger()) << "login to " << info.address << ":" << info.port
+                                  << " no longer awaited (reset or stop); the agent may still finish it";
     m_loginWaiter = std::thread::id();
 }
 
@@ -283,11 +293,18 @@ void CXaAgentFacde::RequestServerLists()
 
 bool CXaAgentFacde::CheckConnection()
 {
+    return CheckConnectionSince(m_loginEpoch);
+}
+
+bool CXaAgentFacde::CheckConnectionSince(uint64_t epoch)
+{
     IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
     if (dispatcher == nullptr)
         return false;
     if (dispatcher->GetLogInState() == IEventDispatcher::kLoggedIn)
         return true;
+    if (CancelledSince(epoch))
+        return false;
     LogInInfo info;
     ReadLogInInfo(info);
     CSocketHelper probe;
@@ -301,7 +318,7 @@ bool CXaAgentFacde::CheckConnection()
     }
     probe.Close();
     dispatcher->SetBgLogInImmediate(true);
-    ConnectAgentSignals();
+    LogInAndWait(epoch);
     // The lists are read only from a server that let the facade in.
     if (dispatcher->GetLogInState() == IEventDispatcher::kLoggedIn)
         RequestServerLists();
@@ -313,16 +330,36 @@ bool CXaAgentFacde::Logout()
     IEventDispatcher* dispatcher = m_logic.GetEventDispatcher();
     if (dispatcher == nullptr || dispatcher->GetLogInState() == IEventDispatcher::kLoggedOut)
         return true;
+    const uint64_t epoch = m_loginEpoch;
     QMutexLocker lock(&m_logoutMutex);
     m_logoutWaiter = std::this_thread::get_id();
     m_logoutAnswered = false;
+    // A login still on its way holds the dispatcher until its server answers;
+    // an ending station does not wait for that.
+    const bool finishedLogin = dispatcher->GetLogInState() == IEventDispatcher::kLoggedIn;
     dispatcher->LogOutAll();
-    const QDeadlineTimer deadline(m_loginWaitMs.load());
+    int bound = m_loginWaitMs;
+    if (m_loginsStopped)
+        bound = finishedLogin ? std::min(bound, kStoppedLogoutWaitMs) : 0;
+    const QDeadlineTimer deadline(bound);
     while (!m_logoutAnswered && dispatcher->GetLogInState() != IEventDispatcher::kLoggedOut
-           && !deadline.hasExpired())
+           && !deadline.hasExpired() && m_loginEpoch == epoch)
         m_logoutWait.wait(&m_logoutMutex, QDeadlineTimer(std::min<qint64>(kLogoutSliceMs, deadline.remainingTime())));
     m_logoutWaiter = std::thread::id();
     return dispatcher->GetLogInState() == IEventDispatcher::kLoggedOut;
+}
+
+void CXaAgentFacde::CancelLoginWaits()
+{
+    ++m_loginEpoch;
+    AnswerWait(m_loginWaiter, m_loginMutex, nullptr, m_loginWait);
+    AnswerWait(m_logoutWaiter, m_logoutMutex, nullptr, m_logoutWait);
+}
+
+void CXaAgentFacde::StopLogins()
+{
+    m_loginsStopped = true;
+    CancelLoginWaits();
 }
 
 int CXaAgentFacde::Login(std::string url, std::string user, std::string password, std::string&, uint32_t&,
@@ -349,9 +386,13 @@ bool CXaAgentFacde::ConnectAs(const std::string& url, const std::string& user, c
     SetServerAddress(host);
     SetUserName(user);
     SetPassword(password);
-    if (CheckConnection())
+    const uint64_t epoch = m_loginEpoch;
+    if (CheckConnectionSince(epoch))
         return true;
-    Logout();
+    // A login no longer awaited goes on in the agent; logging it out would
+    // wait for the same silent server.
+    if (!CancelledSince(epoch))
+        Logout();
     return false;
 }
 
@@ -393,34 +434,36 @@ void CXaAgentFacde::FillCameraLists(XaspLoginReply& reply)
 // ---------------------------------------------------------------------------
 // Slots
 
-void CXaAgentFacde::AnswerWait(const std::atomic<std::thread::id>& waiter, QMutex& mutex, bool& answered,
+void CXaAgentFacde::AnswerWait(const std::atomic<std::thread::id>& waiter, QMutex& mutex, bool* answered,
                                QWaitCondition& wait)
 {
     // A signal emitted inside LogIn or LogOutAll on the waiting thread finds
     // its wait's mutex already held by that thread.
     if (waiter == std::this_thread::get_id()) {
-        answered = true;
+        if (answered != nullptr)
+            *answered = true;
         wait.wakeAll();
         return;
     }
     QMutexLocker lock(&mutex);
-    answered = true;
+    if (answered != nullptr)
+        *answered = true;
     wait.wakeAll();
 }
 
 void CXaAgentFacde::OnLoggedIn(std::string, int)
 {
-    AnswerWait(m_loginWaiter, m_loginMutex, m_loginAnswered, m_loginWait);
-    AnswerWait(m_logoutWaiter, m_logoutMutex, m_logoutAnswered, m_logoutWait);
+    AnswerWait(m_loginWaiter, m_loginMutex, &m_loginAnswered, m_loginWait);
+    AnswerWait(m_logoutWaiter, m_logoutMutex, &m_logoutAnswered, m_logoutWait);
 }
 
 void CXaAgentFacde::OnLoggedOut(std::string, int)
 {
-    AnswerWait(m_logoutWaiter, m_logoutMutex, m_logoutAnswered, m_logoutWait);
+    AnswerWait(m_logoutWaiter, m_logoutMutex, &m_logoutAnswered, m_logoutWait);
 }
 
 void CXaAgentFacde::OnErrorOccurred(std::string address, int port, int code)
 {
     LogStream(FacadeLogger()) << "agent error " << code << " for " << address << ":" << port;
-    AnswerWait(m_loginWaiter, m_loginMutex, m_loginAnswered, m_loginWait);
+    AnswerWait(m_loginWaiter, m_loginMutex, &m_loginAnswered, m_loginWait);
 }

@@ -10,7 +10,8 @@
 // thread that emits them; the dispatcher object itself lives on a signal
 // thread of the facade's own, whose event loop carries the dispatcher's
 // relayed signals, so a login waits on any thread, one without an event loop
-// included. Login and logout waits are bounded (LoginWaitMs).
+// included. Login and logout waits are bounded (LoginWaitMs), and RESET and
+// the station's stop end them at once (CancelLoginWaits, StopLogins).
 #include <QMutex>
 #include <QObject>
 #include <QThread>
@@ -146,6 +147,17 @@ public:
     bool CheckConnection();
     // True when the dispatcher reports logged out afterwards.
     bool Logout();
+    // Ends every login and logout wait of this facade at once: such a login
+    // answers 606 while the agent goes on with it; when it succeeds after
+    // all, the facade stays logged in and serves its next login at once.
+    // Waits begun later are not touched (RESET empties the wall, the next
+    // SHOW logs in again).
+    void CancelLoginWaits();
+    // The station is ending: CancelLoginWaits, every later login fails at
+    // once, and a logout waits at most kStoppedLogoutWaitMs for its answer
+    // (none at all for a login that never finished).
+    void StopLogins();
+    static constexpr int kStoppedLogoutWaitMs = 1000;
     // Removes the facade's metadata query listener from the agents and
     // releases it.
     void ReleaseAgentObjects();
@@ -351,8 +363,15 @@ private:
     void UpdateLogInInfo(Value LogInInfo::*field, const Value& value);
     IDeviceManager* DeviceManager();
     // Takes the server address from `url` and the account, and checks the
-    // connection (logged out when it fails).
+    // connection (logged out when it fails, unless its wait was cancelled).
     bool ConnectAs(const std::string& url, const std::string& user, const std::string& password);
+    // Whether CancelLoginWaits or StopLogins came since `epoch` (the value of
+    // m_loginEpoch when the login or logout began).
+    bool CancelledSince(uint64_t epoch) const { return m_loginsStopped || m_loginEpoch != epoch; }
+    // CheckConnection and ConnectAgentSignals of a login that began at
+    // `epoch`: their wait ends when it is cancelled.
+    bool CheckConnectionSince(uint64_t epoch);
+    void LogInAndWait(uint64_t epoch);
     // Calls `visit` with every camera of the recording servers, by server.
     void ForEachCamera(const std::function<void(uint64_t serverId, ICameraAgent& camera)>& visit);
     void FillCameraLists(XaspLoginReply& reply);
@@ -380,10 +399,14 @@ private:
     // The thread inside each wait's LogIn or LogOutAll (holding its mutex).
     std::atomic<std::thread::id> m_loginWaiter{};
     std::atomic<std::thread::id> m_logoutWaiter{};
-    // Marks a wait answered and wakes it, from any thread.
-    static void AnswerWait(const std::atomic<std::thread::id>& waiter, QMutex& mutex, bool& answered,
+    // Marks a wait answered (when `answered` is given) and wakes it, from any
+    // thread.
+    static void AnswerWait(const std::atomic<std::thread::id>& waiter, QMutex& mutex, bool* answered,
                            QWaitCondition& wait);
     std::atomic<int> m_loginWaitMs{kDefaultLoginWaitMs};
+    // Raised by every CancelLoginWaits; set for good by StopLogins.
+    std::atomic<uint64_t> m_loginEpoch{0};
+    std::atomic<bool> m_loginsStopped{false};
 
     // Playback slots of stream kinds 0 and 1; the playback controller
     // manager, taken at the first client with a camera.

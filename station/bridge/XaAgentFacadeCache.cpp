@@ -29,7 +29,37 @@ CXaAgentFacde* CXaAgentFacadeCache::NewFacadeLocked()
     auto* facade = new CXaAgentFacde;
     if (m_loginWaitMs > 0)
         facade->SetLoginWaitMs(m_loginWaitMs);
+    std::lock_guard<std::mutex> facades(m_facadesLock);
+    if (m_stopped)
+        facade->StopLogins();
+    m_facades.insert(facade);
     return facade;
+}
+
+void CXaAgentFacadeCache::DeleteFacade(CXaAgentFacde* facade)
+{
+    {
+        std::lock_guard<std::mutex> facades(m_facadesLock);
+        m_facades.erase(facade);
+    }
+    delete facade;
+}
+
+void CXaAgentFacadeCache::CancelLogins()
+{
+    std::lock_guard<std::mutex> facades(m_facadesLock);
+    ++m_cancelEpoch;
+    for (CXaAgentFacde* facade : m_facades)
+        facade->CancelLoginWaits();
+}
+
+void CXaAgentFacadeCache::StopLogins()
+{
+    std::lock_guard<std::mutex> facades(m_facadesLock);
+    m_stopped = true;
+    ++m_cancelEpoch;
+    for (CXaAgentFacde* facade : m_facades)
+        facade->StopLogins();
 }
 
 void CXaAgentFacadeCache::SetEntries(const std::vector<FacadeCacheEntry>& entries)
@@ -109,12 +139,18 @@ void CXaAgentFacadeCache::LoginEntry(Entry& entry)
     uint32_t sessionNo = 0;
     facade->SetCommandPort(entry.port);
     facade->SetConnectTimeout(kFacadeConnectTimeoutMs);
+    const uint64_t epoch = m_cancelEpoch;
     if (facade->Login(url, entry.userName, entry.password, dualPassword, sessionNo, nullptr, request, v1Lists, reply,
                       false)
-        != kXaspResultOk) {
-        delete facade;
-        entry.facade = nullptr;
-    }
+        == kXaspResultOk)
+        return;
+    // A login the station stopped waiting for did not fail: its server stays
+    // configured, and its facade, whose dispatcher may still be talking to
+    // the server, goes with the others at ReleaseAll.
+    if (m_cancelEpoch != epoch)
+        return;
+    DeleteFacade(facade);
+    entry.facade = nullptr;
 }
 
 void CXaAgentFacadeCache::LoginAll()
@@ -123,12 +159,13 @@ void CXaAgentFacadeCache::LoginAll()
     std::vector<std::thread> workers;
     for (Entry& entry : m_entries) {
         try {
-            workers.emplace_back(&CXaAgentFacadeCache::LoginEntry, std::ref(entry));
+            workers.emplace_back(&CXaAgentFacadeCache::LoginEntry, this, std::ref(entry));
         } catch (const std::system_error&) {
             // No thread: this entry is not logged in; its facade stays.
         }
     }
-    // Each login ends within its facade's bounded wait.
+    // Each login ends within its facade's bounded wait, or at once when
+    // CancelLogins or StopLogins comes.
     for (std::thread& worker : workers)
         worker.join();
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
@@ -136,16 +173,32 @@ void CXaAgentFacadeCache::LoginAll()
                     m_entries.end());
 }
 
+void CXaAgentFacadeCache::ReleaseFacade(CXaAgentFacde* facade)
+{
+    facade->ReleaseAgentObjects();
+    facade->CloseAllClients();
+    facade->Logout();
+    DeleteFacade(facade);
+}
+
 void CXaAgentFacadeCache::ReleaseAll()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // One thread per facade: a facade whose agent still talks to a server
+    // that does not answer holds only its own release, and the servers that
+    // do answer are logged out meanwhile.
+    std::vector<std::thread> releases;
     for (Entry& entry : m_entries) {
-        if (entry.facade == nullptr)
+        CXaAgentFacde* facade = entry.facade;
+        if (facade == nullptr)
             continue;
-        entry.facade->ReleaseAgentObjects();
-        entry.facade->CloseAllClients();
-        entry.facade->Logout();
-        delete entry.facade;
         entry.facade = nullptr;
+        try {
+            releases.emplace_back(&CXaAgentFacadeCache::ReleaseFacade, this, facade);
+        } catch (const std::system_error&) {
+            ReleaseFacade(facade);
+        }
     }
+    for (std::thread& release : releases)
+        release.join();
 }

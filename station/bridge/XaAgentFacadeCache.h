@@ -6,8 +6,13 @@
 // on a thread of its own when the matrix server starts and drops the entries
 // whose login failed; GetFacade hands a facade to a server slot, which logs
 // it in. The cache owns its facades: ReleaseAll logs them out and deletes
-// them before the cache goes. Every operation runs under one lock.
+// them before the cache goes. Every operation runs under one lock, but for
+// CancelLogins and StopLogins, which must reach the logins that LoginAll
+// waits for while it holds that lock.
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,10 +44,16 @@ public:
     IXASPClient* GetFacade(const std::string& host, int port, const std::string& userName,
                            const std::string& password) override;
     bool Contains(const IXASPClient* client) const override;
+    // A login cancelled while LoginAll waits for it keeps its entry and its
+    // facade (the server is no less configured for it).
+    void CancelLogins() override;
+    void StopLogins() override;
 
     // The typed facade (the station sets its POS callback on it).
     CXaAgentFacde* GetAgentFacade(const std::string& host, int port, const std::string& userName,
                                   const std::string& password);
+    // Logs every facade out and deletes it, each on a thread of its own;
+    // returns when all are gone. The entries stay.
     void ReleaseAll();
     size_t Size() const;
 
@@ -58,9 +69,20 @@ private:
     // Under the lock.
     Entry* FindLocked(const std::string& address, int port);
     CXaAgentFacde* NewFacadeLocked();
-    static void LoginEntry(Entry& entry);
+    // Deletes a facade of the cache (the entry's pointer is the caller's).
+    void DeleteFacade(CXaAgentFacde* facade);
+    void ReleaseFacade(CXaAgentFacde* facade);
+    void LoginEntry(Entry& entry);
 
     mutable std::recursive_mutex m_lock;
     std::vector<Entry> m_entries;
     int m_loginWaitMs = 0;  // 0: the facade's default
+
+    // Every facade the cache made and has not deleted, under its own lock
+    // (taken after m_lock, never held while a facade is deleted).
+    std::mutex m_facadesLock;
+    std::set<CXaAgentFacde*> m_facades;
+    // Raised by every CancelLogins; set for good by StopLogins.
+    std::atomic<uint64_t> m_cancelEpoch{0};
+    std::atomic<bool> m_stopped{false};
 };

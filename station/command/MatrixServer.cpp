@@ -129,6 +129,10 @@ void CMatrixServer::StopConnector()
 
 void CMatrixServer::Shutdown()
 {
+    // Agent logins end at once, also those of servers that never answer:
+    // the slot login threads are joined below.
+    if (m_facadeCache != nullptr)
+        m_facadeCache->StopLogins();
     Stop();
     EndSlotLogins();
     StopQueue();
@@ -296,6 +300,10 @@ int CMatrixServer::Reset()
         LogStream(ServerLogger()) << "reset: clearing the panes failed";
     }
     ClearAllSlots();
+    // The slots' agent logins still waiting for their servers end now; the
+    // next SHOW logs in again.
+    if (m_facadeCache != nullptr)
+        m_facadeCache->CancelLogins();
     return 200;
 }
 

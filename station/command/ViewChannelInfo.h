@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "agent/api/FishEyeParameter.h"
 #include "station/command/DeviceUniqueId.h"
-#include "station/video/FishEyeParameter.h"
 
 // The dewarper of a pane (abstract; one implementation per lens type).
 class FishEyeProcess;

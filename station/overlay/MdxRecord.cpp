@@ -1,9 +1,22 @@
 #include "station/overlay/MdxRecord.h"
 
-#include <rapidjson/document.h>
-
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+
+// rapidjson's stack grows from a null pointer: its first push forms
+// "null + size" before it allocates, which clang's pointer-overflow check
+// stops on. The arithmetic is never used to reach memory, so that one check
+// is left out for the library's own functions (the standard headers it uses
+// come first, outside); the reading code below keeps it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
+#include <rapidjson/document.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "station/video/FishEyeParameter.h"
+#include "agent/api/FishEyeParameter.h"
 
 // Lens types of the servers' camera lists.
 inline constexpr int kLensImmerVision = 0;

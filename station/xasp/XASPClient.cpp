@@ -5,6 +5,7 @@
 
 #include "station/command/HeaderReaders.h"
 #include "station/command/NetHelper.h"
+#include "station/command/SocketError.h"
 #include "station/core/CodePage.h"
 #include "station/xasp/ILiveClient.h"
 #include "station/xasp/XASPLiveClient2.h"
@@ -109,6 +110,18 @@ bool CXASPClient::ReadReplyBody(CSocketHelper& socket, std::string_view head, st
     return true;
 }
 
+void CXASPClient::LogSocketFailure(const std::string& method, int code, const XaspRequestStep& step) const
+{
+    LogStream line(XaspLogger());
+    line << method << " to " << m_host << ":" << m_commandPort;
+    if (code == xanet::kTimedOutThrow && step.reading) {
+        const int waitMs = step.waitMs < 0 ? CSocketHelper::kDefaultTimeoutMs : step.waitMs;
+        line << " timed out while " << step.what << ": nothing arrived for " << waitMs << " ms";
+    } else {
+        line << " failed with socket error " << code << " while " << step.what;
+    }
+}
+
 bool CXASPClient::ExecuteOk(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket)
 {
     return Execute(command, reply, keepSocket) == XaspTransport::Replied && reply.IsOk();
@@ -124,6 +137,7 @@ XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply,
     if (!request.Kept())
         return XaspTransport::NoConnection;
     reply.cseq = TakeCSeq();
+    XaspRequestStep step;
     try {
         const std::string head =
             ComposeRequestHead(command.method, command.url, command.version, reply.cseq, command.headers);
@@ -133,14 +147,15 @@ XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply,
             socket.SendText(head);
             socket.SendStdString(command.body);
         }
+        step = HeadStep(command.wait);
         ReadReplyHead(socket, command.wait, reply.head);
         const std::string& token = command.expectedToken.empty() ? command.version : command.expectedToken;
         reply.hasStatus = GetXaspStatus(reply.head, token, reply.status);
+        step = BodyStep();
         if (reply.IsOk() && command.readBody && !ReadReplyBody(socket, reply.head, reply.body))
             return XaspTransport::SocketError;
     } catch (int code) {
-        LogStream(XaspLogger()) << command.method << " to " << m_host << ":" << m_commandPort
-                                  << " failed with socket error " << code;
+        LogSocketFailure(command.method, code, step);
         return XaspTransport::SocketError;
     }
     if (keepSocket != nullptr)
@@ -167,6 +182,7 @@ bool CXASPClient::SendPausedParts(const char* method, const std::string& url, co
         return false;
     const std::string head = std::string(method) + " " + url + " " + kXaspVersion2 + "\r\nCSeq: "
                            + std::to_string(TakeCSeq()) + "\r\n" + headLines;
+    XaspRequestStep step;
     try {
         socket.SendText(head);
         for (const std::string& part : parts) {
@@ -174,12 +190,12 @@ bool CXASPClient::SendPausedParts(const char* method, const std::string& url, co
             socket.SendStdString(part);
         }
         std::string replyHead;
+        step = HeadStep(XaspReplyWait::Standard);
         ReadReplyHead(socket, XaspReplyWait::Standard, replyHead);
         int status = 0;
         return GetXaspStatus(replyHead, kXaspVersion2, status) && status == 200;
     } catch (int code) {
-        LogStream(XaspLogger()) << method << " to " << m_host << ":" << m_commandPort << " failed with socket error "
-                                << code;
+        LogSocketFailure(method, code, step);
         return false;
     }
 }

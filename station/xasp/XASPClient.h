@@ -27,6 +27,14 @@ enum class XaspReplyWait {
     Snapshot, // 5000 ms: GETSNAPSHOT
 };
 
+// What a request was doing when its socket failed, for the log line: a read
+// whose wait ran out is reported as a time-out of that wait.
+struct XaspRequestStep {
+    const char* what = "sending the request";
+    bool reading = false;
+    int waitMs = 0;
+};
+
 // Per-byte waits of the reply head and per-read wait of a body; tests shorten
 // them.
 struct XaspReplyWaits {
@@ -130,6 +138,13 @@ public:
     // the socket's int codes.
     bool ReadReplyBody(CSocketHelper& socket, std::string_view head, std::string& body,
                        int64_t cap = kXaspMaxReplyBodyBytes) const;
+    // The steps of a request as its failure log names them.
+    XaspRequestStep HeadStep(XaspReplyWait wait) const { return {"reading the reply head", true, HeadWaitMs(wait)}; }
+    XaspRequestStep BodyStep(const char* what = "reading the reply body") const { return {what, true, m_waits.bodyMs}; }
+    // Logs a socket failure of a request: "METHOD to host:port timed out while
+    // reading ...: nothing arrived for N ms" when a read's wait ran out, else
+    // "... failed with socket error N while ...".
+    void LogSocketFailure(const std::string& method, int code, const XaspRequestStep& step) const;
 
     void SetReplyWaits(const XaspReplyWaits& waits) { m_waits = waits; }
     void SetPartPause(XaspPause pause) { m_partPause = std::move(pause); }

@@ -190,14 +190,15 @@ int CXASPClient::Login(std::string url, std::string user, std::string password, 
     head += "\r\n";
 
     std::string replyHead;
+    XaspRequestStep step;
     try {
         socket.SendStdString(head);
         socket.SendStdString(encodedPassword);
         WipeSecret(head);
+        step = HeadStep(XaspReplyWait::Login);
         ReadReplyHead(socket, XaspReplyWait::Login, replyHead);
     } catch (int code) {
-        LogStream(XaspLogger()) << "USERLOGIN to " << m_host << ":" << m_commandPort << " failed with socket error "
-                                << code;
+        LogSocketFailure("USERLOGIN", code, step);
         return kXaspNoConnection;
     }
 
@@ -367,8 +368,7 @@ bool CXASPClient::ReadTimeZoneRecord(CSocketHelper& socket, const std::string& h
                                     << " bytes, the first " << kTimeZoneRecordSize << " kept";
         }
     } catch (int code) {
-        LogStream(XaspLogger()) << "USERLOGIN to " << m_host << ":" << m_commandPort
-                                << " failed with socket error " << code << " in the time-zone record";
+        LogSocketFailure("USERLOGIN", code, BodyStep("reading the time-zone record"));
         return false;
     }
     return true;

@@ -142,8 +142,7 @@ bool CXASPClient::GetPresets(const char* version, std::string url, uint32_t sess
         if (!ReadReplyBody(socket, reply.head, body, kMaxPresetBodyBytes))
             return false;
     } catch (int code) {
-        LogStream(XaspLogger()) << "PTZGETPRESET to " << m_host << ":" << m_commandPort
-                                << " failed with socket error " << code;
+        LogSocketFailure("PTZGETPRESET", code, BodyStep());
         return false;
     }
     // No body, or an empty one, is a failed reply.

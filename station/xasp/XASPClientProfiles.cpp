@@ -90,9 +90,11 @@ bool CXASPClient::GetSnapshot(uint32_t deviceId, int resolution, uint32_t sessio
                            {{"User-Session-No", std::to_string(static_cast<int32_t>(sessionNo))},
                             {"DeviceID", std::to_string(deviceId)},
                             {"Resolution", std::to_string(resolution)}});
+    XaspRequestStep step;
     try {
         socket.SendText(head);
         std::string replyHead;
+        step = HeadStep(XaspReplyWait::Snapshot);
         ReadReplyHead(socket, XaspReplyWait::Snapshot, replyHead);
         int status = 0;
         if (!GetXaspStatus(replyHead, kXaspVersion2, status) || status != 200)
@@ -105,10 +107,10 @@ bool CXASPClient::GetSnapshot(uint32_t deviceId, int resolution, uint32_t sessio
         }
         size = static_cast<uint32_t>(length);
         picture.assign(static_cast<size_t>(length), 0);
+        step = BodyStep("reading the picture");
         socket.RecvExact(picture.data(), length, ReplyWaits().bodyMs);
     } catch (int code) {
-        LogStream(XaspLogger()) << "GETSNAPSHOT to " << m_host << ":" << m_commandPort << " failed with socket error "
-                                << code;
+        LogSocketFailure("GETSNAPSHOT", code, step);
         return false;
     }
     return true;

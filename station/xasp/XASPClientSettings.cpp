@@ -249,17 +249,18 @@ bool CXASPClient::QueryPOSSettings(std::string url, uint32_t sessionNo, std::vec
     if (!ExecuteOk(command, reply, &socket))
         return false;
     GetXaspUInt(reply.head, "Next-PosID:", nextPosId);
+    XaspRequestStep step = BodyStep("reading the point-of-sale sources");
     try {
         if (!ReadPosSources(socket, reply.head, sources))
             return false;
+        step = XaspRequestStep{"sending the acknowledgement"};
         // The server waits for this acknowledgement on the same connection.
         // It carries the counter as it stands: the request's CSeq plus one,
         // which the next request uses again.
         socket.SendText(std::string(kXaspVersion2) + " 200 OK\r\nCSeq: " + std::to_string(m_requestCounter)
                         + "\r\n\r\n");
     } catch (int code) {
-        LogStream(XaspLogger()) << "QUERYPOSSETTING to " << m_host << ":" << m_commandPort
-                                << " failed with socket error " << code;
+        LogSocketFailure("QUERYPOSSETTING", code, step);
         return false;
     }
     return true;

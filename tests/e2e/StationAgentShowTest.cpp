@@ -9,6 +9,7 @@
 // metadata node associated with the camera is drawn over its pane.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/e2e/StationRig.h"
 #include "tests/e2e/WallPictures.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -34,24 +36,33 @@ std::string Key(const AgentInstallation& installation)
     return installation.ManagementHost() + ":" + std::to_string(installation.ManagementPort());
 }
 
-// SHOW of an agent camera: the URL's text after "_" names the profile, the
-// device identity carries the recording server and the device.
-xatest::XamxHeaders AgentShowHeaders(const std::string& session, const AgentInstallation& installation,
+// SHOW of an agent camera of the management server at host:port: the URL's
+// text after "_" names the profile, the device identity carries the
+// recording server and the device.
+xatest::XamxHeaders AgentShowHeaders(const std::string& session, const std::string& host, int port,
                                      unsigned long long device, const std::string& stream, int gridIndex)
 {
     return {{"UserSessionNo", session},
-            {"Url", "xasp://" + installation.ManagementHost() + "/live_" + stream},
-            {"Port", std::to_string(installation.ManagementPort())},
-            {"ServerName", "Agent"},
+            {"Url", "xasp://" + host + "/live_" + stream},
+            {"Port", std::to_string(port)},
+            {"ServerName", "Agent " + host},
             {"ServerType", "Vorun/Brannic"},
             {"CameraName", "door"},
             {"CameraType", "Box"},
-            {"DeviceUniqueID", Key(installation) + ";" + std::to_string(AgentInstallation::kRecordingId) + ";" +
-                                   std::to_string(device) + ";"},
+            {"DeviceUniqueID", host + ":" + std::to_string(port) + ";" +
+                                   std::to_string(AgentInstallation::kRecordingId) + ";" + std::to_string(device) +
+                                   ";"},
             {"ServerUName", "admin"},
             {"ServerPass", "admin"},
             {"GridType", std::to_string(kTwoByTwo)},
             {"GridIndex", std::to_string(gridIndex)}};
+}
+
+xatest::XamxHeaders AgentShowHeaders(const std::string& session, const AgentInstallation& installation,
+                                     unsigned long long device, const std::string& stream, int gridIndex)
+{
+    return AgentShowHeaders(session, installation.ManagementHost(), installation.ManagementPort(), device, stream,
+                            gridIndex);
 }
 
 size_t SetupCount(AgentInstallation& installation)
@@ -226,4 +237,110 @@ TEST(StationAgentShow, PointOfSaleTextOfTheAssociatedMetadataNodeReachesThePane)
 
     station.Logout();
     EXPECT_EQ(station.Stop(), 0) << station.Log();
+}
+
+namespace {
+
+int FramesSent(AgentInstallation& installation)
+{
+    int frames = 0;
+    for (const xatest::XaspSessionStats& session : installation.Xasp().Sessions())
+        frames += session.framesSent;
+    return frames;
+}
+
+// Milliseconds `run` took.
+template <typename Run>
+long long Timed(Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// Agent servers that misbehave hold neither the wall nor the stop: one that
+// takes every connection and never answers, one that closes every connection
+// at once, and a camera the working installation does not have. The working
+// camera's pane goes on streaming, every SHOW and the RESET answer at once,
+// and SIGTERM ends the station within 5 s, with a login of the silent server
+// pending; so it does when the next start's background logins (the servers
+// the first run wrote to its store) wait for that server.
+TEST(StationAgentShow, SilentAndClosingAgentServersHoldNeitherTheWallNorTheStop)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    constexpr long long kAnswerMs = 5000;
+    constexpr int kStopMs = 5000;
+    xatest::StationProcess station;
+    ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const xatest::StillCamera camera =
+        xatest::MakeStillCamera(station.File(""), panes[0].Width(), panes[0].Height(), 5, kFramesPerSession);
+    ASSERT_FALSE(camera.rgb.empty());
+    xatest::XaspTestMedia media;
+    std::string error;
+    ASSERT_TRUE(xatest::LoadXaspTestMedia(camera.file, media, &error, false, "h264")) << error;
+    xatest::XaspMediaOptions options;
+    options.paceFps = 0;
+    options.repeat = 0;
+    AgentInstallation installation(media, options);
+    ASSERT_TRUE(installation.IsListening());
+    xatest::LoopbackServer silent([](xatest::LoopbackConnection& connection) { connection.ReadUntilClose(600000); },
+                                  "127.0.0.21");
+    xatest::LoopbackServer closing([](xatest::LoopbackConnection&) {}, "127.0.0.22");
+    ASSERT_TRUE(silent.IsListening());
+    ASSERT_TRUE(closing.IsListening());
+
+    ASSERT_TRUE(StartAgentWall(station, installation));
+    const std::string session = station.Session();
+    auto show = [&](const xatest::XamxHeaders& headers) {
+        std::string reply;
+        const long long took = Timed([&] { reply = station.Request("SHOW", headers); });
+        EXPECT_NE(reply.find("200 OK"), std::string::npos) << reply;
+        EXPECT_LT(took, kAnswerMs);
+    };
+    show(AgentShowHeaders(session, installation, AgentInstallation::kCameraA, "High", 0));
+    ASSERT_TRUE(xatest::WaitUntil([&] { return xatest::PaneShowsCamera(panes[0], camera); }, 30000,
+                                  xatest::kScreenPollMs))
+        << station.Log();
+
+    show(AgentShowHeaders(session, "127.0.0.21", silent.Port(), AgentInstallation::kCameraA, "High", 1));
+    show(AgentShowHeaders(session, "127.0.0.22", closing.Port(), AgentInstallation::kCameraA, "High", 2));
+    show(AgentShowHeaders(session, installation, 99, "High", 3));
+    // The agent library itself is talking to the silent server (the
+    // facade's reachability probe was its first connection).
+    ASSERT_TRUE(xatest::WaitUntil([&] { return silent.Accepted() >= 2 && closing.Accepted() >= 2; }, 20000))
+        << station.Log();
+    const int framesBefore = FramesSent(installation);
+    EXPECT_TRUE(xatest::WaitUntil([&] { return FramesSent(installation) >= framesBefore + 25; }, 20000));
+    EXPECT_TRUE(xatest::PaneShowsCamera(panes[0], camera)) << station.Log();
+    EXPECT_NE(station.Request("PING", {{"UserSessionNo", session}}).find("200 OK"), std::string::npos);
+
+    // RESET ends the silent server's login wait; the next SHOW of it logs
+    // in again and is still waiting when SIGTERM comes.
+    std::string reset;
+    EXPECT_LT(Timed([&] { reset = station.Request("RESET", {{"UserSessionNo", session}}); }), kAnswerMs);
+    EXPECT_NE(reset.find("200 OK"), std::string::npos) << reset;
+    const std::string silentLogin = "login to 127.0.0.21:" + std::to_string(silent.Port()) + " as admin";
+    EXPECT_TRUE(station.WaitForLog("127.0.0.21:" + std::to_string(silent.Port()) + " no longer awaited", 10000))
+        << station.Log();
+    show(AgentShowHeaders(session, "127.0.0.21", silent.Port(), AgentInstallation::kCameraA, "High", 1));
+    EXPECT_TRUE(xatest::WaitUntil([&] { return Occurrences(station.Log(), silentLogin) >= 2; }, 20000, 50))
+        << station.Log();
+    int status = -1;
+    EXPECT_LT(Timed([&] { status = station.Stop(20000); }), kStopMs) << station.Log();
+    EXPECT_EQ(status, 0) << station.Log();
+
+    // The store now lists the three agent servers: the next start logs them
+    // in in the background, and the silent one's login holds the start
+    // until SIGTERM ends it.
+    const size_t loginsSoFar = Occurrences(station.Log(), silentLogin);
+    ASSERT_TRUE(station.Start({}, {"XA_ENGINE_SCRIPT=" + station.File("engine.json")}));
+    ASSERT_TRUE(xatest::WaitUntil([&] { return Occurrences(station.Log(), silentLogin) > loginsSoFar; }, 20000, 50))
+        << station.Log();
+    status = -1;
+    EXPECT_LT(Timed([&] { status = station.Stop(20000); }), kStopMs) << station.Log();
+    EXPECT_EQ(status, 0) << station.Log();
 }

@@ -12,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DebugOutput.h"
 #include "station/bridge/TextSessionClient.h"
 
 namespace {
+
+// The session logs every message it reads; over thousands of inputs that
+// output would bury the fuzzer's own report, so it goes nowhere.
+[[maybe_unused]] const bool kQuiet = (platform::SetDebugSink([](std::string_view) {}), true);
 
 void Ignore(const std::string&, void*) {}
 void IgnoreIVS(uint32_t, int, const std::string*, const int*, const uint32_t*, const std::string*,

@@ -77,9 +77,11 @@ int RunBackup(const std::vector<std::string>& args)
         return Usage("missing --folder");
     const unsigned long long server = range.server;
     const unsigned long long device = range.device;
-    const QString folder = QString::fromStdString(options["--folder"]);
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(QString::fromStdString(options["--folder"])))
         return Usage("cannot make --folder");
+    // Absolute, so that the files found are named relative to it whatever
+    // the working directory.
+    const QString folder = QDir(QString::fromStdString(options["--folder"])).absolutePath();
 
     // The controller moves from piece to piece through queued calls.
     std::unique_ptr<QCoreApplication> application;

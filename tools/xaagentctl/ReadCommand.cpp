@@ -108,7 +108,8 @@ QJsonObject Server(const SServerListItem& item)
     return out;
 }
 
-// The fields the management agents fill; credentials are not printed.
+// Every field of the record; the password only as "********" when there is
+// one (it is never shown).
 QJsonObject Device(const SDeviceListItem& item)
 {
     QJsonObject out = Head(item);
@@ -116,7 +117,35 @@ QJsonObject Device(const SDeviceListItem& item)
     out["selectProtocol"] = item.selectProtocol;
     out["brand"] = Text(item.brand);
     out["model"] = Text(item.model);
+    out["loginName"] = Text(item.loginName);
+    out["password"] = item.password.empty() ? QString() : QString("********");
     out["interfaceList"] = Interfaces(item.interfaceList);
+    out["ioType"] = Text(item.ioType);
+    out["ioAddress"] = item.ioAddress;
+    out["ioMode"] = item.ioMode;
+    out["cameraId"] = Id(item.cameraId);
+    const std::pair<const char*, bool> capabilities[] = {
+        {"supportPan", item.supportPan},
+        {"supportTilt", item.supportTilt},
+        {"supportZoom", item.supportZoom},
+        {"supportFocus", item.supportFocus},
+        {"supportPreset", item.supportPreset},
+        {"supportAutoPan", item.supportAutoPan},
+        {"supportAreaZoom", item.supportAreaZoom},
+        {"supportHome", item.supportHome},
+        {"supportMove", item.supportMove},
+        {"supportContinuous", item.supportContinuous},
+        {"supportDynamicSpeed", item.supportDynamicSpeed},
+        {"supportAutoFocus", item.supportAutoFocus},
+        {"extraCapabilityA", item.extraCapabilityA},
+        {"extraCapabilityB", item.extraCapabilityB},
+    };
+    for (const auto& [name, value] : capabilities)
+        out[name] = value;
+    out["pluginId"] = Text(item.pluginId);
+    out["hasChildList"] = item.hasChildList;
+    out["extraText"] = Text(item.extraText);
+    out["pluginHasChildList"] = item.pluginHasChildList;
     QJsonArray profiles;
     for (const SStreamProfile& profile : item.streamProfiles)
         profiles.append(QJsonObject{{"streamIndex", profile.streamIndex},

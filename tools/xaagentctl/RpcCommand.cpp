@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapResultCodes.h"
@@ -20,6 +21,27 @@ namespace ms = XavoVorunManagementService;
 namespace rs = XavoVorunRecordingService;
 
 constexpr int kTimeoutSeconds = 15;
+
+// The elements of the reply's body that the call read past, as written.
+int NoteElementReadPast(struct soap* context, const char* tag)
+{
+    if (context->part == SOAP_IN_BODY)
+        static_cast<std::vector<std::string>*>(context->user)->push_back(tag);
+    return SOAP_OK;
+}
+
+// What a response that lacks its member held: "np:beginCommitResponse
+// without commitId; read past: a, b" (or "; nothing else in it").
+std::string DescribeMissingMember(const char* response, const char* member, const std::vector<std::string>& readPast)
+{
+    std::string text = std::string(response) + " without " + member;
+    if (readPast.empty())
+        return text + "; nothing else in it";
+    text += "; read past:";
+    for (size_t i = 0; i < readPast.size(); ++i)
+        text += (i == 0 ? " " : ", ") + readPast[i];
+    return text;
+}
 
 int RpcUsage(const std::string& problem)
 {
@@ -59,6 +81,15 @@ int RunRpc(const std::vector<std::string>& args)
         std::cerr << "xaagentctl: no memory for a SOAP context\n";
         return kExitFailed;
     }
+    // gSOAP reads past elements it does not know, and a lax call then
+    // passes a response without its members as a success, the members at
+    // their defaults. The call runs strict, so such a response fails with
+    // SOAP_OCCURS; the hook keeps unknown elements read past as before and
+    // notes them, to tell what the reply held.
+    std::vector<std::string> readPast;
+    soap_set_imode(wrapper.soapCtx, SOAP_XML_STRICT);
+    wrapper.soapCtx->user = &readPast;
+    wrapper.soapCtx->fignore = NoteElementReadPast;
     QJsonObject result;
     result["op"] = QString::fromStdString(op);
     int rc = SOAP_OK;
@@ -68,6 +99,9 @@ int RunRpc(const std::vector<std::string>& args)
                                            &response);
         if (rc == SOAP_OK)
             result["commitId"] = static_cast<qint64>(response.commitId);
+        else if (rc == SOAP_OCCURS)
+            result["read"] = QString::fromStdString(DescribeMissingMember("np:beginCommitResponse", "commitId",
+                                                                          readPast));
     } else if (op == "serviceConfirm") {
         ms::np__managementServiceAddressConfirmResponse response;
         rc = ms::soap_call_np__managementServiceAddressConfirm(wrapper.soapCtx, url.c_str(), nullptr, &response);

@@ -29,6 +29,7 @@
 //   xaagentctl local --folder DIR [--name N]   (also local-source)
 //   xaagentctl export --host H --port P --user U --server S --device D --from ISO --to ISO --format N --out PATH
 //   xaagentctl backup --host H --port P --user U --server S --device D --from ISO --to ISO --folder DIR
+//   xaagentctl motion --clip F --from ISO --to ISO [--mask M] [--sensitivity L] [--duration L]
 //   xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]
 //                        [--host-server H] [--user U] OPERATION ARGS...   (signals on standard error)
 //   xaagentctl metadata-query --server-kind analytics|metadata --server S --target T --device S:D[,S:D...]
@@ -72,6 +73,7 @@
 #include "LoginCommand.h"
 #include "MultisiteCommand.h"
 #include "MetadataQueryCommand.h"
+#include "MotionCommand.h"
 #include "ReadCommand.h"
 #include "RecordingCommand.h"
 #include "RpcCommand.h"
@@ -121,6 +123,7 @@ const char* const kUsage =
     "                         --format N --out PATH\n"
     "       xaagentctl backup --host H --port P --user U --server S --device D --from ISO --to ISO\n"
     "                         --folder DIR\n"
+    "       xaagentctl motion --clip F --from ISO --to ISO [--mask M] [--sensitivity L] [--duration L]\n"
     "       xaagentctl recording --variant twox|jqd|onex|xaxp --host H --port P --session N --server S [--target T]\n"
     "                            [--host-server H] [--user U] OPERATION ARGS...  (recording --list)\n"
     "       xaagentctl metadata-query --server-kind analytics|metadata --server S --target T\n"
@@ -361,6 +364,8 @@ int main(int argc, char** argv)
         return RunExport(args);
     if (command == "backup")
         return RunBackup(args);
+    if (command == "motion")
+        return RunMotion(args);
     if (command == "tree")
         return RunTree(args);
     if (command == "local" || command == "local-source")

@@ -2,7 +2,7 @@
 //   xasoap --np
 //   xasoap read SERVICE FILE [--strict]
 //   xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME]
-//               [--attach FILE] [--save-attachment FILE]
+//               [--attach FILE] [--save-attachment FILE] [--timeout S]
 //   xasoap typeid management N
 // SERVICE is management, recording or basicrecording. `read` reads the first
 // body element of a SOAP envelope (by xsi:type, else by tag) and the
@@ -14,8 +14,13 @@
 // jpg, jpeg, bmp, gif, png or tiff picture) as the request's MIME attachment
 // "<OP attachment>"; --save-attachment writes the reply's attachment
 // "<OP attachment>" to FILE ("no attachment" when the reply has none).
+// --timeout S (default 15) is the connect, send and receive time-out; the
+// whole exchange may take their sum. A call that a time-out or the reply size
+// cap ended prints "rc -1" and a line that says which ("time-out: no reply
+// data for 15 s").
 // `typeid` prints the XML name of a fixed management type number (1 xsd:int,
 // 792 Camera, 615 np:getServerAddressBookResponse).
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,17 +37,20 @@
 #include "agent/soap/SoapLimits.h"
 #include "agent/soap/SoapNamespaces.h"
 #include "agent/soap/SoapServices.h"
+#include "agent/soap/SoapTransport.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
+// Longest --timeout taken, in seconds: their sum stays far from int's range.
+constexpr int kMaxTimeout = 86400;
 
 int Usage()
 {
     std::cerr << "usage: xasoap --np\n"
                  "       xasoap read SERVICE FILE [--strict]\n"
                  "       xasoap call SERVICE OP REQUEST.xml --endpoint URL [--user NAME] [--attach FILE]\n"
-                 "                   [--save-attachment FILE]\n"
+                 "                   [--save-attachment FILE] [--timeout S]\n"
                  "       xasoap typeid management N\n"
                  "SERVICE: management, recording, basicrecording; the password for --user is read from "
                  "XA_SOAP_PASSWORD\n";
@@ -87,6 +95,7 @@ struct CallOptions {
     std::string user;
     std::string attach;          // picture to send, or empty
     std::string saveAttachment;  // where the reply's attachment goes, or empty
+    int timeout = xasoap::SoapTimeouts{}.receive;  // seconds: connect, send, receive
 };
 
 // Writes the reply's attachment of the operation to `path`; prints what was
@@ -131,6 +140,7 @@ int Call(const xasoap::SoapService& service, std::string_view operationName, con
     }
 
     auto context = xasoap::NewSoapContext();
+    xasoap::ApplySoapTimeouts(context.get(), {options.timeout, options.timeout, options.timeout});
     if (!options.attach.empty()) {
         const char* type = xasoap::PictureContentType(options.attach);
         if (!type) {
@@ -171,6 +181,12 @@ int Call(const xasoap::SoapService& service, std::string_view operationName, con
         PrintElement(context.get(), service, response);
         return 0;
     }
+    // What gSOAP made of a cut-off reply (a client fault "HTTP 200 OK") is
+    // not the server's fault.
+    if (const std::string end = xasoap::DescribeSoapTransportEnd(context.get()); !end.empty()) {
+        std::cout << end << "\n";
+        return 1;
+    }
     if (context->fault) {
         std::cout << "fault " << xasoap::SoapFaultCode(context.get()) << " " << xasoap::SoapFaultString(context.get())
                   << "\n";
@@ -199,6 +215,18 @@ int TypeId(const std::vector<std::string>& args)
     }
     std::cout << row->xmlName << "\n";
     return 0;
+}
+
+// A whole number of seconds from 1 to kMaxTimeout.
+bool ReadTimeout(const std::string& text, int& seconds)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < 1 || value > kMaxTimeout)
+        return false;
+    seconds = static_cast<int>(value);
+    return true;
 }
 
 } // namespace
@@ -233,6 +261,8 @@ int main(int argc, char** argv)
             options.attach = args[++i];
         else if (args[i] == "--save-attachment" && i + 1 < args.size())
             options.saveAttachment = args[++i];
+        else if (args[i] == "--timeout" && i + 1 < args.size() && ReadTimeout(args[i + 1], options.timeout))
+            ++i;
         else
             return Usage();
     }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -22,6 +23,8 @@
 #include "agent/core/XaAgentCore.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/agent/support/ProgressCapture.h"
+#include "tests/peers/soapmgmt/ScriptedManagementServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -59,34 +62,37 @@ std::set<std::string> DefinedDynamicSymbols(const char* path)
     return names;
 }
 
-// Besides its entry the library exports only what the SOAP runtime looks up
-// by name in its host (the namespace table and the fault, header and element
-// callbacks), so a host without SOAP code of its own can load it.
+// The library exports its entry and nothing else: its SOAP runtime, namespace
+// table and callbacks are its own and hidden, so a host with SOAP code of its
+// own neither lends the library its callbacks nor takes the library's.
 TEST(AgentEntry, GetXaAgentCoreIsTheOnlyEntry)
 {
-    const std::set<std::string> expected = {
-        "GetXaAgentCore",
-        "namespaces",
-        "_Z13soap_getfaultP4soap",
-        "_Z13soap_putfaultP4soap",
-        "_Z14soap_faultcodeP4soap",
-        "_Z14soap_getheaderP4soap",
-        "_Z14soap_putheaderP4soap",
-        "_Z16soap_faultdetailP4soap",
-        "_Z16soap_faultstringP4soap",
-        "_Z17soap_fault_detailP4soap",
-        "_Z17soap_fault_stringP4soap",
-        "_Z17soap_faultsubcodeP4soap",
-        "_Z18soap_fault_subcodeP4soap",
-        "_Z19soap_serializefaultP4soap",
-        "_Z20soap_serializeheaderP4soap",
-        "soap_delelement",
-        "soap_dupelement",
-        "soap_getelement",
-        "soap_markelement",
-        "soap_putelement",
-    };
-    EXPECT_EQ(DefinedDynamicSymbols(XA_AGENT_LIBRARY), expected);
+    EXPECT_EQ(DefinedDynamicSymbols(XA_AGENT_LIBRARY), std::set<std::string>{"GetXaAgentCore"});
+}
+
+// A host with its own namespace table (another "np" URI) and envelope
+// callbacks over the shared gSOAP runtime loads the library and logs in: the
+// library's probe of the server still goes out in the library's namespace,
+// so the server reads it.
+TEST(AgentEntry, AHostsOwnSoapCodeStaysOutOfTheLibrary)
+{
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    ASSERT_TRUE(server.IsListening());
+    const std::string endpoint = server.Endpoint();  // http://127.0.0.1:PORT/api/RPC
+    const size_t colon = endpoint.rfind(':');
+    const std::string port = endpoint.substr(colon + 1, endpoint.find('/', colon) - colon - 1);
+    std::string output;
+    EXPECT_EQ(xatest::RunCommand("timeout -k 5 60 " XA_FOREIGN_SOAP_HOST " " XA_AGENT_LIBRARY " 127.0.0.1 " + port
+                                     + " 20 2>&1",
+                                 &output),
+              0)
+        << output;
+    const auto calls = server.Calls();
+    const auto probe = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+        return call.operation == "beginCommit";
+    });
+    ASSERT_NE(probe, calls.end()) << calls.size() << " calls";
+    EXPECT_NE(probe->request.find(XA_SOAP_NAMESPACE), std::string::npos) << probe->request;
 }
 
 TEST(AgentEntry, TheLoadedLibraryHandsOutOneFactory)

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "agent/soap/SoapBindings.h"
+#include "agent/soap/SoapNamespaces.h"
 #include "tests/agent/support/OracleScript.h"
+#include "tests/peers/soap/PythonSoapPeer.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
@@ -214,6 +216,64 @@ TEST(XaAgentCtl, RpcPrintsResultCodeAndText)
           {"rpc", "--endpoint", endpoint, "--op", "beginCommit", "--session", "4294967296"},
           {"rpc", "--endpoint", endpoint, "--op", "beginCommit", "--session"}})
         EXPECT_EQ(Ctl(bad).status, 64);
+}
+
+} // namespace
+
+namespace {
+
+// gSOAP reads past elements it does not know: a reply whose response holds
+// none of the operation's members must not pass for a success with the
+// members at their defaults. What the reply held is told instead.
+TEST(XaAgentCtl, RpcTellsWhatAReplyWithoutTheOperationsMembersHeld)
+{
+    xatest::PythonSoapPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    const auto envelope = [](const std::string& body) {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+                           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:np=\"")
+               + xasoap::NpNamespace() + "\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    };
+    const struct {
+        const char* op;
+        std::string body;
+        int status;
+        int code;
+        std::string text;
+        std::string read;      // empty: no "read" member
+        int commitId;          // -1: no "commitId" member
+    } cases[] = {
+        {"beginCommit", "<np:beginCommitResponse><np:sessionState>7</np:sessionState><extra><commitId>5</commitId>"
+                        "</extra></np:beginCommitResponse>",
+         1, SOAP_OCCURS, "RPC Failed, retCode:44",
+         "np:beginCommitResponse without commitId; read past: np:sessionState, extra", -1},
+        {"beginCommit", "<np:beginCommitResponse/>", 1, SOAP_OCCURS, "RPC Failed, retCode:44",
+         "np:beginCommitResponse without commitId; nothing else in it", -1},
+        // Unknown elements beside the member are read past, as the agents do.
+        {"beginCommit", "<np:beginCommitResponse><later>1</later><commitId>9</commitId></np:beginCommitResponse>", 0,
+         1000, "RPC OK", "", 9},
+        {"beginCommit", "<np:beginCommitResponse><commitId>0</commitId></np:beginCommitResponse>", 0, 1000, "RPC OK",
+         "", 0},
+        // A response without members holds all it has to.
+        {"serviceConfirm",
+         "<np:managementServiceAddressConfirmResponse><later/></np:managementServiceAddressConfirmResponse>", 0, 1000,
+         "RPC OK", "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        ASSERT_TRUE(peer.Reply(200, envelope(c.body)));
+        const CtlRun run = Ctl({"rpc", "--endpoint", "http://127.0.0.1:" + std::to_string(peer.Port()), "--user",
+                                "op", "--password", "secret", "--op", c.op, "--session", "3"});
+        SCOPED_TRACE(run.output);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.json.value("code").toInt(), c.code);
+        EXPECT_EQ(Text(run.json, "text"), c.text);
+        EXPECT_EQ(Text(run.json, "read"), c.read);
+        EXPECT_EQ(run.json.contains("commitId"), c.commitId >= 0);
+        if (c.commitId >= 0) {
+            EXPECT_EQ(run.json.value("commitId").toInt(), c.commitId);
+        }
+    }
 }
 
 } // namespace

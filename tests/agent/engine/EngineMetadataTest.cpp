@@ -17,6 +17,7 @@
 
 #include "agent/api/ClientEngine.h"
 #include "agent/core/DynamicLibrary.h"
+#include "outside/xaclientengine/CannedScript.h"
 #include "tests/agent/support/LoadedEngine.h"
 #include "tests/support/TempDir.h"
 
@@ -266,5 +267,26 @@ TEST(EngineMetadata, AMissingOrFaultyScriptRefusesTheSessionWithALogLine)
         EXPECT_EQ(lines[0].rfind("xaclientengine: live metadata session refused: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.logged), std::string::npos) << c.what << ": " << lines[0];
         EXPECT_TRUE(receiver.Blocks().empty());
+    }
+
+    // The size cap: a script of exactly the cap is read (it answers no
+    // session here); one byte more is refused, naming the file and the cap.
+    for (const size_t size : {xaengine::kMaxEngineScriptBytes, xaengine::kMaxEngineScriptBytes + 1}) {
+        std::string json = "{\"sessions\": []}";
+        json.resize(size, ' ');
+        const std::string file = folder.File("padded" + std::to_string(size) + ".json");
+        WriteFile(file, json);
+        ScopedEnv env("XA_ENGINE_SCRIPT", file);
+        MetadataReceiver receiver;
+        int handle = -1;
+        EXPECT_EQ(engine.Open(MetadataRecord(7), receiver, handle), 0);
+        const auto lines = WarningCapture::Take();
+        ASSERT_EQ(lines.size(), 1u);
+        if (size == xaengine::kMaxEngineScriptBytes)
+            EXPECT_NE(lines[0].find("no metadata session"), std::string::npos) << lines[0];
+        else
+            EXPECT_NE(lines[0].find(file + ": larger than 4 MiB, the most an engine script may hold"),
+                      std::string::npos)
+                << lines[0];
     }
 }

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "agent/core/Time64.h"
@@ -20,6 +21,7 @@
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
+#include "tests/agent/export/RecordedClips.h"
 #include "tests/agent/export/ScriptedBackuper.h"
 #include "tests/agent/support/EngineMedia.h"
 #include "tests/agent/support/AgentCtl.h"
@@ -362,36 +364,33 @@ TEST_F(BackupControllerTest, EngineUtilityGetsTheArgumentsUnchanged)
     EXPECT_EQ(bare.CallEngineUtility(3, "abc", 7), CBackupController::kNoUtilities);
 }
 
-// Served once, unpaced, the media connection closed after the last picture
-// as at the end of a recorded range.
-XaspMediaOptions OnePass(const XaspTestMedia& media)
-{
-    XaspMediaOptions options;
-    options.paceFps = -1;
-    options.scramble = false;
-    options.repeat = 2;
-    options.fault = XaspMediaFault::CloseConnection;
-    options.faultAtFrame = static_cast<int>(media.md5s.size());
-    return options;
-}
+// The recordings of the engine tests begin at 2024-01-02 03:00:00 UTC.
+constexpr int64_t kRecordingUnix = 1704164400;
+constexpr time64_t kRecordingStart = 116444736000000000LL + kRecordingUnix * kSecond;
 
+// A task from 0.4 s to 3.6 s of the recordings, a failover period from 1.2 s
+// to 2.0 s: three pieces, each a file in its serving server's folder with
+// the pictures a player shows over the piece (the own server's H.264 has key
+// pictures 0, 40 and 80; the failover server's Motion JPEG only key pictures).
 TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReadableFile)
 {
-    const XaspTestMedia& h264 = SharedTestMedia("h264");
-    const XaspTestMedia& mjpeg = SharedTestMedia("mjpeg");
-    XaspFakeServer ownXasp(StreamOf(h264), OnePass(h264));
+    const RecordedClip& h264 = SharedRecordedClip("h264");
+    const RecordedClip& mjpeg = SharedRecordedClip("mjpeg");
+    XaspFakeServer ownXasp(RecordingOf(h264), RecordingOptions(kRecordingUnix));
     XaspLoginService ownLogins(ownXasp, {});
-    XaspFakeServer failoverXasp(StreamOf(mjpeg), OnePass(mjpeg));
+    XaspFakeServer failoverXasp(RecordingOf(mjpeg), RecordingOptions(kRecordingUnix));
     XaspLoginService failoverLogins(failoverXasp, {});
     own.SetConnection("127.0.0.1", ownXasp.Port(), kOwnServer, kOwnServer);
     own.SetCredentials("admin", "admin");
     failover.SetConnection("127.0.0.1", failoverXasp.Port(), kFailoverServer, kFailoverServer);
     failover.SetCredentials("admin", "admin");
     camera.SetConnection("127.0.0.1", ownXasp.Port(), kOwnServer, kOwnServer);
-    const time64_t a = kStart + 100 * kSecond;
-    const time64_t b = kStart + 200 * kSecond;
+    const time64_t start = kRecordingStart + 4 * kSecond / 10;
+    const time64_t a = kRecordingStart + 12 * kSecond / 10;
+    const time64_t b = kRecordingStart + 20 * kSecond / 10;
+    const time64_t end = kRecordingStart + 36 * kSecond / 10;
     periods = {{kFailoverServer, 0, 0, a, b}};
-    own.sizes = {{kStart, 1}, {b, 1}};
+    own.sizes = {{start, 1}, {b, 1}};
     failover.sizes = {{a, 1}};
     const std::string ownFolder = "127.0.0.1." + std::to_string(ownXasp.Port());
     const std::string failoverFolder = "127.0.0.1." + std::to_string(failoverXasp.Port());
@@ -401,7 +400,10 @@ TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReada
         engine.SetBackupFolder(folder.Path().string());
         Observer local;
         engine.AddObserver(&local);
-        const std::vector<SExportTask> tasks = {Task()};
+        SExportTask task = Task();
+        task.start = start;
+        task.end = end;
+        const std::vector<SExportTask> tasks = {task};
         engine.StartBackup(&tasks);
         ASSERT_TRUE(local.WaitReports(1));
         EXPECT_TRUE(local.reports[0].empty());
@@ -412,54 +414,83 @@ TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReada
     }
     const struct {
         std::string file;
-        const XaspTestMedia* media;
+        const RecordedClip& clip;
         std::string codec;
-    } pieces[] = {{ownFolder + "/5_" + std::to_string(kStart) + ".avi", &h264, "h264"},
-                  {failoverFolder + "/5_" + std::to_string(a) + ".avi", &mjpeg, "mjpeg"},
-                  {ownFolder + "/5_" + std::to_string(b) + ".avi", &h264, "h264"}};
+        int first;
+        int last;
+    } pieces[] = {{ownFolder + "/5_" + std::to_string(start) + ".avi", h264, "h264", 10, 30},
+                  {failoverFolder + "/5_" + std::to_string(a) + ".avi", mjpeg, "mjpeg", 30, 50},
+                  {ownFolder + "/5_" + std::to_string(b) + ".avi", h264, "h264", 50, 90}};
     for (const auto& piece : pieces) {
         SCOPED_TRACE(piece.file);
         const std::string path = folder.File(piece.file);
-        EXPECT_EQ(ProbeCodecAndFrames(path), piece.codec + "," + std::to_string(piece.media->md5s.size()));
-        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(path) + " -pix_fmt yuv420p"), piece.media->md5s);
+        const std::vector<std::string> expected = SpanMd5s(piece.clip, piece.first, piece.last);
+        EXPECT_EQ(ProbeCodecAndFrames(path), piece.codec + "," + std::to_string(expected.size()));
+        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(path) + " -pix_fmt yuv420p"), expected);
     }
     EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.File(ownFolder + "/FishEye.dat"))));
     ownLogins.Stop();
     failoverLogins.Stop();
 }
 
-// xaagentctl backup against one fake recording server (the recording
-// service answers the size, the media come over XASP on the same port): the
-// piece is written as a file ffprobe reads with the served pictures, beside
-// FishEye.dat, and every file is printed once.
-TEST(BackupCommand, FetchesThePieceIntoTheServersFolder)
+// xaagentctl backup of a 2 s span of a recording served by one fake
+// recording server (the recording service answers the size, the media come
+// over XASP on the same port): the piece is written with the span's pictures
+// beside FishEye.dat, and every file is printed once, relative to the folder
+// also when the folder is given relative to the working directory. A server
+// that answers the size 0 (no recorded data) leaves the piece failed under
+// code 1, named "<unit>_<camera>"; the console knows neither name.
+TEST(BackupCommand, FetchesAShortSpanIntoTheServersFolder)
 {
-    const XaspTestMedia& h264 = SharedTestMedia("h264");
-    XaspFakeServer xasp(StreamOf(h264), OnePass(h264));
+    const RecordedClip& h264 = SharedRecordedClip("h264");
+    XaspFakeServer xasp(RecordingOf(h264), RecordingOptions(kRecordingUnix));
     XaspLoginService logins(xasp, {});
     RecordingPeer peer({.address = "127.0.0.1", .port = 0, .logDir = {}}, &xasp);
     ASSERT_TRUE(peer.IsListening());
     FakeRecordingReplies replies;
     replies.queryBackupDataSize.size = 1;
     peer.Recording().SetReplies(replies);
-    TempDir out;
-    const CtlRun run = RunAgentCtl(
-        XA_AGENTCTL, {"backup", "--host", "127.0.0.1", "--port", std::to_string(peer.Port()), "--user", "admin",
-                      "--password", "admin", "--server", "5", "--device", "5", "--from", "2024-01-02T03:00:00Z", "--to",
-                      "2024-01-02T03:10:00Z", "--folder", out.Path().string()});
-    EXPECT_EQ(run.status, 0);
-    time64_t start = 0;
-    ASSERT_TRUE(JoinTime64({2024, 1, 2, 3, 0, 0, 0, 0, 0}, start));
+    TempDir work;
+    const std::string command = "cd " + ShellQuote(work.Path().string()) + " && " + XA_AGENTCTL +
+                                " backup --host 127.0.0.1 --port " + std::to_string(peer.Port()) +
+                                " --user admin --password admin --server 5 --device 5"
+                                " --from 2024-01-02T03:00:01.500Z --to 2024-01-02T03:00:03.500Z --folder out"
+                                " 2>/dev/null";
+    std::string output;
+    EXPECT_EQ(RunCommand(command, &output), 0) << output;
+    const time64_t start = kRecordingStart + 15 * kSecond / 10;
     const std::string server = "127.0.0.1." + std::to_string(peer.Port());
     const std::string piece = server + "/5_" + std::to_string(start) + ".avi";
-    std::vector<std::string> printed;
-    for (const QJsonObject& line : run.lines)
-        printed.push_back(line["file"].toString().toStdString());
-    EXPECT_EQ(printed, (std::vector<std::string>{piece, server + "/FishEye.dat"}));
-    EXPECT_EQ(ProbeCodecAndFrames(out.File(piece)), "h264," + std::to_string(h264.md5s.size()));
+    const std::string piecePath = work.File("out/" + piece);
+    const std::string fishEye = work.File("out/" + server + "/FishEye.dat");
+    const auto size = [](const std::string& path) {
+        return std::to_string(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0);
+    };
+    EXPECT_EQ(output, "\n{\"bytes\":\"" + size(piecePath) + "\",\"file\":\"" + piece + "\"}\n{\"bytes\":\"" +
+                          size(fishEye) + "\",\"file\":\"" + server + "/FishEye.dat\"}\n");
+    // 1.5 s to 3.5 s: pictures 37 to 87, from the key picture 0.
+    const std::vector<std::string> expected = SpanMd5s(h264, 37, 87);
+    EXPECT_EQ(ProbeCodecAndFrames(piecePath), "h264," + std::to_string(expected.size()));
+    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(piecePath) + " -pix_fmt yuv420p"), expected);
+    const std::vector<SFishEyeBlock> blocks = ReadFishEyeFile(QString::fromStdString(fishEye));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].serverId, 5u);
     const auto calls = peer.Recording().Calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
                             [](const FakeRecordingCall& call) { return call.operation == "queryBackupDataSize"; }));
+
+    // No recorded data in the span by the server's answer.
+    replies.queryBackupDataSize.size = 0;
+    peer.Recording().SetReplies(replies);
+    TempDir empty;
+    const CtlRun none = RunAgentCtl(
+        XA_AGENTCTL, {"backup", "--host", "127.0.0.1", "--port", std::to_string(peer.Port()), "--user", "admin",
+                      "--password", "admin", "--server", "5", "--device", "5", "--from", "2024-01-02T03:00:01Z",
+                      "--to", "2024-01-02T03:00:03Z", "--folder", empty.Path().string()});
+    EXPECT_EQ(none.status, 1);
+    ASSERT_EQ(none.lines.size(), 1u);
+    EXPECT_EQ(none.lines[0]["failed"].toInt(), 1);
+    EXPECT_EQ(none.lines[0]["text"].toString(), "_");
     logins.Stop();
 
     // Bad input: usage.

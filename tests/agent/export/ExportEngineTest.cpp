@@ -1,11 +1,15 @@
-// Export through the engine stand-in against two fake XASP recording
-// servers: a range cut at a failover period becomes two files, each fetched
-// from the server that serves its piece; ffprobe reads the stored codec and
-// the frame count, and ffmpeg's framemd5 of each file equals the served
-// stream's.
+// Export through the engine stand-in against fake XASP recording servers
+// serving ffmpeg-made clips as recordings: each file holds the pictures a
+// player shows over its span (from the key picture at or before the start,
+// nothing after the end), whatever else the recording holds; a range cut at
+// a failover period becomes two files, each fetched from the server that
+// serves its piece. ffprobe reads the stored codec and the picture count, and
+// ffmpeg's framemd5 of each file equals ffmpeg's pictures of the same span
+// of the served clip.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +21,7 @@
 #include "agent/export/ExportController.h"
 #include "agent/servers/DeviceManager.h"
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
+#include "tests/agent/export/RecordedClips.h"
 #include "tests/agent/support/EngineMedia.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/support/FfmpegOracle.h"
@@ -30,6 +35,10 @@ constexpr quint64 kOwnServer = 10;
 constexpr quint64 kFailoverServer = 20;
 constexpr quint64 kCamera = 1;
 constexpr time64_t kSecond = 10000000;
+constexpr time64_t kUnixEpoch = 116444736000000000LL;
+// The recordings begin at 2026-01-01 00:00:00 UTC.
+constexpr int64_t kRecordingUnix = 1767225600;
+constexpr time64_t kRecordingStart = kUnixEpoch + kRecordingUnix * kSecond;
 
 class Devices : public CDeviceManager {
 public:
@@ -91,28 +100,19 @@ std::vector<SExportSegment> OneProfile(void*, quint64 serverId, quint64 deviceId
     return {{serverId, serverId, deviceId, start, end, 0}};
 }
 
-// Served once, unpaced, the media connection closed after the last picture
-// as at the end of a recorded range.
-XaspMediaOptions Once(const XaspTestMedia& media)
-{
-    XaspMediaOptions options;
-    options.paceFps = -1;
-    options.scramble = false;
-    options.repeat = 2;
-    options.fault = XaspMediaFault::CloseConnection;
-    options.faultAtFrame = static_cast<int>(media.md5s.size());
-    return options;
-}
-
 } // namespace
 
+// The span 2.4 s to 3.5 s of the recordings (pictures 60 to 87), cut in the
+// middle (2.95 s, picture 73): the first half from the camera's own server
+// (H.264, key pictures 0, 40, 80: from picture 40 on), the second from the
+// failover server (Motion JPEG: from picture 73 on).
 TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
 {
-    const XaspTestMedia& h264 = SharedTestMedia("h264");
-    const XaspTestMedia& mjpeg = SharedTestMedia("mjpeg");
-    XaspFakeServer ownXasp(StreamOf(h264), Once(h264));
+    const RecordedClip& h264 = SharedRecordedClip("h264");
+    const RecordedClip& mjpeg = SharedRecordedClip("mjpeg");
+    XaspFakeServer ownXasp(RecordingOf(h264), RecordingOptions(kRecordingUnix));
     XaspLoginService ownLogins(ownXasp, {});
-    XaspFakeServer failoverXasp(StreamOf(mjpeg), Once(mjpeg));
+    XaspFakeServer failoverXasp(RecordingOf(mjpeg), RecordingOptions(kRecordingUnix));
     XaspLoginService failoverLogins(failoverXasp, {});
 
     CRecordingServerAgentXaProtocol own;
@@ -142,8 +142,8 @@ TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
         SExportTask request;
         request.serverId = kOwnServer;
         request.deviceId = kCamera;
-        request.start = 1000 * kSecond;
-        request.end = 1060 * kSecond;
+        request.start = kRecordingStart + 24 * kSecond / 10;
+        request.end = kRecordingStart + 35 * kSecond / 10;
         request.name = "lobby";
         request.outputPath = QString::fromStdString(folder.File("lobby"));
         request.format = 1;
@@ -155,49 +155,103 @@ TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
         for (const SExportTask& job : jobs)
             EXPECT_EQ(job.status, 0) << job.name.toStdString();
     }
-    const std::string first = folder.File("lobby_000.avi");
-    const std::string second = folder.File("lobby_001.avi");
-    EXPECT_EQ(ProbeCodecAndFrames(first), "h264," + std::to_string(h264.md5s.size()));
-    EXPECT_EQ(ProbeCodecAndFrames(second), "mjpeg," + std::to_string(mjpeg.md5s.size()));
-    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(first) + " -pix_fmt yuv420p"), h264.md5s);
-    EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(second) + " -pix_fmt yuv420p"), mjpeg.md5s);
+    const struct {
+        std::string file;
+        const RecordedClip& clip;
+        std::string codec;
+        int first;
+        int last;
+    } pieces[] = {{folder.File("lobby_000.avi"), h264, "h264", 60, 73},
+                  {folder.File("lobby_001.avi"), mjpeg, "mjpeg", 73, 87}};
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.file);
+        const std::vector<std::string> expected = SpanMd5s(piece.clip, piece.first, piece.last);
+        EXPECT_EQ(ProbeCodecAndFrames(piece.file), piece.codec + "," + std::to_string(expected.size()));
+        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(piece.file) + " -pix_fmt yuv420p"), expected);
+    }
+    EXPECT_EQ(SpanMd5s(h264, 60, 73).size(), 34u) << "from the key picture 40";
     EXPECT_EQ(observer.progress, (std::vector<int>{50, 100}));
     ownLogins.Stop();
     failoverLogins.Stop();
 }
 
-TEST(ExportEngine, TheConsoleStoresTheServedPicturesUnchangedInEachContainer)
+// One piece through the console, in each container: the span's pictures as
+// a player shows them, stored as served. The recording (H.264, key pictures
+// 0, 40 and 80, pictures 0 to 99 at 25 a second) goes on after each span but
+// the last; a span after the recording has no picture.
+TEST(ExportEngine, TheConsoleStoresThePicturesOfTheSpanUnchangedInEachContainer)
 {
-    const XaspTestMedia& h264 = SharedTestMedia("h264");
+    const RecordedClip& h264 = SharedRecordedClip("h264");
     TempDir folder;
     const struct {
+        const char* name;
         int format;
         const char* extension;
-    } containers[] = {{1, "avi"}, {4, "mov"}, {0, "asf"}};
-    for (const auto& container : containers) {
-        SCOPED_TRACE(container.extension);
-        XaspFakeServer xasp(StreamOf(h264), Once(h264));
+        const char* from;
+        const char* to;
+        int first; // -1: no file
+        int last;
+    } cases[] = {
+        // The start's key picture lies in the second before the start's.
+        {"in the middle", 1, "avi", "00:00:02.400", "00:00:03.500", 60, 87},
+        {"from a key picture", 4, "mov", "00:00:03.200", "00:00:03.310", 80, 82},
+        {"around the whole recording", 0, "asf", "00:00:00", "00:01:00", 0, 99},
+        {"between two pictures", 1, "avi", "00:00:01.610", "00:00:01.620", 40, 40},
+        {"after the recording", 1, "avi", "00:00:05", "00:00:06", -1, -1},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XaspFakeServer xasp(RecordingOf(h264), RecordingOptions(kRecordingUnix));
         XaspLoginService logins(xasp, {});
-        const std::string out = folder.File(std::string("cam4") + container.extension);
-        const std::string file = out + "_000." + container.extension;
+        const std::string name = "cam" + std::to_string(++run);
+        const std::string out = folder.File(name);
+        const std::string file = out + "_000." + c.extension;
         std::string output;
         const int status = RunCommand(std::string(XA_AGENTCTL) + " export --host 127.0.0.1 --port " +
                                           std::to_string(xasp.Port()) +
-                                          " --user admin --password admin --server 7 --device 4"
-                                          " --from 2026-01-01T00:00:00 --to 2026-01-01T00:01:00 --format " +
-                                          std::to_string(container.format) + " --out " + ShellQuote(out) +
-                                          " 2>/dev/null",
+                                          " --user admin --password admin --server 7 --device 4 --from 2026-01-01T" +
+                                          c.from + "Z --to 2026-01-01T" + c.to + "Z --format " +
+                                          std::to_string(c.format) + " --out " + ShellQuote(out) + " 2>/dev/null",
                                       &output);
+        if (c.first < 0) {
+            EXPECT_EQ(status, 1) << output;
+            EXPECT_NE(output.find("\"job\":\"" + name + "_000\",\"status\":13"), std::string::npos) << output;
+            EXPECT_FALSE(std::filesystem::exists(file));
+            logins.Stop();
+            continue;
+        }
         EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("{\"file\":\"" + file + "\",\"job\":\"cam4" + container.extension +
-                              "_000\",\"status\":0}"),
+        EXPECT_NE(output.find("{\"file\":\"" + file + "\",\"job\":\"" + name + "_000\",\"status\":0}"),
                   std::string::npos)
             << output;
         // Stored as served: the codec is the stream's, every picture decodes
-        // as the source does (each stored picture once, whatever rate the
-        // container's time stamps suggest).
-        EXPECT_EQ(ProbeCodecAndFrames(file), "h264," + std::to_string(h264.md5s.size()));
-        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(file) + " -fps_mode passthrough -pix_fmt yuv420p"), h264.md5s);
+        // as ffmpeg decodes the clip (each stored picture once, whatever rate
+        // the container's time stamps suggest).
+        const std::vector<std::string> expected = SpanMd5s(h264, c.first, c.last);
+        EXPECT_EQ(ProbeCodecAndFrames(file), "h264," + std::to_string(expected.size()));
+        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(file) + " -fps_mode passthrough -pix_fmt yuv420p"), expected);
+        logins.Stop();
+    }
+
+    // A server that tells no recorded range (a live-only stream): the job
+    // fails and leaves no file.
+    {
+        const XaspTestMedia& live = SharedTestMedia("h264");
+        XaspFakeServer xasp(StreamOf(live), HeldMediaOptions(live, false));
+        XaspLoginService logins(xasp, {});
+        const std::string out = folder.File("live");
+        std::string output;
+        EXPECT_EQ(RunCommand(std::string(XA_AGENTCTL) + " export --host 127.0.0.1 --port " +
+                                 std::to_string(xasp.Port()) +
+                                 " --user admin --password admin --server 7 --device 4"
+                                 " --from 2026-01-01T00:00:00Z --to 2026-01-01T00:00:01Z --format 1 --out " +
+                                 ShellQuote(out) + " 2>/dev/null",
+                             &output),
+                  1);
+        EXPECT_NE(output.find("\"status\":6"), std::string::npos) << output;
+        EXPECT_FALSE(std::filesystem::exists(out + "_000.avi"));
+        xasp.ReleaseHold();
         logins.Stop();
     }
 

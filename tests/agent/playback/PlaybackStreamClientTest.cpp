@@ -166,7 +166,7 @@ TEST(PlaybackThumbnailStreamClient, OpensWithThe320x240RecordExceptOnRestAndXaxp
         ASSERT_EQ(player.CallsOf("OpenThumbnail").size(), opens ? 1u : 0u);
         if (!opens)
             continue;
-        const SConnectSessionInfo& record = player.Sessions().begin()->second.record;
+        const SConnectSessionInfo record = player.Sessions().begin()->second.record;
         EXPECT_EQ(record.thumbnailWidth, 320);
         EXPECT_EQ(record.thumbnailHeight, 240);
         EXPECT_EQ(record.thumbnailFlag, 1);

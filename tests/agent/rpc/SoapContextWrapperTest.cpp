@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "agent/rpc/SoapContextWrapper.h"
 #include "agent/rpc/SoapResultCodes.h"
 #include "agent/soap/SoapBindings.h"
+#include "agent/soap/SoapTransport.h"
 #include "tests/agent/soap/SoapTestSupport.h"
 #include "tests/peers/soap/PythonSoapPeer.h"
 #include "tests/support/LoopbackPeer.h"
@@ -251,26 +254,62 @@ TEST(SoapContextWrapper, OversizedDeepAndSlowRepliesFail)
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         }
     });
+    // The HTTP head at once, then the body a byte at a time: gSOAP makes the
+    // cut an HTTP 200 without the response element.
+    auto tricklingBody = serve([&](xatest::LoopbackConnection& c) {
+        if (!c.Send(head))
+            return;
+        for (char byte : BeginCommitReply(1)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (!c.Send(std::string(1, byte)))
+                return;
+        }
+    });
+    // Half the body, then silence on an open connection.
+    auto stalling = serve([&](xatest::LoopbackConnection& c) {
+        const std::string body = BeginCommitReply(1);
+        if (c.Send(head + body.substr(0, body.size() / 2)))
+            c.ReadUntilClose(30000);
+    });
 
     const struct {
         const char* name;
         xatest::LoopbackServer& server;
         int receiveTimeout;
         int code;
+        const char* end;  // how the call ended, as xasoap::DescribeSoapTransportEnd names it
     } cases[] = {
-        {"larger than the cap", *flooding, 15, SOAP_EOF},
-        {"no answer within the receive time-out", *silent, 1, SOAP_EOF},
-        {"an answer that trickles past the transfer time-out", *trickling, 1, SOAP_EOF},
+        {"larger than the cap", *flooding, 15, SOAP_EOF, "reply larger than 16777216 bytes"},
+        {"no answer within the receive time-out", *silent, 1, SOAP_EOF, "time-out: no reply data for 1 s"},
+        {"an answer that trickles past the transfer time-out", *trickling, 1, SOAP_EOF,
+         "time-out: the exchange took longer than 3 s"},
+        {"a body that trickles past the transfer time-out", *tricklingBody, 1, SOAP_EOF,
+         "time-out: the exchange took longer than 3 s"},
+        {"a body that stops halfway", *stalling, 1, SOAP_EOF, "time-out: no reply data for 1 s"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SoapContextWrapper wrapper("u", "p", 1, c.receiveTimeout, 1);
-        ms::np__beginCommitResponse response;
-        const int rc = ms::soap_call_np__beginCommit(
-            wrapper.soapCtx, ("http://127.0.0.1:" + std::to_string(c.server.Port()) + "/api/RPC").c_str(), nullptr,
-            1, &response);
-        EXPECT_EQ(xaagent::GetSoapCallResultCode(wrapper.soapCtx, rc), c.code);
-        EXPECT_LE(wrapper.soapCtx->count, xaagent::kSoapReplyBytes + (1u << 16));
+    struct Outcome {
+        int code = 0;
+        std::string end;
+        std::uint64_t received = 0;
+    };
+    // The calls run side by side: together they take as long as the longest.
+    std::vector<std::future<Outcome>> outcomes;
+    for (const auto& c : cases)
+        outcomes.push_back(std::async(std::launch::async, [port = c.server.Port(), receive = c.receiveTimeout] {
+            SoapContextWrapper wrapper("u", "p", 1, receive, 1);
+            ms::np__beginCommitResponse response;
+            const int rc = ms::soap_call_np__beginCommit(
+                wrapper.soapCtx, ("http://127.0.0.1:" + std::to_string(port) + "/api/RPC").c_str(), nullptr, 1,
+                &response);
+            return Outcome{xaagent::GetSoapCallResultCode(wrapper.soapCtx, rc),
+                           xasoap::DescribeSoapTransportEnd(wrapper.soapCtx), wrapper.soapCtx->count};
+        }));
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Outcome outcome = outcomes[i].get();
+        EXPECT_EQ(outcome.code, cases[i].code);
+        EXPECT_EQ(outcome.end, cases[i].end);
+        EXPECT_LE(outcome.received, xaagent::kSoapReplyBytes + (1u << 16));
     }
 
     SoapContextWrapper wrapper;

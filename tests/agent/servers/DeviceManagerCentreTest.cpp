@@ -192,19 +192,33 @@ TEST_F(DeviceManagerCentre, EverySignalOfAManagerIsRelayed)
     EXPECT_EQ(count, 32);
 }
 
-TEST_F(DeviceManagerCentre, WhenTheFirstManagerLeavesTheNextInKeyOrderTakesOver)
+// The first manager keeps its place: when it leaves, the first-manager
+// operations answer nothing while another manager remains (no e-maps although
+// A has one), a manager added meanwhile does not take the place, and the
+// first manager added to the emptied centre does. A manager that is not the
+// first leaves without changing it; a first manager without a management
+// agent (so without one at its address) is never kept after it left.
+TEST_F(DeviceManagerCentre, TheFirstManagersPlaceIsNotHandedOn)
 {
+    ASSERT_NE(a.CreateEMap(0), nullptr);
+    ASSERT_NE(b.CreateEMap(0), nullptr);
+    EXPECT_EQ(centre.GetEMaps(), b.GetEMaps());
     centre.SetLogCacheEnabled(false);
     EXPECT_FALSE(a.LogCache().IsEnabled());
     centre.RemoveDeviceManager(&b);
     EXPECT_FALSE(b.HasDeviceManagerObserver(&centre));
-    EXPECT_EQ(centre.FirstManager(), &a);
-    EXPECT_EQ(centre.GetManagementServerAgent(), a.GetManagementServerAgent());
+    EXPECT_EQ(centre.FirstManager(), nullptr);
+    EXPECT_TRUE(centre.GetEMaps().isEmpty());
+    EXPECT_EQ(a.GetEMaps().size(), 1);
+    EXPECT_EQ(centre.GetManagementServerAgent(), nullptr);
+    EXPECT_EQ(centre.CreateEMap(0), nullptr);
+    EXPECT_EQ(centre.GetDefaultStreamProfiles().size(), 3);
     EXPECT_EQ(centre.GetAllServerAgents(), a.GetAllServerAgents());
-    // A manager added later takes the centre's flags.
+    // A manager added while A remains takes the centre's flags, not the place.
     centre.AddDeviceManager(&b, "10.0.0.2", 80);
     EXPECT_FALSE(b.LogCache().IsEnabled());
-    EXPECT_EQ(centre.FirstManager(), &a);
+    EXPECT_EQ(centre.FirstManager(), nullptr);
+    EXPECT_TRUE(centre.GetEMaps().isEmpty());
 
     centre.RemoveDeviceManager(&a);
     centre.RemoveDeviceManager(&b);
@@ -215,6 +229,22 @@ TEST_F(DeviceManagerCentre, WhenTheFirstManagerLeavesTheNextInKeyOrderTakesOver)
     EXPECT_FALSE(centre.HasAccessRight(2, 7, 0, 11));
     a.NotifyLogProgress(1, 2, 3);
     EXPECT_TRUE(observer.Lines().empty());
+
+    centre.AddDeviceManager(&a, "10.0.0.1", 80);
+    centre.AddDeviceManager(&b, "10.0.0.2", 80);
+    EXPECT_EQ(centre.FirstManager(), &a);
+    EXPECT_EQ(centre.GetEMaps(), a.GetEMaps());
+    centre.RemoveDeviceManager(&b);
+    EXPECT_EQ(centre.FirstManager(), &a);
+    centre.RemoveDeviceManager(&a);
+
+    RecordingTestDeviceManager bare;
+    centre.AddDeviceManager(&bare, "10.0.0.3", 80);
+    centre.AddDeviceManager(&a, "10.0.0.1", 80);
+    ASSERT_EQ(centre.FirstManager(), &bare);
+    centre.RemoveDeviceManager(&bare);
+    EXPECT_EQ(centre.FirstManager(), nullptr);
+    EXPECT_TRUE(centre.GetEMaps().isEmpty());
 }
 
 } // namespace

@@ -371,8 +371,9 @@ TEST_F(MetadataReads, SecondFormHandsNothingOnUnlessEveryTargetAnswers)
     EXPECT_EQ(agent.RemotelyGetSupportMetadataPluginInfo(), 1000);
     // 7, 8, and the analytics server 8 for the metadata server 8; not 9.
     std::vector<std::string> ids;
-    for (std::size_t i = before; i < server.Calls().size(); ++i) {
-        const std::string& request = server.Calls()[i].request;
+    const std::vector<FakeManagementCall> calls = server.Calls();
+    for (std::size_t i = before; i < calls.size(); ++i) {
+        const std::string& request = calls[i].request;
         const auto at = request.find("<serverId>");
         ids.push_back(request.substr(at + 10, request.find('<', at + 10) - at - 10));
     }

@@ -4,6 +4,9 @@
 // the codes that read nothing.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <deque>
 #include <list>
 #include <string>
@@ -825,6 +828,96 @@ TEST_F(TwoXReads, AgentCtlPrintsEachCallSignalAndResult)
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(Operations(), (std::vector<std::string>{"getServerList", "getDeviceList", "getViewTree",
                                                       "getAccessRightBitStreamTable"}));
+}
+
+// xaagentctl read prints every field of the device records, the PTZ
+// motor's capabilities, the camera it moves, the IO modes and the unit's
+// account included; the password only as "********".
+TEST_F(TwoXReads, AgentCtlPrintsEveryFieldOfTheDeviceRecords)
+{
+    ms::VideoDevice unit;
+    unit.id = 12;
+    unit.name = "entrance";
+    unit.loginName = "cam-admin";
+    unit.password = "unit-secret";
+    unit.selectProtocol = 2;
+    ms::Camera camera;
+    camera.id = 13;
+    camera.name = "door";
+    ms::PTZCapability capability{};
+    capability.supportPan = true;
+    capability.supportZoom = true;
+    capability.supportPreset = true;
+    capability.supportAutoFocus = true;
+    ms::PTZMotor motor;
+    motor.id = 15;
+    motor.name = "dome";
+    motor.cameraId = 13;
+    motor.capability = &capability;
+    unit.childList.item = {&camera, &motor};
+    ms::IODevice io;
+    io.id = 14;
+    io.name = "relay box";
+    io.type = "relay";
+    io.addr = 3;
+    ms::OutputRelay relay;
+    relay.id = 16;
+    relay.name = "gate";
+    relay.mode = 1;
+    io.childList.item = {&relay};
+    ms::np__getDeviceListResponse devices;
+    devices.deviceList.item = {&unit, &io};
+    server.Fake().SetReply("getServerList", installation.servers);
+    server.Fake().SetReply("getDeviceList", devices);
+    const std::string endpoint = server.Endpoint();
+    const std::string port = std::to_string(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+    const xatest::CtlRun run =
+        xatest::RunAgentCtl(XA_AGENTCTL, {"read", "--kind", "1", "--address", "127.0.0.1", "--port", port, "--user",
+                                          "admin", "--password", "pw", "--session", "7", "--step", "1,2", "--id", "5"});
+    EXPECT_EQ(run.status, 0);
+    QJsonArray printed;
+    for (const QJsonObject& line : run.lines) {
+        EXPECT_EQ(QJsonDocument(line).toJson().indexOf("unit-secret"), -1) << "the password is never printed";
+        if (line["call"] == "UpdateDevices")
+            printed = line["devices"].toArray();
+    }
+    ASSERT_EQ(printed.size(), 2);
+    const QJsonObject entrance = printed[0].toObject();
+    const QJsonObject box = printed[1].toObject();
+    ASSERT_EQ(entrance["childList"].toArray().size(), 2);
+    ASSERT_EQ(box["childList"].toArray().size(), 1);
+    const QJsonObject dome = entrance["childList"].toArray()[1].toObject();
+    const QJsonObject gate = box["childList"].toArray()[0].toObject();
+
+    // Every field of the record, in every entry.
+    const QStringList fields = {
+        "kind", "id", "name", "enable", "info", "uiOrder", "attachedServerId", "childList", "interfaceList",
+        "brand", "model", "loginName", "password", "selectProtocol", "ioType", "ioAddress", "streamProfiles",
+        "ioMode", "cameraId", "supportPan", "supportTilt", "supportZoom", "supportFocus", "supportPreset",
+        "supportAutoPan", "supportAreaZoom", "supportHome", "supportMove", "supportContinuous",
+        "supportDynamicSpeed", "supportAutoFocus", "extraCapabilityA", "extraCapabilityB", "pluginId",
+        "hasChildList", "extraText", "pluginHasChildList", "channel"};
+    QStringList sorted = fields;
+    sorted.sort();
+    for (const QJsonObject& entry : {entrance, box, dome, gate, entrance["childList"].toArray()[0].toObject()})
+        EXPECT_EQ(entry.keys(), sorted) << entry["name"].toString().toStdString();
+
+    EXPECT_EQ(entrance["loginName"].toString(), "cam-admin");
+    EXPECT_EQ(entrance["password"].toString(), "********");
+    EXPECT_EQ(entrance["selectProtocol"].toInt(), 2);
+    EXPECT_EQ(gate["password"].toString(), "");
+    EXPECT_EQ(dome["kind"].toInt(), kEntityPTZMotor);
+    EXPECT_EQ(dome["cameraId"].toString(), "13");
+    std::string flags;
+    for (const char* name : {"supportPan", "supportTilt", "supportZoom", "supportFocus", "supportPreset",
+                             "supportAutoPan", "supportAreaZoom", "supportHome", "supportMove", "supportContinuous",
+                             "supportDynamicSpeed", "supportAutoFocus", "extraCapabilityA", "extraCapabilityB"})
+        flags += dome[name].toBool() ? '1' : '0';
+    EXPECT_EQ(flags, "10101000000111");
+    EXPECT_EQ(box["ioType"].toString(), "relay");
+    EXPECT_EQ(box["ioAddress"].toInt(), 3);
+    EXPECT_TRUE(gate["ioMode"].toBool());
+    EXPECT_FALSE(dome["ioMode"].toBool());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "agent/soap/SoapBindings.h"
 #include "tests/peers/rest/RestPeer.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
+#include "tests/peers/soapmgmt/ScriptedServerGate.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -286,6 +287,85 @@ TEST_F(DispatcherLogin, FailingPostLoginStepIsRetried)
         ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
         ASSERT_GT(server.Calls().size(), before);
         EXPECT_EQ(server.Calls()[before].operation, "getViewTree");
+    }
+    ScriptSession()("127.0.0.1", port, nullptr);
+}
+
+// The management server's service is down for a minute (every call answers
+// HTTP 503) while the engine's own session is back: the relogin's post-login
+// steps fail and ask for the address checks again at every retry. The checks
+// call the server once at the start and once per retry delay (the test's
+// clock, moved a second at a time); once the server answers, the next retry
+// logs in again and the checks read the servers' state, and nothing is left
+// to retry.
+TEST_F(DispatcherLogin, ServerOutageCostsOneAddressCheckPerRetryDelay)
+{
+    std::atomic<bool> down{false};
+    xatest::ScriptedServerGate gate({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    gate.AcceptSession(7);
+    xatest::ScriptedManagementServer server({.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"});
+    server.Fake().SetGate([&](const xatest::FakeRequestInfo& request) {
+        constexpr int kServiceUnavailable = 503;
+        return down.load() ? xatest::FakeGateVerdict{kServiceUnavailable, {}} : gate.Check(request);
+    });
+    const int port = PortOf(server.Endpoint());
+    ScriptSession()("127.0.0.1", port, Script(kSuccess).c_str());
+    const auto checks = [&] {
+        int count = 0;
+        for (const auto& call : server.Calls())
+            count += call.operation == "getServerConnectionStatus";
+        return count;
+    };
+    {
+        CEventDispatcher dispatcher(nullptr);
+        std::atomic<qint64> now{1000000};
+        dispatcher.SetClock([&] { return now.load(); });
+        Recorder recorder(dispatcher);
+        // What was due at the test's time has run.
+        const auto settled = [&] { return xatest::WaitUntil([&] { return dispatcher.IsQueueWaiting(); }, 20000); };
+        const auto errors = [&] {
+            int count = 0;
+            for (const std::string& line : recorder.Lines())
+                count += line.rfind("ErrorOccurred", 0) == 0;
+            return count;
+        };
+        LogIn(dispatcher, port, 1);
+        ASSERT_TRUE(recorder.WaitFor("LoggedIn")) << Joined(recorder.Lines());
+        dispatcher.BgLogIn();
+        ASSERT_TRUE(recorder.WaitFor("BgLoggedIn")) << Joined(recorder.Lines());
+        ASSERT_TRUE(settled());
+        const int before = checks();
+        ASSERT_EQ(before, 1);
+
+        down = true;
+        const int errorsBefore = errors();
+        ASSERT_EQ(ReportStatus()("127.0.0.1", port, kSuccess), 1);
+        ASSERT_TRUE(xatest::WaitUntil([&] { return errors() > errorsBefore; }, 20000)) << Joined(recorder.Lines());
+        for (int second = 0; second < 60; ++second) {
+            ASSERT_TRUE(settled()) << checks() - before << " address checks after " << second << " s";
+            now += 1000;
+            dispatcher.Wake();
+        }
+        ASSERT_TRUE(settled()) << checks() - before << " address checks";
+        // At the start, then after 15, 30, 45 and 60 s.
+        EXPECT_EQ(checks() - before, 5);
+        EXPECT_EQ(recorder.Count("ReLoggedIn"), 0);
+        EXPECT_EQ(dispatcher.GetLogInState(), 2);
+
+        down = false;
+        for (int second = 0; second < 15 && recorder.Count("ReLoggedIn") == 0; ++second) {
+            now += 1000;
+            dispatcher.Wake();
+            ASSERT_TRUE(settled());
+        }
+        ASSERT_EQ(recorder.Count("ReLoggedIn"), 1) << Joined(recorder.Lines());
+        // The retried check and the background login's.
+        ASSERT_TRUE(xatest::WaitUntil([&] { return dispatcher.IsQueueIdle(); }));
+        EXPECT_EQ(checks() - before, 7);
+        now += 60000;
+        dispatcher.Wake();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(checks() - before, 7);
     }
     ScriptSession()("127.0.0.1", port, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapFault.h"
+#include "agent/soap/SoapTransport.h"
 #include "tests/agent/soap/SoapTestSupport.h"
 #include "tests/peers/soap/FakeSoapServer.h"
 #include "tests/peers/soap/PythonSoapPeer.h"
@@ -252,6 +253,53 @@ TEST(SoapFaults, EachKindOfFailureGivesItsCode)
     }
 }
 
+// A SOAP 1.2 envelope is read as SOAP 1.2 whatever year its namespace
+// carries (the drafts of 2001 and 2002 as well as 2003): the response is read,
+// and a fault ends the call with its code and the server's errorData.
+TEST(SoapFaults, Soap12EnvelopeOfAnyYear)
+{
+    const std::string soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+    const std::string soap12 = "http://www.w3.org/2003/05/soap-envelope";
+    auto withEnvelope = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    xatest::PythonSoapPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    for (const char* year : {"2003/05", "2002/06", "2001/12", "2001/09"}) {
+        const std::string envelope = std::string("http://www.w3.org/") + year + "/soap-envelope";
+        SCOPED_TRACE(envelope);
+        ASSERT_TRUE(peer.Reply(200, withEnvelope(SoapFixture("basic-status.xml"), soap11, envelope)));
+        auto context = xasoap::NewSoapContext();
+        br::np__getPresentServerBasicStatusResponse response;
+        EXPECT_EQ(xasoap::SoapCallResult(context.get(), BasicRecording::Call(context.get(), peer.Endpoint(), &response)),
+                  SOAP_OK);
+        EXPECT_EQ(context->version, 2);
+        EXPECT_EQ(response.cpuFanSpeed, 65535);
+        EXPECT_EQ(response.volumeCapacityList.item.size(), 3u);
+
+        ASSERT_TRUE(peer.Reply(500, withEnvelope(SoapFixture("fault12-receiver.xml"), soap12, envelope)));
+        auto faulted = xasoap::NewSoapContext();
+        EXPECT_EQ(xasoap::SoapCallResult(faulted.get(), BasicRecording::Call(faulted.get(), peer.Endpoint(), &response)),
+                  SOAP_SVR_FAULT);
+        EXPECT_EQ(faulted->version, 2);
+        EXPECT_STREQ(xasoap::SoapFaultCode(faulted.get()), "SOAP-ENV:Receiver");
+        EXPECT_STREQ(xasoap::SoapFaultString(faulted.get()), "busy");
+        const errorData* data = xasoap::SoapFaultErrorData(faulted.get());
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->errorCode, 17);
+    }
+    // Only an envelope namespace of the pattern's form is one.
+    ASSERT_TRUE(peer.Reply(200, withEnvelope(SoapFixture("basic-status.xml"), soap11,
+                                             "http://www.w3.org/2002/06/soap-encoding")));
+    auto context = xasoap::NewSoapContext();
+    br::np__getPresentServerBasicStatusResponse response;
+    EXPECT_NE(xasoap::SoapCallResult(context.get(), BasicRecording::Call(context.get(), peer.Endpoint(), &response)),
+              SOAP_OK);
+    EXPECT_EQ(response.cpuFanSpeed, 0);
+}
+
 // A server that stops halfway, or whose reply outgrows the cap, fails the
 // call instead of hanging it or filling memory.
 TEST(SoapTransport, TruncatedAndOversizedRepliesFail)
@@ -259,6 +307,7 @@ TEST(SoapTransport, TruncatedAndOversizedRepliesFail)
     struct Outcome {
         int rc = -1;
         unsigned long long received = 0;
+        std::string end;  // how the transport ended, as named for people
     };
     const std::string body = SoapFixture("basic-status.xml");
     xatest::LoopbackServer truncating([&](xatest::LoopbackConnection& connection) {
@@ -282,12 +331,17 @@ TEST(SoapTransport, TruncatedAndOversizedRepliesFail)
         Outcome outcome;
         outcome.rc = BasicRecording::Call(context.get(), "http://127.0.0.1:" + std::to_string(port) + "/api/RPC", &response);
         outcome.received = context->count;
+        outcome.end = xasoap::DescribeSoapTransportEnd(context.get());
         EXPECT_EQ(response.cpuFanSpeed, 0);
         return outcome;
     };
-    EXPECT_EQ(call(truncating.Port()).rc, SOAP_EOF);
+    // A server that hung up is no time-out.
+    const Outcome truncated = call(truncating.Port());
+    EXPECT_EQ(truncated.rc, SOAP_EOF);
+    EXPECT_EQ(truncated.end, "");
     const Outcome flooded = call(flooding.Port());
     EXPECT_EQ(flooded.rc, SOAP_EOF);
+    EXPECT_EQ(flooded.end, "reply larger than 67108864 bytes");
     // Reading stopped at the cap, not at the end of what the server sent.
     EXPECT_LE(flooded.received, xasoap::kSoapMaxReplyBytes + (1u << 16));
 }

@@ -3,6 +3,8 @@
 // replies rely on, and input that must be refused without harm.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "agent/soap/SoapBindings.h"
 #include "agent/soap/SoapServices.h"
 #include "platform/NativeThread.h"
@@ -151,16 +153,27 @@ TEST(SoapRead, DoctypeEntitiesAreNotExpanded)
     EXPECT_EQ(list->item[0].find("EXPANDED"), std::string::npos) << list->item[0];
 }
 
+// Caps on size, string length, depth and list length, and bounded waits: to
+// connect, to send, for reply data (15 s each) and for the whole exchange
+// (their sum), so that a server that never answers cannot hold a call.
 TEST(SoapLimits, EveryContextCarriesTheCaps)
 {
     soap* plain = soap_new();
     xasoap::ApplySoapLimits(plain);
     for (soap* context : {plain, xasoap::NewSoapContext().release()}) {
         EXPECT_EQ(context->recv_maxlength, 64ull * 1024 * 1024);
+        EXPECT_EQ(context->maxlength, 64l * 1024 * 1024);
         EXPECT_EQ(context->maxlevel, 500u);
         EXPECT_EQ(context->maxoccurs, 100000u);
         EXPECT_TRUE(context->imode & SOAP_C_UTFSTRING);
         EXPECT_TRUE(context->omode & SOAP_C_UTFSTRING);
+        EXPECT_EQ(std::make_tuple(context->connect_timeout, context->send_timeout, context->recv_timeout,
+                                  context->transfer_timeout),
+                  std::make_tuple(15, 15, 15, 45));
+        xasoap::ApplySoapTimeouts(context, {1, 2, 3});
+        EXPECT_EQ(std::make_tuple(context->connect_timeout, context->send_timeout, context->recv_timeout,
+                                  context->transfer_timeout),
+                  std::make_tuple(1, 3, 2, 6));
         xasoap::SoapContextDeleter()(context);
     }
 }

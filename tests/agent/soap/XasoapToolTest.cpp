@@ -2,11 +2,16 @@
 // basic-status operation against a fake server and the Python peer.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <vector>
+
 #include "tests/agent/soap/SoapTestSupport.h"
 #include "tests/peers/soap/FakeManagementServer.h"
 #include "tests/peers/soap/FakeRecordingServer.h"
 #include "tests/peers/soap/FakeSoapServer.h"
 #include "tests/peers/soap/PythonSoapPeer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -18,11 +23,13 @@ struct ToolRun {
 
 class XasoapTool : public testing::Test {
 protected:
-    // Runs xasoap with the words given (already quoted where needed).
-    ToolRun Run(const std::string& arguments, const std::string& environment = {})
+    // Runs xasoap with the words given (already quoted where needed). A tool
+    // that hangs is ended after a minute and fails the test.
+    ToolRun Run(const std::string& arguments, const std::string& environment = {}) const
     {
         ToolRun run;
-        run.exitCode = xatest::RunCommand(environment + " " XA_SOAP_TOOL " " + arguments + " 2>&1", &run.output);
+        run.exitCode = xatest::RunCommand(environment + " timeout -k 5 60 " XA_SOAP_TOOL " " + arguments + " 2>&1",
+                                          &run.output);
         return run;
     }
 
@@ -204,6 +211,62 @@ TEST_F(XasoapTool, CallSendsAndSavesAttachments)
     run = Run("call management setEMapImage " + setRequest + endpoint + " --attach " + text);
     EXPECT_EQ(run.exitCode, 2) << run.output;
     EXPECT_EQ(fake.Calls().size(), 3u);
+}
+
+// Servers that never finish their reply: one stops halfway through the body,
+// one sends the body a byte every half second, one sends without end, one
+// never takes the connection. Each call ends within its time-outs and says
+// which limit ran out, not what gSOAP made of the cut (3, or a bare -1).
+TEST_F(XasoapTool, CallEndsWhenTheServerStallsTricklesOrFloods)
+{
+    struct Case {
+        const char* mode;  // of slow_soap_peer.py
+        int timeout;       // --timeout
+        const char* output;
+    };
+    const Case cases[] = {
+        {"stall", 2, "rc -1\ntime-out: no reply data for 2 s\n"},
+        {"trickle", 2, "rc -1\ntime-out: the exchange took longer than 6 s\n"},
+        // Reading 64 MiB takes its time on a busy machine: no time-out first.
+        {"flood", 30, "rc -1\nreply larger than 67108864 bytes\n"},
+        {"full", 2, "rc 28\ntime-out: no connection within 2 s\n"},
+    };
+    const std::string reply = Fixture("basic-status.xml");
+    const std::string request = Fixture("request-basic-status.xml");
+    // The cases run side by side: together they take as long as the longest.
+    std::vector<std::unique_ptr<xatest::ChildProcess>> peers;
+    std::vector<std::future<ToolRun>> runs;
+    for (const Case& c : cases) {
+        auto& peer = peers.emplace_back(std::make_unique<xatest::ChildProcess>());
+        ASSERT_TRUE(peer->Start({"/usr/bin/python3", XA_SLOW_SOAP_PEER, c.mode, reply, "0.5"}));
+        std::string line;
+        ASSERT_TRUE(peer->ReadLine(line, 10000) && line.rfind("port ", 0) == 0) << c.mode;
+        const std::string arguments = "call basicrecording getPresentServerBasicStatus " + request
+                                      + " --endpoint http://127.0.0.1:" + line.substr(5) + "/api/RPC --timeout "
+                                      + std::to_string(c.timeout);
+        runs.push_back(std::async(std::launch::async, [this, arguments] { return Run(arguments); }));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].mode);
+        const ToolRun run = runs[i].get();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, cases[i].output);
+    }
+}
+
+// --timeout takes whole seconds from 1 to a day.
+TEST_F(XasoapTool, RefusesATimeoutThatIsNoNumberOfSeconds)
+{
+    const std::string request = Fixture("request-basic-status.xml");
+    for (const char* timeout : {"0", "-1", "1.5", "x", "", "86401", "99999999999999999999"}) {
+        SCOPED_TRACE(timeout);
+        const ToolRun run = Run("call basicrecording getPresentServerBasicStatus " + request
+                                + " --endpoint http://127.0.0.1:1/api/RPC --timeout '" + timeout + "'");
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+    }
+    const ToolRun refused = Run("call basicrecording getPresentServerBasicStatus " + request
+                                + " --endpoint http://127.0.0.1:1/api/RPC --timeout 86400");
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The task manager and the motion search task: the record a search hands
 // the engine, progress, results and the engine's status codes against a
 // scripted search playback, and whole searches through the engine stand-in
-// decoding clips ffmpeg made with a known moment of motion.
+// decoding clips ffmpeg made with a known moment of motion, also through
+// xaagentctl motion.
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "agent/core/DynamicLibrary.h"
 #include "agent/devices/CameraAgent.h"
 #include "agent/tasks/TaskManager.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
@@ -187,9 +190,9 @@ TEST(MotionSearch, TheEngineIsAskedForTheCamerasRangeSmallAndDecoded)
     } cases[] = {{1, 8080, ""}, {5, 8080, "3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
+        ScriptedPlayback engine; // not owned by the task: it outlives the manager
         CTaskManager manager;
         CMotionSearchTask* task = NewSearch(manager);
-        ScriptedPlayback engine;
         auto camera = Camera(c.kind);
         camera->SetChannel(3);
         task->SetCamera(camera.get(), 42, "user", "secret", "Lobby", c.kind);
@@ -219,18 +222,24 @@ TEST(MotionSearch, TheEngineIsAskedForTheCamerasRangeSmallAndDecoded)
     }
 
     // SetSource replaces the address; the port only when the kind is not 4.
-    CTaskManager manager;
-    CMotionSearchTask* task = NewSearch(manager);
     ScriptedPlayback engine;
-    auto camera = Camera(4);
-    task->SetCamera(camera.get(), 1, "", "", "", 4);
-    task->SetSource(11, "10.9.9.9", 9999);
-    task->SetSearchEngine(&engine);
-    task->Start();
-    ASSERT_EQ(engine.items.size(), 1U);
-    EXPECT_EQ(engine.items[0].session.HostAddress(), "10.9.9.9");
-    EXPECT_EQ(engine.items[0].session.targetServerId, 11U);
-    EXPECT_NE(engine.items[0].session.port, 9999);
+    {
+        CTaskManager manager;
+        CMotionSearchTask* task = NewSearch(manager);
+        auto camera = Camera(4);
+        task->SetCamera(camera.get(), 1, "", "", "", 4);
+        task->SetSource(11, "10.9.9.9", 9999);
+        task->SetSearchEngine(&engine);
+        task->Start();
+        ASSERT_EQ(engine.items.size(), 1U);
+        EXPECT_EQ(engine.items[0].session.HostAddress(), "10.9.9.9");
+        EXPECT_EQ(engine.items[0].session.targetServerId, 11U);
+        EXPECT_NE(engine.items[0].session.port, 9999);
+    }
+    // The engine is not the task's: it outlives the manager, which stops the
+    // search still running when it deletes the task, so that no callback of
+    // the engine reaches a task that is gone.
+    EXPECT_EQ(engine.stopped, std::vector<int>{1});
 }
 
 TEST(MotionSearch, ProgressResultsAndStatusCodes)
@@ -391,4 +400,73 @@ TEST(MotionSearch, ThroughTheEngineTheMomentTheSquareStartsMovingIsFound)
             EXPECT_GE(listener.progress.size(), 30U);
         }
     }
+}
+
+// xaagentctl motion over the same clip: one line per listener call, the
+// motion start found where the task finds it, progress up to 100 and the end;
+// a mask that watches only where the square never goes finds nothing; a
+// missing clip is the engine's error 1 with the clip's name; bad options are
+// refused.
+TEST(MotionSearch, TheConsoleScriptsTheEngineAndPrintsEachListenerCall)
+{
+    TempDir folder;
+    const std::string clip = MakeMotionClip(folder);
+    // 2026-01-01 00:00:00 UTC in ticks.
+    const time64_t from = 134116992000000000LL;
+    const auto run = [&](const std::string& file, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"motion", "--clip", file, "--from", "2026-01-01T00:00:00Z",
+                                         "--to", "2026-01-01T00:00:04Z"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunAgentCtl(XA_AGENTCTL, args);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"the whole picture", {}, {std::to_string(from + 14 * kSecond / 10)}},
+        {"the whole picture, levels given", {"--sensitivity", "2", "--duration", "2", "--mask", "11,11"},
+         {std::to_string(from + 14 * kSecond / 10)}},
+        {"only the bottom quarter, where the square never goes", {"--mask", "0,0,0,1"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CtlRun out = run(clip, c.options);
+        EXPECT_EQ(out.status, 0);
+        ASSERT_GE(out.lines.size(), 2u);
+        std::vector<std::string> found;
+        std::vector<int> progress;
+        for (size_t i = 0; i + 1 < out.lines.size(); ++i) {
+            const QJsonObject& line = out.lines[i];
+            if (line["call"] == "OnMotionFound")
+                found.push_back(line["time"].toString().toStdString());
+            else if (line["call"] == "OnSearchProgress")
+                progress.push_back(line["percent"].toInt());
+            else
+                ADD_FAILURE() << "unexpected line " << line["call"].toString().toStdString();
+        }
+        EXPECT_EQ(found, c.found);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.front(), 0);
+        EXPECT_EQ(progress.back(), 100);
+        EXPECT_EQ(out.lines.back(), (QJsonObject{{"call", "OnSearchEnded"}}));
+    }
+
+    const CtlRun missing = run(folder.File("none.mkv"), {});
+    EXPECT_EQ(missing.status, 1);
+    ASSERT_EQ(missing.lines.size(), 3u);
+    EXPECT_EQ(missing.lines[1], (QJsonObject{{"call", "OnSearchError"}, {"code", 1}, {"caption", "none.mkv"}}));
+    EXPECT_EQ(missing.lines[2], (QJsonObject{{"call", "OnSearchEnded"}}));
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--mask", "10,1"}, {"--mask", "12"}, {"--mask", ""},
+                                               {"--sensitivity", "5"}, {"--duration", "-1"}, {"--bogus", "1"}}) {
+        SCOPED_TRACE(bad[0] + " " + bad[1]);
+        EXPECT_EQ(run(clip, bad).status, 64);
+    }
+    EXPECT_EQ(RunAgentCtl(XA_AGENTCTL, {"motion", "--clip", clip, "--from", "2026-01-01T00:00:04Z", "--to",
+                                        "2026-01-01T00:00:00Z"})
+                  .status,
+              64);
 }

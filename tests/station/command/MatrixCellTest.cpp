@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "station/bridge/IXaAgentFacadeCache.h"
@@ -443,16 +444,32 @@ using xatest::MatrixTestServer;
 
 // A facade cache holding one facade (a recording client) that it owns.
 struct OneFacadeCache : IXaAgentFacadeCache {
-    explicit OneFacadeCache(std::shared_ptr<xatest::ClientLedger> ledger) : facade(std::move(ledger), 99, "") {}
+    explicit OneFacadeCache(const std::shared_ptr<xatest::ClientLedger>& shared) : ledger(shared), facade(shared, 99, "")
+    {
+    }
     void LoginAll() override { ++loginAllCalls; }
     IXASPClient* GetFacade(const std::string&, int, const std::string&, const std::string&) override
     {
         return &facade;
     }
     bool Contains(const IXASPClient* client) const override { return client == &facade; }
+    // As a facade's login waits end at a cancel: the held logins go on.
+    void CancelLogins() override
+    {
+        ++cancelCalls;
+        ledger->ReleaseLogins();
+    }
+    void StopLogins() override
+    {
+        ++stopCalls;
+        ledger->ReleaseLogins();
+    }
 
+    std::shared_ptr<xatest::ClientLedger> ledger;
     xatest::FakeXASPClient facade;
     std::atomic<int> loginAllCalls{0};
+    std::atomic<int> cancelCalls{0};
+    std::atomic<int> stopCalls{0};
 };
 
 TEST(MatrixServerFacades, AgentServersUseTheCachesFacadeWhichIsNeverLoggedOutNorDeleted)
@@ -484,6 +501,50 @@ TEST(MatrixServerFacades, AgentServersUseTheCachesFacadeWhichIsNeverLoggedOutNor
         EXPECT_EQ(ledger->Alive(), 1u);
     }
     EXPECT_EQ(ledger->Alive(), 1u);
+    SetFacadeCacheQuery(nullptr);
+}
+
+// A login of an agent server that never answers ends at RESET and at the
+// stop (the cache ends its facades' waits), so neither the reset wall nor
+// the stop, which joins the login threads, waits for the silent server.
+TEST(MatrixServerFacades, ResetAndTheStopEndTheCachesPendingLogins)
+{
+    auto ledger = std::make_shared<xatest::ClientLedger>();
+    OneFacadeCache cache(ledger);
+    SetFacadeCacheQuery(&cache);
+    CXASPClientFactory factory(&cache);
+    {
+        MatrixTestServer host;
+        host.server.Stop();
+        host.server.SetFacadeCache(&cache);
+        host.server.SetClientFactory(&factory);
+        ASSERT_NE(host.server.Start(), 0);
+        host.port = host.server.BoundPort();
+        host.liveView.ViewMgr().SetLayout(kGrid);
+        host.Login();
+
+        ledger->HoldLogins();
+        host.Show("10.0.0.1", 1, 0, {{"ServerType", "Vorun/Brannic"}});
+        ASSERT_TRUE(ledger->WaitUntilWaitingAtGate(5000));
+        EXPECT_EQ(host.Request("RESET", {{"UserSessionNo", host.session}}), "XAMX/1.0 200 OK\r\n\r\n");
+        EXPECT_TRUE(host.liveView.WaitFor([&] { return cache.cancelCalls.load() == 1; }));
+        EXPECT_TRUE(host.liveView.WaitFor([&] {
+            std::lock_guard<std::mutex> lock(ledger->mutex);
+            return ledger->waitingAtGate == 0;
+        }));
+
+        ledger->HoldLogins();
+        host.Show("10.0.0.1", 1, 0, {{"ServerType", "Vorun/Brannic"}});
+        ASSERT_TRUE(ledger->WaitUntilWaitingAtGate(5000));
+        host.server.SetStopWait(0);  // no PING comes
+        auto stop = std::async(std::launch::async, [&host] { host.server.Shutdown(); });
+        const bool stopped = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        ledger->ReleaseLogins();  // a stop that waits for the login ends now
+        EXPECT_TRUE(stopped);
+        stop.wait();
+        EXPECT_EQ(cache.stopCalls.load(), 1);
+        EXPECT_EQ(ledger->Count("logout"), 0);
+    }
     SetFacadeCacheQuery(nullptr);
 }
 

@@ -21,6 +21,8 @@ struct OneFacadeCache : IXaAgentFacadeCache {
         return &facade;
     }
     bool Contains(const IXASPClient* client) const override { return client == &facade; }
+    void CancelLogins() override {}
+    void StopLogins() override {}
 
     CXASPClient facade;
     std::string host;

@@ -298,3 +298,48 @@ TEST(XaspClientTool, FailuresNoConnectionAndUsageHaveTheirOwnExitCodes)
                               &run.output);
     EXPECT_EQ(run.exitCode, 2) << run.output;
 }
+
+// A server that stops in the middle of its reply: the tool says what it was
+// reading and, when the wait ran out, that it timed out and after how long.
+TEST(XaspClientTool, AStalledReplyIsReportedAsATimeOutOfItsWait)
+{
+    struct Case {
+        std::string operation;
+        std::string reply;    // sent after the request head, then the server stalls
+        bool closeAfterReply; // the server closes instead of stalling
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"emapversion", "XASP/2.0 200 OK\r\nCSeq: 0\r\n", false,
+         "EMAPGETVERSION to 127.0.0.1:PORT timed out while reading the reply head: nothing arrived for 700 ms"},
+        {"emapversion", "", false,
+         "EMAPGETVERSION to 127.0.0.1:PORT timed out while reading the reply head: nothing arrived for 700 ms"},
+        {"snapshot deviceid=1 file=stalled.jpg", "XASP/2.0 200 OK\r\nCSeq: 0\r\nContent-Length: 100\r\n\r\n0123",
+         false, "GETSNAPSHOT to 127.0.0.1:PORT timed out while reading the picture: nothing arrived for 700 ms"},
+        {"emapversion", "XASP/2.0 200 OK\r\nCSeq: 0\r\n", true,
+         "EMAPGETVERSION to 127.0.0.1:PORT failed with socket error 10054 while reading the reply head"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation + " / " + c.reply);
+        LoopbackServer server([&c](LoopbackConnection& connection) {
+            connection.ReadUntil("\r\n\r\n", 10000);
+            connection.Send(c.reply);
+            if (c.closeAfterReply)
+                connection.Close();
+            else
+                connection.ReadUntilClose(30000);
+        });
+        ASSERT_TRUE(server.IsListening());
+        ToolRun run;
+        run.exitCode = RunCommand("cd " + dir.Path().string() + " && " + XA_XASPCLIENT + " -p "
+                                      + std::to_string(server.Port()) + " -t 700 --session 1 " + c.operation + " 2>&1",
+                                  &run.output);
+        std::string expected = c.expected;
+        expected.replace(expected.find("PORT"), 4, std::to_string(server.Port()));
+        EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("socket error 0"), std::string::npos) << run.output;
+        EXPECT_TRUE(run.Has("Result: 0")) << run.output;
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+    }
+}

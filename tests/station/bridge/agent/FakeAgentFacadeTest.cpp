@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <list>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "station/xasp/ILiveClient.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 
@@ -191,6 +194,44 @@ TEST(FakeAgentFacade, ALoginTheAgentNeverAnswersEndsAfterTheBoundedWait)
     EXPECT_TRUE(login.reply.cameraIds.empty());
     // The failed login was logged out again.
     EXPECT_EQ(facade.GetConnectionStatus(), 1);
+}
+
+// RESET and the station's stop end a login the agent does not answer at
+// once, not after the 30 s wait: the agent goes on with it. A reset's cancel
+// leaves later logins alone; the stop fails them before they start.
+TEST(FakeAgentFacade, ResetAndStopEndAPendingLoginAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool stop;
+    };
+    for (const Case c : {Case{"reset", false}, Case{"stop", true}}) {
+        IFakeXaAgentControl* control = BindFakeAgent();
+        ASSERT_NE(control, nullptr);
+        ProbePorts ports;
+        control->SetLoginMode(IFakeXaAgentControl::kLoginNeverAnswered, 0);
+        CXaAgentFacde facade;  // the default 30 s wait
+        facade.SetCommandPort(ports.open);
+        auto pending = std::async(std::launch::async, [&facade] {
+            FacadeLogin login;
+            return login.Run(facade, "xasp://127.0.0.1", "admin", "secret");
+        });
+        ASSERT_TRUE(WaitUntil([&] { return control->LoginCount() == 1; }, 10000)) << c.name;
+        if (c.stop)
+            facade.StopLogins();
+        else
+            facade.CancelLoginWaits();
+        ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+        EXPECT_EQ(pending.get(), kXaspNoConnection) << c.name;
+        // Not logged out: the agent is still logging in.
+        EXPECT_EQ(facade.GetConnectionStatus(), 2) << c.name;
+
+        control->SetLoginMode(IFakeXaAgentControl::kLoginAnswered, 0);
+        FacadeLogin later;
+        EXPECT_EQ(later.Run(facade, "xasp://127.0.0.1", "admin", "secret"), c.stop ? kXaspNoConnection : kXaspResultOk)
+            << c.name;
+        EXPECT_EQ(control->LoginCount(), c.stop ? 1 : 2) << c.name;
+    }
 }
 
 TEST(FakeAgentFacade, AnErrorAnswerEndsTheLoginWaitWith606)

@@ -3,6 +3,8 @@
 // drop the servers they could not reach, and the store round trip.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "station/xasp/XASPClient.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"
 #include "tests/station/core/ConfigTestFiles.h"
+#include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace xatest;
 
@@ -110,6 +114,35 @@ TEST(FacadeCache, LoginAllDropsTheServersItCouldNotLogIn)
     cache.SetEntries({{nullptr, "127.0.0.1", silent.LocalPort(), "c", "pc"}});
     cache.LoginAll();
     EXPECT_EQ(Entries(cache), (std::vector<Listed>{{"127.0.0.1", ports.open, "b", "pb"}}));
+    cache.ReleaseAll();
+    EXPECT_EQ(control->LiveDispatcherCount(), 0);
+}
+
+// The station's stop while the background logins wait for a server that
+// never answers (the start's LoginAll holds the cache's lock meanwhile): they
+// end at once, the server stays configured, and no later login starts.
+TEST(FacadeCache, StopLoginsEndsLoginAllAtOnceAndKeepsItsServers)
+{
+    IFakeXaAgentControl* control = BindFakeAgent();
+    ASSERT_NE(control, nullptr);
+    control->SetLoginMode(IFakeXaAgentControl::kLoginNeverAnswered, 0);
+    ProbePorts ports;
+    CXaAgentFacadeCache cache;  // the facades' default 30 s wait
+    cache.SetEntries({{nullptr, "127.0.0.1", ports.open, "a", "pa"}});
+    auto loginAll = std::async(std::launch::async, [&cache] { cache.LoginAll(); });
+    ASSERT_TRUE(WaitUntil([&] { return control->LoginCount() == 1; }, 10000));
+    cache.StopLogins();
+    ASSERT_EQ(loginAll.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(Entries(cache), (std::vector<Listed>{{"127.0.0.1", ports.open, "a", "pa"}}));
+
+    // A facade made after the stop fails its login before it starts.
+    control->SetLoginMode(IFakeXaAgentControl::kLoginAnswered, 0);
+    auto* later = dynamic_cast<CXaAgentFacde*>(cache.GetFacade("127.0.0.2", ports.open, "b", "pb"));
+    ASSERT_NE(later, nullptr);
+    later->SetCommandPort(ports.open);
+    FacadeLogin login;
+    EXPECT_EQ(login.Run(*later, "xasp://127.0.0.1", "b", "pb"), kXaspNoConnection);
+    EXPECT_EQ(control->LoginCount(), 1);
     cache.ReleaseAll();
     EXPECT_EQ(control->LiveDispatcherCount(), 0);
 }

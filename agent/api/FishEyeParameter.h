@@ -1,7 +1,8 @@
 #pragma once
 // The view state of one fisheye pane: what the view manager keeps per channel
-// record, the dewarpers load and save, and the matrix service commands move.
-// Copies are plain field-by-field copies.
+// record, the dewarpers load and save, the matrix service commands move and
+// the layout items of saved views carry. Copies are plain field-by-field
+// copies.
 
 struct FishEyeParameter {
     // 0 plain fisheye picture, 1 one virtual PTZ view, 2 quad view,
