@@ -15,6 +15,7 @@
 #include "station/video/DecoderErrorLog.h"
 #include "station/video/DecoderSettings.h"
 #include "station/video/I420Picture.h"
+#include "station/video/PictureBufferPool.h"
 
 namespace {
 
@@ -127,8 +128,31 @@ uint32_t CAVDecoder::Run()
             m_queue.PopHead();
             m_queue.lastTakenArrival = own.arrival;
         }
+        TakeBackPictureBuffer();
         DecodeItem(own, lateness);
+        LendPictureBuffer();
     }
+}
+
+void CAVDecoder::TakeBackPictureBuffer()
+{
+    if (!m_picture.empty() || m_lentPictureSize == 0)
+        return;
+    if (!CPictureBufferPool::Shared().Take(m_lentPictureSize, m_picture))
+        m_picture.resize(m_lentPictureSize);
+    m_lentPictureSize = 0;
+}
+
+void CAVDecoder::LendPictureBuffer()
+{
+    // Only a buffer that came back by exchange: it holds nothing the decoder
+    // needs, while a buffer the callback path copies from, or a codec keeps
+    // (MxPEG), stays.
+    if (!m_pictureExchanged || m_keepPictureBuffer)
+        return;
+    m_pictureExchanged = false;
+    m_lentPictureSize = m_picture.size();
+    CPictureBufferPool::Shared().Lend(m_picture);
 }
 
 int CAVDecoder::PushData(const uint8_t* payload, int length, uint32_t key, const std::vector<uint32_t>& stamps,
@@ -327,6 +351,7 @@ void CAVDecoder::DeliverPicture(const DecodedFrameInfo& info, const CInputDataIn
         // larger picture makes it grow again at its key picture.
         m_picture.resize(size);
         if (m_taker(m_channel, m_picture, info, m_userContext)) {
+            m_pictureExchanged = true;
             // A receiver that broke the exchange leaves a buffer to be sized.
             if (m_picture.size() != size)
                 m_picture.resize(size);

@@ -157,6 +157,11 @@ protected:
     // Stamp i of the item, else the last stamp, else 0.
     static uint32_t PictureStamp(const CInputDataInfo& item, size_t index);
     void RecordKeyFrameInterval(const CInputDataInfo& item);
+    // Between items a buffer that came back by exchange is lent to the
+    // program's picture buffer pool (station/video/PictureBufferPool.h) and
+    // taken back, or made anew, before the next item.
+    void TakeBackPictureBuffer();
+    void LendPictureBuffer();
 
     const int m_channel;
     std::unique_ptr<CXaDecompressor> m_binding;
@@ -166,6 +171,10 @@ protected:
     // Set where the codec needs its whole picture buffer kept (MxPEG): its
     // pictures are not handed over.
     bool m_keepPictureBuffer = false;
+    // Decoder thread only: an exchange took place during the current item;
+    // the size of the buffer lent to the pool (0: none lent).
+    bool m_pictureExchanged = false;
+    size_t m_lentPictureSize = 0;
     void* m_userContext = nullptr;
     std::atomic<int> m_interlace{0};
     // Read by the session's threads through GetVideoSize.

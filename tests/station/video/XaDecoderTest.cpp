@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <regex>
@@ -16,6 +17,7 @@
 
 #include "station/video/DecoderErrorLog.h"
 #include "station/video/DecoderSettings.h"
+#include "station/video/PictureBufferPool.h"
 #include "station/video/XaDecoder.h"
 #include "station/video/XaMJPGDecoder.h"
 #include "tests/station/video/VideoTestSupport.h"
@@ -300,6 +302,87 @@ TEST(XaDecoder, KeyPicturesOfACroppedStreamKeepTheBuffersHandedBack)
         EXPECT_EQ(pictures[i].capacity, size_t(pictures[i].size));
     }
 }
+
+// A decoder whose pictures go by exchange holds no picture buffer at rest: the
+// buffer it got back goes to the program's pool after each item and comes
+// back from it before the next, so the pool holds one buffer per resting
+// decoder and none while they decode. Pictures delivered through the
+// callback, and MxPEG's (its codec keeps its buffer), lend nothing. Every
+// picture still equals ffmpeg's.
+TEST(XaDecoder, DecodersAtRestLendTheirExchangedBuffersToThePool)
+{
+    const auto& h264 = GetTestStream(StreamKind::H264);
+    const auto& mxpeg = GetTestStream(StreamKind::MxpegKeys);
+    struct Case {
+        const char* fourcc;
+        const xatest::TestStream& stream;
+        bool exchange;
+        size_t lent; // per decoder
+    } cases[] = {
+        {"H264", h264, true, 1},
+        {"H264", h264, false, 0},
+        {"MXPG", mxpeg, true, 0},
+    };
+    constexpr int kDecoders = 3;
+    CPictureBufferPool& pool = CPictureBufferPool::Shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fourcc) + (c.exchange ? " by exchange" : " through the callback"));
+        pool.Clear();
+        std::vector<std::unique_ptr<DecoderRun>> runs;
+        std::atomic<size_t> mostKeptWhileDecoding{0};
+        for (int i = 0; i < kDecoders; ++i) {
+            runs.push_back(std::make_unique<DecoderRun>(NewDecoder(), c.fourcc, c.stream.width, c.stream.height));
+            ASSERT_TRUE(runs.back()->opened());
+            if (c.exchange)
+                runs.back()->TakePictures([](int) { return true; });
+        }
+        // One decoder alone: while it decodes, its buffer is out of the pool.
+        runs[0]->onDelivery = [&](const DecodedFrameInfo&) {
+            mostKeptWhileDecoding = std::max(mostKeptWhileDecoding.load(), pool.KeptCount());
+        };
+        runs[0]->Start();
+        runs[0]->PushUnits(c.stream.units, c.fourcc == std::string("MXPG"));
+        runs[0]->Finish();
+        EXPECT_EQ(mostKeptWhileDecoding.load(), 0u);
+        EXPECT_EQ(pool.KeptCount(), c.lent);
+        for (int i = 1; i < kDecoders; ++i) {
+            runs[i]->Start();
+            runs[i]->PushUnits(c.stream.units, c.fourcc == std::string("MXPG"));
+        }
+        for (auto& run : runs) {
+            run->Finish();
+            EXPECT_EQ(run->Md5s(), c.stream.md5s);
+        }
+        EXPECT_EQ(pool.KeptCount(), c.lent * kDecoders);
+        std::vector<uint8_t> buffer;
+        const size_t pictureSize = size_t(c.stream.width) * c.stream.height * 3 / 2;
+        EXPECT_EQ(pool.Take(pictureSize, buffer), c.lent != 0);
+    }
+    pool.Clear();
+}
+
+// The pool keeps the sixteen buffers lent last and gives back only a buffer
+// of the size asked for, the latest one first.
+TEST(PictureBufferPool, KeepsTheLatestBuffersAndGivesOnlyTheAskedSize)
+{
+    CPictureBufferPool pool;
+    std::vector<uint8_t> buffer;
+    pool.Lend(buffer); // an empty one is no buffer
+    EXPECT_EQ(pool.KeptCount(), 0u);
+    for (size_t i = 0; i < CPictureBufferPool::kKeptBuffers + 4; ++i) {
+        buffer.assign(i < 4 ? 100 : 200, static_cast<uint8_t>(i));
+        pool.Lend(buffer);
+        EXPECT_TRUE(buffer.empty());
+    }
+    EXPECT_EQ(pool.KeptCount(), CPictureBufferPool::kKeptBuffers);
+    EXPECT_FALSE(pool.Take(100, buffer)) << "the oldest, of a size not lent since, went first";
+    EXPECT_FALSE(pool.Take(150, buffer));
+    EXPECT_TRUE(buffer.empty());
+    ASSERT_TRUE(pool.Take(200, buffer));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(200, static_cast<uint8_t>(CPictureBufferPool::kKeptBuffers + 3)));
+    EXPECT_EQ(pool.KeptCount(), CPictureBufferPool::kKeptBuffers - 1);
+}
+
 
 TEST(XaDecoder, NothingIsDecodedBeforeTheFirstKeyFrame)
 {
