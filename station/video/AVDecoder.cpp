@@ -109,6 +109,9 @@ uint32_t CAVDecoder::Run()
             const int code = CommandCode();
             Acknowledge(0);
             if (code == kCommandStop || code == 0) {
+                // A stopped decoder keeps its buffer again, so the pool
+                // never holds the buffers of decoders that are gone.
+                TakeBackPictureBuffer();
                 own.ReleaseData();
                 return 0;
             }

@@ -7,7 +7,9 @@
 // nobody reads, one per cell: 1.4 MB per 720p cell, 88 MB at 64 cells. After
 // an item whose picture went by exchange the decoder lends the buffer it got
 // back to this pool and takes one again before its next item, so the wall
-// holds about as many of these buffers as decoders are busy at once.
+// holds about as many of these buffers as decoders are busy at once. A
+// decoder whose thread stops takes its buffer back, so the pool holds only
+// buffers of running decoders.
 //
 // Of the buffers lent, at most kKeptBuffers are kept, the latest first: when
 // more come, the oldest goes (a size no stream uses any more ages out).

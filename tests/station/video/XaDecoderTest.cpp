@@ -23,6 +23,7 @@
 #include "tests/station/video/VideoTestSupport.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/streampack/PayloadPacker.h"
 
 namespace {
@@ -306,9 +307,9 @@ TEST(XaDecoder, KeyPicturesOfACroppedStreamKeepTheBuffersHandedBack)
 // A decoder whose pictures go by exchange holds no picture buffer at rest: the
 // buffer it got back goes to the program's pool after each item and comes
 // back from it before the next, so the pool holds one buffer per resting
-// decoder and none while they decode. Pictures delivered through the
-// callback, and MxPEG's (its codec keeps its buffer), lend nothing. Every
-// picture still equals ffmpeg's.
+// decoder and none while a lone decoder decodes; a decoder that stops takes
+// its buffer back. Pictures delivered through the callback, and MxPEG's (its
+// codec keeps its buffer), lend nothing. Every picture still equals ffmpeg's.
 TEST(XaDecoder, DecodersAtRestLendTheirExchangedBuffersToThePool)
 {
     const auto& h264 = GetTestStream(StreamKind::H264);
@@ -317,48 +318,58 @@ TEST(XaDecoder, DecodersAtRestLendTheirExchangedBuffersToThePool)
         const char* fourcc;
         const xatest::TestStream& stream;
         bool exchange;
-        size_t lent; // per decoder
+        size_t lent; // per resting decoder
     } cases[] = {
         {"H264", h264, true, 1},
         {"H264", h264, false, 0},
         {"MXPG", mxpeg, true, 0},
     };
-    constexpr int kDecoders = 3;
+    constexpr size_t kDecoders = 3;
     CPictureBufferPool& pool = CPictureBufferPool::Shared();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fourcc) + (c.exchange ? " by exchange" : " through the callback"));
+        const bool allKeys = c.fourcc == std::string("MXPG");
         pool.Clear();
         std::vector<std::unique_ptr<DecoderRun>> runs;
-        std::atomic<size_t> mostKeptWhileDecoding{0};
-        for (int i = 0; i < kDecoders; ++i) {
+        for (size_t i = 0; i < kDecoders; ++i) {
             runs.push_back(std::make_unique<DecoderRun>(NewDecoder(), c.fourcc, c.stream.width, c.stream.height));
             ASSERT_TRUE(runs.back()->opened());
             if (c.exchange)
                 runs.back()->TakePictures([](int) { return true; });
         }
-        // One decoder alone: while it decodes, its buffer is out of the pool.
+        const auto resting = [&](size_t decoders) {
+            return xatest::WaitUntil([&] {
+                for (size_t i = 0; i < decoders; ++i)
+                    if (runs[i]->Pictures().size() < c.stream.md5s.size())
+                        return false;
+                return pool.KeptCount() == c.lent * decoders;
+            });
+        };
+        std::atomic<size_t> mostKeptWhileDecoding{0};
         runs[0]->onDelivery = [&](const DecodedFrameInfo&) {
             mostKeptWhileDecoding = std::max(mostKeptWhileDecoding.load(), pool.KeptCount());
         };
         runs[0]->Start();
-        runs[0]->PushUnits(c.stream.units, c.fourcc == std::string("MXPG"));
-        runs[0]->Finish();
+        runs[0]->PushUnits(c.stream.units, allKeys);
+        EXPECT_TRUE(resting(1)) << pool.KeptCount();
         EXPECT_EQ(mostKeptWhileDecoding.load(), 0u);
-        EXPECT_EQ(pool.KeptCount(), c.lent);
-        for (int i = 1; i < kDecoders; ++i) {
+        for (size_t i = 1; i < kDecoders; ++i) {
             runs[i]->Start();
-            runs[i]->PushUnits(c.stream.units, c.fourcc == std::string("MXPG"));
+            runs[i]->PushUnits(c.stream.units, allKeys);
+        }
+        EXPECT_TRUE(resting(kDecoders)) << pool.KeptCount();
+        std::vector<uint8_t> buffer;
+        const size_t pictureSize = size_t(c.stream.width) * c.stream.height * 3 / 2;
+        if (c.lent != 0) {
+            ASSERT_TRUE(pool.Take(pictureSize, buffer));
+            pool.Lend(buffer);
         }
         for (auto& run : runs) {
             run->Finish();
             EXPECT_EQ(run->Md5s(), c.stream.md5s);
         }
-        EXPECT_EQ(pool.KeptCount(), c.lent * kDecoders);
-        std::vector<uint8_t> buffer;
-        const size_t pictureSize = size_t(c.stream.width) * c.stream.height * 3 / 2;
-        EXPECT_EQ(pool.Take(pictureSize, buffer), c.lent != 0);
+        EXPECT_EQ(pool.KeptCount(), 0u) << "stopped decoders took their buffers back";
     }
-    pool.Clear();
 }
 
 // The pool keeps the sixteen buffers lent last and gives back only a buffer
