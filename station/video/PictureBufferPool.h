@@ -12,8 +12,10 @@
 // buffers of running decoders.
 //
 // Of the buffers lent, at most kKeptBuffers are kept, the latest first: when
-// more come, the oldest goes (a size no stream uses any more ages out).
+// more come, the oldest goes (a size no stream uses any more ages out), and
+// the heap's free pages go back to the system, at most once a second.
 // Threads: any; one lock, held for no call out.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -38,6 +40,9 @@ public:
     void Clear();
 
 private:
+    static constexpr std::chrono::seconds kTrimSpacing{1};
+
     std::mutex m_lock;
+    std::chrono::steady_clock::time_point m_lastTrim{};
     std::deque<std::vector<uint8_t>> m_kept; // the latest at the back
 };
