@@ -19,6 +19,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/streampack/PayloadPacker.h"
 
+namespace xa_decoder_test {
 namespace {
 
 using xastream::PackSubFrame;
@@ -505,3 +506,4 @@ TEST_F(ErrorLogFixture, FullLogMovesAside)
 }
 
 } // namespace
+}  // namespace xa_decoder_test
