@@ -23,6 +23,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/streampack/PayloadPacker.h"
 
+namespace xa_decoder_test {
 namespace {
 
 using xastream::PackSubFrame;
@@ -541,3 +542,4 @@ TEST_F(ErrorLogFixture, FullLogMovesAside)
 }
 
 } // namespace
+}  // namespace xa_decoder_test
