@@ -148,10 +148,10 @@ constexpr int kKickOutEnded = static_cast<int>(0x80001002u);
 struct SiteGroup : ::testing::Test {
     xatest::ScriptedManagementServer main{{.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"}};
     // Record 1: LAN only; record 2: WAN only; record 3 (disabled): both.
-    xatest::ScriptedManagementServer lanOnly{{.bindAddress = "127.0.0.3", .user = "op", .password = "pw1"}};
-    xatest::ScriptedManagementServer wanOnly{{.bindAddress = "127.0.0.6", .user = "op", .password = "pw2"}};
-    xatest::ScriptedManagementServer thirdLan{{.bindAddress = "127.0.0.7", .user = "op", .password = "pw3"}};
-    xatest::ScriptedManagementServer thirdWan{{.bindAddress = "127.0.0.8", .user = "op", .password = "pw3"}};
+    xatest::ScriptedManagementServer lanOnly{{.bindAddress = "127.0.0.3", .user = "op", .password = "pw-1"}};
+    xatest::ScriptedManagementServer wanOnly{{.bindAddress = "127.0.0.6", .user = "op", .password = "pw-2"}};
+    xatest::ScriptedManagementServer thirdLan{{.bindAddress = "127.0.0.7", .user = "op", .password = "pw-3"}};
+    xatest::ScriptedManagementServer thirdWan{{.bindAddress = "127.0.0.8", .user = "op", .password = "pw-3"}};
     int mainPort = PortOf(main.Endpoint());
     int lanPort = PortOf(lanOnly.Endpoint());
     int wanPort = PortOf(wanOnly.Endpoint());
@@ -183,9 +183,9 @@ struct SiteGroup : ::testing::Test {
         ::setenv("XA_ENGINE_SCRIPT", script.c_str(), 1);
 
         book = {
-            {true, "127.0.0.4", lanPort, "127.0.0.3", lanPort, "op", "pw1", "lan-2nd", "lan only"},
-            {true, "127.0.0.6", wanPort, "127.0.0.5", wanPort, "op", "pw2", "wan-2nd", "wan only"},
-            {false, "127.0.0.8", thirdWanPort, "127.0.0.7", thirdLanPort, "op", "pw3", "", "both"},
+            {true, "127.0.0.4", lanPort, "127.0.0.3", lanPort, "op", "pw-1", "lan-2nd", "lan only"},
+            {true, "127.0.0.6", wanPort, "127.0.0.5", wanPort, "op", "pw-2", "wan-2nd", "wan only"},
+            {false, "127.0.0.8", thirdWanPort, "127.0.0.7", thirdLanPort, "op", "pw-3", "", "both"},
         };
         ServeBook(book);
         centre = std::make_unique<CEventDispatcherCentre>();
@@ -273,7 +273,8 @@ TEST_F(SiteGroup, OneLogInReachesEveryServerAtItsConfirmedAddress)
     EXPECT_GT(sessionLogins(wanOnly), 0);
 
     // The book was saved: it reloads equal, credentials in the clear only in
-    // memory.
+    // memory. The secrets carry a '-', which base64 never writes, so the
+    // sealed text cannot hold one by chance.
     Book saved;
     helper->GetAddressBook(saved);
     EXPECT_EQ(saved, book);
@@ -282,7 +283,7 @@ TEST_F(SiteGroup, OneLogInReachesEveryServerAtItsConfirmedAddress)
     const QString path = helper->SettingsFilePath();
     EXPECT_TRUE(path.endsWith("/127.0.0.1_" + QString::number(mainPort) + "/sites/admin.ini")) << path.toStdString();
     const std::string text = xatest::ReadFile(path.toStdString());
-    for (const char* secret : {"pw1", "pw2", "lan-2nd", "main-2nd"})
+    for (const char* secret : {"pw-1", "pw-2", "lan-2nd", "main-2nd"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 
     // Servers leaving one by one: each is told until the last, which ends
@@ -413,7 +414,7 @@ TEST_F(SiteGroup, SetAddressBookCommitsOnceAndSavesTheBook)
         EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(sent)).at(0), 3);
         passwords.push_back(cipher.DecryptToString(QString::fromStdString(sent)).toStdString());
     }
-    EXPECT_EQ(passwords, (std::vector<std::string>{"new-secret", "pw2", "pw3"}));
+    EXPECT_EQ(passwords, (std::vector<std::string>{"new-secret", "pw-2", "pw-3"}));
 
     // Saved locally as well, and it reloads equal.
     EXPECT_EQ(helper->LoadSavedAddressBook(), changed);
@@ -567,8 +568,8 @@ TEST_F(SiteGroup, EveryServerFailedIsReportedInBookOrder)
                                   std::to_string(lanPort) + ", \"login\": \"0x10001004\"}]}");
     ::setenv("XA_ENGINE_SCRIPT", script.c_str(), 1);
     const Book given = {
-        {true, "127.0.0.4", 1, "127.0.0.5", 1, "op", "pw2", "", "unreachable"},
-        {true, "127.0.0.4", 2, "127.0.0.3", lanPort, "op", "pw1", "", "refuses"},
+        {true, "127.0.0.4", 1, "127.0.0.5", 1, "op", "pw-2", "", "unreachable"},
+        {true, "127.0.0.4", 2, "127.0.0.3", lanPort, "op", "pw-1", "", "refuses"},
     };
     const auto allFailed = LogErrorReports(helper.get());
     QSignalSpy errors(helper.get(), &IMultisiteHelper::ErrorOccurred);
@@ -622,7 +623,7 @@ TEST_F(SiteGroup, AgentCtlPrintsOneLinePerServer)
     // Nothing of a password on standard output.
     for (const QJsonObject& line : run.lines) {
         const std::string text = QJsonDocument(line).toJson().toStdString();
-        for (const char* secret : {"\"pw\"", "pw1", "pw2", "main-2nd"})
+        for (const char* secret : {"\"pw\"", "pw-1", "pw-2", "main-2nd"})
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
     }
 }
