@@ -24,6 +24,12 @@ constexpr int kWeightBits = 14;
 constexpr int kMaxTaps = 20;
 // Sums across: 1 3 3 1 (eight times the pixel), 1 3 5 7 7 5 3 1 (32 times).
 constexpr int kAcrossShift[5] = {0, 0, 3, 0, 5};
+// Sums across by the across filter, 14-bit weights: cut to 15 bits, as
+// libswscale's horizontal scaler keeps them.
+constexpr int kFilterAcrossShift = 7;
+constexpr int kFilterAcrossCut = kWeightBits - kFilterAcrossShift;
+// The widest across filter: a pane at least an eighth of its source's width.
+constexpr int kMaxAcrossTaps = 16;
 
 int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
@@ -128,16 +134,72 @@ __attribute__((target("avx2"))) int SumRowsAvx2(const int16_t* const* rows, cons
     }
     return x;
 }
+
+// The across filter, eight pane samples a step: each sample's source
+// samples widened from one load (from `loads`) and weighted by pmaddwd with
+// its `weights` (16 a sample), the partial sums of the eight added up by
+// horizontal adds. Pane samples `i` to `end`.
+__attribute__((target("avx2"))) int FilterAcross16Avx2(const uint8_t* s, const int* loads, const int16_t* weights,
+                                                       int16_t* out, int i, int end)
+{
+    for (; i + 8 <= end; i += 8) {
+        __m256i products[8];
+        for (int k = 0; k < 8; ++k) {
+            const __m256i samples =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + loads[i + k])));
+            products[k] = _mm256_madd_epi16(
+                samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + size_t(i + k) * 16)));
+        }
+        // Within each 128-bit half: [0 1 2 3 | 0 1 2 3] of samples 0-3 and
+        // 4-7, the halves' two partial sums still apart.
+        const __m256i low = _mm256_hadd_epi32(_mm256_hadd_epi32(products[0], products[1]),
+                                              _mm256_hadd_epi32(products[2], products[3]));
+        const __m256i high = _mm256_hadd_epi32(_mm256_hadd_epi32(products[4], products[5]),
+                                               _mm256_hadd_epi32(products[6], products[7]));
+        const __m256i sums = _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20),
+                                              _mm256_permute2x128_si256(low, high, 0x31));
+        const __m256i cut = _mm256_srai_epi32(sums, kFilterAcrossShift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(_mm256_castsi256_si128(cut), _mm256_extracti128_si256(cut, 1)));
+    }
+    return i;
+}
+
+// The same for at most eight weights a sample (8 a sample): two samples
+// share a vector.
+__attribute__((target("avx2"))) int FilterAcross8Avx2(const uint8_t* s, const int* loads, const int16_t* weights,
+                                                      int16_t* out, int i, int end)
+{
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (; i + 8 <= end; i += 8) {
+        __m256i products[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128i pair =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + loads[i + 2 * k])),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + loads[i + 2 * k + 1])));
+            products[k] = _mm256_madd_epi16(
+                _mm256_cvtepu8_epi16(pair),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + size_t(i + 2 * k) * 8)));
+        }
+        // Samples 0 2 4 6 in the low half, 1 3 5 7 in the high one.
+        const __m256i sums = _mm256_hadd_epi32(_mm256_hadd_epi32(products[0], products[1]),
+                                               _mm256_hadd_epi32(products[2], products[3]));
+        const __m256i cut = _mm256_srai_epi32(_mm256_permutevar8x32_epi32(sums, order), kFilterAcrossShift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(_mm256_castsi256_si128(cut), _mm256_extracti128_si256(cut, 1)));
+    }
+    return i;
+}
 #endif
 
 // The whole row across; AVX2 or SSE2 where the loads stay inside the row.
-void RowAcross(const uint8_t* s, int count, int ratio, int16_t* out, int width)
+void RowAcross(const uint8_t* s, int count, int ratio, int16_t* out, int width, [[maybe_unused]] bool avx2)
 {
     int i = 0;
     if (ratio != 1)
         out[i++] = SumAcross(s, count, ratio, 0);
 #if defined(XA_EVEN_RATIO_AVX2)
-    if (HasAvx2())
+    if (avx2)
         i = RowAcrossAvx2(s, count, ratio, out, width, i);
 #endif
 #if defined(__SSE2__)
@@ -184,73 +246,129 @@ void RowAcross(const uint8_t* s, int count, int ratio, int16_t* out, int width)
         out[i] = SumAcross(s, count, ratio, i);
 }
 
+#if defined(__SSE2__)
+// Four pane samples' sums from their four vectors of partial sums.
+inline __m128i SumFour(const __m128i* partial)
+{
+    const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(partial[0], partial[1]),
+                                      _mm_unpackhi_epi32(partial[0], partial[1]));
+    const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(partial[2], partial[3]),
+                                      _mm_unpackhi_epi32(partial[2], partial[3]));
+    return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+}
+
+// The across filter with SSE2, four pane samples a step (see
+// FilterAcross16Avx2); `stride` weights a sample, 8 or 16.
+int FilterAcrossSse2(const uint8_t* s, const int* loads, const int16_t* weights, int stride, int16_t* out, int i,
+                     int end)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= end; i += 4) {
+        __m128i products[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* samples = s + loads[i + k];
+            const int16_t* w = weights + size_t(i + k) * size_t(stride);
+            if (stride == 8) {
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples));
+                products[k] = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+            } else {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+                products[k] = _mm_add_epi32(
+                    _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))),
+                    _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8))));
+            }
+        }
+        const __m128i cut = _mm_srai_epi32(SumFour(products), kFilterAcrossShift);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(cut, cut));
+    }
+    return i;
+}
+#endif
+
 } // namespace
+
+CEvenRatioScaler::CEvenRatioScaler(Instructions instructions)
+{
+#if defined(XA_EVEN_RATIO_AVX2)
+    m_avx2 = instructions == Instructions::Widest && HasAvx2();
+#else
+    (void)instructions;
+#endif
+}
 
 bool CEvenRatioScaler::Handles(int sourceWidth, int sourceHeight, int width, int height)
 {
     return width >= kMinSide && height >= kMinSide && sourceHeight >= kMinSide && sourceHeight <= 8 * height &&
-           (sourceWidth == 2 * width || sourceWidth == 4 * width);
+           sourceWidth >= 2 * width && sourceWidth <= 8 * width;
 }
 
-void CEvenRatioScaler::BuildVertical(Vertical& vertical, int sourceHeight, int height)
+void CEvenRatioScaler::BuildFilter(Filter& filter, int sourceSize, int size)
 {
-    if (vertical.sourceHeight == sourceHeight && vertical.height == height)
+    if (filter.sourceSize == sourceSize && filter.size == size)
         return;
-    vertical.sourceHeight = sourceHeight;
-    vertical.height = height;
+    filter.sourceSize = sourceSize;
+    filter.size = size;
     // libswscale's step in 16-bit fixed point, and its bilinear triangle:
     // as wide as the step when scaling down, one pixel when scaling up.
-    const int64_t step = ((int64_t(sourceHeight) << 16) + height / 2) / height;
+    const int64_t step = ((int64_t(sourceSize) << 16) + size / 2) / size;
     const double scale = double(step) / 65536.0;
     const double radius = std::max(1.0, scale);
-    // Each pane row's weights by source row, from its lowest row on.
-    std::vector<std::vector<double>> rows(static_cast<size_t>(height));
-    std::vector<int> lowest(static_cast<size_t>(height));
-    int size = 1;
-    for (int j = 0; j < height; ++j) {
+    // libswscale weighs the samples of a window of this many from the
+    // triangle's left end, rounded towards zero: near the first sample the
+    // window starts one sample later than the triangle, and the weight of
+    // that sample (at -1, which would count as the first) is left out.
+    const int window = std::clamp(step > (1 << 16) ? 1 + int((2 * int64_t(sourceSize) + size - 1) / size) : 3, 1,
+                                  std::max(sourceSize - 2, 1));
+    // Each pane sample's weights by source sample, from its lowest one on.
+    std::vector<std::vector<double>> samples(static_cast<size_t>(size));
+    std::vector<int> lowest(static_cast<size_t>(size));
+    int taps = 1;
+    for (int j = 0; j < size; ++j) {
         const double centre = (j + 0.5) * scale - 0.5;
-        const int from = int(std::ceil(centre - radius));
-        const int to = int(std::floor(centre + radius));
-        int low = Clamp(from, 0, sourceHeight - 1);
-        std::vector<double>& weights = rows[size_t(j)];
-        weights.assign(size_t(Clamp(to, 0, sourceHeight - 1) - low + 1), 0.0);
+        const int from = int(std::trunc(centre - (window - 2) / 2.0));
+        const int to = from + window - 1;
+        int low = Clamp(from, 0, sourceSize - 1);
+        std::vector<double>& weights = samples[size_t(j)];
+        weights.assign(size_t(Clamp(to, 0, sourceSize - 1) - low + 1), 0.0);
         int high = low;
         for (int r = from; r <= to; ++r) {
             const double weight = 1.0 - std::abs(r - centre) / radius;
             if (weight <= 0)
                 continue;
-            const int row = Clamp(r, 0, sourceHeight - 1);
-            weights[size_t(row - low)] += weight;
-            high = std::max(high, row);
+            const int sample = Clamp(r, 0, sourceSize - 1);
+            weights[size_t(sample - low)] += weight;
+            high = std::max(high, sample);
         }
-        // From the first row that counts: a plane not scaled at all then
-        // takes one row of weight one and is read as it is.
+        // From the first sample that counts: a plane not scaled at all then
+        // takes one sample of weight one and is read as it is.
         size_t lead = 0;
         while (lead + 1 < weights.size() && weights[lead] <= 0)
             ++lead;
         weights.erase(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(lead));
         low += static_cast<int>(lead);
         lowest[size_t(j)] = low;
-        size = std::max(size, high - low + 1);
+        taps = std::max(taps, high - low + 1);
     }
-    vertical.size = size;
-    vertical.first.assign(size_t(height), 0);
-    vertical.weights.assign(size_t(height) * size_t(size), 0);
-    for (int j = 0; j < height; ++j) {
+    filter.taps = taps;
+    filter.first.assign(size_t(size), 0);
+    filter.weights.assign(size_t(size) * size_t(taps), 0);
+    for (int j = 0; j < size; ++j) {
         const int low = lowest[size_t(j)];
-        const int start = std::min(low, sourceHeight - size);
-        vertical.first[size_t(j)] = start;
-        const std::vector<double>& weights = rows[size_t(j)];
-        const auto weightOf = [&](int row) {
-            const int index = row - low;
+        const int start = std::min(low, sourceSize - taps);
+        filter.first[size_t(j)] = start;
+        const std::vector<double>& weights = samples[size_t(j)];
+        const auto weightOf = [&](int sample) {
+            const int index = sample - low;
             return index >= 0 && index < int(weights.size()) ? weights[size_t(index)] : 0.0;
         };
         double total = 0;
-        for (int k = 0; k < size; ++k)
+        for (int k = 0; k < taps; ++k)
             total += weightOf(start + k);
-        int16_t* out = &vertical.weights[size_t(j) * size_t(size)];
+        int16_t* out = &filter.weights[size_t(j) * size_t(taps)];
         int sum = 0, largest = 0;
-        for (int k = 0; k < size; ++k) {
+        for (int k = 0; k < taps; ++k) {
             out[k] = int16_t(std::lround(weightOf(start + k) / total * (1 << kWeightBits)));
             sum += out[k];
             largest = out[k] > out[largest] ? k : largest;
@@ -259,38 +377,83 @@ void CEvenRatioScaler::BuildVertical(Vertical& vertical, int sourceHeight, int h
     }
 }
 
-void CEvenRatioScaler::ScaleRow(Plane& plane, const Source& source, int p, int row)
+void CEvenRatioScaler::BuildAcross(Across& across, int sourceWidth, int width)
 {
-    const int count = plane.width * plane.ratio;
-    RowAcross(source.planes[p] + size_t(row) * size_t(source.strides[p]), count, plane.ratio,
-              &plane.ring[size_t(row % plane.vertical.size) * size_t(plane.width)], plane.width);
+    if (across.filter.sourceSize == sourceWidth && across.filter.size == width)
+        return;
+    BuildFilter(across.filter, sourceWidth, width);
+    const Filter& filter = across.filter;
+    // Handles keeps the scale at most 8, the triangle at most 16 samples
+    // wide, and the plane at least as wide as the load.
+    across.stride = filter.taps <= 8 ? 8 : kMaxAcrossTaps;
+    across.count = (width + 7) / 8 * 8;
+    across.loads.assign(size_t(across.count), 0);
+    across.padded.assign(size_t(across.count) * size_t(across.stride), 0);
+    for (int j = 0; j < width; ++j) {
+        const int first = filter.first[size_t(j)];
+        const int load = std::min(first, sourceWidth - across.stride);
+        across.loads[size_t(j)] = load;
+        std::copy_n(&filter.weights[size_t(j) * size_t(filter.taps)], filter.taps,
+                    &across.padded[size_t(j) * size_t(across.stride) + size_t(first - load)]);
+    }
 }
 
-void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* out)
+void CEvenRatioScaler::ScaleRow(Plane& plane, const Source& source, int p, int row) const
 {
-    const Vertical& vertical = plane.vertical;
+    const uint8_t* samples = source.planes[p] + size_t(row) * size_t(source.strides[p]);
+    int16_t* out = &plane.ring[size_t(row % plane.vertical.taps) * size_t(plane.ringStride)];
+    if (plane.ratio != 0) {
+        RowAcross(samples, plane.width * plane.ratio, plane.ratio, out, plane.width, m_avx2);
+        return;
+    }
+    const Across& across = plane.across;
+    int i = 0;
+#if defined(XA_EVEN_RATIO_AVX2)
+    if (m_avx2)
+        i = across.stride == 8 ? FilterAcross8Avx2(samples, across.loads.data(), across.padded.data(), out, i, across.count)
+                               : FilterAcross16Avx2(samples, across.loads.data(), across.padded.data(), out, i,
+                                                    across.count);
+#endif
+#if defined(__SSE2__)
+    i = FilterAcrossSse2(samples, across.loads.data(), across.padded.data(), across.stride, out, i, across.count);
+#endif
+    const Filter& filter = across.filter;
+    for (; i < plane.width; ++i) {
+        const uint8_t* s = samples + filter.first[size_t(i)];
+        const int16_t* weights = &filter.weights[size_t(i) * size_t(filter.taps)];
+        int sum = 0;
+        for (int k = 0; k < filter.taps; ++k)
+            sum += weights[k] * s[k];
+        out[i] = int16_t(sum >> kFilterAcrossShift);
+    }
+}
+
+void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* out) const
+{
+    const Filter& vertical = plane.vertical;
     const int first = vertical.first[size_t(paneRow)];
-    const int size = vertical.size;
+    const int size = vertical.taps;
     plane.nextRow = std::max(plane.nextRow, first);
     while (plane.nextRow < first + size)
         ScaleRow(plane, source, p, plane.nextRow++);
     const int16_t* weights = &vertical.weights[size_t(paneRow) * size_t(size)];
-    const int shift = kWeightBits + kAcrossShift[plane.ratio];
+    const int shift = kWeightBits + plane.acrossShift;
     const int width = plane.width;
     // The rows and the weights of pairs of them, once per pane row.
     const int16_t* rows[kMaxTaps + 1] = {};
     for (int k = 0; k < size; ++k)
-        rows[k] = &plane.ring[size_t((first + k) % size) * size_t(width)];
+        rows[k] = &plane.ring[size_t((first + k) % size) * size_t(plane.ringStride)];
     rows[size] = rows[size - 1];
     int x = 0;
     // An exact halving away from the edges weighs its four rows 1 3 3 1
-    // (2048 6144 6144 2048 in 14 bits): the sums of sums across (at most
-    // 8 x 2040) fit in 16 bits, twice as many a step, and
+    // (2048 6144 6144 2048 in 14 bits): the sums of fixed sums across (at
+    // most 8 x 2040) fit in 16 bits, twice as many a step, and
     // (w . rows + 2^(shift - 1)) >> shift is (1331 . rows + 2^(shift - 12)) >> (shift - 11).
-    [[maybe_unused]] const bool halving = size == 4 && plane.ratio <= 2 && weights[0] == 2048 && weights[1] == 6144 &&
-                         weights[2] == 6144 && weights[3] == 2048;
+    [[maybe_unused]] const bool halving = size == 4 && (plane.ratio == 1 || plane.ratio == 2) &&
+                                          weights[0] == 2048 && weights[1] == 6144 && weights[2] == 6144 &&
+                                          weights[3] == 2048;
 #if defined(XA_EVEN_RATIO_AVX2)
-    if (HasAvx2())
+    if (m_avx2)
         x = halving ? SumRows1331Avx2(rows, shift, out, width) : SumRowsAvx2(rows, weights, size, shift, out, width);
 #endif
 #if defined(__SSE2__)
@@ -321,10 +484,11 @@ void CEvenRatioScaler::FilterRow(Plane& plane, const Source& source, int p, int 
     }
 }
 
-const uint8_t* CEvenRatioScaler::PaneRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* buffer)
+const uint8_t* CEvenRatioScaler::PaneRow(Plane& plane, const Source& source, int p, int paneRow,
+                                         uint8_t* buffer) const
 {
     // One row of weight one, not scaled across: every sample as it is.
-    if (plane.ratio == 1 && plane.vertical.size == 1)
+    if (plane.ratio == 1 && plane.vertical.taps == 1)
         return source.planes[p] + size_t(plane.vertical.first[size_t(paneRow)]) * size_t(source.strides[p]);
     FilterRow(plane, source, p, paneRow, buffer);
     return buffer;
@@ -332,14 +496,23 @@ const uint8_t* CEvenRatioScaler::PaneRow(Plane& plane, const Source& source, int
 
 void CEvenRatioScaler::Prepare(const Source& source, int width, int height)
 {
-    const int ratio = source.width / width;
-    const int chromaHeight = (source.height + 1) / 2;
+    // Exactly two or four times as wide: the fixed weights; else the
+    // across filter.
+    const int ratio = source.width == 2 * width ? 2 : source.width == 4 * width ? 4 : 0;
     for (int p = 0; p < 3; ++p) {
         Plane& plane = m_planes[p];
         plane.ratio = p == 0 ? ratio : ratio / 2;
+        plane.sourceWidth = p == 0 ? source.width : (source.width + 1) / 2;
         plane.width = width;
-        BuildVertical(plane.vertical, p == 0 ? source.height : chromaHeight, height);
-        plane.ring.resize(size_t(plane.vertical.size) * size_t(width));
+        if (plane.ratio == 0) {
+            BuildAcross(plane.across, plane.sourceWidth, width);
+            plane.acrossShift = kFilterAcrossCut;
+        } else {
+            plane.acrossShift = kAcrossShift[plane.ratio];
+        }
+        BuildFilter(plane.vertical, p == 0 ? source.height : (source.height + 1) / 2, height);
+        plane.ringStride = (width + 7) / 8 * 8;
+        plane.ring.resize(size_t(plane.vertical.taps) * size_t(plane.ringStride));
         plane.nextRow = 0;
     }
 }

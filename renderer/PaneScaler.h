@@ -17,7 +17,7 @@
 // a pane one row short of half or a quarter of its source's height is scaled
 // one row taller (the exact ratio is cheaper) and its last row left out.
 // What libswscale is not given (odd chroma offsets, panes of a few pixels)
-// goes through the device's own sampler. A 4:2:0 picture two or four times
+// goes through the device's own sampler. A 4:2:0 picture two to eight times
 // as wide as its pane (a wall's cells) goes through CEvenRatioScaler, the
 // same filter without libswscale's gathers.
 #include <QImage>

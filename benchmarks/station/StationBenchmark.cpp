@@ -14,15 +14,23 @@
 //                        ended, so the station logs in again first, at most
 //                        once per L ms (30000: the station's own spacing;
 //                        1000 shows the scan alone)
-//   CpuPerStream/N       the station's processor time per stream while N
-//                        cells of 1080p H.264 at 25 pictures a second play,
-//                        against `ffmpeg -threads 1` decoding the same
-//                        pictures before the wall starts (vs_ffmpeg:
-//                        ffmpeg's time / the station's; above 1 the station
-//                        needs less); from the render thread's own counters
-//                        (XA_RENDER_STATS_MS): ticks_per_s, drawn_per_cell_s
-//                        (pictures that reached a pane, per cell and second)
-//                        and drawn_pct (of the pictures decoded)
+//   CpuPerStream/N/H/L   N cells of an H-line H.264 clip with camera-like
+//                        noise at 25 pictures a second (one fake server per
+//                        four cells), measured over 30 s (XA_BENCH_WINDOW_S)
+//                        while `ffmpeg -threads 1` decodes the same clip
+//                        flat out at the same time, and L more such ffmpeg
+//                        decodes load the machine. Processor time per
+//                        decoded picture, the station's (the whole process)
+//                        against ffmpeg's: vs_ffmpeg = ffmpeg's / the
+//                        station's (above 1 the station needs less). From
+//                        the render thread's own counters
+//                        (XA_RENDER_STATS_MS): ticks_per_s, decoded and
+//                        drawn pictures per cell and second, drawn_pct (of
+//                        the pictures decoded) and the least and most drawn
+//                        share and decoding rate of one pane; the resident
+//                        size at the end and its peak; cores_<thread name>:
+//                        the station's threads grouped by name.
+//                        tools/wall-measure.sh runs them and prints a table.
 //   ReconnectMemory/C    the station's resident size over C cycles of a
 //                        recording server with four cameras on a 2 x 2 wall
 //                        stopped and started again (each cycle ends when all
@@ -37,13 +45,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -122,20 +136,6 @@ double ProcessCpuSeconds(pid_t pid)
             system = std::stoull(field);
     }
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// ffmpeg's processor time decoding the file's first `pictures` pictures
-// single-threaded (its own utime, without the process start).
-double FfmpegCpuSeconds(const std::string& file, int pictures)
-{
-    const std::string text = Run("ffmpeg -hide_banner -nostdin -threads 1 -benchmark -i '" + file +
-                                 "' -frames:v " + std::to_string(pictures) + " -f null - 2>&1");
-    const size_t at = text.find("utime=");
-    if (at == std::string::npos)
-        throw std::runtime_error("no utime in ffmpeg output");
-    const size_t stime = text.find("stime=");
-    return std::strtod(text.c_str() + at + 6, nullptr) +
-           (stime != std::string::npos ? std::strtod(text.c_str() + stime + 6, nullptr) : 0.0);
 }
 
 // The last "Render statistics:" line of the station's log.
@@ -370,21 +370,157 @@ void ServerReturn(benchmark::State& state)
     Report(state, times);
 }
 
+// A camera-like clip of that picture height (16:9), cached for the run:
+// the moving test pattern with temporal sensor noise, libx264 veryfast, no
+// B-frames, a key picture every 2 s, at most 0.15 bit per pixel (about
+// 7.8 Mbit/s at 1080p, 3.5 at 720p, 0.9 at 360p), 20 s; beside it the same
+// stream in Matroska (<file>.mkv) for ffmpeg.
+std::string NoisyClip(int height)
+{
+    static xatest::TempDir folder;
+    const int width = height * 16 / 9;
+    const std::string file = folder.Path().string() + "/noisy" + std::to_string(height) + ".h264";
+    if (std::filesystem::exists(file))
+        return file;
+    const long kbits = static_cast<long>(width) * height * 25 * 15 / 100 / 1000;
+    Run("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+        std::to_string(height) + ":rate=25 -vf noise=alls=8:allf=t -t 20 -c:v libx264 -preset veryfast -bf 0 -g 50 " +
+        "-maxrate " + std::to_string(kbits) + "k -bufsize " + std::to_string(2 * kbits) +
+        "k -pix_fmt yuv420p -f h264 '" + file + "'");
+    // ffmpeg loops only a file it can seek in: the same stream in Matroska.
+    Run("ffmpeg -hide_banner -nostdin -loglevel error -y -r 25 -i '" + file + "' -c copy '" + file + ".mkv'");
+    return file;
+}
+
+// `ffmpeg -threads 1` decoding a clip over and over as fast as it can, from
+// construction to destruction: the reference beside the wall (both see the
+// same machine at the same time) or a competing load. Its processor time and
+// the pictures it decoded can be read at any moment.
+class FfmpegLoop {
+public:
+    FfmpegLoop(const std::string& clip, const std::string& progressFile) : m_progress(progressFile)
+    {
+        const std::vector<std::string> arguments = {
+            "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-threads", "1", "-stream_loop", "-1",
+            "-i", clip + ".mkv", "-progress", progressFile, "-stats_period", "0.1", "-f", "null", "-"};
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            std::vector<char*> argv;
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (m_pid < 0)
+            throw std::runtime_error("cannot start ffmpeg");
+    }
+    ~FfmpegLoop()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    FfmpegLoop(const FfmpegLoop&) = delete;
+    FfmpegLoop& operator=(const FfmpegLoop&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // Pictures decoded so far (its last progress report, at most 0.1 s old).
+    double Pictures() const
+    {
+        std::ifstream file(m_progress);
+        std::string line;
+        double pictures = 0;
+        while (std::getline(file, line))
+            if (line.rfind("frame=", 0) == 0)
+                pictures = std::strtod(line.c_str() + 6, nullptr);
+        return pictures;
+    }
+
+private:
+    std::string m_progress;
+    pid_t m_pid = -1;
+};
+
+// Processor time of every thread of a process, summed by thread name (digits
+// left out: the eight "ConnWorker<n>" are one group), seconds.
+std::map<std::string, double> ThreadCpuSeconds(pid_t pid)
+{
+    std::map<std::string, double> groups;
+    std::error_code error;
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::string name;
+        for (char c : line.substr(open + 1, close - open - 1))
+            if (!std::isdigit(static_cast<unsigned char>(c)))
+                name += c;
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        unsigned long long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                user = std::stoull(field);
+            if (i == 15)
+                system = std::stoull(field);
+        }
+        groups[name] += static_cast<double>(user + system) / tick;
+    }
+    return groups;
+}
+
+// The last render statistics line's per-channel counts: channel -> (stored,
+// drawn).
+std::map<int, std::pair<double, double>> ChannelCounts(const std::string& log)
+{
+    std::map<int, std::pair<double, double>> counts;
+    const size_t line = log.rfind("Render statistics:");
+    if (line == std::string::npos)
+        return counts;
+    const size_t at = log.find("channels=", line);
+    const size_t end = log.find('\n', line);
+    if (at == std::string::npos || at > end)
+        return counts;
+    std::istringstream list(log.substr(at + 9, end - at - 9));
+    std::string entry;
+    while (std::getline(list, entry, ',')) {
+        int channel = 0;
+        unsigned long long stored = 0, drawn = 0;
+        if (std::sscanf(entry.c_str(), "%d:%llu/%llu", &channel, &stored, &drawn) == 3)
+            counts[channel] = {double(stored), double(drawn)};
+    }
+    return counts;
+}
+
+double LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
+}
+
+int GridTypeOf(int cells)
+{
+    return cells <= 1 ? 0 : cells <= 4 ? 1 : cells <= 9 ? 3 : cells <= 16 ? 6 : cells <= 25 ? 7 : cells <= 36 ? 8
+                                                                                                              : 10;
+}
+
 void CpuPerStream(benchmark::State& state)
 {
     const int cells = static_cast<int>(state.range(0));
-    const int gridType = cells <= 1 ? 0 : cells <= 4 ? 1 : cells <= 9 ? 3 : 6;
+    const int height = static_cast<int>(state.range(1));
+    const int competing = static_cast<int>(state.range(2));
+    const int gridType = GridTypeOf(cells);
+    const char* windowText = std::getenv("XA_BENCH_WINDOW_S");
+    const double window = windowText != nullptr ? std::max(2.0, std::atof(windowText)) : 30.0;
+    const std::string clip = NoisyClip(height);
     xatest::TempDir folder;
-    const std::string clip = MakeClip(folder.Path().string(), "hd", "1920x1080", 20);
-    const double window = 6.0;
-    // The reference first: decoding beside a playing wall would count the
-    // wall's load as ffmpeg's.
-    // The median of five runs: one run's time scatters by a third.
-    std::vector<double> runs;
-    for (int run = 0; run < 5; ++run)
-        runs.push_back(FfmpegCpuSeconds(clip, static_cast<int>(window * 25)));
-    std::sort(runs.begin(), runs.end());
-    const double ffmpeg = runs[runs.size() / 2];
     Wall wall;
     // One server per four cells, each serving the clip to every session.
     for (int s = 0; s < (cells + 3) / 4; ++s) {
@@ -395,25 +531,85 @@ void CpuPerStream(benchmark::State& state)
     wall.Grid(gridType);
     for (int cell = 0; cell < cells; ++cell)
         wall.Show(*wall.servers[static_cast<size_t>(cell / 4)], 1 + cell % 4, gridType, cell);
-    std::this_thread::sleep_for(std::chrono::seconds(4)); // every stream running
+    auto streaming = [&] {
+        int running = 0;
+        for (const auto& server : wall.servers)
+            running += server->StreamingSessions(50);
+        return running;
+    };
+    if (!xatest::WaitUntil([&] { return streaming() >= cells; }, 60000, 100)) {
+        state.SkipWithError("not every cell's stream started");
+        return;
+    }
+    // The reference decodes beside the wall, at the same time, so both meet
+    // the same machine; competing decodes load it further.
+    FfmpegLoop reference(clip, folder.Path().string() + "/reference.progress");
+    std::vector<std::unique_ptr<FfmpegLoop>> load;
+    for (int i = 0; i < competing; ++i)
+        load.push_back(std::make_unique<FfmpegLoop>(clip, folder.Path().string() + "/load" + std::to_string(i)));
+    std::this_thread::sleep_for(std::chrono::seconds(5)); // warm-up
+    const pid_t pid = wall.station.Pid();
     for (auto _ : state) {
-        const double before = ProcessCpuSeconds(wall.station.Pid());
-        const RenderStatistics first = LastRenderStatistics(wall.station.Log());
+        const double before = ProcessCpuSeconds(pid);
+        const auto threadsBefore = ThreadCpuSeconds(pid);
+        const double ffmpegBefore = ProcessCpuSeconds(reference.Pid());
+        const double ffmpegPicturesBefore = reference.Pictures();
+        const std::string firstLog = wall.station.Log();
+        const RenderStatistics first = LastRenderStatistics(firstLog);
+        const auto firstChannels = ChannelCounts(firstLog);
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
-        const double used = ProcessCpuSeconds(wall.station.Pid()) - before;
-        const RenderStatistics last = LastRenderStatistics(wall.station.Log());
+        const double used = ProcessCpuSeconds(pid) - before;
+        const auto threadsAfter = ThreadCpuSeconds(pid);
+        const double ffmpegUsed = ProcessCpuSeconds(reference.Pid()) - ffmpegBefore;
+        const double ffmpegPictures = reference.Pictures() - ffmpegPicturesBefore;
+        const std::string lastLog = wall.station.Log();
+        const RenderStatistics last = LastRenderStatistics(lastLog);
+        const auto lastChannels = ChannelCounts(lastLog);
         state.SetIterationTime(window);
-        state.counters["station_cpu_per_stream"] = used / window / cells;
-        state.counters["ffmpeg_cpu_per_stream"] = ffmpeg / window;
-        state.counters["vs_ffmpeg"] = ffmpeg / (used / cells);
-        if (!first.found || !last.found || last.ms <= first.ms || last.stored <= first.stored) {
-            state.SkipWithError("the station wrote no render statistics, or stored no pictures");
+        if (!first.found || !last.found || last.ms <= first.ms || last.stored <= first.stored ||
+            ffmpegPictures <= 0) {
+            state.SkipWithError("the station wrote no render statistics or stored no pictures, or ffmpeg decoded none");
             break;
         }
         const double seconds = (last.ms - first.ms) / 1000.0;
+        const double stored = last.stored - first.stored;
+        const double stationPerPicture = used / (stored * window / seconds);
+        const double ffmpegPerPicture = ffmpegUsed / ffmpegPictures;
+        state.counters["station_cpu_per_stream"] = used / window / cells;
+        state.counters["station_ms_per_picture"] = 1000 * stationPerPicture;
+        state.counters["ffmpeg_ms_per_picture"] = 1000 * ffmpegPerPicture;
+        state.counters["vs_ffmpeg"] = ffmpegPerPicture / stationPerPicture;
         state.counters["ticks_per_s"] = (last.ticks - first.ticks) / seconds;
+        state.counters["decoded_per_cell_s"] = stored / seconds / cells;
         state.counters["drawn_per_cell_s"] = (last.drawn - first.drawn) / seconds / cells;
-        state.counters["drawn_pct"] = 100.0 * (last.drawn - first.drawn) / (last.stored - first.stored);
+        state.counters["drawn_pct"] = 100.0 * (last.drawn - first.drawn) / stored;
+        // How evenly the panes lose pictures: the least and the most drawn
+        // share of one channel, and the least and most pictures one channel
+        // decoded.
+        double minShare = 100, maxShare = 0, minDecoded = 1e9, maxDecoded = 0;
+        for (const auto& [channel, counts] : lastChannels) {
+            const auto was = firstChannels.find(channel);
+            const double channelStored = counts.first - (was != firstChannels.end() ? was->second.first : 0);
+            const double channelDrawn = counts.second - (was != firstChannels.end() ? was->second.second : 0);
+            minDecoded = std::min(minDecoded, channelStored / seconds);
+            maxDecoded = std::max(maxDecoded, channelStored / seconds);
+            if (channelStored > 0) {
+                minShare = std::min(minShare, 100 * channelDrawn / channelStored);
+                maxShare = std::max(maxShare, 100 * channelDrawn / channelStored);
+            }
+        }
+        state.counters["pane_drawn_min_pct"] = minShare;
+        state.counters["pane_drawn_max_pct"] = maxShare;
+        state.counters["pane_decoded_min_s"] = minDecoded;
+        state.counters["pane_decoded_max_s"] = maxDecoded;
+        state.counters["rss_mb"] = static_cast<double>(xatest::ProcessStatusField(pid, "VmRSS")) / 1024;
+        state.counters["rss_peak_mb"] = static_cast<double>(xatest::ProcessStatusField(pid, "VmHWM")) / 1024;
+        state.counters["load"] = LoadAverage();
+        // Where the station's time goes: cores per thread group.
+        for (const auto& [name, after] : threadsAfter) {
+            const auto was = threadsBefore.find(name);
+            state.counters["cores_" + name] = (after - (was != threadsBefore.end() ? was->second : 0)) / window;
+        }
     }
 }
 
@@ -494,7 +690,18 @@ BENCHMARK(ServerReturn)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(CpuPerStream)->Arg(4)->Arg(16)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+// Cells, picture height, competing ffmpeg decodes.
+BENCHMARK(CpuPerStream)
+    ->Args({4, 1080, 0})
+    ->Args({16, 1080, 0})
+    ->Args({64, 720, 0})
+    ->Args({64, 360, 0})
+    ->Args({64, 720, 4})
+    ->Args({16, 720, 0})
+    ->Args({32, 720, 0})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(ReconnectMemory)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

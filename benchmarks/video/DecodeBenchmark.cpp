@@ -1,5 +1,6 @@
-// Decode throughput of the station's decoder path on a 1080p H.264 stream as a
-// ratio to ffmpeg's single-thread rate on the same file:
+// Decode cost of the station's decoder path on a 1080p H.264 stream as a
+// ratio to ffmpeg's single-thread decoding of the same file, in processor
+// time:
 //
 //   Libavcodec       the same decoder in process: send/receive, no copies
 //   XaDecompressor   the codec binding: every unit through Decompress into the
@@ -8,18 +9,23 @@
 //                    queue copies, its thread and the callback
 //
 // Every iteration first runs `ffmpeg -threads 1 -benchmark -i f.h264 -f null -`
-// (its own rtime, without process start) and then the path once, so both see
-// the same machine load; vs_ffmpeg is the median of the per-iteration ratios
-// (above 1: faster than ffmpeg). Environment: XA_BENCH_FRAMES (default 150).
+// (its own user and system time, without the process start) and then the
+// path once; the path's time is this process's user and system time over it
+// (all its threads). vs_ffmpeg is the median of the per-iteration ratios
+// (above 1: the path needs less processor time than ffmpeg). Environment:
+// XA_BENCH_FRAMES (default 150).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -64,16 +70,26 @@ std::string Run(const std::string& command)
     return output;
 }
 
-// ffmpeg's own measure of its decoding loop, in seconds (without the process
-// start).
+// ffmpeg's own processor time for its decoding loop (user and system), in
+// seconds, without the process start.
 double FfmpegSeconds(const std::string& path)
 {
     const std::string text =
         Run("ffmpeg -hide_banner -nostdin -threads 1 -benchmark -i '" + path + "' -f null - 2>&1");
-    const auto at = text.find("rtime=");
-    if (at == std::string::npos)
-        throw std::runtime_error("no rtime in ffmpeg output");
-    return std::strtod(text.c_str() + at + 6, nullptr);
+    const auto user = text.find("utime=");
+    const auto system = text.find("stime=");
+    if (user == std::string::npos || system == std::string::npos)
+        throw std::runtime_error("no utime or stime in ffmpeg output");
+    return std::strtod(text.c_str() + user + 6, nullptr) + std::strtod(text.c_str() + system + 6, nullptr);
+}
+
+// This process's user and system time so far (every thread), seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 Stream& TheStream()
@@ -103,13 +119,8 @@ Stream& TheStream()
     return stream;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs ffmpeg, then the path, once per iteration; reports the path's time and
-// the median ratio.
+// Runs ffmpeg, then the path, once per iteration; reports the path's
+// processor time and the median ratio.
 template <typename Path>
 void AgainstFfmpeg(benchmark::State& state, Path path)
 {
@@ -121,9 +132,9 @@ void AgainstFfmpeg(benchmark::State& state, Path path)
         state.PauseTiming();
         const double ffmpeg = FfmpegSeconds(s.path);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ProcessCpuSeconds();
         pictures = path(s);
-        const double ours = SecondsSince(start);
+        const double ours = ProcessCpuSeconds() - start;
         state.SetIterationTime(ours);
         ratios.push_back(ffmpeg / ours);
         ffmpegTotal += ffmpeg;
@@ -131,6 +142,7 @@ void AgainstFfmpeg(benchmark::State& state, Path path)
     std::sort(ratios.begin(), ratios.end());
     const double iterations = static_cast<double>(state.iterations());
     state.counters["vs_ffmpeg"] = ratios[ratios.size() / 2];
+    // Pictures per second of processor time.
     state.counters["fps"] = benchmark::Counter(static_cast<double>(pictures) * iterations, benchmark::Counter::kIsRate);
     state.counters["ffmpeg_fps"] = static_cast<double>(s.units.size()) * iterations / ffmpegTotal;
     state.counters["pictures"] = static_cast<double>(pictures);
@@ -180,40 +192,61 @@ size_t DecodeWithBinding(const Stream& s)
     return pictures;
 }
 
+// Pictures the decoder thread delivered; the pushing thread sleeps on it
+// instead of polling the queue (a poll would count as the path's time).
+struct Delivered {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t pictures = 0;
+};
+
 void OnPicture(int, const uint8_t* data, int size, const DecodedFrameInfo* info, int, int, void* context)
 {
     if (info->words[DecodedFrameInfo::kKind] != 1)
         return;
     benchmark::DoNotOptimize(data[size - 1]);
-    static_cast<std::atomic<size_t>*>(context)->fetch_add(1);
+    auto* delivered = static_cast<Delivered*>(context);
+    std::lock_guard lock(delivered->mutex);
+    ++delivered->pictures;
+    delivered->changed.notify_all();
 }
 
 size_t DecodeWithDecoderThread(const Stream& s)
 {
+    // Payloads queued ahead of the decoder, well below the queue's limit.
+    constexpr size_t kAhead = 32;
     xastream::PackOptions pack;
     pack.frameTimeMs = 40;
     static const auto payloads = xastream::PackVideoPayloads(s.units, pack);
     const std::string record = xastream::MakeFormatRecord("H264", 1920, 1080, false);
-    std::atomic<size_t> delivered{0};
+    Delivered delivered;
     CXaDecoder decoder(0);
     decoder.Open(reinterpret_cast<const uint8_t*>(record.data()), static_cast<int>(record.size()));
     decoder.SetCallback(&OnPicture, &delivered);
     decoder.SetTickSource([] { return 0u; });
     decoder.Start();
     uint32_t stamp = 0;
+    size_t pushed = 0;
+    // Every payload is one picture; a picture that never comes ends the wait
+    // after a while rather than hanging the benchmark.
+    auto waitUntilDelivered = [&](size_t count) {
+        std::unique_lock lock(delivered.mutex);
+        delivered.changed.wait_for(lock, std::chrono::seconds(30), [&] { return delivered.pictures >= count; });
+    };
     for (const auto& payload : payloads) {
-        while (decoder.GetQueueCount() > 32)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (pushed >= kAhead)
+            waitUntilDelivered(pushed - kAhead);
         stamp += 40;
         decoder.PushData(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<int>(payload.size()), 1,
                          {stamp}, true);
+        ++pushed;
     }
-    while (decoder.GetQueueCount() > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    waitUntilDelivered(pushed);
     // The thread finishes the unit in hand before it stops.
     decoder.StopDecoding();
     decoder.Close();
-    return delivered;
+    std::lock_guard lock(delivered.mutex);
+    return delivered.pictures;
 }
 
 void Libavcodec(benchmark::State& state)

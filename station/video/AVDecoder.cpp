@@ -1,5 +1,12 @@
 #include "station/video/AVDecoder.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -15,6 +22,28 @@ namespace {
 // at least 1 MiB, which libavcodec's decoders need.
 constexpr uint32_t kDecoderStackReservation = 0x40000;
 constexpr uint32_t kDecoderStopWaitMs = 10000;
+
+// The decoder thread gives way to the render thread and its scale pool. A
+// wall of many streams can ask for more decoding than the machine has; at
+// equal priority the decoders then crowd out the drawing, the ticks thin
+// out and whole ticks' worth of pictures are lost, while a drawing that runs
+// first keeps its rate and only the decoding falls behind, each stream alike.
+// Batch scheduling (a decoder's wake-up does not preempt the running thread)
+// at a nice value this much above the thread's own; lowering the priority
+// needs no privilege.
+constexpr int kDecoderNiceStep = 10;
+constexpr int kLowestNice = 19;
+
+void LowerDecoderThreadPriority()
+{
+    const sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(nice + kDecoderNiceStep, kLowestNice));
+}
 
 } // namespace
 
@@ -67,6 +96,7 @@ void CAVDecoder::SetTickSource(platform::TickSource clock)
 
 uint32_t CAVDecoder::Run()
 {
+    LowerDecoderThreadPriority();
     CInputDataInfo own;
     for (int i = 0; i < 4; ++i)
         m_keyIntervals[i] = 1000;

@@ -7,9 +7,10 @@
 // CXaMJPGDecoder (MJPEG) are the two decoders.
 //
 // Threads and locks: PushData and the option setters run on the session's
-// threads, the decode loop on the decoder thread. The queue lock guards the
-// queue; the pool lock (taken inside it) the pool; the codec binding has its
-// own lock. The callback runs on the decoder thread with no decoder lock held.
+// threads, the decode loop on the decoder thread, which runs below the render
+// thread (batch scheduling, a nice value 10 above its creator's, at most 19).
+// The queue lock guards the queue; the pool lock (taken inside it) the pool;
+// the codec binding has its own lock. The callback runs on the decoder thread with no decoder lock held.
 #include <atomic>
 #include <cstdint>
 #include <memory>

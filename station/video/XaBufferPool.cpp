@@ -35,6 +35,8 @@ uint8_t* CXaBufferPool::Acquire(size_t bytes)
     if (index < 0)
         return nullptr;
     Entry& entry = m_entries[index];
+    if (entry.block)
+        --m_freeBlocks;
     if (!entry.block || entry.capacity < capacity) {
         entry.block.reset();
         entry.block.reset(new (std::nothrow) uint8_t[capacity]);
@@ -66,8 +68,16 @@ void CXaBufferPool::Release(uint8_t* block)
 {
     CScopedLock lock(m_lock);
     const int index = EntryOf(block);
-    if (index >= 0)
-        m_entries[index].inUse = false;
+    if (index < 0)
+        return;
+    Entry& entry = m_entries[index];
+    entry.inUse = false;
+    if (m_freeBlocks < kKeptFreeBlocks) {
+        ++m_freeBlocks;
+        return;
+    }
+    entry.block.reset();
+    entry.capacity = 0;
 }
 
 size_t CXaBufferPool::CapacityOf(const uint8_t* block)
@@ -82,4 +92,13 @@ int CXaBufferPool::InUseCount()
     CScopedLock lock(m_lock);
     return static_cast<int>(std::count_if(std::begin(m_entries), std::end(m_entries),
                                           [](const Entry& e) { return e.inUse; }));
+}
+
+size_t CXaBufferPool::HeldBytes()
+{
+    CScopedLock lock(m_lock);
+    size_t bytes = 0;
+    for (const Entry& entry : m_entries)
+        bytes += entry.block ? entry.capacity : 0;
+    return bytes;
 }

@@ -1,8 +1,12 @@
 #pragma once
 // The payload buffer pool of one decoder: up to 512 blocks of 8 KiB to 16 MiB
-// in power-of-two sizes, kept for reuse until the pool goes, so that steady
-// streaming allocates nothing. Each block starts with a u32 holding its own
-// entry index; callers get the address just behind it.
+// in power-of-two sizes, kept for reuse so that steady streaming allocates
+// nothing. Each block starts with a u32 holding its own entry index; callers
+// get the address just behind it. Of the free blocks at most
+// kKeptFreeBlocks are kept: a queue that once backed up (a decoder behind
+// its stream holds up to 384 payloads) gives the memory back as it drains,
+// instead of holding it for the rest of the session, 64 times over on a
+// wall of 64 cells.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +19,9 @@ public:
     static constexpr size_t kMinBlock = 8192;
     static constexpr size_t kMaxBlock = 0x1000000;
     static constexpr size_t kIndexWordSize = 4;
+    // Steady streaming has a few payloads in the queue and one in the
+    // decoder's hands.
+    static constexpr int kKeptFreeBlocks = 8;
 
     CXaBufferPool() = default;
     ~CXaBufferPool() = default;
@@ -31,6 +38,8 @@ public:
     // Usable bytes of a block in use; 0 for anything else.
     size_t CapacityOf(const uint8_t* block);
     int InUseCount();
+    // Bytes of all blocks the pool holds, in use or free.
+    size_t HeldBytes();
 
 private:
     struct Entry {
@@ -43,5 +52,6 @@ private:
 
     Entry m_entries[kSlotCount];
     int m_highest = 0;
+    int m_freeBlocks = 0; // entries not in use that hold a block
     CCriticalSectionObject m_lock;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
@@ -500,18 +501,30 @@ void CXaPreview::ReportStatistics(uint32_t now, uint32_t& lastReport)
     if (every == 0 || platform::TicksSince(lastReport, now) < every)
         return;
     lastReport = now;
-    platform::DebugOutputF("Render statistics: ms=%u ticks=%llu stored=%llu drawn=%llu", now,
-                           static_cast<unsigned long long>(m_drawnTicks.load()),
-                           static_cast<unsigned long long>(m_storedPictures.load()),
-                           static_cast<unsigned long long>(m_drawnPictures.load()));
+    std::string line = "Render statistics: ms=" + std::to_string(now) +
+                       " ticks=" + std::to_string(m_drawnTicks.load()) +
+                       " stored=" + std::to_string(m_storedPictures.load()) +
+                       " drawn=" + std::to_string(m_drawnPictures.load()) + " channels=";
+    const char* separator = "";
+    for (int channel = 0; channel < m_channelCount; ++channel) {
+        ChannelStore& store = m_channels[channel];
+        CScopedLock lock(store.lock);
+        if (store.sequence == 0)
+            continue;
+        line.append(separator).append(std::to_string(channel)).append(":");
+        line.append(std::to_string(store.sequence)).append("/").append(std::to_string(store.drawn));
+        separator = ",";
+    }
+    platform::DebugOutput(line);
 }
 
-void CXaPreview::CountDrawn(Screen& screen, int channel, const ChannelStore& store)
+void CXaPreview::CountDrawn(Screen& screen, int channel, ChannelStore& store)
 {
     if (screen.drawnSequence[channel] == store.sequence)
         return;
     screen.drawnSequence[channel] = store.sequence;
     ++m_drawnPictures;
+    ++store.drawn;
 }
 
 void CXaPreview::RenderTick()
@@ -619,7 +632,9 @@ void CXaPreview::ForEachShownPane(Screen& screen, PerPane&& perPane)
         if (!ValidChannel(channel))
             continue;
         ChannelStore& store = m_channels[channel];
-        CScopedLock lock(store.lock);
+        if (!store.lock.TryEnter())
+            continue;
+        std::lock_guard held(store.lock, std::adopt_lock);
         perPane(pane, channel, store);
     }
 }
@@ -700,6 +715,14 @@ void CXaPreview::UpdateGLPanes(int index)
     const int panes = screen.PaneCount();
     for (int pane = 0; pane < kMaxPanes; ++pane)
         screen.drawChannels[pane] = pane < panes ? screen.table.paneChannel[pane] : -1;
+    // The corners need no channel: a pane passed over this tick is still
+    // drawn in its place (with the texture coordinates of the last tick).
+    for (int pane = 0; pane < panes; ++pane) {
+        const PaneRect& rect = screen.PaneRectOf(pane);
+        const int32_t corners[8] = {rect.left, rect.top, rect.right, rect.top,
+                                    rect.right, rect.bottom, rect.left, rect.bottom};
+        std::copy(corners, corners + 8, screen.vertices + 8 * pane);
+    }
     ForEachShownPane(screen, [&](int pane, int channel, ChannelStore& store) {
         CallPaneProc(screen, index, pane, channel, store);
         if (screen.dirty[channel] && store.picture) {
@@ -727,10 +750,6 @@ void CXaPreview::UpdateGLPanes(int index)
         }
         const float uv[8] = {left, top, right, top, right, bottom, left, bottom};
         std::copy(uv, uv + 8, screen.texCoords + 8 * pane);
-        const PaneRect& rect = screen.PaneRectOf(pane);
-        const int32_t corners[8] = {rect.left, rect.top, rect.right, rect.top,
-                                    rect.right, rect.bottom, rect.left, rect.bottom};
-        std::copy(corners, corners + 8, screen.vertices + 8 * pane);
     });
 }
 

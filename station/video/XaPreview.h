@@ -132,7 +132,9 @@ public:
     uint64_t DrawnPictures() const { return m_drawnPictures; }
     // Every `ms` (0: never) the render thread writes the three counters as
     // one debug-output line "Render statistics: ms=%u ticks=%llu stored=%llu
-    // drawn=%llu" (ms: the millisecond clock), for measuring a running wall.
+    // drawn=%llu channels=C:S/D,..." (ms: the millisecond clock; then, for
+    // every channel that stored a picture, its own stored and drawn counts),
+    // for measuring a running wall and how evenly its panes lose pictures.
     void SetStatisticsInterval(uint32_t ms) { m_statisticsMs = ms; }
     // A copy of the stored picture; false when the channel holds none.
     bool GetStoredPicture(int channel, std::vector<uint8_t>* picture, unsigned* width, unsigned* height);
@@ -152,6 +154,7 @@ private:
         std::shared_ptr<std::vector<uint8_t>> picture;
         std::shared_ptr<std::vector<uint8_t>> spare;
         uint64_t sequence = 0; // pictures stored so far
+        uint64_t drawn = 0;    // of them, pictures that reached a pane
         std::unique_ptr<IPreviewScaler> scaler;
         std::vector<uint8_t> scaleBuffer; // TV-out cells; grows, never shrinks
     };
@@ -174,7 +177,7 @@ private:
     static uint8_t* WritablePicture(ChannelStore& store);
     void CallPictureHooks(int channel, ChannelStore& store);
     // A stored picture goes into a pane: counted once per picture.
-    void CountDrawn(Screen& screen, int channel, const ChannelStore& store);
+    void CountDrawn(Screen& screen, int channel, ChannelStore& store);
     void ReportStatistics(uint32_t now, uint32_t& lastReport);
 
     bool RefreshScreenLayout(int screen);
@@ -187,7 +190,11 @@ private:
     void SyncChannelTextures(int channel);
     void CallPaneProc(Screen& screen, int screenIndex, int pane, int channel, const ChannelStore& store);
     // Runs perPane(pane, channel, store) for every pane of the screen's layout
-    // that shows a channel, under that channel's lock.
+    // that shows a channel, under that channel's lock. A channel whose lock a
+    // decoder thread holds right now is passed over: the decoders run below
+    // the render thread, and one put aside while it stores a picture would
+    // hold the whole tick until it gets a processor again. The pane keeps
+    // its mark and is drawn at the next tick.
     template <typename PerPane>
     void ForEachShownPane(Screen& screen, PerPane&& perPane);
     bool WindowClientSize(platform::NativeWindow window, int* width, int* height);

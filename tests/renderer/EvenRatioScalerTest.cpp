@@ -1,5 +1,6 @@
-// The wall's pane scaler for pictures two or four times as wide as the pane,
-// against ffmpeg's bilinear scaling to 4:4:4 (the filter of the general path).
+// The wall's pane scaler for pictures two to eight times as wide as the
+// pane, against ffmpeg's bilinear scaling to 4:4:4 (the filter of the
+// general path).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,72 @@ TEST(EvenRatioScaler, StaysWithinOneStepOfFfmpegsBilinear444)
         for (size_t i = 0; i < got.size(); ++i)
             worst = std::max(worst, std::abs(int(got[i]) - int(uint8_t(expected[i]))));
         EXPECT_LE(worst, 1);
+    }
+}
+
+
+// ffmpeg's bilinear 4:4:4 picture of `picture` at toWidth x toHeight.
+std::string FfmpegBilinear444(const std::string& picture, int width, int height, int toWidth, int toHeight)
+{
+    xatest::TempDir dir;
+    const std::string in = dir.File("in.yuv");
+    xatest::WriteFile(in, picture);
+    std::string expected;
+    if (!xatest::RunFfmpeg("-f rawvideo -pix_fmt yuv420p -s " + Size(width, height) + " -i " +
+                               xatest::ShellQuote(in) + " -vf scale=" + std::to_string(toWidth) + ":" +
+                               std::to_string(toHeight) + ":flags=bilinear -f rawvideo -pix_fmt yuv444p -",
+                           &expected))
+        return {};
+    return expected;
+}
+
+// The scaler's 4:4:4 picture of a packed I420 picture.
+std::vector<uint8_t> Scaled444(xarender::CEvenRatioScaler& scaler, const std::string& picture, int width, int height,
+                               int toWidth, int toHeight)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
+    const int chromaWidth = (width + 1) / 2;
+    const size_t luma = size_t(width) * height;
+    const xarender::CEvenRatioScaler::Source source{
+        {bytes, bytes + luma, bytes + luma + size_t(chromaWidth) * ((height + 1) / 2)},
+        {width, chromaWidth, chromaWidth},
+        width,
+        height};
+    const size_t plane = size_t(toWidth) * toHeight;
+    std::vector<uint8_t> got(3 * plane);
+    uint8_t* const planes[3] = {got.data(), got.data() + plane, got.data() + 2 * plane};
+    scaler.ScaleToYuv444(source, toWidth, toHeight, planes, toWidth);
+    return got;
+}
+
+// The panes of an 8 x 8 wall of 1080p, 720p and 360p pictures, and other
+// ratios that have no fixed weights, with AVX2 and with SSE2 alone: every
+// sample within one step of ffmpeg's.
+TEST(EvenRatioScaler, OtherRatiosStayWithinOneStepOfFfmpegsBilinear444)
+{
+    struct Case {
+        int width, height, toWidth, toHeight;
+    } cases[] = {
+        {1280, 720, 240, 135}, {640, 360, 240, 135}, {1920, 1080, 240, 135}, {1280, 720, 426, 240},
+        {642, 362, 300, 160},  {2560, 1440, 320, 180}, {1281, 721, 240, 135}, {640, 360, 214, 120},
+    };
+    const xarender::CEvenRatioScaler::Instructions forms[] = {xarender::CEvenRatioScaler::Instructions::Widest,
+                                                             xarender::CEvenRatioScaler::Instructions::Sse2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Size(c.width, c.height) + " to " + Size(c.toWidth, c.toHeight));
+        ASSERT_TRUE(xarender::CEvenRatioScaler::Handles(c.width, c.height, c.toWidth, c.toHeight));
+        const std::string picture = NoisyI420(c.width, c.height);
+        const std::string expected = FfmpegBilinear444(picture, c.width, c.height, c.toWidth, c.toHeight);
+        ASSERT_EQ(expected.size(), 3 * size_t(c.toWidth) * c.toHeight);
+        for (const auto form : forms) {
+            SCOPED_TRACE(form == xarender::CEvenRatioScaler::Instructions::Sse2 ? "SSE2" : "widest");
+            xarender::CEvenRatioScaler scaler(form);
+            const std::vector<uint8_t> got = Scaled444(scaler, picture, c.width, c.height, c.toWidth, c.toHeight);
+            int worst = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                worst = std::max(worst, std::abs(int(got[i]) - int(uint8_t(expected[i]))));
+            EXPECT_LE(worst, 1);
+        }
     }
 }
 

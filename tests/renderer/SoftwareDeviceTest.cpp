@@ -121,6 +121,10 @@ TEST(SoftwareDevice, ScaledPanesStayWithinTwoStepsOfFfmpeg)
         {1920, 1080, 959, 539, 0, 2, true},
         {1920, 1080, 479, 269, 0, 2},
         {640, 360, 160, 90, 0, 2},
+        // The cells of an 8 x 8 wall on a 1920 x 1080 screen.
+        {1280, 720, 240, 135, 0, 2, true},
+        {640, 360, 240, 135, 0, 2, true},
+        {1920, 1080, 240, 135, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.toWidth) +

@@ -5,8 +5,10 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace xatest {
@@ -41,6 +43,28 @@ inline long VoluntarySwitches(pid_t thread)
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             return std::stol(line.substr(line.find(':') + 1));
     return -1;
+}
+
+// Voluntary switches of a thread over `spanMs`, counted once it has gone
+// quiet: a thread that has just finished its work may still take a lock or
+// write a log line on its way to sleep, which a loaded machine stretches.
+// A thread that polls never goes quiet, and its count over the span shows
+// it (one switch per wake-up).
+inline long SwitchesWhileIdle(pid_t thread, int spanMs = 200)
+{
+    using namespace std::chrono;
+    const auto settleEnd = steady_clock::now() + seconds(2);
+    long last = VoluntarySwitches(thread);
+    while (steady_clock::now() < settleEnd) {
+        std::this_thread::sleep_for(milliseconds(30));
+        const long now = VoluntarySwitches(thread);
+        if (now == last)
+            break;
+        last = now;
+    }
+    const long before = VoluntarySwitches(thread);
+    std::this_thread::sleep_for(milliseconds(spanMs));
+    return VoluntarySwitches(thread) - before;
 }
 
 } // namespace xatest

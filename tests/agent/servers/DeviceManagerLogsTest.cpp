@@ -9,8 +9,8 @@
 // event-query split and the relays of the recording agents' answers.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,13 +142,15 @@ TEST_F(DeviceManagerLogs, ADayServedHalfByTheFailoverServerIsAskedOfBothAndCompl
         << text;
 
     // Each answer reaches the observers merged with what the cache holds of
-    // the day from every serving server; the one completion comes last.
+    // the day from every serving server; the one completion comes last. The
+    // two servers' agents answer on threads of their own: when the second
+    // answer is cached before the first is merged, both lines hold the day.
     std::vector<std::string> lines = observer.Lines();
     ASSERT_EQ(lines.size(), 3u);
     const std::string early = "recording logs 5 101 2024-03-10" + Period(kServerId, At(2));
     const std::string late = "recording logs 5 101 2024-03-10" + Period(kFailoverId, At(14));
     const std::string both = "recording logs 5 101 2024-03-10" + Period(kServerId, At(2)) + Period(kFailoverId, At(14));
-    EXPECT_TRUE((lines[0] == early && lines[1] == both) || (lines[0] == late && lines[1] == both))
+    EXPECT_TRUE((lines[0] == early || lines[0] == late || lines[0] == both) && lines[1] == both)
         << lines[0] << "\n"
         << lines[1];
     EXPECT_EQ(lines[2], Finished(kServerId, 1, kDayStart, kNextDay));
@@ -345,23 +347,40 @@ TEST_F(DeviceManagerLogs, RecordingDatesAreAskedOncePerServingServer)
         }
     };
     manager.SetFailoverResolver(&DailyResolver::Resolve, nullptr);
-    QSignalSpy arrivals(&manager, &IDeviceManager::RecordingDatesArrival);
+    // The dates are relayed on the thread of the agent that fetched them, so
+    // the two agents may report at the same moment: the recorder takes a
+    // lock (a QSignalSpy does not), and the connection shares it, so a late
+    // report cannot reach a recorder that is gone.
+    const auto arrivals = std::make_shared<SignalLog>();
+    QObject::connect(
+        &manager, &IDeviceManager::RecordingDatesArrival, &manager,
+        [arrivals](qulonglong serverId, qulonglong deviceId, QDate month, QString dates) {
+            arrivals->Add(std::to_string(serverId) + " " + std::to_string(deviceId) + " " +
+                          month.toString(Qt::ISODate).toStdString() + " " + dates.toStdString());
+        },
+        Qt::DirectConnection);
     manager.RequestRecordingDates({{kServerId, 101}}, QDate(2024, 2, 1), 480);
     manager.RequestRecordingDates({{kServerId, 101}}, QDate(), 480);
     // Each fetch signals its dates; a later request on each agent thread
     // then shows that no second fetch was waiting.
-    ASSERT_TRUE(WaitUntil([&] { return arrivals.size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return arrivals->Lines().size() >= 2; }));
     for (const quint64 id : {kServerId, kFailoverId}) {
-        manager.Recording(id)->RequestStorageModuleStatus();
+        RecordingTestAgent* agent = manager.Recording(id);
+        agent->RequestStorageModuleStatus();
+        // The connection's device status step read the storage status too:
+        // the read asked here is the one beyond the steps.
         ASSERT_TRUE(WaitUntil([&] {
-            const auto records = manager.Recording(id)->Records();
-            return std::count(records.begin(), records.end(), "FetchStorageModuleStatus()") > 0;
+            const auto records = agent->Records();
+            const auto steps = std::count_if(records.begin(), records.end(), [](const std::string& record) {
+                return record.rfind("FetchDeviceStatus(", 0) == 0;
+            });
+            return std::count(records.begin(), records.end(), "FetchStorageModuleStatus()") > steps;
         }));
-        const auto records = manager.Recording(id)->Records();
+        const auto records = agent->Records();
         EXPECT_EQ(std::count(records.begin(), records.end(), "FetchRecordingDates(5,101,2024-02-01,480)"), 1)
             << id;
     }
-    EXPECT_EQ(arrivals.size(), 2);
+    EXPECT_EQ(arrivals->Lines().size(), 2u);
 }
 
 TEST_F(DeviceManagerLogs, EventQueriesAreSplitPerServingServer)

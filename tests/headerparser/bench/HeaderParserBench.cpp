@@ -1,11 +1,13 @@
 // Throughput of both header parsers over a long ffmpeg-made stream, beside
-// the time ffprobe needs to list the packets of the same file (its demuxer
-// and parser read the same headers). Not part of the test suite:
+// libavcodec's own parser of the same codec over the same bytes, both in this
+// process (libavcodec's parser finds the access units and reads the same
+// parameter sets and slice headers for the picture type). Not part of the
+// test suite:
 //
 //   build/bin/headerparser_bench [--frames=N] [benchmark options]
 //
 // The streams (640x360, N frames, default 1500) are made into a temporary
-// folder at start; the run ends with the parser/ffprobe ratio per codec.
+// folder at start; the run ends with the ratio of the two per codec.
 #include "headerparser/H264Parser.h"
 #include "headerparser/H265Parser.h"
 
@@ -14,6 +16,10 @@
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <chrono>
 #include <cstdio>
@@ -91,30 +97,55 @@ void BM_H265Parser(benchmark::State& state)
     });
 }
 
-void Ffprobe(benchmark::State& state, const BenchStream& stream, const std::string& name)
+// libavcodec's parser over the whole stream as the bytes come, the way a
+// demuxer feeds it; every access unit it finds is read for its picture type.
+void Libavcodec(benchmark::State& state, const BenchStream& stream, AVCodecID codec, const std::string& name)
 {
-    const std::string command = "ffprobe -v error -select_streams v:0 -show_packets -show_entries packet=pts,flags "
-                                "-of compact '" + stream.file + "' > /dev/null";
+    std::string bytes;
+    for (const auto& unit : stream.units)
+        bytes += unit.bytes;
+    bytes.append(AV_INPUT_BUFFER_PADDING_SIZE, '\0');
+    const int size = static_cast<int>(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+    const AVCodec* decoder = avcodec_find_decoder(codec);
     MeasureUnits(state, name, stream.units.size(), [&] {
-        if (xatest::RunCommand(command) != 0)
-            state.SkipWithError("ffprobe failed");
+        AVCodecParserContext* parser = av_parser_init(codec);
+        AVCodecContext* context = avcodec_alloc_context3(decoder);
+        if (parser == nullptr || context == nullptr) {
+            state.SkipWithError("libavcodec has no such parser");
+            return;
+        }
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        int left = size;
+        while (left > 0 || data != nullptr) {
+            uint8_t* unit = nullptr;
+            int unitSize = 0;
+            const int used = av_parser_parse2(parser, context, &unit, &unitSize, left > 0 ? data : nullptr, left,
+                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            benchmark::DoNotOptimize(parser->pict_type);
+            if (left <= 0 && unitSize == 0)
+                break;
+            data += used;
+            left -= used;
+        }
+        avcodec_free_context(&context);
+        av_parser_close(parser);
     });
 }
 
-void BM_FfprobeH264(benchmark::State& state)
+void BM_LibavcodecH264(benchmark::State& state)
 {
-    Ffprobe(state, g_h264, "H.264 ffprobe");
+    Libavcodec(state, g_h264, AV_CODEC_ID_H264, "H.264 libavcodec");
 }
 
-void BM_FfprobeH265(benchmark::State& state)
+void BM_LibavcodecH265(benchmark::State& state)
 {
-    Ffprobe(state, g_h265, "H.265 ffprobe");
+    Libavcodec(state, g_h265, AV_CODEC_ID_HEVC, "H.265 libavcodec");
 }
 
 BENCHMARK(BM_H264Parser)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfprobeH264)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LibavcodecH264)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_H265Parser)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfprobeH265)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LibavcodecH265)->Unit(benchmark::kMillisecond);
 
 bool MakeStream(const xatest::TempDir& dir, const char* name, const char* options, int frames, BenchStream& out)
 {
@@ -131,10 +162,10 @@ bool MakeStream(const xatest::TempDir& dir, const char* name, const char* option
 void PrintRatio(const char* codec)
 {
     const double parser = g_unitsPerSecond[std::string(codec) + " parser"];
-    const double ffprobe = g_unitsPerSecond[std::string(codec) + " ffprobe"];
-    if (parser > 0 && ffprobe > 0)
-        std::printf("%s: parser %.0f units/s, ffprobe %.0f units/s, ratio %.0f\n", codec, parser, ffprobe,
-                    parser / ffprobe);
+    const double libavcodec = g_unitsPerSecond[std::string(codec) + " libavcodec"];
+    if (parser > 0 && libavcodec > 0)
+        std::printf("%s: parser %.0f units/s, libavcodec's parser %.0f units/s, ratio %.1f\n", codec, parser,
+                    libavcodec, parser / libavcodec);
 }
 
 } // namespace

@@ -268,9 +268,7 @@ TEST_P(TextSession, AnIdleSessionSleepsUntilTheServerSends)
     rig.Settle();
     const std::vector<pid_t> threads = xatest::ThreadsNamed("TextSession");
     ASSERT_EQ(threads.size(), 1u);
-    const long before = xatest::VoluntarySwitches(threads[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LE(xatest::VoluntarySwitches(threads[0]) - before, 2) << "a polling session switches about 20 times";
+    EXPECT_LE(xatest::SwitchesWhileIdle(threads[0]), 3) << "a polling session switches about 20 times";
     rig.Probe();
 }
 

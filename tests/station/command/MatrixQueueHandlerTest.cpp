@@ -177,9 +177,7 @@ TEST_F(QueueFixture, AnIdleQueueSleepsUntilWorkIsPushed)
     ASSERT_TRUE(xatest::WaitUntil([&] { return queue->IsIdle(); }));
     const std::vector<pid_t> threads = xatest::ThreadsNamed("xa-matrix-queue");
     ASSERT_EQ(threads.size(), 1u);
-    const long before = xatest::VoluntarySwitches(threads[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LE(xatest::VoluntarySwitches(threads[0]) - before, 2) << "a polling queue switches about 20 times";
+    EXPECT_LE(xatest::SwitchesWhileIdle(threads[0]), 3) << "a polling queue switches about 200 times";
     queue->PushChangeGrid(5);
     queue->SetLoginsChanged();
     EXPECT_EQ(RunUntil(3), (std::vector<std::string>{"show xasp://a/live/1 0 rv1", "layout 5", "reapply fisheye"}));

@@ -157,8 +157,6 @@ TEST(XaWorker, StopsOnAnyCodeAndLeavesUnseenItemsQueued)
     EXPECT_EQ(w.seen, (std::vector<int>{1, 2, 3}));
 }
 
-using xatest::VoluntarySwitches;
-
 // An idle worker sleeps until an item or a command comes: it does not wake
 // up every millisecond to look at an empty queue, and an item queued while it
 // sleeps is handled at once.
@@ -171,9 +169,7 @@ TEST(XaWorker, SleepsWhileIdleAndWakesForItemsAndCommands)
     w.Add(1);
     ASSERT_TRUE(xatest::WaitUntil([&] { return w.Queued() == 0 && thread != 0; }));
     ASSERT_TRUE(xatest::WaitUntil([&] { return w.Idle(); }));
-    const long before = VoluntarySwitches(thread);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LE(VoluntarySwitches(thread) - before, 2) << "a polling worker switches about 200 times";
+    EXPECT_LE(xatest::SwitchesWhileIdle(thread), 3) << "a polling worker switches about 200 times";
     w.Add(2);
     ASSERT_TRUE(xatest::WaitUntil([&] { return w.Queued() == 0; }));
     EXPECT_EQ(w.PostCommand(0), 0) << "a command wakes the sleeping worker";

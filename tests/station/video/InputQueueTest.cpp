@@ -79,6 +79,35 @@ TEST(XaBufferPool, ReusesBlocksAndRunsOutAfter512)
     EXPECT_EQ(second.Acquire(10), small);
 }
 
+// A backlog's blocks go back as the queue drains, all but a few, which
+// steady streaming then reuses without allocating.
+TEST(XaBufferPool, KeepsOnlyAFewFreeBlocksAfterABacklogDrains)
+{
+    constexpr size_t kPayload = 20000; // a 32 KiB block
+    constexpr size_t kBlock = 32768;
+    CXaBufferPool pool;
+    std::vector<uint8_t*> backlog;
+    for (int i = 0; i < 300; ++i)
+        backlog.push_back(pool.Acquire(kPayload));
+    EXPECT_EQ(pool.HeldBytes(), 300 * kBlock);
+    for (uint8_t* block : backlog)
+        pool.Release(block);
+    EXPECT_EQ(pool.HeldBytes(), CXaBufferPool::kKeptFreeBlocks * kBlock);
+
+    // Steady streaming: a few payloads queued at a time, then taken out.
+    std::vector<uint8_t*> queued;
+    for (int i = 0; i < 4; ++i)
+        queued.push_back(pool.Acquire(kPayload));
+    for (int round = 0; round < 50; ++round) {
+        pool.Release(queued.front());
+        queued.erase(queued.begin());
+        queued.push_back(pool.Acquire(kPayload));
+        ASSERT_NE(queued.back(), nullptr);
+    }
+    EXPECT_EQ(pool.HeldBytes(), CXaBufferPool::kKeptFreeBlocks * kBlock) << "no block was made anew";
+    EXPECT_EQ(pool.InUseCount(), 4);
+}
+
 struct QueueFixture : testing::Test {
     uint32_t now = 1000;
     CXaBufferPool pool;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "station/video/DecoderErrorLog.h"
 #include "station/video/DecoderSettings.h"
 #include "station/video/XaDecoder.h"
+#include "station/video/XaMJPGDecoder.h"
 #include "tests/station/video/VideoTestSupport.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
@@ -99,6 +103,38 @@ TEST(XaDecoder, ThreadHasAtLeastOneMiBOfStack)
     run.PushUnits({stream.units.front()});
     run.Finish();
     EXPECT_GE(stack.load(), 1024u * 1024u);
+}
+
+// Both decoders decode below the render thread: batch scheduling, ten nice
+// steps under the thread that started them (at most 19).
+TEST(XaDecoder, DecoderThreadsRunBelowTheRenderPath)
+{
+    struct Case {
+        std::unique_ptr<CAVDecoder> decoder;
+        const char* fourcc;
+        StreamKind kind;
+    };
+    Case cases[] = {{NewDecoder(), "H264", StreamKind::H264},
+                    {std::make_unique<CXaMJPGDecoder>(4), "XAMJ", StreamKind::MjpegJ422}};
+    errno = 0;
+    const int starterNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.fourcc);
+        const auto& stream = GetTestStream(c.kind);
+        DecoderRun run(std::move(c.decoder), c.fourcc, stream.width, stream.height);
+        std::atomic<int> policy{-1};
+        std::atomic<int> nice{-100};
+        run.onDelivery = [&](const DecodedFrameInfo&) {
+            policy = sched_getscheduler(0);
+            nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        };
+        run.Start();
+        run.PushUnits({stream.units.front()}, c.kind != StreamKind::H264);
+        run.Finish();
+        EXPECT_EQ(policy.load(), SCHED_BATCH);
+        EXPECT_EQ(nice.load(), std::min(starterNice + 10, 19));
+    }
 }
 
 TEST(XaDecoder, OpenTakesOnlyItsCodecs)

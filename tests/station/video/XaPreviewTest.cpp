@@ -2,8 +2,11 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "renderer/D3DRenderer.h"
@@ -11,6 +14,7 @@
 #include "station/video/XaPreview.h"
 #include "tests/renderer/FakeRenderSystem.h"
 #include "tests/station/video/PreviewFakes.h"
+#include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11TestWindow.h"
 #include "tests/support/YuvOracle.h"
@@ -317,6 +321,101 @@ TEST(XaPreview, PauseHoldsDrawingAndResumeDrawsOnlyTheLatestPicture)
     rig.preview->StartPreviewThread();
     EXPECT_TRUE(WaitUntil([&] { return rig.preview->DrawnTicks() > paused + 1; }));
     EXPECT_TRUE(IsRed(rig.Shown()(50, 50)));
+}
+
+// The statistics line tells, besides the totals, each channel's stored and
+// drawn pictures: how evenly a wall that cannot keep up loses them.
+TEST(XaPreview, StatisticsLineCountsEachChannelsStoredAndDrawnPictures)
+{
+    PreviewRig rig(PreviewRig::Output::FakeRenderer, 400, 200, 2, 1);
+    if (!rig.Ready())
+        GTEST_SKIP() << "no X display";
+    rig.view.SetChannels({3, 6});
+    rig.AttachPaused();
+    const auto picture = xatest::MakeSmoothI420(200, 200, 4);
+    rig.Store(3, picture, 200, 200);
+    rig.Store(3, picture, 200, 200);
+    rig.Store(6, picture, 200, 200);
+    rig.preview->RenderTick();
+    rig.Store(3, picture, 200, 200); // drawn by the thread's first tick
+    rig.Store(9, picture, 200, 200); // in no pane
+    xatest::DebugCapture capture;
+    rig.preview->SetStatisticsInterval(10);
+    rig.preview->StartPreviewThread();
+    EXPECT_TRUE(WaitUntil([&] { return capture.Contains("stored=5 drawn=3 channels=3:3/2,6:1/1,9:1/0"); }))
+        << (capture.Lines().empty() ? std::string("no line") : capture.Lines().back());
+}
+
+// A picture hook that holds the storing thread, and so its channel's lock,
+// until released: a decoder put aside while it stores a picture.
+struct StoreGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int channel = -1;
+    bool entered = false;
+    bool released = false;
+
+    static void Hook(int channel, int, uint8_t*, unsigned, unsigned, void* context)
+    {
+        auto* gate = static_cast<StoreGate*>(context);
+        std::unique_lock lock(gate->mutex);
+        if (channel != gate->channel)
+            return;
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [gate] { return gate->released; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// A channel being stored does not hold the tick: the other panes are drawn
+// at once, that pane at the next tick, on both outputs.
+TEST_P(PreviewPaths, ATickPassesOverAChannelBeingStored)
+{
+    PreviewRig rig(GetParam(), 400, 200, 2, 1);
+    if (!rig.Ready())
+        GTEST_SKIP() << "no X display";
+    rig.view.SetChannels({5, 6});
+    rig.AttachPaused();
+    const auto first = xatest::MakeSmoothI420(200, 200, 1);
+    const auto second = xatest::MakeSmoothI420(200, 200, 30);
+    rig.Store(5, first, 200, 200);
+    rig.Store(6, first, 200, 200);
+    rig.preview->RenderTick();
+    ASSERT_EQ(rig.preview->DrawnPictures(), 2u);
+
+    StoreGate gate;
+    gate.channel = 5;
+    rig.preview->SetPictureHook(1, &StoreGate::Hook, &gate);
+    std::thread storer([&] { rig.Store(5, second, 200, 200); });
+    {
+        std::unique_lock lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.entered; }));
+    }
+    rig.Store(6, second, 200, 200);
+    // The tick runs on a thread of its own: one that waited for the channel
+    // must not hang the test.
+    std::atomic<bool> ticked{false};
+    std::thread tick([&] {
+        rig.preview->RenderTick();
+        ticked = true;
+    });
+    const bool tickedWhileHeld = WaitUntil([&] { return ticked.load(); }, 5000);
+    gate.Release();
+    storer.join();
+    tick.join();
+    EXPECT_TRUE(tickedWhileHeld) << "the tick waited for the channel being stored";
+    EXPECT_EQ(rig.preview->DrawnPictures(), 3u) << "the other pane's new picture is drawn in that tick";
+    EXPECT_LE(PaneDifference(rig.Shown(), second, 200, 200, rig.view.Rect(1)), 2);
+
+    rig.preview->RenderTick();
+    EXPECT_EQ(rig.preview->DrawnPictures(), 4u);
+    EXPECT_LE(PaneDifference(rig.Shown(), second, 200, 200, rig.view.Rect(0)), 2);
 }
 
 TEST(XaPreview, PicturesWiderThanTheTextureLimitAreStoredScaled)
