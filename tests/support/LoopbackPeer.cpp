@@ -1,4 +1,5 @@
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,12 +25,6 @@ bool MakeAddress(const std::string& text, int port, sockaddr_in& address)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     return ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
-}
-
-int MillisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 bool EndsWith(const std::string& text, std::string_view tail)

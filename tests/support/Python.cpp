@@ -4,25 +4,10 @@
 
 #include <sstream>
 
+#include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
 namespace xatest {
-
-namespace {
-
-std::string ShellQuote(const std::string& word)
-{
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-} // namespace
 
 int RunPython(const std::string& script, const std::vector<std::string>& args, std::string& output)
 {

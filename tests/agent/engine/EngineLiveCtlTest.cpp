@@ -10,6 +10,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
+namespace engine_live_ctl_test {
 using namespace xatest;
 
 namespace {
@@ -194,3 +195,4 @@ TEST(XaAgentCtlCameraLive, PrintsAsEngineLiveAndAsksTheConnectKindsStream)
     }
     server.child.Finish(10000);
 }
+}  // namespace engine_live_ctl_test

@@ -29,6 +29,7 @@
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"
 
+namespace engine_live_test {
 using namespace xatest;
 
 namespace {
@@ -525,3 +526,4 @@ TEST(EngineLivePlayer, TheServerProgramServesAStreamPerPath)
     engine.player->Close(&handle);
     EXPECT_EQ(server.Finish(20000), 0);
 }
+}  // namespace engine_live_test

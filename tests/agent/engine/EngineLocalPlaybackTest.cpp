@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/streampack/AccessUnitReader.h"
 
+namespace engine_local_playback_test {
 using namespace xatest;
 
 namespace {
@@ -243,3 +244,4 @@ TEST(EngineLocalPlaybackPlayer, ListsOneDevicePerServerAndDeviceOfItsFiles)
     EXPECT_EQ(count, 1);
     release(&player);
 }
+}  // namespace engine_local_playback_test

@@ -21,6 +21,7 @@
 #include "tests/agent/support/LoadedEngine.h"
 #include "tests/support/TempDir.h"
 
+namespace engine_metadata_test {
 using namespace xatest;
 
 namespace {
@@ -290,3 +291,4 @@ TEST(EngineMetadata, AMissingOrFaultyScriptRefusesTheSessionWithALogLine)
                 << lines[0];
     }
 }
+}  // namespace engine_metadata_test

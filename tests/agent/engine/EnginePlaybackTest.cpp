@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/streampack/AccessUnitReader.h"
 
+namespace engine_playback_test {
 using namespace xatest;
 
 namespace {
@@ -339,3 +340,4 @@ TEST(EnginePlaybackPlayer, ThumbnailEqualsFfmpegScaleOfTheAskedPicture)
     EXPECT_EQ(receiver.Pictures().size(), 1u);
     EXPECT_TRUE(engine.player->Close(&handle));
 }
+}  // namespace engine_playback_test

@@ -30,6 +30,7 @@
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
+namespace backup_controller_test {
 using namespace xatest;
 
 namespace {
@@ -498,3 +499,4 @@ TEST(BackupCommand, FetchesAShortSpanIntoTheServersFolder)
 }
 
 } // namespace
+}  // namespace backup_controller_test

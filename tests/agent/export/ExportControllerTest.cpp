@@ -19,6 +19,7 @@
 #include "agent/servers/RecordingServerAgentXaProtocol.h"
 #include "tests/agent/export/ScriptedExporter.h"
 
+namespace export_controller_test {
 namespace {
 
 using xatest::ScriptedExporter;
@@ -453,3 +454,4 @@ TEST_F(ExportControllerTest, CancelDeletesTheRunningJobsFileAndStopsTheWorker)
 }
 
 } // namespace
+}  // namespace export_controller_test

@@ -27,6 +27,7 @@
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
+namespace export_engine_test {
 using namespace xatest;
 
 namespace {
@@ -364,3 +365,4 @@ TEST(ExportEngine, MetadataRecordsReachTheObservers)
     EXPECT_EQ(std::make_tuple(records[1].time, records[1].text, records[1].value, records[1].device),
               std::make_tuple(start + 2 * kSecond, std::string("<b/>"), 2, kCamera));
 }
+}  // namespace export_engine_test

@@ -18,6 +18,7 @@
 #include "tests/agent/failover/StepPacer.h"
 #include "tests/agent/support/ProgressCapture.h"
 
+namespace failover_detector_test {
 namespace {
 
 constexpr time64_t kSecond = kTime64TicksPerSecond;
@@ -479,3 +480,4 @@ TEST(EventFailoverHandler, StandsAtNowAndForwardsServingNowToTheDispatcher)
 }
 
 } // namespace
+}  // namespace failover_detector_test

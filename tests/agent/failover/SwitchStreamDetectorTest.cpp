@@ -16,6 +16,7 @@
 #include "tests/agent/failover/StepPacer.h"
 #include "tests/agent/support/ProgressCapture.h"
 
+namespace switch_stream_detector_test {
 namespace {
 
 constexpr time64_t kSecond = kTime64TicksPerSecond;
@@ -259,3 +260,4 @@ TEST(SwitchStreamDetector, HandlersHearOnlyNonEmptySets)
 }
 
 } // namespace
+}  // namespace switch_stream_detector_test

@@ -142,13 +142,15 @@ TEST_F(DeviceManagerLogs, ADayServedHalfByTheFailoverServerIsAskedOfBothAndCompl
         << text;
 
     // Each answer reaches the observers merged with what the cache holds of
-    // the day from every serving server; the one completion comes last.
+    // the day from every serving server; the one completion comes last. The
+    // two servers' agents answer on threads of their own: when the second
+    // answer is cached before the first is merged, both lines hold the day.
     std::vector<std::string> lines = observer.Lines();
     ASSERT_EQ(lines.size(), 3u);
     const std::string early = "recording logs 5 101 2024-03-10" + Period(kServerId, At(2));
     const std::string late = "recording logs 5 101 2024-03-10" + Period(kFailoverId, At(14));
     const std::string both = "recording logs 5 101 2024-03-10" + Period(kServerId, At(2)) + Period(kFailoverId, At(14));
-    EXPECT_TRUE((lines[0] == early && lines[1] == both) || (lines[0] == late && lines[1] == both))
+    EXPECT_TRUE((lines[0] == early || lines[0] == late || lines[0] == both) && lines[1] == both)
         << lines[0] << "\n"
         << lines[1];
     EXPECT_EQ(lines[2], Finished(kServerId, 1, kDayStart, kNextDay));

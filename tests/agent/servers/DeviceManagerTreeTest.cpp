@@ -22,6 +22,7 @@
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/rest/RestPeer.h"
 
+namespace device_manager_tree_test {
 namespace {
 
 using xatest::DeviceEntry;
@@ -620,3 +621,4 @@ TEST(DeviceManagerTree, MetadataAndAnalyticsVariantsOfTheBuild)
     EXPECT_EQ(manager.GetDeviceUnitAgent(30, 31)->GetUnitTextB(), "info of p1");
     EXPECT_EQ(manager.GetDeviceUnitAgent(30, 32), nullptr);
 }
+}  // namespace device_manager_tree_test

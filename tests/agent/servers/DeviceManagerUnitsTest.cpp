@@ -18,6 +18,7 @@
 #include "agent/servers/RecordingServerAgent.h"
 #include "tests/agent/servers/DeviceManagerTestAgents.h"
 
+namespace device_manager_units_test {
 namespace {
 
 using xatest::DeviceEntry;
@@ -397,3 +398,4 @@ TEST_F(DeviceManagerUnits, RecordingAgentAnswersAreRelayed)
     EXPECT_EQ(heard, (std::vector<std::string>{"lock 1 desk 2", "lock 0 ", "calibration 511", "presets 1000",
                                                "bookmarks 1005"}));
 }
+}  // namespace device_manager_units_test

@@ -23,6 +23,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+namespace e_map_image_agent_one_x_test {
 namespace {
 
 constexpr int kPort = 4711;
@@ -163,3 +164,4 @@ TEST_F(EMapImageAgentOneXTest, UploadSendsTheFileAndFailuresAreSignalled)
 }
 
 } // namespace
+}  // namespace e_map_image_agent_one_x_test

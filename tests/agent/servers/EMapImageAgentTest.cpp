@@ -24,6 +24,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+namespace e_map_image_agent_test {
 namespace ms = XavoVorunManagementService;
 
 namespace {
@@ -385,3 +386,4 @@ TEST_F(EMapImageAgentTest, UploadRunsInOneTransactionAndStoresTheCopy)
 }
 
 } // namespace
+}  // namespace e_map_image_agent_test

@@ -13,6 +13,7 @@
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/LoopbackPeer.h"
 
+namespace management_call_frame_test {
 namespace {
 
 namespace ms = XavoVorunManagementService;
@@ -195,3 +196,4 @@ TEST(ManagementCallFrame, OutcomesOfRealCalls)
 }
 
 } // namespace
+}  // namespace management_call_frame_test

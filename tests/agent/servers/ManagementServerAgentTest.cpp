@@ -32,6 +32,7 @@
 #include "tests/agent/support/FakeDeviceUnit.h"
 #include "tests/support/TempDir.h"
 
+namespace management_server_agent_test {
 namespace {
 
 using Kind = IServerAgent::ERemotelyGotDataType;
@@ -680,3 +681,4 @@ TEST(RetiringPointer, AReplacedObjectLivesUntilTheNextReplacement)
 }
 
 } // namespace
+}  // namespace management_server_agent_test

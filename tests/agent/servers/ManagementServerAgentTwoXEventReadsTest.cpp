@@ -14,6 +14,7 @@
 #include "tests/agent/servers/RecordingTestAgent.h"
 #include "tests/agent/servers/TwoXReadFixture.h"
 
+namespace management_server_agent_two_x_event_reads_test {
 namespace {
 
 using namespace xatest;
@@ -449,3 +450,4 @@ TEST_F(MetadataReads, TagsOptionsAndNodeParametersSkipAFailedServer)
 }
 
 } // namespace
+}  // namespace management_server_agent_two_x_event_reads_test

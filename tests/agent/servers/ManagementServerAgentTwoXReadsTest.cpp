@@ -37,6 +37,7 @@
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
 
+namespace management_server_agent_two_x_reads_test {
 namespace {
 
 namespace ms = XavoVorunManagementService;
@@ -921,3 +922,4 @@ TEST_F(TwoXReads, AgentCtlPrintsEveryFieldOfTheDeviceRecords)
 }
 
 } // namespace
+}  // namespace management_server_agent_two_x_reads_test

@@ -19,6 +19,7 @@
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
 
+namespace management_server_agent_two_x_test {
 namespace {
 
 namespace ms = XavoVorunManagementService;
@@ -153,3 +154,4 @@ TEST(ManagementServerAgentTwoX, DestructionFinishesTheRunningRequestAndDropsTheQ
 }
 
 } // namespace
+}  // namespace management_server_agent_two_x_test

@@ -16,6 +16,7 @@
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/TempDir.h"
 
+namespace management_server_agent_two_x_user_reads_test {
 namespace {
 
 using namespace xatest;
@@ -545,3 +546,4 @@ TEST_F(OtherReads, VolumeAssociationsAndSchedules)
 }
 
 } // namespace
+}  // namespace management_server_agent_two_x_user_reads_test

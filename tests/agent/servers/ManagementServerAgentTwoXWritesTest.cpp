@@ -29,6 +29,7 @@
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
 
+namespace management_server_agent_two_x_writes_test {
 namespace {
 
 namespace ms = XavoVorunManagementService;
@@ -617,3 +618,4 @@ TEST_F(TwoXWrites, AgentCtlWritesFromJsonFiles)
 }
 
 } // namespace
+}  // namespace management_server_agent_two_x_writes_test

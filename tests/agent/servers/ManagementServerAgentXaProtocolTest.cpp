@@ -17,6 +17,7 @@
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/peers/rest/RestPeer.h"
 
+namespace management_server_agent_xa_protocol_test {
 namespace {
 
 const char* const kHost = "127.0.0.1";
@@ -419,3 +420,4 @@ TEST(ManagementServerAgentXaProtocol, XaAgentCtlReadPrintsWhatReachedTheDeviceMa
 }
 
 } // namespace
+}  // namespace management_server_agent_xa_protocol_test

@@ -16,6 +16,7 @@
 #include "tests/agent/servers/RecordingPeerFixture.h"
 #include "tests/support/TempDir.h"
 
+namespace recording_server_agent_jqd_test {
 namespace {
 
 using namespace xatest::recording;
@@ -203,3 +204,4 @@ TEST(RecordingServerAgentJQD, RecordingLogQueryGoesToTheHostServer)
 }
 
 } // namespace
+}  // namespace recording_server_agent_jqd_test

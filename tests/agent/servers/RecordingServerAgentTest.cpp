@@ -19,6 +19,7 @@
 #include "tests/agent/support/ProgressCapture.h"
 #include "tests/support/WaitUntil.h"
 
+namespace recording_server_agent_test {
 namespace {
 
 using xatest::RecordingTestAgent;
@@ -433,3 +434,4 @@ TEST(RecordingServerAgentXaProtocol, AnswersBasicStatusLocallyAndNothingElse)
 }
 
 } // namespace
+}  // namespace recording_server_agent_test

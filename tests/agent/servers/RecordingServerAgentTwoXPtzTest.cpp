@@ -21,6 +21,7 @@
 #include "tests/peers/soap/FakeRecordingServer.h"
 #include "tests/support/LoopbackPeer.h"
 
+namespace recording_server_agent_two_x_ptz_test {
 namespace {
 
 namespace rs = XavoVorunRecordingService;
@@ -619,3 +620,4 @@ TEST_F(TwoXPtz, RepliesMissingMembersOrBeyondTheLimits)
 }
 
 } // namespace
+}  // namespace recording_server_agent_two_x_ptz_test

@@ -30,6 +30,7 @@
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/TempDir.h"
 
+namespace event_dispatcher_centre_login_test {
 namespace {
 
 QCoreApplication& App()
@@ -371,3 +372,4 @@ TEST(EventDispatcherCentreLogin, AgentCtlLogsInOutAndInAgain)
 }
 
 } // namespace
+}  // namespace event_dispatcher_centre_login_test

@@ -27,6 +27,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+namespace event_dispatcher_login_test {
 namespace ms = XavoVorunManagementService;
 
 namespace {
@@ -707,3 +708,4 @@ TEST(DispatcherPaths, CacheComponentsCannotLeaveTheRoot)
 }
 
 } // namespace
+}  // namespace event_dispatcher_login_test

@@ -20,6 +20,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+namespace ip_confirm_test {
 namespace {
 
 // Nothing listens on port 1 of either loopback address.
@@ -232,3 +233,4 @@ TEST_F(IPConfirmTest, RefusedSetUpsStartNothing)
 }
 
 } // namespace
+}  // namespace ip_confirm_test

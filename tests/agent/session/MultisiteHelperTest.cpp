@@ -18,6 +18,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "agent/servers/DeviceManager.h"
 #include "agent/session/EventDispatcher.h"
 #include "agent/session/EventDispatcherCentre.h"
+#include "tests/agent/servers/DeviceManagerTestTree.h"
 #include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/soapmgmt/ScriptedManagementServer.h"
 #include "tests/support/LoopbackPeer.h"
@@ -86,6 +88,59 @@ std::vector<int> Ints(const QSignalSpy& spy, int argument = 0)
     return values;
 }
 
+// The helper emits some signals on threads of its own: SetAddressBookFinished
+// and a book save's KickOut on its request thread, IPConfirmResult on the
+// address checks' threads (several at once), a reconnection's KickOut on the
+// session thread that reconnected, AllServersErrorOccurred on the request
+// thread after a failed check. A QSignalSpy appends without a lock, so these
+// go to a SignalLog; the connection shares it, so a late signal cannot reach
+// a log that is gone.
+std::shared_ptr<xatest::SignalLog> LogInts(IMultisiteHelper* helper, void (IMultisiteHelper::*signal)(int))
+{
+    auto log = std::make_shared<xatest::SignalLog>();
+    QObject::connect(
+        helper, signal, helper, [log](int value) { log->Add(std::to_string(value)); }, Qt::DirectConnection);
+    return log;
+}
+
+std::vector<int> Ints(const xatest::SignalLog& log)
+{
+    std::vector<int> values;
+    for (const std::string& line : log.Lines())
+        values.push_back(std::stoi(line));
+    return values;
+}
+
+// One AllServersErrorOccurred report a line: "index address port error"
+// per record, records separated by ';'.
+std::shared_ptr<xatest::SignalLog> LogErrorReports(IMultisiteHelper* helper)
+{
+    auto log = std::make_shared<xatest::SignalLog>();
+    QObject::connect(
+        helper, &IMultisiteHelper::AllServersErrorOccurred, helper,
+        [log](const std::list<IMultisiteHelper::SLoginErrorRecord>& records) {
+            std::string line;
+            for (const auto& record : records)
+                line += std::to_string(record.index) + " " + record.address + " " + std::to_string(record.port) + " " +
+                        std::to_string(record.error) + ";";
+            log->Add(line);
+        },
+        Qt::DirectConnection);
+    return log;
+}
+
+std::list<IMultisiteHelper::SLoginErrorRecord> ErrorRecords(const std::string& line)
+{
+    std::list<IMultisiteHelper::SLoginErrorRecord> records;
+    std::istringstream reports(line);
+    for (std::string text; std::getline(reports, text, ';');) {
+        IMultisiteHelper::SLoginErrorRecord record;
+        std::istringstream(text) >> record.index >> record.address >> record.port >> record.error;
+        records.push_back(record);
+    }
+    return records;
+}
+
 constexpr int kMainSession = 7;
 constexpr int kKickOutChanged = static_cast<int>(0x80001001u);
 constexpr int kKickOutEnded = static_cast<int>(0x80001002u);
@@ -93,10 +148,10 @@ constexpr int kKickOutEnded = static_cast<int>(0x80001002u);
 struct SiteGroup : ::testing::Test {
     xatest::ScriptedManagementServer main{{.bindAddress = "127.0.0.1", .user = "admin", .password = "pw"}};
     // Record 1: LAN only; record 2: WAN only; record 3 (disabled): both.
-    xatest::ScriptedManagementServer lanOnly{{.bindAddress = "127.0.0.3", .user = "op", .password = "pw1"}};
-    xatest::ScriptedManagementServer wanOnly{{.bindAddress = "127.0.0.6", .user = "op", .password = "pw2"}};
-    xatest::ScriptedManagementServer thirdLan{{.bindAddress = "127.0.0.7", .user = "op", .password = "pw3"}};
-    xatest::ScriptedManagementServer thirdWan{{.bindAddress = "127.0.0.8", .user = "op", .password = "pw3"}};
+    xatest::ScriptedManagementServer lanOnly{{.bindAddress = "127.0.0.3", .user = "op", .password = "pw-1"}};
+    xatest::ScriptedManagementServer wanOnly{{.bindAddress = "127.0.0.6", .user = "op", .password = "pw-2"}};
+    xatest::ScriptedManagementServer thirdLan{{.bindAddress = "127.0.0.7", .user = "op", .password = "pw-3"}};
+    xatest::ScriptedManagementServer thirdWan{{.bindAddress = "127.0.0.8", .user = "op", .password = "pw-3"}};
     int mainPort = PortOf(main.Endpoint());
     int lanPort = PortOf(lanOnly.Endpoint());
     int wanPort = PortOf(wanOnly.Endpoint());
@@ -128,9 +183,9 @@ struct SiteGroup : ::testing::Test {
         ::setenv("XA_ENGINE_SCRIPT", script.c_str(), 1);
 
         book = {
-            {true, "127.0.0.4", lanPort, "127.0.0.3", lanPort, "op", "pw1", "lan-2nd", "lan only"},
-            {true, "127.0.0.6", wanPort, "127.0.0.5", wanPort, "op", "pw2", "wan-2nd", "wan only"},
-            {false, "127.0.0.8", thirdWanPort, "127.0.0.7", thirdLanPort, "op", "pw3", "", "both"},
+            {true, "127.0.0.4", lanPort, "127.0.0.3", lanPort, "op", "pw-1", "lan-2nd", "lan only"},
+            {true, "127.0.0.6", wanPort, "127.0.0.5", wanPort, "op", "pw-2", "wan-2nd", "wan only"},
+            {false, "127.0.0.8", thirdWanPort, "127.0.0.7", thirdLanPort, "op", "pw-3", "", "both"},
         };
         ServeBook(book);
         centre = std::make_unique<CEventDispatcherCentre>();
@@ -184,8 +239,13 @@ TEST_F(SiteGroup, OneLogInReachesEveryServerAtItsConfirmedAddress)
 {
     QSignalSpy loggedIn(centre.get(), &IEventDispatcher::LoggedIn);
     QSignalSpy errors(centre.get(), &IEventDispatcher::ErrorOccurred);
-    QSignalSpy checks(helper.get(), &IMultisiteHelper::IPConfirmResult);
-    QSignalSpy kickOut(helper.get(), &IMultisiteHelper::KickOut);
+    // "address result" per address check.
+    const auto checks = std::make_shared<xatest::SignalLog>();
+    QObject::connect(
+        helper.get(), &IMultisiteHelper::IPConfirmResult, helper.get(),
+        [checks](std::string address, int, int result) { checks->Add(address + " " + std::to_string(result)); },
+        Qt::DirectConnection);
+    const auto kickOut = LogInts(helper.get(), &IMultisiteHelper::KickOut);
     EXPECT_EQ(helper->GetServerIndex("127.0.0.1", mainPort), -1);
     LogIn();
     ASSERT_TRUE(Pump([&] { return Hosts(loggedIn).size() >= 3 || errors.count() > 0; }));
@@ -196,10 +256,10 @@ TEST_F(SiteGroup, OneLogInReachesEveryServerAtItsConfirmedAddress)
     EXPECT_EQ(helper->GetServerIndex("127.0.0.6", wanPort), 2);
     EXPECT_EQ(helper->GetServerIndex("127.0.0.4", lanPort), -1) << "never confirmed";
     EXPECT_EQ(helper->GetServerIndex("127.0.0.9", 80), -1);
-    EXPECT_EQ(kickOut.count(), 0);
+    EXPECT_EQ(kickOut->Lines().size(), 0u);
     bool lanConfirmed = false;
-    for (const QList<QVariant>& check : checks)
-        lanConfirmed |= check.at(0).value<std::string>() == "127.0.0.3" && check.at(2).toInt() == 1000;
+    for (const std::string& check : checks->Lines())
+        lanConfirmed |= check == "127.0.0.3 1000";
     EXPECT_TRUE(lanConfirmed);
 
     // Each server logged in with its own account (the fakes refuse others).
@@ -213,7 +273,8 @@ TEST_F(SiteGroup, OneLogInReachesEveryServerAtItsConfirmedAddress)
     EXPECT_GT(sessionLogins(wanOnly), 0);
 
     // The book was saved: it reloads equal, credentials in the clear only in
-    // memory.
+    // memory. The secrets carry a '-', which base64 never writes, so the
+    // sealed text cannot hold one by chance.
     Book saved;
     helper->GetAddressBook(saved);
     EXPECT_EQ(saved, book);
@@ -222,15 +283,15 @@ TEST_F(SiteGroup, OneLogInReachesEveryServerAtItsConfirmedAddress)
     const QString path = helper->SettingsFilePath();
     EXPECT_TRUE(path.endsWith("/127.0.0.1_" + QString::number(mainPort) + "/sites/admin.ini")) << path.toStdString();
     const std::string text = xatest::ReadFile(path.toStdString());
-    for (const char* secret : {"pw1", "pw2", "lan-2nd", "main-2nd"})
+    for (const char* secret : {"pw-1", "pw-2", "lan-2nd", "main-2nd"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 
     // Servers leaving one by one: each is told until the last, which ends
     // the group session.
     QSignalSpy left(helper.get(), &IMultisiteHelper::LoggedOut);
     centre->LogOutAll();
-    ASSERT_TRUE(Pump([&] { return kickOut.count() > 0; }));
-    EXPECT_EQ(Ints(kickOut), std::vector<int>{kKickOutEnded});
+    ASSERT_TRUE(Pump([&] { return !kickOut->Lines().empty(); }));
+    EXPECT_EQ(Ints(*kickOut), std::vector<int>{kKickOutEnded});
     EXPECT_EQ(left.count(), 2);
 }
 
@@ -268,7 +329,7 @@ TEST_F(SiteGroup, MainServerErrorsEndTheGroupSession)
     QSignalSpy loggedIn(centre.get(), &IEventDispatcher::LoggedIn);
     LogInMain(loggedIn);
     ASSERT_EQ(centre->GetLogInState(), IEventDispatcher::kLoggedIn);
-    QSignalSpy kickOut(helper.get(), &IMultisiteHelper::KickOut);
+    const auto kickOut = LogInts(helper.get(), &IMultisiteHelper::KickOut);
     QSignalSpy errors(helper.get(), &IMultisiteHelper::ErrorOccurred);
     const QString path = helper->SettingsFilePath();
 
@@ -282,9 +343,9 @@ TEST_F(SiteGroup, MainServerErrorsEndTheGroupSession)
         if (!QFile::exists(path))
             helper->SaveAddressBook(book);
         ASSERT_TRUE(QFile::exists(path));
-        kickOut.clear();
+        kickOut->Clear();
         emit centre->ErrorOccurred("127.0.0.1", mainPort, c.code);
-        EXPECT_EQ(Ints(kickOut), std::vector<int>{c.code});
+        EXPECT_EQ(Ints(*kickOut), std::vector<int>{c.code});
         EXPECT_EQ(QFile::exists(path), !c.deletesSettings);
         Book left;
         helper->GetAddressBook(left);
@@ -294,17 +355,17 @@ TEST_F(SiteGroup, MainServerErrorsEndTheGroupSession)
 
     // Another server's error, or one the main server's session survives, is
     // only passed on.
-    kickOut.clear();
+    kickOut->Clear();
     emit centre->ErrorOccurred("127.0.0.3", lanPort, 0x10001003);
     emit centre->ErrorOccurred("127.0.0.1", mainPort, 0x10001001);
-    EXPECT_EQ(kickOut.count(), 0);
+    EXPECT_EQ(kickOut->Lines().size(), 0u);
     EXPECT_EQ(Ints(errors, 2), (std::vector<int>{0x10001003, 0x10001001}));
 
     // The main server's book changed (event 6067 for the current user).
     emit centre->ServerAddressBookChanged("127.0.0.3", lanPort);
-    EXPECT_EQ(kickOut.count(), 0);
+    EXPECT_EQ(kickOut->Lines().size(), 0u);
     emit centre->ServerAddressBookChanged("127.0.0.1", mainPort);
-    EXPECT_EQ(Ints(kickOut), std::vector<int>{kKickOutChanged});
+    EXPECT_EQ(Ints(*kickOut), std::vector<int>{kKickOutChanged});
 }
 
 TEST_F(SiteGroup, SetAddressBookCommitsOnceAndSavesTheBook)
@@ -315,17 +376,17 @@ TEST_F(SiteGroup, SetAddressBookCommitsOnceAndSavesTheBook)
     main.Fake().SetReply("beginCommit", commit);
     LogInMain(loggedIn);
     // The main agent's session is up once the book was read.
-    QSignalSpy finished(helper.get(), &IMultisiteHelper::SetAddressBookFinished);
-    QSignalSpy kickOut(helper.get(), &IMultisiteHelper::KickOut);
+    const auto finished = LogInts(helper.get(), &IMultisiteHelper::SetAddressBookFinished);
+    const auto kickOut = LogInts(helper.get(), &IMultisiteHelper::KickOut);
     const size_t before = main.Calls().size();
 
     Book changed = book;
     changed.front().password = "new-secret";
     changed.back().enable = true;
     helper->SetAddressBook(changed);
-    ASSERT_TRUE(Pump([&] { return finished.count() > 0; }));
-    EXPECT_EQ(Ints(finished), std::vector<int>{0});
-    EXPECT_EQ(Ints(kickOut), std::vector<int>{kKickOutChanged});
+    ASSERT_TRUE(Pump([&] { return !finished->Lines().empty(); }));
+    EXPECT_EQ(Ints(*finished), std::vector<int>{0});
+    EXPECT_EQ(Ints(*kickOut), std::vector<int>{kKickOutChanged});
 
     std::vector<xatest::FakeManagementCall> writes;
     const std::vector<xatest::FakeManagementCall> calls = main.Calls();
@@ -353,7 +414,7 @@ TEST_F(SiteGroup, SetAddressBookCommitsOnceAndSavesTheBook)
         EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(sent)).at(0), 3);
         passwords.push_back(cipher.DecryptToString(QString::fromStdString(sent)).toStdString());
     }
-    EXPECT_EQ(passwords, (std::vector<std::string>{"new-secret", "pw2", "pw3"}));
+    EXPECT_EQ(passwords, (std::vector<std::string>{"new-secret", "pw-2", "pw-3"}));
 
     // Saved locally as well, and it reloads equal.
     EXPECT_EQ(helper->LoadSavedAddressBook(), changed);
@@ -364,12 +425,12 @@ TEST_F(SiteGroup, AFailedWriteIsReportedAndTheBookIsSavedAllTheSame)
     QSignalSpy loggedIn(centre.get(), &IEventDispatcher::LoggedIn);
     LogInMain(loggedIn);
     main.FailWith("setConfigServerAddressBook", 1036, "busy");
-    QSignalSpy finished(helper.get(), &IMultisiteHelper::SetAddressBookFinished);
+    const auto finished = LogInts(helper.get(), &IMultisiteHelper::SetAddressBookFinished);
     Book changed = book;
     changed.pop_back();
     helper->SetAddressBook(changed);
-    ASSERT_TRUE(Pump([&] { return finished.count() >= 2; }));
-    EXPECT_EQ(Ints(finished), (std::vector<int>{1036, 0}));
+    ASSERT_TRUE(Pump([&] { return finished->Lines().size() >= 2; }));
+    EXPECT_EQ(Ints(*finished), (std::vector<int>{1036, 0}));
     int ends = 0;
     for (const auto& call : main.Calls())
         ends += call.operation == "endCommit" ? 1 : 0;
@@ -479,10 +540,10 @@ TEST(MultisiteHelper, ASecondLogInCancelsTheFirstAndALoneMainFailureIsReported)
 
     // Without a dispatcher saving reports -1.
     CMultisiteHelper lone(nullptr, folder.File("root"), "sites");
-    QSignalSpy finished(&lone, &IMultisiteHelper::SetAddressBookFinished);
+    const auto finished = LogInts(&lone, &IMultisiteHelper::SetAddressBookFinished);
     lone.SetAddressBook({});
-    ASSERT_TRUE(Pump([&] { return finished.count() > 0; }));
-    EXPECT_EQ(Ints(finished), std::vector<int>{-1});
+    ASSERT_TRUE(Pump([&] { return !finished->Lines().empty(); }));
+    EXPECT_EQ(Ints(*finished), std::vector<int>{-1});
 
     // A given book is the book; enabled servers only count.
     IMultisiteHelper::SAddressBookRecord record{false, "127.0.0.9", 1, "127.0.0.10", 1, "op", "pw", "", "off"};
@@ -507,14 +568,14 @@ TEST_F(SiteGroup, EveryServerFailedIsReportedInBookOrder)
                                   std::to_string(lanPort) + ", \"login\": \"0x10001004\"}]}");
     ::setenv("XA_ENGINE_SCRIPT", script.c_str(), 1);
     const Book given = {
-        {true, "127.0.0.4", 1, "127.0.0.5", 1, "op", "pw2", "", "unreachable"},
-        {true, "127.0.0.4", 2, "127.0.0.3", lanPort, "op", "pw1", "", "refuses"},
+        {true, "127.0.0.4", 1, "127.0.0.5", 1, "op", "pw-2", "", "unreachable"},
+        {true, "127.0.0.4", 2, "127.0.0.3", lanPort, "op", "pw-1", "", "refuses"},
     };
-    QSignalSpy allFailed(helper.get(), &IMultisiteHelper::AllServersErrorOccurred);
+    const auto allFailed = LogErrorReports(helper.get());
     QSignalSpy errors(helper.get(), &IMultisiteHelper::ErrorOccurred);
     helper->LogInWithAddressBook(given, SClientIdentity{});
-    ASSERT_TRUE(Pump([&] { return allFailed.count() > 0; }, 60000));
-    const auto records = allFailed.at(0).at(0).value<std::list<IMultisiteHelper::SLoginErrorRecord>>();
+    ASSERT_TRUE(Pump([&] { return !allFailed->Lines().empty(); }, 60000));
+    const auto records = ErrorRecords(allFailed->Lines().at(0));
     std::vector<std::pair<int, std::string>> got;
     for (const auto& record : records)
         got.emplace_back(record.index, record.address);
@@ -562,7 +623,7 @@ TEST_F(SiteGroup, AgentCtlPrintsOneLinePerServer)
     // Nothing of a password on standard output.
     for (const QJsonObject& line : run.lines) {
         const std::string text = QJsonDocument(line).toJson().toStdString();
-        for (const char* secret : {"\"pw\"", "pw1", "pw2", "main-2nd"})
+        for (const char* secret : {"\"pw\"", "pw-1", "pw-2", "main-2nd"})
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
     }
 }
@@ -582,7 +643,7 @@ TEST_F(SiteGroup, AChangedBookOnReconnectionIsSavedAndKicksOut)
     ASSERT_NE(session->GetCDeviceManager(), nullptr);
     IManagementServerAgent* agent = session->GetCDeviceManager()->GetManagementServerAgent();
     ASSERT_NE(agent, nullptr);
-    QSignalSpy kickOut(helper.get(), &IMultisiteHelper::KickOut);
+    const auto kickOut = LogInts(helper.get(), &IMultisiteHelper::KickOut);
 
     // The session's device manager reports the change; the centre's device
     // manager centre relays it. The same book: nothing happens; another
@@ -590,13 +651,13 @@ TEST_F(SiteGroup, AChangedBookOnReconnectionIsSavedAndKicksOut)
     CDeviceManager* devices = session->GetCDeviceManager();
     emit devices->ServerConnectionChanged(agent->GetDeviceId());
     emit devices->ServerConnectionChanged(agent->GetDeviceId() + 1);
-    EXPECT_EQ(kickOut.count(), 0);
+    EXPECT_EQ(kickOut->Lines().size(), 0u);
 
     Book changed = book;
     changed.front().name = "renamed";
     ServeBook(changed);
     emit devices->ServerConnectionChanged(agent->GetDeviceId());
-    EXPECT_EQ(Ints(kickOut), std::vector<int>{kKickOutChanged});
+    EXPECT_EQ(Ints(*kickOut), std::vector<int>{kKickOutChanged});
     EXPECT_EQ(helper->LoadSavedAddressBook(), changed);
 }
 

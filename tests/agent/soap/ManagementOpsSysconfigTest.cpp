@@ -10,6 +10,7 @@
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/soap/SoapTestSupport.h"
 
+namespace management_ops_sysconfig_test {
 namespace {
 
 namespace mg = XavoVorunManagementService;
@@ -325,3 +326,4 @@ TEST(ManagementSysconfigOps, WireForm)
 }
 
 } // namespace
+}  // namespace management_ops_sysconfig_test

@@ -16,6 +16,7 @@
 #include "tests/agent/soap/SoapTestSupport.h"
 #include "tests/support/Python.h"
 
+namespace management_ops_users_session_test {
 namespace {
 
 using namespace XavoVorunManagementService;
@@ -460,3 +461,4 @@ TEST(ManagementSessionOps, ValueRangesAreAlwaysAllTwelveInOrder)
 }
 
 } // namespace
+}  // namespace management_ops_users_session_test

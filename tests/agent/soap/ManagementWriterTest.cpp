@@ -16,6 +16,7 @@
 #include "tests/agent/soap/SchemaTestSupport.h"
 #include "tests/agent/soap/SoapTestSupport.h"
 
+namespace management_writer_test {
 namespace {
 
 namespace mg = XavoVorunManagementService;
@@ -1185,3 +1186,4 @@ TEST(ManagementWriter, GsoapForms)
 }
 
 } // namespace
+}  // namespace management_writer_test

@@ -15,6 +15,7 @@
 #include "tests/peers/soap/PythonSoapPeer.h"
 #include "tests/support/Python.h"
 
+namespace recording_call_test {
 namespace {
 
 namespace rs = XavoVorunRecordingService;
@@ -859,3 +860,4 @@ TEST(RecordingFaults, FaultsAndRepliesPastTheCapsFailTheCall)
 }
 
 } // namespace
+}  // namespace recording_call_test

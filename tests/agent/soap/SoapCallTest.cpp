@@ -15,6 +15,7 @@
 #include "tests/support/Python.h"
 #include "tests/support/WaitUntil.h"
 
+namespace soap_call_test {
 namespace {
 
 namespace br = XavoVorunBasicRecordingService;
@@ -347,3 +348,4 @@ TEST(SoapTransport, TruncatedAndOversizedRepliesFail)
 }
 
 } // namespace
+}  // namespace soap_call_test

@@ -9,6 +9,7 @@
 #include "agent/soap/SoapBindings.h"
 #include "tests/agent/soap/SoapTestSupport.h"
 
+namespace soap_writer_test {
 namespace {
 
 using xatest::ReadFromText;
@@ -242,3 +243,4 @@ TEST(BasicRecordingBinding, RecordingRequestsNameTheirDevicesAsTheServiceExpects
 }
 
 } // namespace
+}  // namespace soap_writer_test

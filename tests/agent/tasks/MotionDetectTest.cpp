@@ -7,6 +7,7 @@
 
 #include "agent/tasks/MotionDetect.h"
 
+namespace motion_detect_test {
 namespace {
 
 constexpr time64_t kSecond = 10000000;
@@ -189,3 +190,4 @@ TEST(MotionDetect, APictureOfAnotherSizeStartsOver)
     Picture largeDark(64, 64, 0);
     EXPECT_EQ(detect.Detect(64, 64, largeDark.luma.data(), 2 * kSecond), CMotionDetect::kMotionBegan);
 }
+}  // namespace motion_detect_test

@@ -22,6 +22,7 @@
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
+namespace motion_search_test {
 using namespace xatest;
 
 namespace {
@@ -470,3 +471,4 @@ TEST(MotionSearch, TheConsoleScriptsTheEngineAndPrintsEachListenerCall)
                   .status,
               64);
 }
+}  // namespace motion_search_test

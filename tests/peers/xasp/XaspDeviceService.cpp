@@ -7,7 +7,7 @@ namespace xatest {
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kDeviceMethods[] = {
     "QUERYINPUT",       "QUERYPINSTATE",    "FORCEOUTPUT",     "SETMRECORD",        "CANCELEVENT",
     "QUERYSUPPORTFUNCTIONS", "QUERYUPGRADEINFO", "QUERYWEBPORT", "QUERYRPBSERVERPORT", "QUERYSERVERTIME",
     "QUERYSUPPORTAUDIO", "GETFISHEYEPARAM", "SETFISHEYEPARAM", "ISFISHEYECAMERA",
@@ -44,7 +44,7 @@ std::map<std::string, std::string> XaspDeviceOptions::DefaultLines()
 XaspDeviceService::XaspDeviceService(XaspFakeServer& server, XaspDeviceOptions options)
     : m_server(server), m_options(std::move(options))
 {
-    for (const char* method : kMethods)
+    for (const char* method : kDeviceMethods)
         server.SetReply(method, LinesReply(Lines(method)));
     server.SetReply("QUERYMETADATASTATE", LinesReply(Lines("QUERYMETADATASTATE"), {}, m_options.metadataToken));
     // The options do not change after construction: the handlers read them

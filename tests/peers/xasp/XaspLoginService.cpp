@@ -88,7 +88,7 @@ private:
 };
 
 namespace {
-const char* const kMethods[] = {"GETLOGINHANDSHAKINGKEY", "QUERYSERVER", "USERLOGIN", "USERLOGOUT"};
+const char* const kLoginMethods[] = {"GETLOGINHANDSHAKINGKEY", "QUERYSERVER", "USERLOGIN", "USERLOGOUT"};
 } // namespace
 
 XaspLoginService::XaspLoginService(XaspFakeServer& server, XaspLoginOptions options)
@@ -99,7 +99,7 @@ XaspLoginService::XaspLoginService(XaspFakeServer& server, XaspLoginOptions opti
                               &XaspLoginService::OnLogin, &XaspLoginService::OnLogout};
     for (size_t i = 0; i < std::size(methods); ++i) {
         const Method method = methods[i];
-        server.SetHandler(kMethods[i], [this, method](const XaspRecordedRequest& r, LoopbackConnection& c) {
+        server.SetHandler(kLoginMethods[i], [this, method](const XaspRecordedRequest& r, LoopbackConnection& c) {
             Active active(m_active);
             if (!m_stopping)
                 (this->*method)(r, c);
@@ -109,7 +109,7 @@ XaspLoginService::XaspLoginService(XaspFakeServer& server, XaspLoginOptions opti
 
 XaspLoginService::~XaspLoginService()
 {
-    for (const char* method : kMethods)
+    for (const char* method : kLoginMethods)
         m_server.SetHandler(method, nullptr);
     m_stopping = true;
     while (m_active.load() != 0)

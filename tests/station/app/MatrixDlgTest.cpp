@@ -12,6 +12,7 @@
 #include "tests/station/command/fakes/MatrixTestServer.h"
 #include "tests/station/core/QtTestApp.h"
 
+namespace matrix_dlg_test {
 namespace {
 
 constexpr int kGrid = 6;
@@ -159,3 +160,4 @@ TEST_F(MatrixDlgMessages, ScrambleAreasArePixelatedInStoredPictures)
 }
 
 } // namespace
+}  // namespace matrix_dlg_test

@@ -13,6 +13,7 @@
 #include "tests/station/overlay/VCAConfigBuilder.h"
 #include "tests/support/WaitUntil.h"
 
+namespace screen_overlay_test {
 namespace {
 
 using xatest::CameraId;
@@ -580,3 +581,4 @@ TEST_F(ScreenOverlayTest, AnalyticsOfThePanesCameraWhileItsMetadataIsFresh)
 }
 
 } // namespace
+}  // namespace screen_overlay_test

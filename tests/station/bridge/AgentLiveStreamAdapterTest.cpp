@@ -31,6 +31,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+namespace agent_live_stream_adapter_test {
 using namespace xatest;
 
 namespace {
@@ -453,3 +454,4 @@ TEST(ScriptedAgentLibrary, LoginsEndAsScriptedAndTheSecondBuildLacksTheEntry)
     EXPECT_NE(dlsym(noEntry, "GetFakeXaAgentControl"), nullptr);
     dlclose(noEntry);
 }
+}  // namespace agent_live_stream_adapter_test

@@ -29,6 +29,7 @@
 #include "tests/station/bridge/LiveAdapterProbe.h"
 #include "tests/support/WaitUntil.h"
 
+namespace agent_live_stream_installation_test {
 using namespace xatest;
 namespace ms = XavoVorunManagementService;
 
@@ -188,3 +189,4 @@ TEST(AgentLiveStreamInstallation, TheLiveViewGetsFfmpegsPicturesAndAnErrorPostsT
     dispatcher.LogOut("127.0.0.2", managementPort);
     script("127.0.0.2", managementPort, nullptr);
 }
+}  // namespace agent_live_stream_installation_test

@@ -26,6 +26,7 @@
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"
 
+namespace agent_live_stream_mxpeg_test {
 using namespace xatest;
 
 namespace {
@@ -132,3 +133,4 @@ TEST(AgentMxpegCamera, PicturesReachThePaneAndPlaybackAsFfmpegDecodesThem)
     }
     logins.Stop();
 }
+}  // namespace agent_live_stream_mxpeg_test

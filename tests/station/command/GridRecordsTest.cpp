@@ -15,6 +15,7 @@
 #include "station/xasp/XASPClient.h"
 #include "tests/support/TempDir.h"
 
+namespace grid_records_test {
 namespace {
 
 constexpr uint64_t kAllOnes = ~uint64_t{0};
@@ -312,3 +313,4 @@ TEST(MatrixServerSlot, KeepsMasksByCamera)
 }
 
 } // namespace
+}  // namespace grid_records_test

@@ -13,6 +13,7 @@
 #include "tests/station/command/fakes/RecordingDewarper.h"
 #include "tests/station/command/fakes/RecordingTextSession.h"
 
+namespace matrix_camera_control_test {
 namespace {
 
 using xatest::CameraId;
@@ -530,3 +531,4 @@ TEST(MatrixPointOfSale, RecordsComeFromTheCamerasServerSessionAndTheWhiteList)
 }
 
 } // namespace
+}  // namespace matrix_camera_control_test

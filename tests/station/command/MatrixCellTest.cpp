@@ -17,6 +17,7 @@
 #include "tests/station/command/fakes/MatrixTestServer.h"
 #include "tests/support/TempDir.h"
 
+namespace matrix_cell_test {
 namespace {
 
 using xatest::CameraId;
@@ -549,3 +550,4 @@ TEST(MatrixServerFacades, ResetAndTheStopEndTheCachesPendingLogins)
 }
 
 } // namespace
+}  // namespace matrix_cell_test

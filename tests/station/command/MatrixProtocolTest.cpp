@@ -18,6 +18,7 @@
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
 
+namespace matrix_protocol_test {
 namespace {
 
 using xatest::Headers;
@@ -468,3 +469,4 @@ TEST(MatrixProtocol, AllowListTakesOnlyDottedAddresses)
 }
 
 } // namespace
+}  // namespace matrix_protocol_test

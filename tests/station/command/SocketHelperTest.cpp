@@ -14,6 +14,7 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
 
+namespace socket_helper_test {
 using xatest::ClosedPort;
 using xatest::LoopbackConnection;
 using xatest::LoopbackServer;
@@ -320,3 +321,4 @@ TEST(CSocketHelper, HandOverMovesOwnershipOfTheSocket)
     login.Close();
     EXPECT_FALSE(login.IsValid());
 }
+}  // namespace socket_helper_test

@@ -14,6 +14,7 @@
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
 
+namespace tcp_service_test {
 using xatest::LoopbackConnection;
 using xatest::WaitUntil;
 
@@ -318,3 +319,4 @@ TEST(CTCPService, AcceptLoopRunsOnIdleEvenWithoutClients)
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(service.idlePasses.load(), passes) << "no pass after Stop";
 }
+}  // namespace tcp_service_test

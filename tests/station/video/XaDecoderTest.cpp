@@ -26,6 +26,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/PayloadPacker.h"
 
+namespace xa_decoder_test {
 namespace {
 
 using xastream::PackSubFrame;
@@ -635,3 +636,4 @@ TEST_F(ErrorLogFixture, FullLogMovesAside)
 }
 
 } // namespace
+}  // namespace xa_decoder_test

@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/streampack/PayloadPacker.h"
 
+namespace xa_mjpg_decoder_test {
 namespace {
 
 using xastream::PackSubFrame;
@@ -159,3 +160,4 @@ TEST(XaMJPGDecoder, UnreadablePictureIsLoggedAndTheNextOneDecoded)
 }
 
 } // namespace
+}  // namespace xa_mjpg_decoder_test

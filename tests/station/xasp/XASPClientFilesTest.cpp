@@ -15,6 +15,7 @@
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 
+namespace xasp_client_files_test {
 using namespace xatest;
 namespace fs = std::filesystem;
 
@@ -192,3 +193,4 @@ TEST(XASPClientFiles, FailuresOfTheRequestAreFalse)
     EXPECT_EQ(word, "kept");
     EXPECT_FALSE(client.SetEMapFile(server.Url(), kSession, "a.jpg", 0));
 }
+}  // namespace xasp_client_files_test

@@ -29,6 +29,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+namespace xasp_client_login_test {
 using namespace xatest;
 
 namespace {
@@ -760,3 +761,4 @@ TEST(XaspLogin, TheFakeServerProgramTakesALoginWithItsTextSession)
     EXPECT_TRUE(client.Logout("xasp://127.0.0.1", out.sessionNo, &session));
     EXPECT_EQ(server.Finish(10000), 0);
 }
+}  // namespace xasp_client_login_test

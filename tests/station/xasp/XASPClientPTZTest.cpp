@@ -15,6 +15,7 @@
 #include "tests/station/bridge/PtzPresetBodies.h"
 #include "tests/station/xasp/XaspTestClient.h"
 
+namespace xasp_client_ptz_test {
 using namespace xatest;
 
 namespace {
@@ -371,3 +372,4 @@ TEST(XASPClientPTZ, FailedRepliesAndMissingServersAnswerFalse)
     EXPECT_FALSE(nowhere.SetPatrolSettings("xasp://127.0.0.1", kSession, 1, TourSetting()));
     EXPECT_EQ(nowhere.RequestCounter(), 0);
 }
+}  // namespace xasp_client_ptz_test

@@ -16,6 +16,7 @@
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
 
+namespace xasp_client_profiles_test {
 using namespace xatest;
 
 namespace {
@@ -211,3 +212,4 @@ TEST(XASPClientProfiles, SnapshotFailures)
         EXPECT_FALSE(client.GetSnapshot(1, 0, kSession, picture, size)) << c.what;
     }
 }
+}  // namespace xasp_client_profiles_test

@@ -18,6 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+namespace xasp_client_settings_test {
 using namespace xatest;
 
 namespace {
@@ -464,3 +465,4 @@ TEST(XASPClientSettings, POSTransfersAgainstThePythonPeer)
         parts += (parts.empty() ? "" : ",") + Hex(WithoutLength(part));
     EXPECT_EQ(peer.NextReport(), "SETPOSSETTING cseq=1 poscount=1 status=ok parts=" + parts);
 }
+}  // namespace xasp_client_settings_test

@@ -14,6 +14,7 @@
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/support/LoopbackPeer.h"
 
+namespace xasp_client_test {
 using xatest::ClosedPort;
 using xatest::LoopbackConnection;
 using xatest::LoopbackServer;
@@ -230,3 +231,4 @@ TEST(CXASPClient, InterfaceOperationsWithoutARequest)
     client.ReservedOp58(99);
     EXPECT_EQ(client.RequestCounter(), 0);
 }
+}  // namespace xasp_client_test

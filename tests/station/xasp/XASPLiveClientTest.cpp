@@ -15,6 +15,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/PayloadPacker.h"
 
+namespace xasp_live_client_test {
 using namespace xatest;
 
 namespace {
@@ -350,3 +351,4 @@ TEST(CXASPLiveClient, ClosingThroughTheServerClientTearsDownInTheSessionsVersion
         EXPECT_TRUE(server.WaitForMediaEnd(1, 5000)) << version;
     }
 }
+}  // namespace xasp_live_client_test

@@ -16,6 +16,7 @@
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
 
+namespace xasp_receiver_test {
 using xatest::LoopbackConnection;
 using xatest::LoopbackServer;
 using xatest::MakeXaspFramedMessage;
@@ -274,3 +275,4 @@ TEST(CXASPReceiver, DeletingAReceiverInTheMiddleOfAReadEndsAtOnce)
     receiver.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
+}  // namespace xasp_receiver_test
