@@ -12,5 +12,6 @@
 void ConfigureProcessHeap();
 
 // Gives the heap's free pages back to the system; called when a stream's
-// decoder has gone, so a closed stream leaves nothing resident behind.
+// decoder has gone, so a closed stream leaves nothing resident behind, and
+// when the shared picture buffer pool drops a buffer.
 void ReturnFreeHeapMemory();
