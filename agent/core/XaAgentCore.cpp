@@ -61,6 +61,18 @@ void XaAgentCore::Released()
     delete this;
 }
 
+template <typename Own, typename Handed>
+void XaAgentCore::DeleteHandedBack(Handed* object)
+{
+    auto* own = dynamic_cast<Own*>(object);
+    if (!own)
+        return;
+    const bool ours = Untrack(object);
+    delete own;
+    if (ours)
+        Released();
+}
+
 void XaAgentCore::StartSysInfoLogger()
 {
     if (!sysInfoLogger)
@@ -98,10 +110,7 @@ void XaAgentCore::ReleaseEventDispatcher(IEventDispatcher* dispatcher)
         const std::lock_guard lock(m_objectsLock);
         m_centres.erase(std::remove(m_centres.begin(), m_centres.end(), dispatcher), m_centres.end());
     }
-    const bool ours = Untrack(dispatcher);
-    delete dispatcher;
-    if (ours)
-        Released();
+    DeleteHandedBack<IEventDispatcher>(dispatcher);
 }
 
 bool XaAgentCore::CreateMultisiteHelper(QObject* eventDispatcher, const std::string& rootFolder,
@@ -120,13 +129,7 @@ bool XaAgentCore::CreateMultisiteHelper(QObject* eventDispatcher, const std::str
 
 void XaAgentCore::ReleaseMultisiteHelper(IMultisiteHelper* helper)
 {
-    auto* own = dynamic_cast<CMultisiteHelper*>(helper);
-    if (!own)
-        return;
-    const bool ours = Untrack(helper);
-    delete own;
-    if (ours)
-        Released();
+    DeleteHandedBack<CMultisiteHelper>(helper);
 }
 
 bool XaAgentCore::CreateBackupController(int, IBackupController** out)
@@ -154,13 +157,7 @@ bool XaAgentCore::CreateBackupController(int, IBackupController** out)
 
 void XaAgentCore::ReleaseBackupController(IBackupController* controller)
 {
-    auto* own = dynamic_cast<CBackupController*>(controller);
-    if (!own)
-        return;
-    const bool ours = Untrack(controller);
-    delete own;
-    if (ours)
-        Released();
+    DeleteHandedBack<CBackupController>(controller);
 }
 
 bool XaAgentCore::CreateDataWrapperFactory(IDataWrapperFactory** out)
@@ -176,13 +173,7 @@ bool XaAgentCore::CreateDataWrapperFactory(IDataWrapperFactory** out)
 
 void XaAgentCore::ReleaseDataWrapperFactory(IDataWrapperFactory* factory)
 {
-    auto* own = dynamic_cast<CDataWrapperFactory*>(factory);
-    if (!own)
-        return;
-    const bool ours = Untrack(factory);
-    delete own;
-    if (ours)
-        Released();
+    DeleteHandedBack<CDataWrapperFactory>(factory);
 }
 
 bool XaAgentCore::CreateTaskManager(ITaskManager** out)
@@ -200,11 +191,5 @@ void XaAgentCore::ReleaseTaskManager(ITaskManager** manager)
 {
     if (!manager)
         return;
-    auto* own = dynamic_cast<CTaskManager*>(*manager);
-    if (!own)
-        return;
-    const bool ours = Untrack(*manager);
-    delete own;
-    if (ours)
-        Released();
+    DeleteHandedBack<CTaskManager>(*manager);
 }

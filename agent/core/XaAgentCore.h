@@ -66,6 +66,10 @@ private:
     void HandedOut(const void* object);
     bool Untrack(const void* object);
     void Released();
+    // Deletes an object handed back as its own type (one of another type is
+    // left alone), then notes it released.
+    template <typename Own, typename Handed>
+    void DeleteHandedBack(Handed* object);
 
     CSysInfoLogger::Options m_loggerOptions;
     std::mutex m_objectsLock;  // guards the three members below

@@ -120,13 +120,11 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Processor time (user + system) of a process so far, seconds.
-double ProcessCpuSeconds(pid_t pid)
+// User + system time, seconds, from a /proc stat line's fields after the
+// name's closing parenthesis (the third field on).
+double StatCpuSeconds(const std::string& afterName)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::istringstream fields(afterName);
     std::string field;
     unsigned long long user = 0, system = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
@@ -136,6 +134,15 @@ double ProcessCpuSeconds(pid_t pid)
             system = std::stoull(field);
     }
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Processor time (user + system) of a process so far, seconds.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return StatCpuSeconds(line.substr(line.rfind(')') + 2));
 }
 
 // The last "Render statistics:" line of the station's log.
@@ -447,7 +454,6 @@ std::map<std::string, double> ThreadCpuSeconds(pid_t pid)
 {
     std::map<std::string, double> groups;
     std::error_code error;
-    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream stat(task.path() / "stat");
         std::string line;
@@ -460,16 +466,7 @@ std::map<std::string, double> ThreadCpuSeconds(pid_t pid)
         for (char c : line.substr(open + 1, close - open - 1))
             if (!std::isdigit(static_cast<unsigned char>(c)))
                 name += c;
-        std::istringstream fields(line.substr(close + 2));
-        std::string field;
-        unsigned long long user = 0, system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14)
-                user = std::stoull(field);
-            if (i == 15)
-                system = std::stoull(field);
-        }
-        groups[name] += static_cast<double>(user + system) / tick;
+        groups[name] += StatCpuSeconds(line.substr(close + 2));
     }
     return groups;
 }

@@ -413,22 +413,10 @@ TEST_F(BackupControllerTest, ThroughTheEngineEachPieceComesFromItsServerAsAReada
         EXPECT_GT(local.progress.back(), 0);
         EXPECT_LT(local.progress.back(), 100);
     }
-    const struct {
-        std::string file;
-        const RecordedClip& clip;
-        std::string codec;
-        int first;
-        int last;
-    } pieces[] = {{ownFolder + "/5_" + std::to_string(start) + ".avi", h264, "h264", 10, 30},
-                  {failoverFolder + "/5_" + std::to_string(a) + ".avi", mjpeg, "mjpeg", 30, 50},
-                  {ownFolder + "/5_" + std::to_string(b) + ".avi", h264, "h264", 50, 90}};
-    for (const auto& piece : pieces) {
-        SCOPED_TRACE(piece.file);
-        const std::string path = folder.File(piece.file);
-        const std::vector<std::string> expected = SpanMd5s(piece.clip, piece.first, piece.last);
-        EXPECT_EQ(ProbeCodecAndFrames(path), piece.codec + "," + std::to_string(expected.size()));
-        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(path) + " -pix_fmt yuv420p"), expected);
-    }
+    ExpectFilesHoldTheirSpans(
+        {{folder.File(ownFolder + "/5_" + std::to_string(start) + ".avi"), h264, "h264", 10, 30},
+         {folder.File(failoverFolder + "/5_" + std::to_string(a) + ".avi"), mjpeg, "mjpeg", 30, 50},
+         {folder.File(ownFolder + "/5_" + std::to_string(b) + ".avi"), h264, "h264", 50, 90}});
     EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.File(ownFolder + "/FishEye.dat"))));
     ownLogins.Stop();
     failoverLogins.Stop();

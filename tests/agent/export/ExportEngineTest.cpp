@@ -156,20 +156,8 @@ TEST(ExportEngine, AFailoverSegmentComesFromTheFailoverServerIntoItsOwnFile)
         for (const SExportTask& job : jobs)
             EXPECT_EQ(job.status, 0) << job.name.toStdString();
     }
-    const struct {
-        std::string file;
-        const RecordedClip& clip;
-        std::string codec;
-        int first;
-        int last;
-    } pieces[] = {{folder.File("lobby_000.avi"), h264, "h264", 60, 73},
-                  {folder.File("lobby_001.avi"), mjpeg, "mjpeg", 73, 87}};
-    for (const auto& piece : pieces) {
-        SCOPED_TRACE(piece.file);
-        const std::vector<std::string> expected = SpanMd5s(piece.clip, piece.first, piece.last);
-        EXPECT_EQ(ProbeCodecAndFrames(piece.file), piece.codec + "," + std::to_string(expected.size()));
-        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(piece.file) + " -pix_fmt yuv420p"), expected);
-    }
+    ExpectFilesHoldTheirSpans({{folder.File("lobby_000.avi"), h264, "h264", 60, 73},
+                               {folder.File("lobby_001.avi"), mjpeg, "mjpeg", 73, 87}});
     EXPECT_EQ(SpanMd5s(h264, 60, 73).size(), 34u) << "from the key picture 40";
     EXPECT_EQ(observer.progress, (std::vector<int>{50, 100}));
     ownLogins.Stop();

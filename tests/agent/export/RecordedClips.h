@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/FfmpegOracle.h"
@@ -88,6 +90,27 @@ inline std::vector<std::string> SpanMd5s(const RecordedClip& clip, int first, in
     while (begin > 0 && !clip.keys[static_cast<size_t>(begin)])
         --begin;
     return std::vector<std::string>(clip.media.md5s.begin() + begin, clip.media.md5s.begin() + last + 1);
+}
+
+// A stored file that should hold the pictures `first` to `last` of a clip.
+struct StoredSpan {
+    std::string file;
+    const RecordedClip& clip;
+    std::string codec;
+    int first;
+    int last;
+};
+
+// Each file holds exactly its span's pictures as a player shows them: the
+// codec and count ffprobe reads, and ffmpeg's framemd5 of every picture.
+inline void ExpectFilesHoldTheirSpans(const std::vector<StoredSpan>& spans)
+{
+    for (const StoredSpan& span : spans) {
+        SCOPED_TRACE(span.file);
+        const std::vector<std::string> expected = SpanMd5s(span.clip, span.first, span.last);
+        EXPECT_EQ(ProbeCodecAndFrames(span.file), span.codec + "," + std::to_string(expected.size()));
+        EXPECT_EQ(FfmpegFrameMd5s("-i " + ShellQuote(span.file) + " -pix_fmt yuv420p"), expected);
+    }
 }
 
 } // namespace xatest
