@@ -191,16 +191,27 @@ uint32_t CMatrixQueueHandler::Run()
 
 bool CMatrixQueueHandler::IsIdle() const
 {
-    return !m_busy.load() && PendingItems() == 0 && PendingCommands() == 0;
+    // The counts alone can be read just after a pass took the last command
+    // and before it has carried it out; a pass that starts or runs while they
+    // are read shows in the busy flag or the pass count.
+    const uint64_t passes = m_passes.load();
+    if (m_busy.load())
+        return false;
+    const bool nothingWaits = PendingItems() == 0 && PendingCommands() == 0;
+    return nothingWaits && !m_busy.load() && m_passes.load() == passes;
 }
 
 uint32_t CMatrixQueueHandler::RunPass()
 {
     struct BusyMark {
         std::atomic<bool>& busy;
-        explicit BusyMark(std::atomic<bool>& flag) : busy(flag) { busy = true; }
+        BusyMark(std::atomic<bool>& flag, std::atomic<uint64_t>& passes) : busy(flag)
+        {
+            ++passes;
+            busy = true;
+        }
         ~BusyMark() { busy = false; }
-    } mark(m_busy);
+    } mark(m_busy, m_passes);
     // Internal items (resets, layout changes, cancellations) always go first,
     // one per pass.
     if (RunInternalItem())

@@ -109,6 +109,7 @@ private:
     platform::TickSource m_ticks;
     int m_maxRetries = kDefaultMaxRetries;
     std::atomic<bool> m_busy{false};
+    std::atomic<uint64_t> m_passes{0};  // passes started
 
     mutable CCriticalSectionObject m_commandLock;
     std::list<Waiting> m_commands;
