@@ -213,16 +213,21 @@ TEST(SysInfoLogger, DefaultLoggerWritesThisProcessFiguresOnceAndStopsWithinItsTi
 {
     // Built as the library builds it: a second a tick, a line every 30, so
     // one line before it goes.
+    // The figure is this process's own, as the getter (checked against
+    // Python above) reads it when the line appears. A read later in the
+    // test, from outside, once saw 10 MB more than the line: the process
+    // had grown in between.
     const xatest::ProgressCapture capture;
+    uint64_t atLine = 0;
     {
         const CSysInfoLogger logger;
         ASSERT_TRUE(xatest::WaitUntil([&] { return !capture.Text().empty(); }));
+        atLine = CProcSysInfoGetter().GetPrivateUsage();
     }
     const auto lines = MemoryLines(capture.Text());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].kilobytes, lines[0].bytes / 1024);
-    const uint64_t python = PythonPrivateBytes("/proc/" + std::to_string(getpid()) + "/smaps_rollup");
-    EXPECT_LT(Distance(lines[0].bytes, python), 8 * kMiB) << lines[0].bytes << " vs " << python;
+    EXPECT_LT(Distance(lines[0].bytes, atLine), 8 * kMiB) << lines[0].bytes << " vs " << atLine;
 }
 
 TEST(SysInfoLogger, StoppingEndsATickInProgress)
