@@ -122,6 +122,18 @@ uint32_t CAVDecoder::Run()
         if (idle)
             WaitForWork();
         int lateness = CInputDataQueue::kOnTime;
+        int queued = 0;
+        {
+            CScopedLock lock(m_queue.Lock());
+            idle = m_queue.IsEmpty() || !m_binding;
+            if (idle)
+                continue;
+            queued = m_queue.Count();
+        }
+        // Resting, with the picture buffer lent: the pacer may hold the
+        // thread here until the last picture is on the screen.
+        if (m_pacer != nullptr && queued <= kMaxPacedBacklog)
+            m_pacer(m_channel, m_userContext);
         {
             CScopedLock lock(m_queue.Lock());
             idle = m_queue.IsEmpty() || !m_binding;

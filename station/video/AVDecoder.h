@@ -54,6 +54,11 @@ using DecodedFrameCallback = void (*)(int channel, const uint8_t* data, int size
 // callback's.
 using DecodedPictureTaker = bool (*)(int channel, std::vector<uint8_t>& picture, const DecodedFrameInfo& info,
                                      void* userContext);
+// Called between items, before the next one is decoded, while only a few
+// wait: the receiver may hold the decoder until its last picture has been
+// shown, so that two pictures decoded back to back do not replace each other
+// before the screen draws. User context as the callback's.
+using DecodedPicturePacer = void (*)(int channel, void* userContext);
 
 // What GetFrameInfo tells about a payload.
 struct PayloadFrameInfo {
@@ -69,6 +74,9 @@ public:
     // More queued items than this with the gate on make the decoder wait for
     // the next key picture.
     static constexpr int kMaxQueuedItems = 384;
+    // With more queued items than this the decoder is behind its stream and
+    // goes straight on without asking the pacer.
+    static constexpr int kMaxPacedBacklog = 2;
 
     ~CAVDecoder() override;
 
@@ -91,6 +99,7 @@ public:
     virtual int SetCallback(DecodedFrameCallback callback, void* userContext);
     // Set before the decoder starts, beside SetCallback.
     void SetPictureTaker(DecodedPictureTaker taker) { m_taker = taker; }
+    void SetPicturePacer(DecodedPicturePacer pacer) { m_pacer = pacer; }
     // The format record's size, then the size of the latest picture.
     virtual int GetVideoSize(int* width, int* height);
     // The first sub-frame's time value; audio only for type 8; count 1. 0
@@ -168,6 +177,7 @@ protected:
     std::vector<uint8_t> m_picture;
     DecodedFrameCallback m_callback = nullptr;
     DecodedPictureTaker m_taker = nullptr;
+    DecodedPicturePacer m_pacer = nullptr;
     // Set where the codec needs its whole picture buffer kept (MxPEG): its
     // pictures are not handed over.
     bool m_keepPictureBuffer = false;

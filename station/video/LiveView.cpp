@@ -306,6 +306,7 @@ int CLiveView::OnConnect(uint32_t sessionNumber, int channel, const std::string&
     client->SetOwnerData(static_cast<int>(m_ownerWindow.load()));
     client->SetCallbacks(&CLiveView::OnVideoFrame, &CLiveView::OnAudioFrame, this);
     client->SetVideoTaker(&CLiveView::TakeVideoFrame);
+    client->SetVideoPacer(&CLiveView::PaceVideoFrames);
     client->EnableAudioVideo(enableAudio, enableVideo);
     client->SetSkipKeyFrameWait(m_skipKeyFrameWait);
     client->SetSetupTimeout(kSetupTimeoutMs);
@@ -512,6 +513,13 @@ bool CLiveView::TakeVideoFrame(int channel, std::vector<uint8_t>& picture, int w
     auto* self = static_cast<CLiveView*>(context);
     CXaPreview* preview = self ? self->m_previewPtr.load() : nullptr;
     return preview == nullptr || preview->TakePicture(channel, picture, width, height);
+}
+
+void CLiveView::PaceVideoFrames(int channel, void* context)
+{
+    auto* self = static_cast<CLiveView*>(context);
+    if (CXaPreview* preview = self ? self->m_previewPtr.load() : nullptr)
+        preview->WaitUntilDrawn(channel);
 }
 
 void CLiveView::OnAudioFrame(int, const uint8_t*, int, int, int, int, void*)

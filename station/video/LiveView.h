@@ -123,6 +123,8 @@ public:
     static void OnVideoFrame(int channel, const uint8_t* picture, int width, int height, void* context);
     // The same picture handed over without a copy (the preview's TakePicture).
     static bool TakeVideoFrame(int channel, std::vector<uint8_t>& picture, int width, int height, void* context);
+    // Before a decoder decodes its next picture: the preview's WaitUntilDrawn.
+    static void PaceVideoFrames(int channel, void* context);
     static void OnAudioFrame(int channel, const uint8_t* data, int length, int channels, int bitsPerSample,
                              int sampleRate, void* context);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -279,6 +280,7 @@ void CXaPreview::ClearChannel(int channel)
     m_channels[channel].width = m_channels[channel].height = 0;
     m_channels[channel].picture.reset();
     m_channels[channel].spare.reset();
+    m_channels[channel].undrawn = false;
 }
 
 void CXaPreview::EnablePostProcess(void* context, int channel)
@@ -372,6 +374,7 @@ bool CXaPreview::CopyPictureToStore(int channel, const uint8_t* data, int width,
 void CXaPreview::PictureStored(int channel, ChannelStore& store)
 {
     ++store.sequence;
+    store.undrawn = true;
     CallPictureHooks(channel, store);
 }
 
@@ -468,18 +471,24 @@ uint32_t CXaPreview::Run()
     bool paused = false;
     uint32_t lastReport = start;
     m_timer.Start(kTickMs);
+    SetDrawing(true);
     for (;;) {
         if (IsCommandPending(0)) {
             const int code = CommandCode();
             if (code == kCommandStop)
                 break;
             paused = code == kCommandPause ? true : code == kCommandRun ? false : paused;
+            SetDrawing(!paused);
             Acknowledge(0);
             continue;
         }
         if (m_timer.Wait() == CRenderTimer::Wakeup::Tick && !paused) {
             RenderTick();
-            ++m_drawnTicks;
+            {
+                std::lock_guard ended(m_tickLock);
+                ++m_drawnTicks;
+            }
+            m_tickEnded.notify_all();
             ReportStatistics(m_outputs.ticks(), lastReport);
         }
         if (highPriority && platform::TicksSince(start, m_outputs.ticks()) >= kHighPriorityMs) {
@@ -487,12 +496,36 @@ uint32_t CXaPreview::Run()
             highPriority = false;
         }
     }
+    SetDrawing(false);
     Acknowledge(0);
     m_timer.Stop();
     CScopedLock output(m_outputLock);
     for (auto& screen : m_screens)
         screen->gl->Shutdown();
     return 0;
+}
+
+void CXaPreview::SetDrawing(bool drawing)
+{
+    {
+        std::lock_guard changed(m_tickLock);
+        m_drawing = drawing;
+    }
+    m_tickEnded.notify_all();
+}
+
+void CXaPreview::WaitUntilDrawn(int channel)
+{
+    if (!ValidChannel(channel) || !m_drawing.load())
+        return;
+    ChannelStore& store = m_channels[channel];
+    const auto waiting = [&] {
+        const uint64_t shown = store.shownAtTick.load();
+        // Shown at the tick running now, the last one or the one before.
+        return m_drawing.load() && store.undrawn.load() && shown != 0 && shown + 2 > m_drawnTicks.load();
+    };
+    std::unique_lock lock(m_tickLock);
+    m_tickEnded.wait_for(lock, std::chrono::milliseconds(kPaceWaitMs), [&] { return !waiting(); });
 }
 
 void CXaPreview::ReportStatistics(uint32_t now, uint32_t& lastReport)
@@ -523,6 +556,7 @@ void CXaPreview::CountDrawn(Screen& screen, int channel, ChannelStore& store)
     if (screen.drawnSequence[channel] == store.sequence)
         return;
     screen.drawnSequence[channel] = store.sequence;
+    store.undrawn = false;
     ++m_drawnPictures;
     ++store.drawn;
 }
@@ -632,6 +666,7 @@ void CXaPreview::ForEachShownPane(Screen& screen, PerPane&& perPane)
         if (!ValidChannel(channel))
             continue;
         ChannelStore& store = m_channels[channel];
+        store.shownAtTick = m_drawnTicks.load() + 1;
         if (!store.lock.TryEnter())
             continue;
         std::lock_guard held(store.lock, std::adopt_lock);

@@ -15,6 +15,7 @@
 // an output (the renderer's channel lock, the OpenGL lock). Decoder threads
 // take a channel lock and then an output's inner lock, never the output lock.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,14 @@ public:
     // of another size); the caller then stores it with StorePicture. A
     // picture StorePicture drops is dropped here too (true).
     bool TakePicture(int channel, std::vector<uint8_t>& picture, int width, int height);
+    // Paces a decoder thread that would run ahead of the drawing: while the
+    // channel's stored picture has not been drawn yet and a pane showed the
+    // channel at the last ticks, waits until a tick draws it, at most
+    // kPaceWaitMs. Returns at once while the render thread is paused or
+    // stopped. Without it a decoder that got the processor late decodes two
+    // pictures back to back, and the first is replaced unseen.
+    void WaitUntilDrawn(int channel);
+    static constexpr uint32_t kPaceWaitMs = 2 * kTickMs;
     // Binds screen 0 to a window; with `first` the store is allocated, the
     // sound device opened and the render thread started. Returns 1.
     int AttachScreenWindow(platform::NativeWindow window, int monitor, bool first);
@@ -155,6 +164,11 @@ private:
         std::shared_ptr<std::vector<uint8_t>> spare;
         uint64_t sequence = 0; // pictures stored so far
         uint64_t drawn = 0;    // of them, pictures that reached a pane
+        // The stored picture has reached no pane yet.
+        std::atomic<bool> undrawn{false};
+        // The tick (m_drawnTicks + 1 while it runs) that last had the channel
+        // in a pane; 0: none yet.
+        std::atomic<uint64_t> shownAtTick{0};
         std::unique_ptr<IPreviewScaler> scaler;
         std::vector<uint8_t> scaleBuffer; // TV-out cells; grows, never shrinks
     };
@@ -179,6 +193,9 @@ private:
     // A stored picture goes into a pane: counted once per picture.
     void CountDrawn(Screen& screen, int channel, ChannelStore& store);
     void ReportStatistics(uint32_t now, uint32_t& lastReport);
+    // Render thread: wakes the paced decoders when it starts, pauses or
+    // stops drawing.
+    void SetDrawing(bool drawing);
 
     bool RefreshScreenLayout(int screen);
     void PlaceRendererPanes(Screen& screen);
@@ -242,4 +259,9 @@ private:
     std::atomic<uint64_t> m_storedPictures{0};
     std::atomic<uint64_t> m_drawnPictures{0};
     std::atomic<uint32_t> m_statisticsMs{0};
+    // Decoders waiting in WaitUntilDrawn; woken at the end of every tick and
+    // when the thread pauses or stops.
+    std::mutex m_tickLock;
+    std::condition_variable m_tickEnded;
+    std::atomic<bool> m_drawing{false}; // the render thread runs unpaused
 };

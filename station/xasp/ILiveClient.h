@@ -18,6 +18,10 @@ using LiveVideoCallback = void (*)(int channel, const uint8_t* picture, int widt
 // same size and return true; false has the picture delivered through the
 // video callback.
 using LiveVideoTaker = bool (*)(int channel, std::vector<uint8_t>& picture, int width, int height, void* context);
+// Called by the decoder thread before it decodes the next picture, while the
+// decoder keeps up with its stream: the receiver may wait there until the
+// channel's last picture has been drawn.
+using LiveVideoPacer = void (*)(int channel, void* context);
 // A decoded audio block.
 using LiveAudioCallback = void (*)(int channel, const uint8_t* data, int length, int channels, int bitsPerSample,
                                    int sampleRate, void* context);
@@ -47,6 +51,9 @@ public:
     // Offered each picture before the video callback, with the callbacks'
     // context; a client that cannot hand pictures over ignores it.
     virtual void SetVideoTaker(LiveVideoTaker /*taker*/) {}
+    // Asked between pictures, with the callbacks' context; a client whose
+    // decoder cannot wait there ignores it.
+    virtual void SetVideoPacer(LiveVideoPacer /*pacer*/) {}
     // Ends the session and releases the receiving side and the decoder; safe
     // when nothing is connected.
     virtual void Disconnect() = 0;

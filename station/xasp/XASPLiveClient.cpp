@@ -392,6 +392,7 @@ bool CXASPLiveClient::CreateDecoderLocked()
         return false;
     m_decoder->SetCallback(&CXASPLiveClient::DecodedFrameCallback, this);
     m_decoder->SetPictureTaker(&CXASPLiveClient::DecodedPictureTaker);
+    m_decoder->SetPicturePacer(&CXASPLiveClient::DecodedPicturePacer);
     m_decoder->SetOption("Interlace", m_format.IsInterlaced() ? 1 : 0);
     m_decoder->SetSkipKeyFrameWait(m_skipKeyFrameWait);
     return true;
@@ -478,6 +479,13 @@ bool CXASPLiveClient::DecodedPictureTaker(int, std::vector<uint8_t>& picture, co
     if (self->StillHeld())
         self->ShowPicture(picture.data(), &picture, info);
     return true;
+}
+
+void CXASPLiveClient::DecodedPicturePacer(int, void* context)
+{
+    auto* self = static_cast<CXASPLiveClient*>(context);
+    if (self->m_videoPacer != nullptr)
+        self->m_videoPacer(self->m_channel, self->m_callbackContext);
 }
 
 bool CXASPLiveClient::StillHeld()

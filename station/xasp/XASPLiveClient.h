@@ -71,6 +71,7 @@ public:
     void SetOwnerData(int ownerData) override { m_ownerData = ownerData; }
     void SetCallbacks(LiveVideoCallback video, LiveAudioCallback audio, void* context) override;
     void SetVideoTaker(LiveVideoTaker taker) override { m_videoTaker = taker; }
+    void SetVideoPacer(LiveVideoPacer pacer) override { m_videoPacer = pacer; }
     void Disconnect() override;
     int Connect(const std::string& url) override;
     void CancelConnect() override;
@@ -171,6 +172,7 @@ private:
     void PushPayload(const uint8_t* payload, uint32_t length);
     static bool DecodedPictureTaker(int channel, std::vector<uint8_t>& picture, const DecodedFrameInfo& info,
                                     void* context);
+    static void DecodedPicturePacer(int channel, void* context);
     void OnDecodedFrame(const uint8_t* data, int size, const DecodedFrameInfo& info, int channels, int sampleRate);
     // False when the live view no longer holds this client for the channel.
     bool StillHeld();
@@ -217,6 +219,7 @@ private:
     uint32_t m_userSessionNo = 0;
     LiveVideoCallback m_videoCallback = nullptr;
     LiveVideoTaker m_videoTaker = nullptr;
+    LiveVideoPacer m_videoPacer = nullptr;
     LiveAudioCallback m_audioCallback = nullptr;
     void* m_callbackContext = nullptr;
     int m_streamEncryptType = 1;

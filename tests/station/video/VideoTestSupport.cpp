@@ -99,6 +99,14 @@ DecoderRun::DecoderRun(std::unique_ptr<CAVDecoder> decoder, const std::string& f
     // As the live session does: bit 11 of the record's flags.
     m_decoder->SetOption("Interlace", interlace ? 1 : 0);
     m_decoder->SetTickSource([this] { return clock.load(); });
+    m_decoder->SetPicturePacer(&DecoderRun::OnPace);
+}
+
+void DecoderRun::OnPace(int, void* context)
+{
+    auto* self = static_cast<DecoderRun*>(context);
+    if (self->onPace)
+        self->onPace();
 }
 
 DecoderRun::~DecoderRun()

@@ -87,6 +87,8 @@ public:
 
     // Called on the decoder thread for every delivery, before it is recorded.
     std::function<void(const DecodedFrameInfo&)> onDelivery;
+    // Before Start: the decoder's pacer, on the decoder thread.
+    std::function<void()> onPace;
     std::atomic<uint32_t> clock{0};
 
     std::vector<DeliveredPicture> Pictures();
@@ -97,6 +99,7 @@ private:
     static void OnFrame(int channel, const uint8_t* data, int size, const DecodedFrameInfo* info, int channels,
                         int rate, void* context);
     static bool OnTake(int channel, std::vector<uint8_t>& picture, const DecodedFrameInfo& info, void* context);
+    static void OnPace(int channel, void* context);
     void Record(const uint8_t* data, int size, const DecodedFrameInfo& info, bool handedOver, size_t capacity = 0);
 
     std::unique_ptr<CAVDecoder> m_decoder;

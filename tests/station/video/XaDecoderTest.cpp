@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -375,6 +377,54 @@ TEST(XaDecoder, DecodersAtRestLendTheirExchangedBuffersToThePool)
 
 // The pool keeps the sixteen buffers lent last and gives back only a buffer
 // of the size asked for, the latest one first.
+// The pacer is asked before each item while the decoder keeps up with its
+// stream, and holds the decode while it waits; a decoder behind its stream
+// goes straight on until it has caught up.
+TEST(XaDecoder, ThePacerHoldsADecoderThatKeepsUpAndNotOneThatIsBehind)
+{
+    const auto& stream = GetTestStream(StreamKind::H264);
+    ASSERT_GE(stream.units.size(), 8u);
+    DecoderRun run(NewDecoder(), "H264", stream.width, stream.height);
+    ASSERT_TRUE(run.opened());
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> queuedAtPace;
+    bool hold = false;
+    run.onPace = [&] {
+        std::unique_lock held(lock);
+        queuedAtPace.push_back(run.decoder().GetQueueCount());
+        changed.notify_all();
+        changed.wait(held, [&] { return !hold; });
+    };
+    const std::vector<xastream::AccessUnit> backlog(stream.units.begin(), stream.units.begin() + 6);
+    run.PushUnits(backlog);
+    run.Start();
+    ASSERT_TRUE(xatest::WaitUntil([&] { return run.Pictures().size() == backlog.size(); }));
+    {
+        std::lock_guard held(lock);
+        EXPECT_EQ(queuedAtPace, (std::vector<int>{CAVDecoder::kMaxPacedBacklog, 1}))
+            << "asked only once the backlog was down to the paced limit";
+        hold = true;
+    }
+    // Keeping up: one item at a time, held by the pacer before it is decoded.
+    run.PushUnits({stream.units[6]});
+    {
+        std::unique_lock held(lock);
+        ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(10), [&] { return queuedAtPace.size() == 3; }));
+    }
+    EXPECT_EQ(run.Pictures().size(), backlog.size()) << "nothing decoded while the pacer holds the thread";
+    {
+        std::lock_guard held(lock);
+        hold = false;
+    }
+    changed.notify_all();
+    run.PushUnits({stream.units[7]});
+    run.Finish();
+    const auto md5s = run.Md5s();
+    EXPECT_EQ(md5s, std::vector<std::string>(stream.md5s.begin(), stream.md5s.begin() + 8));
+    EXPECT_EQ(queuedAtPace.size(), 4u);
+}
+
 TEST(PictureBufferPool, KeepsTheLatestBuffersAndGivesOnlyTheAskedSize)
 {
     CPictureBufferPool pool;

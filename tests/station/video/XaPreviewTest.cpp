@@ -346,6 +346,45 @@ TEST(XaPreview, StatisticsLineCountsEachChannelsStoredAndDrawnPictures)
         << (capture.Lines().empty() ? std::string("no line") : capture.Lines().back());
 }
 
+// A decoder that asks WaitUntilDrawn before each picture gets every picture
+// of a shown channel drawn, however fast it stores them; one whose channel
+// no pane shows, or whose preview is paused, is not held.
+TEST(XaPreview, PacedPicturesOfAShownChannelAreAllDrawn)
+{
+    PreviewRig rig(PreviewRig::Output::FakeRenderer, 400, 200, 2, 1);
+    if (!rig.Ready())
+        GTEST_SKIP() << "no X display";
+    rig.view.SetChannels({3, -1});
+    rig.preview->AttachScreenWindow(rig.window.Id(), 0, true);
+    ASSERT_TRUE(WaitUntil([&] { return rig.preview->DrawnTicks() > 0; }));
+    const auto picture = xatest::MakeSmoothI420(200, 200, 4);
+    constexpr int kPictures = 12;
+    for (int i = 0; i < kPictures; ++i) {
+        rig.preview->WaitUntilDrawn(3);
+        rig.Store(3, picture, 200, 200);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rig.preview->DrawnPictures() == kPictures; }))
+        << rig.preview->DrawnPictures() << " of " << kPictures;
+    EXPECT_EQ(rig.preview->StoredPictures(), uint64_t(kPictures));
+
+    // Not shown: a wait per picture would take a tick or two each.
+    const uint64_t ticks = rig.preview->DrawnTicks();
+    for (int i = 0; i < 4 * kPictures; ++i) {
+        rig.preview->WaitUntilDrawn(9);
+        rig.Store(9, picture, 200, 200);
+    }
+    EXPECT_LT(rig.preview->DrawnTicks(), ticks + kPictures);
+
+    rig.preview->PausePreviewThread();
+    const uint64_t paused = rig.preview->DrawnTicks();
+    for (int i = 0; i < kPictures; ++i) {
+        rig.Store(3, picture, 200, 200);
+        rig.preview->WaitUntilDrawn(3);
+    }
+    EXPECT_EQ(rig.preview->DrawnTicks(), paused);
+    EXPECT_EQ(rig.preview->DrawnPictures(), uint64_t(kPictures));
+}
+
 // A picture hook that holds the storing thread, and so its channel's lock,
 // until released: a decoder put aside while it stores a picture.
 struct StoreGate {
