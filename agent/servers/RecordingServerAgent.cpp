@@ -416,9 +416,15 @@ SPresetList CRecordingServerAgent::GetPresets(qulonglong deviceId, bool wait)
         }
         return m_presets.value(deviceId);
     }
+    // The list cached before this call: the fetch queued here is for the
+    // next one, however soon the thread carries it out.
+    SPresetList cached;
+    {
+        const QMutexLocker lock(&m_presetLock);
+        cached = m_presets.value(deviceId);
+    }
     Queue(kRequestPresets, deviceId);
-    const QMutexLocker lock(&m_presetLock);
-    return m_presets.value(deviceId);
+    return cached;
 }
 
 void CRecordingServerAgent::GotoPreset(qulonglong deviceId, qint64 currentTime, qulonglong cameraId,
