@@ -42,6 +42,7 @@
 // Before Xlib, whose macros (None, Status) would break the rig's names.
 #include "station/command/MatrixServer.h"
 #include "tests/e2e/StationRig.h"
+#include "tools/support/ProcStat.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -120,21 +121,7 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// User + system time, seconds, from a /proc stat line's fields after the
-// name's closing parenthesis (the third field on).
-double StatCpuSeconds(const std::string& afterName)
-{
-    std::istringstream fields(afterName);
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoull(field);
-        if (i == 15)
-            system = std::stoull(field);
-    }
-    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
+using xatools::StatCpuSeconds;
 
 // Processor time (user + system) of a process so far, seconds.
 double ProcessCpuSeconds(pid_t pid)

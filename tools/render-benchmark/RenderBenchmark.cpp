@@ -23,13 +23,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "station/video/I420Picture.h"
 #include "station/video/XaPreview.h"
 #include "tools/support/GridView.h"
+#include "tools/support/ProcStat.h"
 
 namespace {
 
@@ -72,16 +72,7 @@ double NamedThreadsCpuSeconds(const std::string& name)
         if (open == std::string::npos || close == std::string::npos ||
             line.substr(open + 1, close - open - 1) != name)
             continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::string field;
-        unsigned long long user = 0, system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14)
-                user = std::stoull(field);
-            if (i == 15)
-                system = std::stoull(field);
-        }
-        seconds += double(user + system) / double(sysconf(_SC_CLK_TCK));
+        seconds += xatools::StatCpuSeconds(line.substr(close + 2));
     }
     return seconds;
 }
