@@ -30,7 +30,14 @@ bool Event::Wait(uint32_t timeoutMs)
     const auto ready = [this] { return m_set; };
     if (timeoutMs == kInfinite)
         m_cv.wait(lock, ready);
-    else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+    else if (timeoutMs == 0) {
+        // A look, not a wait: a wait until a moment already past still puts
+        // the thread to sleep in the kernel for a moment, and on a busy
+        // machine it then queues for a processor again (the render thread
+        // looks for a command before every tick).
+        if (!m_set)
+            return false;
+    } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
         return false;
     if (m_mode == Reset::Auto)
         m_set = false;

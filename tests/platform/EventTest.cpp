@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <string>
@@ -26,6 +27,22 @@ TEST(Event, AutoResetIsConsumedByOneWait)
     Event e(Event::Reset::Auto, true);
     EXPECT_TRUE(e.Wait(0));
     EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(Event, AZeroTimeOutLooksWithoutSleeping)
+{
+    // A loop that looks for a command before its work must not give up its
+    // processor on every look: on a busy machine each sleep costs a turn in
+    // the run queue.
+    Event e(Event::Reset::Auto);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    int seen = 0;
+    for (int i = 0; i < 1000; ++i)
+        seen += e.Wait(0) ? 1 : 0;
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(seen, 0);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 10);
 }
 
 TEST(Event, WaitWakesWhenAnotherThreadSets)
