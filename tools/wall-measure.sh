@@ -3,11 +3,13 @@
 # cells of 1080p25, 16, 32 and 64 cells of 720p25, 64 of 360p25, and 64 of
 # 720p25 beside four competing ffmpeg decodes, each over 30 s while
 # `ffmpeg -threads 1` decodes the same clip at the same time
-# (station_benchmark's CpuPerStream).
+# (station_benchmark's CpuPerStream); and 64 cells of 720p25 alone, without
+# that reference decode (ticks, drawn share and memory; no cost against
+# ffmpeg).
 # Prints one table of the figures and one of the station's processor time per
-# thread group. Takes about eight minutes; run it on an otherwise idle machine.
+# thread group. Takes about nine minutes; run it on an otherwise idle machine.
 #
-#   tools/wall-measure.sh                  all seven cases
+#   tools/wall-measure.sh                  all eight cases
 #   tools/wall-measure.sh 'CpuPerStream/64/720/0'   the cases matching a filter
 #
 # Environment: XA_BUILD_DIR (default build/), XA_BENCH_WINDOW_S (default 30),
@@ -39,13 +41,18 @@ python3 - "$json" <<'EOF'
 import json
 import sys
 
-results = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if "vs_ffmpeg" in b]
+results = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if "ticks_per_s" in b]
 if not results:
     sys.exit("wall-measure: no results (see the benchmark's error output)")
 
 def case(b):
     cells, height, competing = b["name"].split("/")[1:4]
+    if competing == "-1":
+        return f"{cells} x {height}p alone"
     return f"{cells} x {height}p" + (f" + {competing} ffmpeg" if competing != "0" else "")
+
+def ffmpeg(b, text):
+    return text if "vs_ffmpeg" in b else "-"
 
 rows = [("case", "load", "ticks/s", "drawn %", "pane drawn %", "decoded/cell/s", "station ms/pic",
          "ffmpeg ms/pic", "station/ffmpeg", "vs_ffmpeg", "RSS MB")]
@@ -53,8 +60,9 @@ for b in results:
     rows.append((case(b), f"{b['load']:.1f}", f"{b['ticks_per_s']:.1f}", f"{b['drawn_pct']:.1f}",
                  f"{b['pane_drawn_min_pct']:.0f}-{b['pane_drawn_max_pct']:.0f}",
                  f"{b['decoded_per_cell_s']:.1f}", f"{b['station_ms_per_picture']:.2f}",
-                 f"{b['ffmpeg_ms_per_picture']:.2f}",
-                 f"{b['station_ms_per_picture'] / b['ffmpeg_ms_per_picture']:.2f}", f"{b['vs_ffmpeg']:.2f}",
+                 ffmpeg(b, f"{b.get('ffmpeg_ms_per_picture', 0):.2f}"),
+                 ffmpeg(b, f"{b['station_ms_per_picture'] / b.get('ffmpeg_ms_per_picture', 1):.2f}"),
+                 ffmpeg(b, f"{b.get('vs_ffmpeg', 0):.2f}"),
                  f"{b['rss_mb']:.0f}"))
 
 def table(rows):

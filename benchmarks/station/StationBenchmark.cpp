@@ -526,8 +526,12 @@ void CpuPerStream(benchmark::State& state)
         return;
     }
     // The reference decodes beside the wall, at the same time, so both meet
-    // the same machine; competing decodes load it further.
-    FfmpegLoop reference(clip, folder.Path().string() + "/reference.progress");
+    // the same machine; competing decodes load it further. A negative count
+    // runs the wall alone, with nothing else on the machine: its ticks, drawn
+    // share and memory, without a cost against ffmpeg.
+    std::unique_ptr<FfmpegLoop> reference;
+    if (competing >= 0)
+        reference = std::make_unique<FfmpegLoop>(clip, folder.Path().string() + "/reference.progress");
     std::vector<std::unique_ptr<FfmpegLoop>> load;
     for (int i = 0; i < competing; ++i)
         load.push_back(std::make_unique<FfmpegLoop>(clip, folder.Path().string() + "/load" + std::to_string(i)));
@@ -536,33 +540,35 @@ void CpuPerStream(benchmark::State& state)
     for (auto _ : state) {
         const double before = ProcessCpuSeconds(pid);
         const auto threadsBefore = ThreadCpuSeconds(pid);
-        const double ffmpegBefore = ProcessCpuSeconds(reference.Pid());
-        const double ffmpegPicturesBefore = reference.Pictures();
+        const double ffmpegBefore = reference ? ProcessCpuSeconds(reference->Pid()) : 0;
+        const double ffmpegPicturesBefore = reference ? reference->Pictures() : 0;
         const std::string firstLog = wall.station.Log();
         const RenderStatistics first = LastRenderStatistics(firstLog);
         const auto firstChannels = ChannelCounts(firstLog);
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
         const double used = ProcessCpuSeconds(pid) - before;
         const auto threadsAfter = ThreadCpuSeconds(pid);
-        const double ffmpegUsed = ProcessCpuSeconds(reference.Pid()) - ffmpegBefore;
-        const double ffmpegPictures = reference.Pictures() - ffmpegPicturesBefore;
+        const double ffmpegUsed = reference ? ProcessCpuSeconds(reference->Pid()) - ffmpegBefore : 0;
+        const double ffmpegPictures = reference ? reference->Pictures() - ffmpegPicturesBefore : 0;
         const std::string lastLog = wall.station.Log();
         const RenderStatistics last = LastRenderStatistics(lastLog);
         const auto lastChannels = ChannelCounts(lastLog);
         state.SetIterationTime(window);
         if (!first.found || !last.found || last.ms <= first.ms || last.stored <= first.stored ||
-            ffmpegPictures <= 0) {
+            (reference && ffmpegPictures <= 0)) {
             state.SkipWithError("the station wrote no render statistics or stored no pictures, or ffmpeg decoded none");
             break;
         }
         const double seconds = (last.ms - first.ms) / 1000.0;
         const double stored = last.stored - first.stored;
         const double stationPerPicture = used / (stored * window / seconds);
-        const double ffmpegPerPicture = ffmpegUsed / ffmpegPictures;
         state.counters["station_cpu_per_stream"] = used / window / cells;
         state.counters["station_ms_per_picture"] = 1000 * stationPerPicture;
-        state.counters["ffmpeg_ms_per_picture"] = 1000 * ffmpegPerPicture;
-        state.counters["vs_ffmpeg"] = ffmpegPerPicture / stationPerPicture;
+        if (reference) {
+            const double ffmpegPerPicture = ffmpegUsed / ffmpegPictures;
+            state.counters["ffmpeg_ms_per_picture"] = 1000 * ffmpegPerPicture;
+            state.counters["vs_ffmpeg"] = ffmpegPerPicture / stationPerPicture;
+        }
         state.counters["ticks_per_s"] = (last.ticks - first.ticks) / seconds;
         state.counters["decoded_per_cell_s"] = stored / seconds / cells;
         state.counters["drawn_per_cell_s"] = (last.drawn - first.drawn) / seconds / cells;
@@ -674,12 +680,15 @@ BENCHMARK(ServerReturn)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-// Cells, picture height, competing ffmpeg decodes.
+// Cells, picture height, competing ffmpeg decodes (-1: the wall alone,
+// without the reference decode beside it).
 BENCHMARK(CpuPerStream)
     ->Args({4, 1080, 0})
     ->Args({16, 1080, 0})
     ->Args({64, 720, 0})
+    ->Args({64, 720, -1})
     ->Args({64, 360, 0})
+    ->Args({64, 720, 3})
     ->Args({64, 720, 4})
     ->Args({16, 720, 0})
     ->Args({32, 720, 0})
