@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Measures the station's wall as docs/performance.md reports it: 4 and 16
 # cells of 1080p25, 16, 32 and 64 cells of 720p25, 64 of 360p25, and 64 of
-# 720p25 beside four competing ffmpeg decodes, each over 30 s while
-# `ffmpeg -threads 1` decodes the same clip at the same time
+# 720p25 beside three and beside four competing ffmpeg decodes, each over
+# 30 s while `ffmpeg -threads 1` decodes the same clip at the same time
 # (station_benchmark's CpuPerStream); and 64 cells of 720p25 alone, without
 # that reference decode (ticks, drawn share and memory; no cost against
 # ffmpeg).
 # Prints one table of the figures and one of the station's processor time per
-# thread group. Takes about nine minutes; run it on an otherwise idle machine.
+# thread group. Takes about eleven minutes; run it on an otherwise idle
+# machine.
 #
-#   tools/wall-measure.sh                  all eight cases
+#   tools/wall-measure.sh                  all nine cases
 #   tools/wall-measure.sh 'CpuPerStream/64/720/0'   the cases matching a filter
 #
 # Environment: XA_BUILD_DIR (default build/), XA_BENCH_WINDOW_S (default 30),
