@@ -52,19 +52,20 @@ def case(b):
         return f"{cells} x {height}p alone"
     return f"{cells} x {height}p" + (f" + {competing} ffmpeg" if competing != "0" else "")
 
-def ffmpeg(b, text):
-    return text if "vs_ffmpeg" in b else "-"
+def against_ffmpeg(b):
+    # The wall alone runs without the reference decode.
+    if "vs_ffmpeg" not in b:
+        return ("-", "-", "-")
+    return (f"{b['ffmpeg_ms_per_picture']:.2f}",
+            f"{b['station_ms_per_picture'] / b['ffmpeg_ms_per_picture']:.2f}", f"{b['vs_ffmpeg']:.2f}")
 
 rows = [("case", "load", "ticks/s", "drawn %", "pane drawn %", "decoded/cell/s", "station ms/pic",
          "ffmpeg ms/pic", "station/ffmpeg", "vs_ffmpeg", "RSS MB")]
 for b in results:
     rows.append((case(b), f"{b['load']:.1f}", f"{b['ticks_per_s']:.1f}", f"{b['drawn_pct']:.1f}",
                  f"{b['pane_drawn_min_pct']:.0f}-{b['pane_drawn_max_pct']:.0f}",
-                 f"{b['decoded_per_cell_s']:.1f}", f"{b['station_ms_per_picture']:.2f}",
-                 ffmpeg(b, f"{b.get('ffmpeg_ms_per_picture', 0):.2f}"),
-                 ffmpeg(b, f"{b['station_ms_per_picture'] / b.get('ffmpeg_ms_per_picture', 1):.2f}"),
-                 ffmpeg(b, f"{b.get('vs_ffmpeg', 0):.2f}"),
-                 f"{b['rss_mb']:.0f}"))
+                 f"{b['decoded_per_cell_s']:.1f}", f"{b['station_ms_per_picture']:.2f}")
+                + against_ffmpeg(b) + (f"{b['rss_mb']:.0f}",))
 
 def table(rows):
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]

@@ -59,6 +59,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -537,19 +538,23 @@ void CpuPerStream(benchmark::State& state)
         load.push_back(std::make_unique<FfmpegLoop>(clip, folder.Path().string() + "/load" + std::to_string(i)));
     std::this_thread::sleep_for(std::chrono::seconds(5)); // warm-up
     const pid_t pid = wall.station.Pid();
+    // The reference's processor time and pictures so far (none without it).
+    const auto referenceProgress = [&] {
+        return reference ? std::pair(ProcessCpuSeconds(reference->Pid()), reference->Pictures()) : std::pair(0.0, 0.0);
+    };
     for (auto _ : state) {
         const double before = ProcessCpuSeconds(pid);
         const auto threadsBefore = ThreadCpuSeconds(pid);
-        const double ffmpegBefore = reference ? ProcessCpuSeconds(reference->Pid()) : 0;
-        const double ffmpegPicturesBefore = reference ? reference->Pictures() : 0;
+        const auto [ffmpegBefore, ffmpegPicturesBefore] = referenceProgress();
         const std::string firstLog = wall.station.Log();
         const RenderStatistics first = LastRenderStatistics(firstLog);
         const auto firstChannels = ChannelCounts(firstLog);
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
         const double used = ProcessCpuSeconds(pid) - before;
         const auto threadsAfter = ThreadCpuSeconds(pid);
-        const double ffmpegUsed = reference ? ProcessCpuSeconds(reference->Pid()) - ffmpegBefore : 0;
-        const double ffmpegPictures = reference ? reference->Pictures() - ffmpegPicturesBefore : 0;
+        const auto [ffmpegAfter, ffmpegPicturesAfter] = referenceProgress();
+        const double ffmpegUsed = ffmpegAfter - ffmpegBefore;
+        const double ffmpegPictures = ffmpegPicturesAfter - ffmpegPicturesBefore;
         const std::string lastLog = wall.station.Log();
         const RenderStatistics last = LastRenderStatistics(lastLog);
         const auto lastChannels = ChannelCounts(lastLog);

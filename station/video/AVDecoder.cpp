@@ -121,19 +121,17 @@ uint32_t CAVDecoder::Run()
         // straight on.
         if (idle)
             WaitForWork();
-        int lateness = CInputDataQueue::kOnTime;
+        // Resting, with the picture buffer lent: a decoder that keeps up
+        // with its stream (a few items waiting) lets the pacer hold it here
+        // until its last picture is on the screen.
         int queued = 0;
-        {
+        if (m_pacer != nullptr) {
             CScopedLock lock(m_queue.Lock());
-            idle = m_queue.IsEmpty() || !m_binding;
-            if (idle)
-                continue;
-            queued = m_queue.Count();
+            queued = m_binding ? m_queue.Count() : 0;
         }
-        // Resting, with the picture buffer lent: the pacer may hold the
-        // thread here until the last picture is on the screen.
-        if (m_pacer != nullptr && queued <= kMaxPacedBacklog)
+        if (queued > 0 && queued <= kMaxPacedBacklog)
             m_pacer(m_channel, m_userContext);
+        int lateness = CInputDataQueue::kOnTime;
         {
             CScopedLock lock(m_queue.Lock());
             idle = m_queue.IsEmpty() || !m_binding;

@@ -375,8 +375,6 @@ TEST(XaDecoder, DecodersAtRestLendTheirExchangedBuffersToThePool)
     }
 }
 
-// The pool keeps the sixteen buffers lent last and gives back only a buffer
-// of the size asked for, the latest one first.
 // The pacer is asked before each item while the decoder keeps up with its
 // stream, and holds the decode while it waits; a decoder behind its stream
 // goes straight on until it has caught up.
@@ -425,6 +423,8 @@ TEST(XaDecoder, ThePacerHoldsADecoderThatKeepsUpAndNotOneThatIsBehind)
     EXPECT_EQ(queuedAtPace.size(), 4u);
 }
 
+// The pool keeps the sixteen buffers lent last and gives back only a buffer
+// of the size asked for, the latest one first.
 TEST(PictureBufferPool, KeepsTheLatestBuffersAndGivesOnlyTheAskedSize)
 {
     CPictureBufferPool pool;
