@@ -19,9 +19,11 @@ public:
     static constexpr size_t kMinBlock = 8192;
     static constexpr size_t kMaxBlock = 0x1000000;
     static constexpr size_t kIndexWordSize = 4;
-    // Steady streaming has a few payloads in the queue and one in the
-    // decoder's hands.
-    static constexpr int kKeptFreeBlocks = 8;
+    // Steady streaming has a payload or two in the queue and one in the
+    // decoder's hands; the free blocks kept cover the queue's swing between
+    // them. More would be idle memory: at 64 cells of 720p eight kept
+    // blocks held about 30 MB.
+    static constexpr int kKeptFreeBlocks = 2;
 
     CXaBufferPool() = default;
     ~CXaBufferPool() = default;

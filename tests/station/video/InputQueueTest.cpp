@@ -2,6 +2,7 @@
 // lateness rule, and the push gate of the decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,13 +99,15 @@ TEST(XaBufferPool, KeepsOnlyAFewFreeBlocksAfterABacklogDrains)
     std::vector<uint8_t*> queued;
     for (int i = 0; i < 4; ++i)
         queued.push_back(pool.Acquire(kPayload));
+    const size_t held = pool.HeldBytes();
+    EXPECT_EQ(held, std::max<size_t>(4, CXaBufferPool::kKeptFreeBlocks) * kBlock);
     for (int round = 0; round < 50; ++round) {
         pool.Release(queued.front());
         queued.erase(queued.begin());
         queued.push_back(pool.Acquire(kPayload));
         ASSERT_NE(queued.back(), nullptr);
     }
-    EXPECT_EQ(pool.HeldBytes(), CXaBufferPool::kKeptFreeBlocks * kBlock) << "no block was made anew";
+    EXPECT_EQ(pool.HeldBytes(), held) << "no block was made anew";
     EXPECT_EQ(pool.InUseCount(), 4);
 }
 
