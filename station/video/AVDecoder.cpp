@@ -98,6 +98,11 @@ void CAVDecoder::SetTickSource(platform::TickSource clock)
 uint32_t CAVDecoder::Run()
 {
     LowerDecoderThreadPriority();
+    // While the thread runs the shared picture pool keeps one buffer more.
+    struct PoolShare {
+        PoolShare() { CPictureBufferPool::Shared().Join(); }
+        ~PoolShare() { CPictureBufferPool::Shared().Leave(); }
+    } poolShare;
     CInputDataInfo own;
     for (int i = 0; i < 4; ++i)
         m_keyIntervals[i] = 1000;
@@ -364,6 +369,13 @@ void CAVDecoder::DeliverPicture(const DecodedFrameInfo& info, const CInputDataIn
         // larger picture makes it grow again at its key picture.
         m_picture.resize(size);
         if (m_taker(m_channel, m_picture, info, m_userContext)) {
+            if (m_picture.empty()) {
+                // Nothing came back (the store's picture was on show): the
+                // next picture takes a buffer of this size from the pool.
+                m_pictureExchanged = false;
+                m_lentPictureSize = size;
+                return;
+            }
             m_pictureExchanged = true;
             // A receiver that broke the exchange leaves a buffer to be sized.
             if (m_picture.size() != size)

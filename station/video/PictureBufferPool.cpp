@@ -1,40 +1,86 @@
 #include "station/video/PictureBufferPool.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "station/core/ProcessHeap.h"
 
 CPictureBufferPool& CPictureBufferPool::Shared()
 {
-    static CPictureBufferPool pool;
-    return pool;
+    static auto* pool = new CPictureBufferPool;
+    return *pool;
+}
+
+std::shared_ptr<std::vector<uint8_t>> CPictureBufferPool::Hold(std::vector<uint8_t>& picture)
+{
+    auto held = std::make_unique<std::vector<uint8_t>>();
+    held->swap(picture);
+    return std::shared_ptr<std::vector<uint8_t>>(held.release(), [](std::vector<uint8_t>* buffer) {
+        Shared().Lend(*buffer);
+        delete buffer;
+    });
+}
+
+void CPictureBufferPool::Join()
+{
+    std::lock_guard lock(m_lock);
+    ++m_decoders;
+}
+
+void CPictureBufferPool::Leave()
+{
+    std::deque<std::vector<uint8_t>> dropped;
+    bool trim = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_decoders > 0)
+            --m_decoders;
+        trim = DropOverLimitLocked(dropped);
+    }
+    Release(dropped, trim);
+}
+
+size_t CPictureBufferPool::LimitLocked() const { return std::max(kMinKeptBuffers, m_decoders); }
+
+bool CPictureBufferPool::DropOverLimitLocked(std::deque<std::vector<uint8_t>>& dropped)
+{
+    if (m_kept.size() <= LimitLocked())
+        return false;
+    while (m_kept.size() > LimitLocked()) {
+        dropped.push_back(std::move(m_kept.front()));
+        m_kept.pop_front();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastTrim < kTrimSpacing)
+        return false;
+    m_lastTrim = now;
+    return true;
+}
+
+void CPictureBufferPool::Release(std::deque<std::vector<uint8_t>>& dropped, bool trim)
+{
+    // Drops come after a peak of busy decoders (a wall starting, or catching
+    // up) or when decoders stop: without a trim the heap would keep that
+    // peak's pages resident.
+    dropped.clear();
+    if (trim)
+        ReturnFreeHeapMemory();
 }
 
 void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
 {
     if (buffer.empty())
         return;
-    std::vector<uint8_t> dropped;
+    std::deque<std::vector<uint8_t>> dropped;
     bool trim = false;
     {
         std::lock_guard lock(m_lock);
         m_kept.push_back(std::move(buffer));
-        if (m_kept.size() > kKeptBuffers) {
-            dropped = std::move(m_kept.front());
-            m_kept.pop_front();
-            const auto now = std::chrono::steady_clock::now();
-            trim = now - m_lastTrim >= kTrimSpacing;
-            if (trim)
-                m_lastTrim = now;
-        }
+        trim = DropOverLimitLocked(dropped);
     }
     // A moved-from vector is empty in practice; the caller relies on it.
     std::vector<uint8_t>().swap(buffer);
-    // Drops come after a peak of busy decoders (a wall starting, or catching
-    // up): without a trim the heap would keep that peak's pages resident.
-    std::vector<uint8_t>().swap(dropped);
-    if (trim)
-        ReturnFreeHeapMemory();
+    Release(dropped, trim);
 }
 
 bool CPictureBufferPool::Take(size_t size, std::vector<uint8_t>& buffer)
@@ -54,6 +100,12 @@ size_t CPictureBufferPool::KeptCount()
 {
     std::lock_guard lock(m_lock);
     return m_kept.size();
+}
+
+size_t CPictureBufferPool::KeptLimit()
+{
+    std::lock_guard lock(m_lock);
+    return LimitLocked();
 }
 
 void CPictureBufferPool::Clear()

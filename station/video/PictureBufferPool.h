@@ -8,26 +8,44 @@
 // an item whose picture went by exchange the decoder lends the buffer it got
 // back to this pool and takes one again before its next item, so the wall
 // holds about as many of these buffers as decoders are busy at once. A
-// decoder whose thread stops takes its buffer back, so the pool holds only
-// buffers of running decoders.
+// decoder whose thread stops takes its buffer back.
 //
-// Of the buffers lent, at most kKeptBuffers are kept, the latest first: when
-// more come, the oldest goes (a size no stream uses any more ages out), and
-// the heap's free pages go back to the system, at most once a second.
+// The store gives a decoder no buffer back for a picture that replaces one
+// on show: the renderer reads the shown picture without a copy until its next
+// tick, and then lets go of it. Such a stored picture sits in a holder (Hold)
+// that brings its buffer here when the last reader lets go. A tick lets go of
+// up to one picture per pane at once, and the decoders take them back over
+// the next tick, so the wall needs no buffer per cell beyond the shown one
+// and those of the pictures waiting for the tick.
+//
+// Of the buffers lent, the pool keeps one per running decoder (Join, Leave)
+// and at least kMinKeptBuffers, the latest first: when more come, the oldest
+// goes (a size no stream uses any more ages out), and the heap's free pages
+// go back to the system, at most once a second.
 // Threads: any; one lock, held for no call out.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class CPictureBufferPool {
 public:
-    static constexpr size_t kKeptBuffers = 16;
+    static constexpr size_t kMinKeptBuffers = 16;
 
-    // The one pool of the program's decoders.
+    // The one pool of the program's decoders. It is never destroyed: stored
+    // pictures may come back to it while the program ends.
     static CPictureBufferPool& Shared();
+    // Takes `picture` (left empty) into a holder whose buffer is lent to the
+    // shared pool when the last copy of the holder goes.
+    static std::shared_ptr<std::vector<uint8_t>> Hold(std::vector<uint8_t>& picture);
+
+    // A decoder thread starts and stops: the pool keeps one buffer more, or
+    // one less (the oldest goes at once).
+    void Join();
+    void Leave();
 
     // Keeps `buffer` (left empty) for a later Take; an empty one is ignored.
     void Lend(std::vector<uint8_t>& buffer);
@@ -36,13 +54,22 @@ public:
     bool Take(size_t size, std::vector<uint8_t>& buffer);
 
     size_t KeptCount();
+    // How many buffers the pool keeps at most now.
+    size_t KeptLimit();
     // Drops every kept buffer.
     void Clear();
 
 private:
     static constexpr std::chrono::seconds kTrimSpacing{1};
 
+    size_t LimitLocked() const;
+    // Moves the oldest buffers above the limit into `dropped` (lock held);
+    // true when the heap should be trimmed afterwards.
+    bool DropOverLimitLocked(std::deque<std::vector<uint8_t>>& dropped);
+    static void Release(std::deque<std::vector<uint8_t>>& dropped, bool trim);
+
     std::mutex m_lock;
     std::chrono::steady_clock::time_point m_lastTrim{};
     std::deque<std::vector<uint8_t>> m_kept; // the latest at the back
+    size_t m_decoders = 0;
 };

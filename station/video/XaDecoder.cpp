@@ -125,6 +125,8 @@ bool CXaDecoder::MeasureKeyFrame(const uint8_t* bytes, const SubFrameHeader& hea
 bool CXaDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader& header, const CInputDataInfo& item,
                                      size_t& pictureIndex)
 {
+    // A picture earlier in this item may have left without a buffer back.
+    TakeBackPictureBuffer();
     const uint32_t rate = FrameRateValue(header.time);
     const bool key = IsKeyFrameType(header.type);
     if (key) {

@@ -11,6 +11,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
 #include "station/video/I420Picture.h"
+#include "station/video/PictureBufferPool.h"
 #include "station/video/Swscale.h"
 #include "renderer/XaRenderer.h"
 
@@ -332,9 +333,15 @@ bool CXaPreview::TakePicture(int channel, std::vector<uint8_t>& picture, int wid
         CScopedLock lock(store.lock);
         if (!SetPictureSize(channel, width, height))
             return true;
-        // The store's buffer (one nobody else reads) goes to the caller.
-        WritablePicture(store);
-        store.picture->swap(picture);
+        if (store.picture.use_count() > 1) {
+            // An output shows the stored picture without a copy: the new one
+            // takes its place, and the shown one's buffer goes to the
+            // decoders' pool once the output lets go of it.
+            store.picture = CPictureBufferPool::Hold(picture);
+        } else {
+            // The store's buffer (one nobody else reads) goes to the caller.
+            store.picture->swap(picture);
+        }
         PictureStored(channel, store);
     }
     MarkStored(channel);

@@ -95,7 +95,10 @@ public:
     // The same without a copy: `picture` (packed I420 of exactly this size,
     // Y, U, V) becomes the channel's stored picture and `picture` receives in
     // exchange a buffer of the same size that nobody else holds, for the
-    // caller's next picture. False, with `picture` untouched, where only the
+    // caller's next picture, or is left empty where the picture it replaces
+    // is on show: an output reads that one without a copy, and its buffer
+    // goes to the decoders' pool (station/video/PictureBufferPool.h) once
+    // the output lets go of it. False, with `picture` untouched, where only the
     // copy serves (a picture the OpenGL output stores scaled down, a buffer
     // of another size); the caller then stores it with StorePicture. A
     // picture StorePicture drops is dropped here too (true).

@@ -169,11 +169,16 @@ void DecoderRun::TakePictures(std::function<bool(int)> take)
 bool DecoderRun::OnTake(int, std::vector<uint8_t>& picture, const DecodedFrameInfo& info, void* context)
 {
     auto* self = static_cast<DecoderRun*>(context);
-    if (!self->m_take(self->m_offers++))
+    const int offer = self->m_offers++;
+    if (!self->m_take(offer))
         return false;
     if (self->onDelivery)
         self->onDelivery(info);
     self->Record(picture.data(), static_cast<int>(picture.size()), info, true, picture.capacity());
+    if (self->giveBack && !self->giveBack(offer)) {
+        std::vector<uint8_t>().swap(picture);
+        return true;
+    }
     std::vector<uint8_t> exchange(picture.size(), 0xEE);
     picture.swap(exchange);
     return true;

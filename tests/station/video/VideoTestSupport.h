@@ -84,6 +84,10 @@ public:
     // the n-th offer whether to take it (swapping in a buffer of 0xEE bytes of
     // the same size) or leave it to the callback.
     void TakePictures(std::function<bool(int)> take);
+    // Before Start: `giveBack(n)` decides for the n-th offer taken whether a
+    // buffer goes back; without one the decoder's buffer is left empty, as
+    // the preview's store leaves it while the picture it replaces is shown.
+    std::function<bool(int)> giveBack;
 
     // Called on the decoder thread for every delivery, before it is recorded.
     std::function<void(const DecodedFrameInfo&)> onDelivery;

@@ -278,6 +278,31 @@ TEST(XaDecoder, PicturesHandedOverByExchangeEqualFfmpegFramemd5)
     }
 }
 
+// Where the receiver keeps a picture and gives no buffer back (the store does
+// while the picture it replaces is on show), the decoder takes one from the
+// pool, or makes one, for its next picture: every picture still equals
+// ffmpeg's, across changes of size, and none is lost.
+TEST(XaDecoder, PicturesTakenWithoutABufferBackEqualFfmpegFramemd5)
+{
+    const auto& large = GetTestStream(StreamKind::H264);
+    const auto& small = GetTestStream(StreamKind::H264Small);
+    CPictureBufferPool::Shared().Clear();
+    DecoderRun run(NewDecoder(), "H264", large.width, large.height);
+    ASSERT_TRUE(run.opened());
+    run.TakePictures([](int) { return true; });
+    run.giveBack = [](int offer) { return offer % 3 == 0; };
+    run.Start();
+    std::vector<std::string> expected;
+    for (const auto* stream : {&large, &small, &large}) {
+        run.PushUnits(stream->units, false);
+        expected.insert(expected.end(), stream->md5s.begin(), stream->md5s.end());
+    }
+    run.Finish();
+    EXPECT_EQ(run.Md5s(), expected);
+    for (const auto& picture : run.Pictures())
+        EXPECT_TRUE(picture.handedOver);
+}
+
 // A cropped stream (coded 176x112, shown 168x100) whose pictures go by
 // exchange: the buffers that come back in the shown picture's size are
 // decoded into as they are, not grown (and copied) again at every key
@@ -423,28 +448,68 @@ TEST(XaDecoder, ThePacerHoldsADecoderThatKeepsUpAndNotOneThatIsBehind)
     EXPECT_EQ(queuedAtPace.size(), 4u);
 }
 
-// The pool keeps the sixteen buffers lent last and gives back only a buffer
-// of the size asked for, the latest one first.
-TEST(PictureBufferPool, KeepsTheLatestBuffersAndGivesOnlyTheAskedSize)
+// The pool keeps the buffers lent last, one per running decoder and at least
+// kMinKeptBuffers, and gives back only a buffer of the size asked for, the
+// latest one first; a decoder that stops takes its share along at once.
+TEST(PictureBufferPool, KeepsOneBufferPerDecoderAndGivesOnlyTheAskedSize)
 {
+    constexpr size_t kMin = CPictureBufferPool::kMinKeptBuffers;
     CPictureBufferPool pool;
     std::vector<uint8_t> buffer;
     pool.Lend(buffer); // an empty one is no buffer
     EXPECT_EQ(pool.KeptCount(), 0u);
-    for (size_t i = 0; i < CPictureBufferPool::kKeptBuffers + 4; ++i) {
+    for (size_t i = 0; i < kMin + 4; ++i) {
         buffer.assign(i < 4 ? 100 : 200, static_cast<uint8_t>(i));
         pool.Lend(buffer);
         EXPECT_TRUE(buffer.empty());
     }
-    EXPECT_EQ(pool.KeptCount(), CPictureBufferPool::kKeptBuffers);
+    EXPECT_EQ(pool.KeptCount(), kMin);
     EXPECT_FALSE(pool.Take(100, buffer)) << "the oldest, of a size not lent since, went first";
     EXPECT_FALSE(pool.Take(150, buffer));
     EXPECT_TRUE(buffer.empty());
     ASSERT_TRUE(pool.Take(200, buffer));
-    EXPECT_EQ(buffer, std::vector<uint8_t>(200, static_cast<uint8_t>(CPictureBufferPool::kKeptBuffers + 3)));
-    EXPECT_EQ(pool.KeptCount(), CPictureBufferPool::kKeptBuffers - 1);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(200, static_cast<uint8_t>(kMin + 3)));
+    EXPECT_EQ(pool.KeptCount(), kMin - 1);
+
+    for (size_t i = 0; i < kMin + 8; ++i)
+        pool.Join();
+    EXPECT_EQ(pool.KeptLimit(), kMin + 8);
+    for (size_t i = 0; i < 9; ++i) {
+        buffer.assign(200, static_cast<uint8_t>(100 + i));
+        pool.Lend(buffer);
+    }
+    EXPECT_EQ(pool.KeptCount(), kMin + 8) << "one kept for each decoder";
+    for (size_t i = 0; i < 4; ++i)
+        pool.Leave();
+    EXPECT_EQ(pool.KeptCount(), kMin + 4);
+    for (size_t i = 0; i < kMin + 8; ++i)
+        pool.Leave();
+    EXPECT_EQ(pool.KeptLimit(), kMin) << "more leaves than joins";
+    EXPECT_EQ(pool.KeptCount(), kMin);
+    ASSERT_TRUE(pool.Take(200, buffer));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(200, uint8_t{108}));
 }
 
+// A held picture's buffer reaches the shared pool when its last holder lets
+// go of it, not before.
+TEST(PictureBufferPool, AHeldPictureComesToThePoolWhenItsLastHolderLetsGo)
+{
+    CPictureBufferPool& pool = CPictureBufferPool::Shared();
+    pool.Clear();
+    std::vector<uint8_t> picture(300, 7);
+    const uint8_t* data = picture.data();
+    auto stored = CPictureBufferPool::Hold(picture);
+    EXPECT_TRUE(picture.empty());
+    EXPECT_EQ(stored->data(), data);
+    auto shown = stored;
+    stored.reset();
+    EXPECT_EQ(pool.KeptCount(), 0u);
+    shown.reset();
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(pool.Take(300, back));
+    EXPECT_EQ(back.data(), data);
+    EXPECT_EQ(back, std::vector<uint8_t>(300, 7));
+}
 
 TEST(XaDecoder, NothingIsDecodedBeforeTheFirstKeyFrame)
 {

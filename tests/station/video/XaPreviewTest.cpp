@@ -11,6 +11,7 @@
 
 #include "renderer/D3DRenderer.h"
 #include "station/video/I420Picture.h"
+#include "station/video/PictureBufferPool.h"
 #include "station/video/XaPreview.h"
 #include "tests/renderer/FakeRenderSystem.h"
 #include "tests/station/video/PreviewFakes.h"
@@ -223,15 +224,18 @@ TEST(XaPreview, ThePictureARendererPaneHoldsStaysUntilTheNextTick)
 
 // A decoder's picture taken by exchange becomes the stored picture as it is,
 // counted and drawn like a copied one, and the buffer given back has its
-// size. The buffer a renderer pane holds is never given back until the
-// renderer has let go of it, so the pane keeps its picture.
-TEST(XaPreview, TakenPicturesAreStoredByExchangeAndAHeldPictureIsNotGivenBack)
+// size. While a renderer pane shows the stored picture a take gives no buffer
+// back: the shown one is never written, and its buffer goes to the decoders'
+// pool once the renderer has let go of it.
+TEST(XaPreview, TakenPicturesAreStoredByExchangeAndAShownOneGoesToThePoolWhenLetGo)
 {
     PreviewRig rig(PreviewRig::Output::Renderer, 320, 240, 1, 1);
     if (!rig.Ready())
         GTEST_SKIP() << "no X display";
     rig.view.SetChannels({4});
     rig.AttachPaused();
+    CPictureBufferPool& pool = CPictureBufferPool::Shared();
+    pool.Clear();
     const auto quadrants = xatest::MakeQuadrantsI420(320, 240, kQuadrants);
     const auto white = xatest::MakeQuadrantsI420(320, 240, kAllWhite);
     std::vector<uint8_t> buffer = quadrants;
@@ -247,9 +251,15 @@ TEST(XaPreview, TakenPicturesAreStoredByExchangeAndAHeldPictureIsNotGivenBack)
     EXPECT_EQ(rig.preview->DrawnPictures(), 1u);
     EXPECT_TRUE(IsRed(rig.Shown()(80, 60)));
 
-    for (int i = 0; i < 3; ++i) {
+    buffer = white;
+    ASSERT_TRUE(rig.preview->TakePicture(4, buffer, 320, 240));
+    EXPECT_TRUE(buffer.empty()) << "the picture it replaced is on show";
+    const uint8_t* last = nullptr;
+    for (int i = 0; i < 2; ++i) {
         buffer = white;
+        last = buffer.data();
         ASSERT_TRUE(rig.preview->TakePicture(4, buffer, 320, 240));
+        EXPECT_EQ(buffer.size(), white.size()) << "picture " << i << ", not shown yet";
         EXPECT_NE(buffer.data(), held) << "picture " << i;
     }
     IXaRenderer* renderer = rig.preview->Renderer(0);
@@ -259,15 +269,18 @@ TEST(XaPreview, TakenPicturesAreStoredByExchangeAndAHeldPictureIsNotGivenBack)
     EXPECT_TRUE(IsRed(rig.Shown()(160, 120))) << "the held picture, unchanged";
     rig.preview->RenderTick();
     EXPECT_TRUE(IsWhite(rig.Shown()(160, 120)));
-    bool given = false; // once let go of, the first buffer returns to use
-    uint64_t taken = 4;
-    for (int i = 0; i < 3 && !given; ++i, ++taken) {
-        buffer = quadrants;
-        ASSERT_TRUE(rig.preview->TakePicture(4, buffer, 320, 240));
-        given = buffer.data() == held;
-    }
-    EXPECT_TRUE(given);
-    EXPECT_EQ(rig.preview->StoredPictures(), taken);
+
+    buffer = quadrants;
+    ASSERT_TRUE(rig.preview->TakePicture(4, buffer, 320, 240));
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(pool.KeptCount(), 0u) << "the shown picture is still held";
+    rig.preview->RenderTick(); // lets go of the white picture
+    EXPECT_TRUE(IsRed(rig.Shown()(80, 60)));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(pool.Take(white.size(), back));
+    EXPECT_EQ(back.data(), last);
+    EXPECT_EQ(back, white);
+    EXPECT_EQ(rig.preview->StoredPictures(), 5u);
 
     // Where only the copy serves, the picture stays with the caller; what
     // the store drops is taken and dropped.
