@@ -11,14 +11,22 @@ CPictureBufferPool& CPictureBufferPool::Shared()
     return *pool;
 }
 
+namespace {
+
+// A held picture and its holder's count in one block: whoever lets go last
+// (the render thread, mostly) frees one small block, not two.
+struct HeldPicture {
+    std::vector<uint8_t> buffer;
+    ~HeldPicture() { CPictureBufferPool::Shared().Lend(buffer); }
+};
+
+} // namespace
+
 std::shared_ptr<std::vector<uint8_t>> CPictureBufferPool::Hold(std::vector<uint8_t>& picture)
 {
-    auto held = std::make_unique<std::vector<uint8_t>>();
-    held->swap(picture);
-    return std::shared_ptr<std::vector<uint8_t>>(held.release(), [](std::vector<uint8_t>* buffer) {
-        Shared().Lend(*buffer);
-        delete buffer;
-    });
+    auto held = std::make_shared<HeldPicture>();
+    held->buffer.swap(picture);
+    return std::shared_ptr<std::vector<uint8_t>>(held, &held->buffer);
 }
 
 void CPictureBufferPool::Join()

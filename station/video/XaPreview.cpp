@@ -328,6 +328,10 @@ bool CXaPreview::TakePicture(int channel, std::vector<uint8_t>& picture, int wid
         return true;
     if (MaxStoredWidth() < width || picture.size() != GetI420BufferSize(width, height))
         return false;
+    // Made before the channel lock, which the render thread takes every
+    // tick: the heap's locks are shared with every decoder thread.
+    std::vector<uint8_t> none;
+    std::shared_ptr<std::vector<uint8_t>> holder = CPictureBufferPool::Hold(none);
     {
         ChannelStore& store = m_channels[channel];
         CScopedLock lock(store.lock);
@@ -337,13 +341,16 @@ bool CXaPreview::TakePicture(int channel, std::vector<uint8_t>& picture, int wid
             // An output shows the stored picture without a copy: the new one
             // takes its place, and the shown one's buffer goes to the
             // decoders' pool once the output lets go of it.
-            store.picture = CPictureBufferPool::Hold(picture);
+            holder->swap(picture);
+            store.picture.swap(holder);
         } else {
             // The store's buffer (one nobody else reads) goes to the caller.
             store.picture->swap(picture);
         }
         PictureStored(channel, store);
     }
+    // After the lock: the shown picture's reference, or the unused holder.
+    holder.reset();
     MarkStored(channel);
     return true;
 }
