@@ -1,9 +1,63 @@
 #include "station/video/PictureBufferPool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 #include <utility>
 
 #include "station/core/ProcessHeap.h"
+
+namespace {
+
+// Gives the heap's free pages back on a thread of its own: a trim holds each
+// heap arena's lock while it walks the arena's free blocks, thousands of
+// system calls on a 64-cell wall, and must not stall the thread that asked
+// (the render thread, or a decoder) on top of that.
+class HeapTrimmer {
+public:
+    static HeapTrimmer& Shared()
+    {
+        static auto* trimmer = new HeapTrimmer;
+        return *trimmer;
+    }
+
+    void Request()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_requested = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    HeapTrimmer()
+    {
+        std::thread thread([this] { Run(); });
+        pthread_setname_np(thread.native_handle(), "xa-heaptrim");
+        thread.detach();
+    }
+
+    void Run()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_requested; });
+            m_requested = false;
+            lock.unlock();
+            ReturnFreeHeapMemory();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_requested = false;
+};
+
+} // namespace
 
 CPictureBufferPool& CPictureBufferPool::Shared()
 {
@@ -72,7 +126,7 @@ void CPictureBufferPool::Release(std::deque<std::vector<uint8_t>>& dropped, bool
     // peak's pages resident.
     dropped.clear();
     if (trim)
-        ReturnFreeHeapMemory();
+        HeapTrimmer::Shared().Request();
 }
 
 void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
