@@ -21,7 +21,7 @@
 // Of the buffers lent, the pool keeps one per running decoder (Join, Leave)
 // and at least kMinKeptBuffers, the latest first: when more come, the oldest
 // goes (a size no stream uses any more ages out), and the heap's free pages
-// go back to the system, at most once a second.
+// go back to the system, at most once a second, on a thread of its own.
 // Threads: any; one lock, held for no call out.
 #include <chrono>
 #include <cstddef>
