@@ -1,12 +1,10 @@
 #include "station/video/PictureBufferPool.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <condition_variable>
-#include <thread>
 #include <utility>
 
+#include "platform/Event.h"
+#include "platform/NativeThread.h"
 #include "station/core/ProcessHeap.h"
 
 namespace {
@@ -23,38 +21,24 @@ public:
         return *trimmer;
     }
 
-    void Request()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_requested = true;
-        }
-        m_wake.notify_one();
-    }
+    void Request() { m_requested.Set(); }
 
 private:
     HeapTrimmer()
     {
-        std::thread thread([this] { Run(); });
-        pthread_setname_np(thread.native_handle(), "xa-heaptrim");
-        thread.detach();
+        const auto thread = platform::NativeThread::Start(
+            [this]() -> uint32_t {
+                for (;;) {
+                    m_requested.Wait();
+                    ReturnFreeHeapMemory();
+                }
+            },
+            platform::kMinThreadStack, "xa-heaptrim");
+        if (thread)
+            thread->Detach();
     }
 
-    void Run()
-    {
-        std::unique_lock lock(m_lock);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_requested; });
-            m_requested = false;
-            lock.unlock();
-            ReturnFreeHeapMemory();
-            lock.lock();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_requested = false;
+    platform::Event m_requested{platform::Event::Reset::Auto};
 };
 
 } // namespace
@@ -106,12 +90,12 @@ size_t CPictureBufferPool::LimitLocked() const { return std::max(kMinKeptBuffers
 
 bool CPictureBufferPool::DropOverLimitLocked(std::deque<std::vector<uint8_t>>& dropped)
 {
-    if (m_kept.size() <= LimitLocked())
-        return false;
     while (m_kept.size() > LimitLocked()) {
         dropped.push_back(std::move(m_kept.front()));
         m_kept.pop_front();
     }
+    if (dropped.empty())
+        return false;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastTrim < kTrimSpacing)
         return false;
