@@ -9,28 +9,59 @@
 
 namespace {
 
-// Gives the heap's free pages back on a thread of its own: a trim holds each
-// heap arena's lock while it walks the arena's free blocks, thousands of
-// system calls on a 64-cell wall, and must not stall the thread that asked
-// (the render thread, or a decoder) on top of that.
-class HeapTrimmer {
+// Frees dropped picture buffers and gives the heap's free pages back, on a
+// thread of its own. Freeing a picture buffer takes the lock of the heap arena
+// it came from, which a decoder may hold while it waits for a processor; a
+// trim holds each arena's lock while it walks the arena's free blocks,
+// thousands of system calls on a 64-cell wall. Neither may stall the thread
+// that dropped the buffer (the render thread, or a decoder).
+class HeapKeeper {
 public:
-    static HeapTrimmer& Shared()
+    static HeapKeeper& Shared()
     {
-        static auto* trimmer = new HeapTrimmer;
-        return *trimmer;
+        static auto* keeper = new HeapKeeper;
+        return *keeper;
     }
 
-    void Request() { m_requested.Set(); }
+    // Frees `buffer` (left empty) on the keeper's thread, and trims the heap
+    // afterwards when `trim` is set.
+    void Free(std::vector<uint8_t>& buffer, bool trim)
+    {
+        std::vector<uint8_t> late;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_toFree.size() < m_toFree.capacity())
+                m_toFree.push_back(std::move(buffer));
+            else
+                late.swap(buffer); // the keeper is behind: freed here
+            m_trim = m_trim || trim;
+        }
+        std::vector<uint8_t>().swap(buffer);
+        m_requested.Set();
+    }
 
 private:
-    HeapTrimmer()
+    static constexpr size_t kPlaces = 64;
+
+    HeapKeeper()
     {
+        m_toFree.reserve(kPlaces);
         const auto thread = platform::NativeThread::Start(
             [this]() -> uint32_t {
+                std::vector<std::vector<uint8_t>> freeing;
+                freeing.reserve(kPlaces);
                 for (;;) {
                     m_requested.Wait();
-                    ReturnFreeHeapMemory();
+                    bool trim = false;
+                    {
+                        std::lock_guard lock(m_lock);
+                        freeing.swap(m_toFree);
+                        trim = m_trim;
+                        m_trim = false;
+                    }
+                    freeing.clear();
+                    if (trim)
+                        ReturnFreeHeapMemory();
                 }
             },
             platform::kMinThreadStack, "xa-heaptrim");
@@ -38,16 +69,34 @@ private:
             thread->Detach();
     }
 
+    std::mutex m_lock;
+    std::vector<std::vector<uint8_t>> m_toFree;
+    bool m_trim = false;
     platform::Event m_requested{platform::Event::Reset::Auto};
 };
 
+// A thread that does not wait for the shared pool's lock, and the buffers it
+// holds back meanwhile.
+struct HeldBack {
+    bool doNotWait = false;
+    size_t count = 0;
+    std::array<std::vector<uint8_t>, CPictureBufferPool::kHeldBackBuffers> buffers;
+};
+thread_local HeldBack t_heldBack;
+
 } // namespace
+
+CPictureBufferPool::CPictureBufferPool() { m_kept.reserve(kReservedPlaces); }
 
 CPictureBufferPool& CPictureBufferPool::Shared()
 {
     static auto* pool = new CPictureBufferPool;
     return *pool;
 }
+
+void CPictureBufferPool::DoNotWaitOnThisThread() { t_heldBack.doNotWait = true; }
+
+size_t CPictureBufferPool::HeldBackOnThisThread() { return t_heldBack.count; }
 
 namespace {
 
@@ -71,31 +120,45 @@ void CPictureBufferPool::Join()
 {
     std::lock_guard lock(m_lock);
     ++m_decoders;
+    if (m_kept.capacity() < m_decoders + 1)
+        m_kept.reserve(2 * m_kept.capacity());
 }
 
 void CPictureBufferPool::Leave()
 {
-    std::deque<std::vector<uint8_t>> dropped;
+    std::vector<uint8_t> dropped;
     bool trim = false;
     {
         std::lock_guard lock(m_lock);
         if (m_decoders > 0)
             --m_decoders;
-        trim = DropOverLimitLocked(dropped);
+        if (m_kept.size() > LimitLocked()) {
+            dropped = std::move(m_kept.front());
+            m_kept.erase(m_kept.begin());
+            trim = TrimDueLocked();
+        }
     }
     Release(dropped, trim);
 }
 
 size_t CPictureBufferPool::LimitLocked() const { return std::max(kMinKeptBuffers, m_decoders); }
 
-bool CPictureBufferPool::DropOverLimitLocked(std::deque<std::vector<uint8_t>>& dropped)
+void CPictureBufferPool::KeepLocked(std::vector<uint8_t>& buffer, std::vector<uint8_t>& dropped)
 {
-    while (m_kept.size() > LimitLocked()) {
-        dropped.push_back(std::move(m_kept.front()));
-        m_kept.pop_front();
+    if (buffer.empty())
+        return;
+    m_kept.push_back(std::move(buffer));
+    std::vector<uint8_t>().swap(buffer);
+    // One at a time, so that nothing is allocated here: a call that keeps
+    // held-back buffers too may leave the pool over its limit until the next.
+    if (m_kept.size() > LimitLocked() && dropped.empty()) {
+        dropped = std::move(m_kept.front());
+        m_kept.erase(m_kept.begin());
     }
-    if (dropped.empty())
-        return false;
+}
+
+bool CPictureBufferPool::TrimDueLocked()
+{
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastTrim < kTrimSpacing)
         return false;
@@ -103,29 +166,35 @@ bool CPictureBufferPool::DropOverLimitLocked(std::deque<std::vector<uint8_t>>& d
     return true;
 }
 
-void CPictureBufferPool::Release(std::deque<std::vector<uint8_t>>& dropped, bool trim)
+void CPictureBufferPool::Release(std::vector<uint8_t>& dropped, bool trim)
 {
     // Drops come after a peak of busy decoders (a wall starting, or catching
     // up) or when decoders stop: without a trim the heap would keep that
     // peak's pages resident.
-    dropped.clear();
-    if (trim)
-        HeapTrimmer::Shared().Request();
+    if (!dropped.empty())
+        HeapKeeper::Shared().Free(dropped, trim);
 }
 
 void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
 {
     if (buffer.empty())
         return;
-    std::deque<std::vector<uint8_t>> dropped;
-    bool trim = false;
-    {
-        std::lock_guard lock(m_lock);
-        m_kept.push_back(std::move(buffer));
-        trim = DropOverLimitLocked(dropped);
+    HeldBack& heldBack = t_heldBack;
+    const bool wait = !heldBack.doNotWait || this != &Shared();
+    std::unique_lock lock(m_lock, std::defer_lock);
+    if (wait || heldBack.count == heldBack.buffers.size())
+        lock.lock();
+    else if (!lock.try_lock()) {
+        heldBack.buffers[heldBack.count++].swap(buffer);
+        return;
     }
-    // A moved-from vector is empty in practice; the caller relies on it.
-    std::vector<uint8_t>().swap(buffer);
+    std::vector<uint8_t> dropped;
+    KeepLocked(buffer, dropped);
+    if (!wait)
+        for (; heldBack.count > 0; --heldBack.count)
+            KeepLocked(heldBack.buffers[heldBack.count - 1], dropped);
+    const bool trim = !dropped.empty() && TrimDueLocked();
+    lock.unlock();
     Release(dropped, trim);
 }
 
@@ -156,7 +225,8 @@ size_t CPictureBufferPool::KeptLimit()
 
 void CPictureBufferPool::Clear()
 {
-    std::deque<std::vector<uint8_t>> dropped;
+    std::vector<std::vector<uint8_t>> dropped;
+    dropped.reserve(kReservedPlaces);
     std::lock_guard lock(m_lock);
     dropped.swap(m_kept);
 }

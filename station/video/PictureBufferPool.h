@@ -20,13 +20,19 @@
 //
 // Of the buffers lent, the pool keeps one per running decoder (Join, Leave)
 // and at least kMinKeptBuffers, the latest first: when more come, the oldest
-// goes (a size no stream uses any more ages out), and the heap's free pages
-// go back to the system, at most once a second, on a thread of its own.
-// Threads: any; one lock, held for no call out.
+// goes (a size no stream uses any more ages out). Dropped buffers are freed,
+// and the heap's free pages given back to the system at most once a second,
+// on a thread of its own.
+//
+// Decoders run at a lower priority than the render thread and can lose their
+// processor at any point, also while they hold a lock the render thread
+// wants. The pool's lock is therefore held for no call out and no heap
+// operation, and the render thread never waits for it (DoNotWaitOnThisThread).
+// Threads: any.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,6 +40,10 @@
 class CPictureBufferPool {
 public:
     static constexpr size_t kMinKeptBuffers = 16;
+    // Buffers a thread that does not wait holds back while the lock is taken.
+    static constexpr size_t kHeldBackBuffers = 8;
+
+    CPictureBufferPool();
 
     // The one pool of the program's decoders. It is never destroyed: stored
     // pictures may come back to it while the program ends.
@@ -41,6 +51,12 @@ public:
     // Takes `picture` (left empty) into a holder whose buffer is lent to the
     // shared pool when the last copy of the holder goes.
     static std::shared_ptr<std::vector<uint8_t>> Hold(std::vector<uint8_t>& picture);
+    // From now on the calling thread does not wait for the shared pool's lock
+    // when it lends: while another thread holds the lock, the buffer is held
+    // back on this thread (up to kHeldBackBuffers) and lent with its next Lend.
+    static void DoNotWaitOnThisThread();
+    // Buffers the calling thread holds back now.
+    static size_t HeldBackOnThisThread();
 
     // A decoder thread starts and stops: the pool keeps one buffer more, or
     // one less (the oldest goes at once).
@@ -61,15 +77,20 @@ public:
 
 private:
     static constexpr std::chrono::seconds kTrimSpacing{1};
+    // Room for the kept buffers made once, so that keeping one allocates
+    // nothing under the lock (it grows only past this many decoders).
+    static constexpr size_t kReservedPlaces = 256;
 
     size_t LimitLocked() const;
-    // Moves the oldest buffers above the limit into `dropped` (lock held);
-    // true when the heap should be trimmed afterwards.
-    bool DropOverLimitLocked(std::deque<std::vector<uint8_t>>& dropped);
-    static void Release(std::deque<std::vector<uint8_t>>& dropped, bool trim);
+    // Keeps `buffer` and moves the oldest buffer above the limit into
+    // `dropped` (lock held).
+    void KeepLocked(std::vector<uint8_t>& buffer, std::vector<uint8_t>& dropped);
+    // Whether the heap should be trimmed after a drop (lock held).
+    bool TrimDueLocked();
+    static void Release(std::vector<uint8_t>& dropped, bool trim);
 
     std::mutex m_lock;
     std::chrono::steady_clock::time_point m_lastTrim{};
-    std::deque<std::vector<uint8_t>> m_kept; // the latest at the back
+    std::vector<std::vector<uint8_t>> m_kept; // the latest at the back
     size_t m_decoders = 0;
 };

@@ -480,6 +480,9 @@ bool CXaPreview::GetStoredPicture(int channel, std::vector<uint8_t>* picture, un
 uint32_t CXaPreview::Run()
 {
     SetRenderThreadNice(kHighestNice);
+    // Shown pictures go back to the decoders' pool from here; a decoder that
+    // holds the pool's lock must not hold up a tick.
+    CPictureBufferPool::DoNotWaitOnThisThread();
     const uint32_t start = m_outputs.ticks();
     bool highPriority = true;
     bool paused = false;
@@ -554,12 +557,15 @@ void CXaPreview::ReportStatistics(uint32_t now, uint32_t& lastReport)
                        " drawn=" + std::to_string(m_drawnPictures.load()) + " channels=";
     const char* separator = "";
     for (int channel = 0; channel < m_channelCount; ++channel) {
-        ChannelStore& store = m_channels[channel];
-        CScopedLock lock(store.lock);
-        if (store.sequence == 0)
+        // Without the channel's lock: a decoder that holds it may wait for a
+        // processor, and the counts need not agree to the picture.
+        const ChannelStore& store = m_channels[channel];
+        const uint64_t stored = store.sequence.load(std::memory_order_relaxed);
+        if (stored == 0)
             continue;
         line.append(separator).append(std::to_string(channel)).append(":");
-        line.append(std::to_string(store.sequence)).append("/").append(std::to_string(store.drawn));
+        line.append(std::to_string(stored)).append("/").append(
+            std::to_string(store.drawn.load(std::memory_order_relaxed)));
         separator = ",";
     }
     platform::DebugOutput(line);

@@ -165,8 +165,10 @@ private:
         // written: the next one goes into the spare or a new buffer.
         std::shared_ptr<std::vector<uint8_t>> picture;
         std::shared_ptr<std::vector<uint8_t>> spare;
-        uint64_t sequence = 0; // pictures stored so far
-        uint64_t drawn = 0;    // of them, pictures that reached a pane
+        // Pictures stored so far, and of them the pictures that reached a
+        // pane; written under the lock, read by the statistics without it.
+        std::atomic<uint64_t> sequence{0};
+        std::atomic<uint64_t> drawn{0};
         // The stored picture has reached no pane yet.
         std::atomic<bool> undrawn{false};
         // The tick (m_drawnTicks + 1 while it runs) that last had the channel

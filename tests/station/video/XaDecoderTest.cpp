@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "station/video/DecoderErrorLog.h"
@@ -509,6 +511,57 @@ TEST(PictureBufferPool, AHeldPictureComesToThePoolWhenItsLastHolderLetsGo)
     ASSERT_TRUE(pool.Take(300, back));
     EXPECT_EQ(back.data(), data);
     EXPECT_EQ(back, std::vector<uint8_t>(300, 7));
+}
+
+// A thread that does not wait (the render thread) holds its buffer back while
+// a decoder holds the pool's lock, and lends it with its next Lend: none is
+// lost, none is kept twice.
+TEST(PictureBufferPool, AThreadThatDoesNotWaitHoldsBackAndLendsLater)
+{
+    CPictureBufferPool& pool = CPictureBufferPool::Shared();
+    pool.Clear();
+    std::atomic<bool> stop{false};
+    std::thread decoder([&] {
+        std::vector<uint8_t> own(50, 1);
+        while (!stop) {
+            pool.Lend(own);
+            while (!pool.Take(50, own)) {
+            }
+        }
+        pool.Lend(own);
+    });
+    size_t lent = 0, heldBack = 0;
+    std::thread render([&] {
+        CPictureBufferPool::DoNotWaitOnThisThread();
+        std::vector<uint8_t> buffer;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (CPictureBufferPool::HeldBackOnThisThread() == 0 && std::chrono::steady_clock::now() < until) {
+            buffer.assign(100, 2);
+            pool.Lend(buffer);
+            EXPECT_TRUE(buffer.empty());
+            if (CPictureBufferPool::HeldBackOnThisThread() == 0 && !pool.Take(100, buffer)) {
+                ADD_FAILURE() << "the buffer just lent is not in the pool";
+                break;
+            }
+        }
+        heldBack = CPictureBufferPool::HeldBackOnThisThread();
+        lent = heldBack;
+        stop = true;
+        decoder.join();
+        buffer.assign(100, 3);
+        pool.Lend(buffer);
+        ++lent;
+        EXPECT_EQ(CPictureBufferPool::HeldBackOnThisThread(), 0u);
+    });
+    render.join();
+    ASSERT_EQ(heldBack, 1u) << "the lock was never found taken";
+    std::vector<uint8_t> back;
+    size_t kept = 0;
+    while (pool.Take(100, back))
+        ++kept;
+    EXPECT_EQ(kept, lent);
+    EXPECT_TRUE(pool.Take(50, back)) << "the decoder's own buffer";
+    pool.Clear();
 }
 
 TEST(XaDecoder, NothingIsDecodedBeforeTheFirstKeyFrame)
