@@ -1,7 +1,6 @@
 #include "renderer/D3DRenderer.h"
 
 #include <QImage>
-#include <QRegion>
 
 #include <algorithm>
 #include <chrono>
@@ -641,9 +640,9 @@ void CD3DRenderer::DrawCallbacks(const std::vector<DrawArea>& areas, int width, 
         const RendererDrawInfo info{m_monitor, area.channel, left, top, right, bottom};
         proc(&m_painter, &info, context);
     }
-    const QRegion drawn = m_painter.DrawnRegion();
+    m_painter.TakeDrawn(m_drawn);
     m_painter.End();
-    m_device->EndBackBufferDrawing(drawn);
+    m_device->EndBackBufferDrawing(m_drawn);
     m_device->EndScene();
     m_device->SetViewport(saved);
 }
@@ -664,7 +663,9 @@ void CD3DRenderer::Render(int)
     }
     const int width = static_cast<int>(m_backBufferWidth);
     const int height = static_cast<int>(m_backBufferHeight);
-    std::vector<DrawArea> areas;
+    // Kept from tick to tick for its memory.
+    std::vector<DrawArea>& areas = m_areas;
+    areas.clear();
     {
         std::lock_guard channels(m_channelLock);
         areas.reserve(m_channels.size());

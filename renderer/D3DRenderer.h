@@ -149,6 +149,8 @@ private:
     // The painter handed to the draw callback; used by the rendering thread
     // under the device lock.
     CImagePainter m_painter;
+    xarender::RectList m_drawn; // what the painter drew at the last tick
+    std::vector<DrawArea> m_areas; // the panes of the last tick
 
     std::mutex m_drawCallbackLock;
     RendererDrawProc m_drawProc = nullptr;

@@ -93,12 +93,12 @@ bool CImagePainter::Begin(QImage* target, xarender::IRenderDevice* device)
 void CImagePainter::Touch(const QRect& bounds)
 {
     // A pixel around for pens and filtered bitmaps.
-    m_drawn += bounds.normalized().adjusted(-2, -2, 2, 2).intersected(m_clip);
+    m_drawn.Add(bounds.normalized().adjusted(-2, -2, 2, 2).intersected(m_clip));
 }
 
 void CImagePainter::End()
 {
-    m_drawn = QRegion();
+    m_drawn.Clear();
     {
         std::lock_guard lock(m_textLock);
         ++m_frame;
@@ -318,11 +318,25 @@ std::optional<QFont> CImagePainter::MakeFont(const RendererFontDesc& font)
     return qfont;
 }
 
+namespace {
+
+// A font's key in the font cache, into `key` (its memory kept from call to
+// call: the render thread asks for a caption's font every tick).
+void FontKey(const RendererFontDesc& font, std::string& key)
+{
+    key.assign(font.faceName, strnlen(font.faceName, sizeof font.faceName));
+    for (const int value : {font.size, int(font.bold), int(font.italic)}) {
+        key += '_';
+        key += std::to_string(value);
+    }
+}
+
+} // namespace
+
 std::optional<QFont> CImagePainter::CachedFont(const RendererFontDesc& font)
 {
-    const std::string key = std::string(font.faceName, strnlen(font.faceName, sizeof font.faceName)) + "_" +
-                            std::to_string(font.size) + "_" + std::to_string(font.bold) + "_" +
-                            std::to_string(font.italic);
+    thread_local std::string key;
+    FontKey(font, key);
     std::lock_guard lock(m_fontLock);
     auto found = m_fonts.find(key);
     if (found != m_fonts.end())
@@ -360,7 +374,6 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
     }
     if (!m_painter)
         return;
-    const QString string = TextOf(text, length);
     bool filled = false;
     {
         std::lock_guard lock(m_fillLock);
@@ -370,25 +383,29 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
     // rather than blend with it, which a picture put down whole cannot
     // repeat; nor can it a box in a fill bitmap.
     if ((filled && style->backgroundAlpha > 0) || (style->textAlpha & 0xFF) != 0xFF) {
-        DrawTextDirect(string, *qfont, TextRect(*position), *style);
+        DrawTextDirect(TextOf(text, length), *qfont, TextRect(*position), *style);
         return;
     }
-    std::string key(reinterpret_cast<const char*>(string.utf16()), size_t(string.size()) * 2);
+    // The painted text's key: the characters, the font and the style. Its
+    // memory is kept from call to call: every pane's caption comes by every
+    // tick.
+    thread_local std::string key, fontKey;
+    const size_t count = length < 1 ? std::wcslen(text) : static_cast<size_t>(length);
+    key.assign(reinterpret_cast<const char*>(text), count * sizeof(wchar_t));
     key += '\0';
-    key += qfont->key().toStdString();
+    FontKey(*font, fontKey);
+    key += fontKey;
     for (uint32_t word : {uint32_t(style->textColour), uint32_t(style->outlineColour),
                           uint32_t(style->backgroundColour), style->textAlpha & 0xFF, style->backgroundAlpha,
-                          uint32_t(style->outline)}) {
-        key += '|';
-        key += std::to_string(word);
-    }
+                          uint32_t(style->outline)})
+        key.append(reinterpret_cast<const char*>(&word), sizeof word);
     QImage image;
     QPoint offset;
     {
         std::lock_guard lock(m_textLock);
         auto found = m_texts.find(key);
         if (found == m_texts.end())
-            found = m_texts.emplace(key, PaintText(string, *qfont, *style)).first;
+            found = m_texts.emplace(key, PaintText(TextOf(text, length), *qfont, *style)).first;
         found->second.lastUsed = m_frame;
         image = found->second.image;
         offset = found->second.offset;

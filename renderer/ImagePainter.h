@@ -22,7 +22,6 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QRegion>
 
 #include <map>
 #include <memory>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "renderer/IGraphicsPainter.h"
+#include "renderer/RectList.h"
 
 namespace xarender {
 class IRenderDevice;
@@ -53,7 +53,13 @@ public:
     bool IsActive() const { return m_painter.has_value(); }
     // The pixels of the target drawn since Begin (bounds of what was
     // drawn, within the channel areas' clipping).
-    const QRegion& DrawnRegion() const { return m_drawn; }
+    const xarender::RectList& DrawnRegion() const { return m_drawn; }
+    // Moves the drawn pixels into `drawn` (what it held goes).
+    void TakeDrawn(xarender::RectList& drawn)
+    {
+        drawn.Clear();
+        drawn.Swap(m_drawn);
+    }
     // The channel's area; drawing outside it is clipped.
     void SetViewport(const XaRect& area);
     // Drops cached fonts and bitmaps (a new window, or the renderer's end).
@@ -111,7 +117,7 @@ private:
     xarender::IRenderDevice* m_device = nullptr;
     std::optional<QPainter> m_painter;
     QRect m_clip; // the channel's area, or the whole target
-    QRegion m_drawn;
+    xarender::RectList m_drawn;
 
     std::mutex m_fontLock;
     std::map<std::string, QFont> m_fonts;

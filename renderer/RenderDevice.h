@@ -15,9 +15,10 @@
 #include "renderer/XaRect.h"
 
 class QImage;
-class QRegion;
 
 namespace xarender {
+
+class RectList;
 
 // Direct3D-style results: 0 success, negative (high bit set) failure.
 using DeviceResult = int32_t;
@@ -147,7 +148,7 @@ public:
     // (EndBackBufferDrawing, back-buffer coordinates): a device that keeps
     // what its buffers hold then rewrites only those.
     virtual QImage* BeginBackBufferDrawing() { return BackBufferImage(); }
-    virtual void EndBackBufferDrawing(const QRegion& /*drawn*/) {}
+    virtual void EndBackBufferDrawing(const RectList& /*drawn*/) {}
 };
 
 // The Direct3D 9Ex object: adapter 0 and device creation.

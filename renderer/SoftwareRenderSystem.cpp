@@ -1,6 +1,5 @@
 #include "renderer/SoftwareRenderSystem.h"
 
-#include <QRegion>
 
 #include <algorithm>
 #include <atomic>
@@ -207,11 +206,11 @@ QImage* CSoftwareDevice::BeginBackBufferDrawing()
     return &m_backBuffer;
 }
 
-void CSoftwareDevice::EndBackBufferDrawing(const QRegion& drawn)
+void CSoftwareDevice::EndBackBufferDrawing(const RectList& drawn)
 {
     std::lock_guard lock(m_mutex);
     m_drawing = false;
-    m_backContent.drawnOver += drawn;
+    m_backContent.drawnOver.Add(drawn);
 }
 
 void CSoftwareDevice::EndUnreportedDrawing()
@@ -276,16 +275,18 @@ DeviceResult CSoftwareDevice::StretchRect(IRenderSurface* source, const DeviceRe
 void CSoftwareDevice::ApplyClear()
 {
     m_clearPending = false;
-    QRegion uncovered(0, 0, m_backBuffer.width(), m_backBuffer.height());
+    RectList& uncovered = m_uncovered;
+    uncovered.Clear();
+    uncovered.Add(QRect(0, 0, m_backBuffer.width(), m_backBuffer.height()));
     for (const QueuedStretch& queued : m_queued)
-        uncovered -= QRect(queued.to.left, queued.to.top, queued.to.Width(), queued.to.Height());
+        uncovered.Subtract(QRect(queued.to.left, queued.to.top, queued.to.Width(), queued.to.Height()));
     for (const QRect& rect : uncovered) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             auto* row = reinterpret_cast<uint32_t*>(m_backBuffer.scanLine(y)) + rect.left();
             std::fill(row, row + rect.width(), m_clearColour);
         }
     }
-    m_backContent.drawnOver += uncovered;
+    m_backContent.drawnOver.Add(uncovered);
 }
 
 namespace {
@@ -294,7 +295,7 @@ QRect ToQRect(const DeviceRect& rect) { return QRect(rect.left, rect.top, rect.W
 
 } // namespace
 
-void CSoftwareDevice::RestoreParts(const QueuedStretch& queued, const QRegion& parts)
+void CSoftwareDevice::RestoreParts(const QueuedStretch& queued, const RectList& parts)
 {
     CPaneScaler& scaler = queued.pane->scaler;
     if (scaler.Kept()) {
@@ -303,18 +304,21 @@ void CSoftwareDevice::RestoreParts(const QueuedStretch& queued, const QRegion& p
         return;
     }
     // Whole rows of the pane, scaled again from the same picture: the rest
-    // of each row shows the pane already. A region's rectangles come in
-    // bands of rows.
+    // of each row shows the pane already. The parts' rows, each band once.
+    std::vector<std::pair<int, int>>& rows = m_rows;
+    rows.clear();
+    for (const QRect& part : parts)
+        rows.emplace_back(part.top(), part.bottom());
+    std::sort(rows.begin(), rows.end());
     uint8_t* bits = m_backBuffer.bits();
     const int64_t stride = m_backBuffer.bytesPerLine();
-    int lastTop = -1, lastBottom = -1;
-    for (const QRect& part : parts) {
-        if (part.top() == lastTop && part.bottom() == lastBottom)
-            continue;
-        lastTop = part.top();
-        lastBottom = part.bottom();
-        scaler.RewriteRows(queued.view, queued.from, queued.linear, bits, stride, queued.to,
-                           part.top() - queued.to.top, part.bottom() + 1 - queued.to.top);
+    for (size_t i = 0; i < rows.size();) {
+        const int top = rows[i].first;
+        int bottom = rows[i].second;
+        for (++i; i < rows.size() && rows[i].first <= bottom + 1; ++i)
+            bottom = std::max(bottom, rows[i].second);
+        scaler.RewriteRows(queued.view, queued.from, queued.linear, bits, stride, queued.to, top - queued.to.top,
+                           bottom + 1 - queued.to.top);
     }
 }
 
@@ -330,7 +334,8 @@ void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother
     };
     std::vector<PlacedPane>& panes = m_backContent.panes;
     if (!written && !overlapsAnother && holds(m_backContent)) {
-        RestoreParts(queued, m_backContent.drawnOver.intersected(rect));
+        m_backContent.drawnOver.IntersectedInto(rect, m_parts);
+        RestoreParts(queued, m_parts);
     } else {
         if (written) {
             // Scaled into place.
@@ -341,7 +346,8 @@ void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother
             for (int y = rect.top(); y <= rect.bottom(); ++y)
                 std::memcpy(m_backBuffer.scanLine(y) + size_t(rect.left()) * 4,
                             m_front.constScanLine(y) + size_t(rect.left()) * 4, rowBytes);
-            RestoreParts(queued, m_frontContent.drawnOver.intersected(rect));
+            m_frontContent.drawnOver.IntersectedInto(rect, m_parts);
+            RestoreParts(queued, m_parts);
         } else {
             scaler.Keep(queued.view, queued.from, queued.linear);
             scaler.CopyTo(m_backBuffer, queued.to);
@@ -351,7 +357,7 @@ void CSoftwareDevice::CopyPane(const QueuedStretch& queued, bool overlapsAnother
         if (!overlapsAnother)
             panes.push_back({queued.to, content});
     }
-    m_backContent.drawnOver -= rect;
+    m_backContent.drawnOver.Subtract(rect);
 }
 
 void CSoftwareDevice::FlushStretches()

@@ -21,7 +21,6 @@
 // whole, and drawing into BackBufferImage (nothing reported) makes the buffer
 // forget what it holds.
 #include <QImage>
-#include <QRegion>
 
 #include <functional>
 #include <map>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "renderer/PaneScaler.h"
+#include "renderer/RectList.h"
 #include "renderer/RenderDevice.h"
 #include "renderer/ScalePool.h"
 #include "renderer/SoftwareStretch.h"
@@ -101,7 +101,7 @@ public:
     DeviceResult GetFrontBufferData(QImage* image) override;
     QImage* BackBufferImage() override;
     QImage* BeginBackBufferDrawing() override;
-    void EndBackBufferDrawing(const QRegion& drawn) override;
+    void EndBackBufferDrawing(const RectList& drawn) override;
 
     const PresentParameters& Parameters() const { return m_parameters; }
 
@@ -143,11 +143,11 @@ private:
     };
     struct BufferContent {
         std::vector<PlacedPane> panes;
-        QRegion drawnOver;
+        RectList drawnOver;
         void Forget()
         {
             panes.clear();
-            drawnOver = QRegion();
+            drawnOver.Clear();
         }
     };
 
@@ -157,7 +157,7 @@ private:
     // scaling put it there.
     void CopyPane(const QueuedStretch& queued, bool overlapsAnother, bool written);
     // Writes `parts` of a queued pane the back buffer holds again.
-    void RestoreParts(const QueuedStretch& queued, const QRegion& parts);
+    void RestoreParts(const QueuedStretch& queued, const RectList& parts);
     // Ends reported drawing that was never reported (m_mutex held).
     void EndUnreportedDrawing();
     // Runs a pending clear and the queued stretches into the back buffer
@@ -181,6 +181,10 @@ private:
     bool m_clearPending = false;
     BufferContent m_backContent;
     BufferContent m_frontContent;
+    // Scratch of the clear and the restores, kept for its memory.
+    RectList m_uncovered;
+    RectList m_parts;
+    std::vector<std::pair<int, int>> m_rows;
     uint64_t m_nextContent = 0;
     bool m_drawing = false; // between BeginBackBufferDrawing and its end
     uint32_t m_clearColour = 0;

@@ -501,11 +501,8 @@ uint32_t CXaPreview::Run()
         }
         if (m_timer.Wait() == CRenderTimer::Wakeup::Tick && !paused) {
             RenderTick();
-            {
-                std::lock_guard ended(m_tickLock);
-                ++m_drawnTicks;
-            }
-            m_tickEnded.notify_all();
+            ++m_drawnTicks;
+            m_tickEnded.Advance();
             ReportStatistics(m_outputs.ticks(), lastReport);
         }
         if (highPriority && platform::TicksSince(start, m_outputs.ticks()) >= kHighPriorityMs) {
@@ -524,11 +521,8 @@ uint32_t CXaPreview::Run()
 
 void CXaPreview::SetDrawing(bool drawing)
 {
-    {
-        std::lock_guard changed(m_tickLock);
-        m_drawing = drawing;
-    }
-    m_tickEnded.notify_all();
+    m_drawing = drawing;
+    m_tickEnded.Advance();
 }
 
 void CXaPreview::WaitUntilDrawn(int channel)
@@ -541,8 +535,16 @@ void CXaPreview::WaitUntilDrawn(int channel)
         // Shown at the tick running now, the last one or the one before.
         return m_drawing.load() && store.undrawn.load() && shown != 0 && shown + 2 > m_drawnTicks.load();
     };
-    std::unique_lock lock(m_tickLock);
-    m_tickEnded.wait_for(lock, std::chrono::milliseconds(kPaceWaitMs), [&] { return !waiting(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPaceWaitMs);
+    for (;;) {
+        const uint32_t seen = m_tickEnded.Load();
+        if (!waiting())
+            return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        m_tickEnded.WaitWhile(seen, static_cast<uint32_t>(left.count()));
+    }
 }
 
 void CXaPreview::ReportStatistics(uint32_t now, uint32_t& lastReport)

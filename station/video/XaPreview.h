@@ -15,7 +15,6 @@
 // an output (the renderer's channel lock, the OpenGL lock). Decoder threads
 // take a channel lock and then an output's inner lock, never the output lock.
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +23,7 @@
 #include "outside/Ampora/Ampora.h"
 #include "platform/NativeWindow.h"
 #include "platform/Ticks.h"
+#include "platform/WaitWord.h"
 #include "renderer/IXaRenderer.h"
 #include "station/core/XaThread.h"
 #include "station/video/GLSystem.h"
@@ -264,9 +264,8 @@ private:
     std::atomic<uint64_t> m_storedPictures{0};
     std::atomic<uint64_t> m_drawnPictures{0};
     std::atomic<uint32_t> m_statisticsMs{0};
-    // Decoders waiting in WaitUntilDrawn; woken at the end of every tick and
-    // when the thread pauses or stops.
-    std::mutex m_tickLock;
-    std::condition_variable m_tickEnded;
+    // Decoders waiting in WaitUntilDrawn sleep on it; it changes at the end
+    // of every tick and when the thread pauses or stops.
+    platform::WaitWord m_tickEnded;
     std::atomic<bool> m_drawing{false}; // the render thread runs unpaused
 };

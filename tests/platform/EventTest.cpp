@@ -2,12 +2,15 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/NativeThread.h"
 #include "platform/Ticks.h"
+#include "platform/WaitWord.h"
 
 using platform::Event;
 
@@ -101,4 +104,36 @@ TEST(NativeThread, BodyRunsUnderItsOwnNameFromTheStart)
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->WaitEnded(5000));
     EXPECT_EQ(t->ExitCode(), 1u);
+}
+
+// Sleepers on a word wake when it changes, all of them, and no later than
+// their time-out when it does not; a sleeper that comes after the change
+// does not sleep.
+TEST(WaitWord, AChangeWakesEverySleeperAndATimeOutEndsTheSleep)
+{
+    platform::WaitWord word;
+    const uint32_t seen = word.Load();
+    std::atomic<int> woken{0};
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < 3; ++i)
+        sleepers.emplace_back([&] {
+            while (word.Load() == seen)
+                word.WaitWhile(seen, 60000);
+            ++woken;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(woken.load(), 0);
+    const uint32_t start = platform::TickCount();
+    word.Advance();
+    for (std::thread& sleeper : sleepers)
+        sleeper.join();
+    EXPECT_EQ(woken.load(), 3);
+    EXPECT_LT(platform::TicksSince(start, platform::TickCount()), 30000u);
+
+    const uint32_t before = platform::TickCount();
+    word.WaitWhile(seen, 60000); // changed already: no sleep
+    word.WaitWhile(word.Load(), 100);
+    const uint32_t slept = platform::TicksSince(before, platform::TickCount());
+    EXPECT_GE(slept, 90u);
+    EXPECT_LT(slept, 30000u);
 }

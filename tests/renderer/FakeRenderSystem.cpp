@@ -78,7 +78,7 @@ public:
     DeviceResult GetFrontBufferData(QImage* image) override { return m_inner.GetFrontBufferData(image); }
     QImage* BackBufferImage() override { return m_inner.BackBufferImage(); }
     QImage* BeginBackBufferDrawing() override { return m_inner.BeginBackBufferDrawing(); }
-    void EndBackBufferDrawing(const QRegion& drawn) override { m_inner.EndBackBufferDrawing(drawn); }
+    void EndBackBufferDrawing(const xarender::RectList& drawn) override { m_inner.EndBackBufferDrawing(drawn); }
 
 private:
     PresentParameters Sized(PresentParameters parameters) const

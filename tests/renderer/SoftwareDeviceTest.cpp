@@ -361,7 +361,7 @@ TEST(SoftwareDevice, AKeptPaneShowsWhatAFreshDeviceShowsWhateverWasDrawnOverItBe
             case kText1: painter.DrawText(L"Camera 1", -1, &at, &font, &style); break;
             default: painter.DrawText(L"Entrance", -1, &at, &font, &style); break;
             }
-            const QRegion drawn = painter.DrawnRegion();
+            const xarender::RectList drawn = painter.DrawnRegion();
             painter.End();
             device.EndBackBufferDrawing(drawn);
         }
@@ -396,3 +396,61 @@ TEST(SoftwareDevice, AKeptPaneShowsWhatAFreshDeviceShowsWhateverWasDrawnOverItBe
 }
 
 } // namespace
+
+// The list of what was drawn over, against Qt's own region arithmetic: after
+// any run of additions, cuts and clips it covers the very pixels the region
+// covers, and once it outgrows its limit it covers them all still.
+TEST(RectList, CoversThePixelsQRegionCovers)
+{
+    const auto pixels = [](const auto& rects) {
+        QImage mask(64, 64, QImage::Format_Grayscale8);
+        mask.fill(0);
+        for (const QRect& rect : rects)
+            for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), 63); ++y)
+                for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), 63); ++x)
+                    mask.setPixel(x, y, 255);
+        return mask;
+    };
+    const auto covers = [](const QImage& outer, const QImage& inner) {
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (qGray(inner.pixel(x, y)) != 0 && qGray(outer.pixel(x, y)) == 0)
+                    return false;
+        return true;
+    };
+    uint32_t seed = 7;
+    const auto next = [&](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(below));
+    };
+    const auto rect = [&] { return QRect(next(60), next(60), 1 + next(30), 1 + next(30)); };
+    for (int run = 0; run < 40; ++run) {
+        xarender::RectList list, clipped;
+        QRegion region;
+        for (int step = 0; step < 30; ++step) {
+            const QRect r = rect();
+            if (next(3) == 0) {
+                list.Subtract(r);
+                region -= r;
+            } else {
+                list.Add(r);
+                region += r;
+            }
+        }
+        ASSERT_EQ(pixels(list), pixels(region)) << "run " << run;
+        const QRect clip = rect();
+        list.IntersectedInto(clip, clipped);
+        EXPECT_EQ(pixels(clipped), pixels(region.intersected(clip))) << "run " << run;
+        EXPECT_EQ(list.Intersects(clip), region.intersects(clip)) << "run " << run;
+    }
+    // Past its limit the list becomes its bounds: more pixels, none lost.
+    xarender::RectList many;
+    QRegion all;
+    for (size_t i = 0; i <= xarender::RectList::kMaxRects; ++i) {
+        const QRect r(static_cast<int>(i % 64), static_cast<int>(i / 64), 1, 1);
+        many.Add(r);
+        all += r;
+    }
+    EXPECT_EQ(many.size(), 1u);
+    EXPECT_TRUE(covers(pixels(many), pixels(all)));
+}
