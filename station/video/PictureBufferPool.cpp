@@ -182,10 +182,16 @@ void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
     HeldBack& heldBack = t_heldBack;
     const bool wait = !heldBack.doNotWait || this != &Shared();
     std::unique_lock lock(m_lock, std::defer_lock);
-    if (wait || heldBack.count == heldBack.buffers.size())
+    if (wait)
         lock.lock();
     else if (!lock.try_lock()) {
-        heldBack.buffers[heldBack.count++].swap(buffer);
+        // A decoder that holds the lock for a whole tick has lost its
+        // processor: past the places held back, the buffer is freed (off
+        // this thread) rather than waited for.
+        if (heldBack.count < heldBack.buffers.size())
+            heldBack.buffers[heldBack.count++].swap(buffer);
+        else
+            HeapKeeper::Shared().Free(buffer, false);
         return;
     }
     std::vector<uint8_t> dropped;

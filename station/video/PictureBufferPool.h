@@ -41,7 +41,7 @@ class CPictureBufferPool {
 public:
     static constexpr size_t kMinKeptBuffers = 16;
     // Buffers a thread that does not wait holds back while the lock is taken.
-    static constexpr size_t kHeldBackBuffers = 8;
+    static constexpr size_t kHeldBackBuffers = 16;
 
     CPictureBufferPool();
 
@@ -53,7 +53,8 @@ public:
     static std::shared_ptr<std::vector<uint8_t>> Hold(std::vector<uint8_t>& picture);
     // From now on the calling thread does not wait for the shared pool's lock
     // when it lends: while another thread holds the lock, the buffer is held
-    // back on this thread (up to kHeldBackBuffers) and lent with its next Lend.
+    // back on this thread (up to kHeldBackBuffers, and freed beyond them) and
+    // lent with its next Lend.
     static void DoNotWaitOnThisThread();
     // Buffers the calling thread holds back now.
     static size_t HeldBackOnThisThread();
