@@ -126,39 +126,29 @@ void CPictureBufferPool::Join()
 
 void CPictureBufferPool::Leave()
 {
-    std::vector<uint8_t> dropped;
+    Dropped dropped;
     bool trim = false;
     {
         std::lock_guard lock(m_lock);
         if (m_decoders > 0)
             --m_decoders;
-        if (m_kept.size() > LimitLocked()) {
-            dropped = std::move(m_kept.front());
-            m_kept.erase(m_kept.begin());
-            trim = TrimDueLocked();
-        }
+        trim = DropOverLimitLocked(dropped);
     }
     Release(dropped, trim);
 }
 
 size_t CPictureBufferPool::LimitLocked() const { return std::max(kMinKeptBuffers, m_decoders); }
 
-void CPictureBufferPool::KeepLocked(std::vector<uint8_t>& buffer, std::vector<uint8_t>& dropped)
+bool CPictureBufferPool::DropOverLimitLocked(Dropped& dropped)
 {
-    if (buffer.empty())
-        return;
-    m_kept.push_back(std::move(buffer));
-    std::vector<uint8_t>().swap(buffer);
-    // One at a time, so that nothing is allocated here: a call that keeps
-    // held-back buffers too may leave the pool over its limit until the next.
-    if (m_kept.size() > LimitLocked() && dropped.empty()) {
-        dropped = std::move(m_kept.front());
+    // Into places made beforehand: nothing is allocated under the lock.
+    const size_t before = dropped.count;
+    while (m_kept.size() > LimitLocked() && dropped.count < dropped.buffers.size()) {
+        dropped.buffers[dropped.count++] = std::move(m_kept.front());
         m_kept.erase(m_kept.begin());
     }
-}
-
-bool CPictureBufferPool::TrimDueLocked()
-{
+    if (dropped.count == before)
+        return false;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastTrim < kTrimSpacing)
         return false;
@@ -166,13 +156,13 @@ bool CPictureBufferPool::TrimDueLocked()
     return true;
 }
 
-void CPictureBufferPool::Release(std::vector<uint8_t>& dropped, bool trim)
+void CPictureBufferPool::Release(Dropped& dropped, bool trim)
 {
     // Drops come after a peak of busy decoders (a wall starting, or catching
     // up) or when decoders stop: without a trim the heap would keep that
     // peak's pages resident.
-    if (!dropped.empty())
-        HeapKeeper::Shared().Free(dropped, trim);
+    for (size_t i = 0; i < dropped.count; ++i)
+        HeapKeeper::Shared().Free(dropped.buffers[i], trim && i + 1 == dropped.count);
 }
 
 void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
@@ -194,12 +184,15 @@ void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
             HeapKeeper::Shared().Free(buffer, false);
         return;
     }
-    std::vector<uint8_t> dropped;
-    KeepLocked(buffer, dropped);
-    if (!wait)
-        for (; heldBack.count > 0; --heldBack.count)
-            KeepLocked(heldBack.buffers[heldBack.count - 1], dropped);
-    const bool trim = !dropped.empty() && TrimDueLocked();
+    // Moved in whole: the vectors moved from are left empty.
+    if (!wait) {
+        for (size_t i = 0; i < heldBack.count; ++i) // held back before, so older
+            m_kept.push_back(std::move(heldBack.buffers[i]));
+        heldBack.count = 0;
+    }
+    m_kept.push_back(std::move(buffer));
+    Dropped dropped;
+    const bool trim = DropOverLimitLocked(dropped);
     lock.unlock();
     Release(dropped, trim);
 }

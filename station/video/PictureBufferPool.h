@@ -82,13 +82,17 @@ private:
     // nothing under the lock (it grows only past this many decoders).
     static constexpr size_t kReservedPlaces = 256;
 
+    // What one call drops: a buffer lent and those held back with it at most.
+    struct Dropped {
+        std::array<std::vector<uint8_t>, kHeldBackBuffers + 1> buffers;
+        size_t count = 0;
+    };
+
     size_t LimitLocked() const;
-    // Keeps `buffer` and moves the oldest buffer above the limit into
-    // `dropped` (lock held).
-    void KeepLocked(std::vector<uint8_t>& buffer, std::vector<uint8_t>& dropped);
-    // Whether the heap should be trimmed after a drop (lock held).
-    bool TrimDueLocked();
-    static void Release(std::vector<uint8_t>& dropped, bool trim);
+    // Moves the oldest buffers above the limit into `dropped`, and whether
+    // the heap should be trimmed after them (lock held).
+    bool DropOverLimitLocked(Dropped& dropped);
+    static void Release(Dropped& dropped, bool trim);
 
     std::mutex m_lock;
     std::chrono::steady_clock::time_point m_lastTrim{};
