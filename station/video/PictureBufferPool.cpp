@@ -1,6 +1,8 @@
 #include "station/video/PictureBufferPool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "platform/Event.h"
@@ -23,9 +25,11 @@ public:
         return *keeper;
     }
 
-    // Frees `buffer` (left empty) on the keeper's thread, and trims the heap
-    // afterwards when `trim` is set.
-    void Free(std::vector<uint8_t>& buffer, bool trim)
+    // Frees `buffer` (left empty) on the keeper's thread; the heap is
+    // trimmed afterwards, at most once every kTrimSpacing, and within that
+    // time after the last buffer freed (the end of a burst of drops leaves
+    // no peak resident).
+    void Free(std::vector<uint8_t>& buffer)
     {
         std::vector<uint8_t> late;
         {
@@ -34,7 +38,6 @@ public:
                 m_toFree.push_back(std::move(buffer));
             else
                 late.swap(buffer); // the keeper is behind: freed here
-            m_trim = m_trim || trim;
         }
         std::vector<uint8_t>().swap(buffer);
         m_requested.Set();
@@ -42,6 +45,7 @@ public:
 
 private:
     static constexpr size_t kPlaces = 64;
+    static constexpr std::chrono::milliseconds kTrimSpacing{1000};
 
     HeapKeeper()
     {
@@ -50,18 +54,28 @@ private:
             [this]() -> uint32_t {
                 std::vector<std::vector<uint8_t>> freeing;
                 freeing.reserve(kPlaces);
+                bool trimDue = false;
+                auto lastTrim = std::chrono::steady_clock::now() - kTrimSpacing;
                 for (;;) {
-                    m_requested.Wait();
-                    bool trim = false;
+                    uint32_t waitMs = platform::kInfinite;
+                    if (trimDue) {
+                        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                            lastTrim + kTrimSpacing - std::chrono::steady_clock::now());
+                        waitMs = static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
+                    }
+                    m_requested.Wait(waitMs);
                     {
                         std::lock_guard lock(m_lock);
                         freeing.swap(m_toFree);
-                        trim = m_trim;
-                        m_trim = false;
                     }
+                    trimDue = trimDue || !freeing.empty();
                     freeing.clear();
-                    if (trim)
+                    const auto now = std::chrono::steady_clock::now();
+                    if (trimDue && now - lastTrim >= kTrimSpacing) {
                         ReturnFreeHeapMemory();
+                        lastTrim = now;
+                        trimDue = false;
+                    }
                 }
             },
             platform::kMinThreadStack, "xa-heaptrim");
@@ -71,7 +85,6 @@ private:
 
     std::mutex m_lock;
     std::vector<std::vector<uint8_t>> m_toFree;
-    bool m_trim = false;
     platform::Event m_requested{platform::Event::Reset::Auto};
 };
 
@@ -127,42 +140,33 @@ void CPictureBufferPool::Join()
 void CPictureBufferPool::Leave()
 {
     Dropped dropped;
-    bool trim = false;
     {
         std::lock_guard lock(m_lock);
         if (m_decoders > 0)
             --m_decoders;
-        trim = DropOverLimitLocked(dropped);
+        DropOverLimitLocked(dropped);
     }
-    Release(dropped, trim);
+    Release(dropped);
 }
 
 size_t CPictureBufferPool::LimitLocked() const { return std::max(kMinKeptBuffers, m_decoders); }
 
-bool CPictureBufferPool::DropOverLimitLocked(Dropped& dropped)
+void CPictureBufferPool::DropOverLimitLocked(Dropped& dropped)
 {
     // Into places made beforehand: nothing is allocated under the lock.
-    const size_t before = dropped.count;
     while (m_kept.size() > LimitLocked() && dropped.count < dropped.buffers.size()) {
         dropped.buffers[dropped.count++] = std::move(m_kept.front());
         m_kept.erase(m_kept.begin());
     }
-    if (dropped.count == before)
-        return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastTrim < kTrimSpacing)
-        return false;
-    m_lastTrim = now;
-    return true;
 }
 
-void CPictureBufferPool::Release(Dropped& dropped, bool trim)
+void CPictureBufferPool::Release(Dropped& dropped)
 {
     // Drops come after a peak of busy decoders (a wall starting, or catching
-    // up) or when decoders stop: without a trim the heap would keep that
-    // peak's pages resident.
+    // up) or when decoders stop: the keeper's trim after them gives that
+    // peak's pages back.
     for (size_t i = 0; i < dropped.count; ++i)
-        HeapKeeper::Shared().Free(dropped.buffers[i], trim && i + 1 == dropped.count);
+        HeapKeeper::Shared().Free(dropped.buffers[i]);
 }
 
 void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
@@ -181,7 +185,7 @@ void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
         if (heldBack.count < heldBack.buffers.size())
             heldBack.buffers[heldBack.count++].swap(buffer);
         else
-            HeapKeeper::Shared().Free(buffer, false);
+            HeapKeeper::Shared().Free(buffer);
         return;
     }
     // Moved in whole: the vectors moved from are left empty.
@@ -192,9 +196,9 @@ void CPictureBufferPool::Lend(std::vector<uint8_t>& buffer)
     }
     m_kept.push_back(std::move(buffer));
     Dropped dropped;
-    const bool trim = DropOverLimitLocked(dropped);
+    DropOverLimitLocked(dropped);
     lock.unlock();
-    Release(dropped, trim);
+    Release(dropped);
 }
 
 bool CPictureBufferPool::Take(size_t size, std::vector<uint8_t>& buffer)

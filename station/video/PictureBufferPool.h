@@ -21,8 +21,8 @@
 // Of the buffers lent, the pool keeps one per running decoder (Join, Leave)
 // and at least kMinKeptBuffers, the latest first: when more come, the oldest
 // goes (a size no stream uses any more ages out). Dropped buffers are freed,
-// and the heap's free pages given back to the system at most once a second,
-// on a thread of its own.
+// and the heap's free pages given back to the system at most once a second
+// and within a second of the last drop, on a thread of its own.
 //
 // Decoders run at a lower priority than the render thread and can lose their
 // processor at any point, also while they hold a lock the render thread
@@ -30,7 +30,6 @@
 // operation, and the render thread never waits for it (DoNotWaitOnThisThread).
 // Threads: any.
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,7 +76,6 @@ public:
     void Clear();
 
 private:
-    static constexpr std::chrono::seconds kTrimSpacing{1};
     // Room for the kept buffers made once, so that keeping one allocates
     // nothing under the lock (it grows only past this many decoders).
     static constexpr size_t kReservedPlaces = 256;
@@ -89,13 +87,12 @@ private:
     };
 
     size_t LimitLocked() const;
-    // Moves the oldest buffers above the limit into `dropped`, and whether
-    // the heap should be trimmed after them (lock held).
-    bool DropOverLimitLocked(Dropped& dropped);
-    static void Release(Dropped& dropped, bool trim);
+    // Moves the oldest buffers above the limit into `dropped` (lock held).
+    void DropOverLimitLocked(Dropped& dropped);
+    // Frees what was dropped, off the calling thread.
+    static void Release(Dropped& dropped);
 
     std::mutex m_lock;
-    std::chrono::steady_clock::time_point m_lastTrim{};
     std::vector<std::vector<uint8_t>> m_kept; // the latest at the back
     size_t m_decoders = 0;
 };
