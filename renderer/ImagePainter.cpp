@@ -71,7 +71,39 @@ QRect ToQRect(const PainterRect& rect)
     return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
 }
 
+// x * a / 255 in each byte of x, rounded as QPainter rounds it.
+inline uint32_t ByteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
 } // namespace
+
+bool xarender::BlendImageOver(QImage& target, const QImage& image, const QPoint& at, const QRect& clip)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied ||
+        (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QRect area = QRect(at, image.size()).intersected(clip).intersected(target.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y())) + (area.left() - at.x());
+        auto* out = reinterpret_cast<uint32_t*>(target.scanLine(y)) + area.left();
+        for (int x = 0; x < area.width(); ++x) {
+            const uint32_t source = in[x];
+            if (source >= 0xff000000)
+                out[x] = source;
+            else if (source != 0)
+                out[x] = source + ByteMul(out[x], (~source) >> 24);
+        }
+    }
+    return true;
+}
 
 CImagePainter::~CImagePainter()
 {
@@ -84,10 +116,24 @@ bool CImagePainter::Begin(QImage* target, xarender::IRenderDevice* device)
     m_device = device;
     if (!target || target->isNull())
         return false;
+    // QPainter's raster engine paints on every format but this one.
+    if (target->format() == QImage::Format_Indexed8)
+        return false;
     m_target = target;
     m_clip = target->rect();
-    m_painter.emplace(target);
-    return m_painter->isActive();
+    return true;
+}
+
+QPainter* CImagePainter::Painter()
+{
+    if (!m_target)
+        return nullptr;
+    if (!m_painter) {
+        m_painter.emplace(m_target);
+        if (m_viewport)
+            m_painter->setClipRect(*m_viewport);
+    }
+    return m_painter->isActive() ? &*m_painter : nullptr;
 }
 
 void CImagePainter::Touch(const QRect& bounds)
@@ -105,15 +151,18 @@ void CImagePainter::End()
         std::erase_if(m_texts, [this](const auto& entry) { return entry.second.lastUsed + kKeepTextFrames < m_frame; });
     }
     m_painter.reset();
+    m_viewport.reset();
     m_target = nullptr;
     m_device = nullptr;
 }
 
 void CImagePainter::SetViewport(const XaRect& area)
 {
-    if (m_painter) {
-        m_clip = QRect(area.left, area.top, area.Width(), area.Height()).intersected(m_target->rect());
-        m_painter->setClipRect(QRect(area.left, area.top, area.Width(), area.Height()));
+    if (m_target) {
+        m_viewport = QRect(area.left, area.top, area.Width(), area.Height());
+        m_clip = m_viewport->intersected(m_target->rect());
+        if (m_painter)
+            m_painter->setClipRect(*m_viewport);
     }
 }
 
@@ -200,14 +249,15 @@ void CImagePainter::DrawLines(const PainterPoint* points, int count, COLORREF co
         XAR_LOG("Invalid pt list for DrawLines.\n");
         return;
     }
-    if (!m_painter)
+    QPainter* painter = Painter();
+    if (!painter)
         return;
-    m_painter->setRenderHint(QPainter::Antialiasing, false);
-    m_painter->setPen(QPen(ToQColor(colour), 1));
-    m_painter->setBrush(Qt::NoBrush);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(ToQColor(colour), 1));
+    painter->setBrush(Qt::NoBrush);
     const QPolygon polygon = ToPolygon(points, count);
     Touch(polygon.boundingRect());
-    m_painter->drawPolyline(polygon);
+    painter->drawPolyline(polygon);
 }
 
 void CImagePainter::DrawPolygon(const PainterPoint* points, int count, COLORREF colour)
@@ -227,7 +277,8 @@ void CImagePainter::FillPolygon(const PainterPoint* points, int count, COLORREF 
         XAR_LOG("Invalid pt list for FillPolygon.\n");
         return;
     }
-    if (!m_painter)
+    QPainter* painter = Painter();
+    if (!painter)
         return;
     QImage texture;
     {
@@ -239,19 +290,19 @@ void CImagePainter::FillPolygon(const PainterPoint* points, int count, COLORREF 
         }
     }
     const std::vector<PainterPoint> triangles = TriangleList(points, count);
-    m_painter->setPen(Qt::NoPen);
-    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    painter->setRenderHint(QPainter::Antialiasing, false);
     if (texture.isNull()) {
-        m_painter->setBrush(ToQColor(colour, alpha));
+        painter->setBrush(ToQColor(colour, alpha));
     } else {
         QBrush brush(ModulatedTexture(texture, colour, alpha));
         brush.setTransform(
             QTransform::fromScale(kFillTextureScale / texture.width(), kFillTextureScale / texture.height()));
-        m_painter->setBrush(brush);
+        painter->setBrush(brush);
     }
     Touch(ToPolygon(triangles.data(), int(triangles.size())).boundingRect());
     for (size_t i = 0; i + 2 < triangles.size(); i += 3)
-        m_painter->drawPolygon(ToPolygon(&triangles[i], 3));
+        painter->drawPolygon(ToPolygon(&triangles[i], 3));
     if (!texture.isNull())
         DrawPolygon(points, count, colour);
 }
@@ -372,7 +423,7 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
         XAR_LOG("D3DXFont can't be created.\n");
         return;
     }
-    if (!m_painter)
+    if (!m_target)
         return;
     bool filled = false;
     {
@@ -383,7 +434,8 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
     // rather than blend with it, which a picture put down whole cannot
     // repeat; nor can it a box in a fill bitmap.
     if ((filled && style->backgroundAlpha > 0) || (style->textAlpha & 0xFF) != 0xFF) {
-        DrawTextDirect(TextOf(text, length), *qfont, TextRect(*position), *style);
+        if (QPainter* painter = Painter())
+            DrawTextDirect(*painter, TextOf(text, length), *qfont, TextRect(*position), *style);
         return;
     }
     // The painted text's key: the characters, the font and the style. Its
@@ -413,7 +465,11 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
     if (!image.isNull()) {
         const QPoint at = QPoint(position->x, position->y) + offset;
         Touch(QRect(at, image.size()));
-        m_painter->drawImage(at, image);
+        // Without a painter where it can: a painter allocates its state
+        // when it starts, and the captions are most of what a tick draws.
+        if (!xarender::BlendImageOver(*m_target, image, at, m_clip))
+            if (QPainter* painter = Painter())
+                painter->drawImage(at, image);
     }
 }
 
@@ -472,10 +528,10 @@ CImagePainter::PaintedText CImagePainter::PaintText(const QString& text, const Q
     return painted;
 }
 
-void CImagePainter::DrawTextDirect(const QString& text, const QFont& font, const QRect& area,
+void CImagePainter::DrawTextDirect(QPainter& painter, const QString& text, const QFont& font, const QRect& area,
                                    const RendererTextStyle& style)
 {
-    m_painter->setFont(font);
+    painter.setFont(font);
     // Laid out by QPainter itself: anywhere in the channel's area.
     Touch(m_clip);
     if (style.backgroundAlpha > 0) {
@@ -485,12 +541,12 @@ void CImagePainter::DrawTextDirect(const QString& text, const QFont& font, const
         }
     }
     if (style.outline) {
-        m_painter->setPen(ToQColor(style.outlineColour));
+        painter.setPen(ToQColor(style.outlineColour));
         for (const QPoint& offset : kOutlineOffsets)
-            m_painter->drawText(area.translated(offset), kTextFlags, text);
+            painter.drawText(area.translated(offset), kTextFlags, text);
     }
-    m_painter->setPen(ToQColor(style.textColour, static_cast<int>(style.textAlpha & 0xFF)));
-    m_painter->drawText(area, kTextFlags, text);
+    painter.setPen(ToQColor(style.textColour, static_cast<int>(style.textAlpha & 0xFF)));
+    painter.drawText(area, kTextFlags, text);
 }
 
 bool CImagePainter::GetTextExtent(const wchar_t* text, int length, const RendererFontDesc* font, int size[2])
@@ -532,18 +588,22 @@ void CImagePainter::DrawBitmap(unsigned resourceId, const PainterRect* rect)
         std::lock_guard lock(m_bitmapLock);
         bitmap = CachedBitmap(m_bitmaps, resourceId);
     }
-    if (bitmap.isNull() || !m_painter)
+    QPainter* painter = bitmap.isNull() ? nullptr : Painter();
+    if (!painter)
         return;
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     Touch(ToQRect(*rect));
-    m_painter->drawImage(ToQRect(*rect), bitmap);
+    painter->drawImage(ToQRect(*rect), bitmap);
 }
 
 void CImagePainter::DrawGdiplusBitmap(const QImage* bitmap, const PainterRect* rect)
 {
-    if (!bitmap || bitmap->isNull() || !rect || !m_painter)
+    if (!bitmap || bitmap->isNull() || !rect)
         return;
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QPainter* painter = Painter();
+    if (!painter)
+        return;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     Touch(ToQRect(*rect));
-    m_painter->drawImage(ToQRect(*rect), WithBlackTransparent(*bitmap));
+    painter->drawImage(ToQRect(*rect), WithBlackTransparent(*bitmap));
 }

@@ -35,6 +35,12 @@
 
 namespace xarender {
 class IRenderDevice;
+
+// Puts a premultiplied ARGB picture over `target` (RGB32 or premultiplied
+// ARGB32) at `at`, within `clip`, with the arithmetic of QPainter's
+// source-over, so that the pixels are the ones QPainter::drawImage writes.
+// False (nothing done) for other formats.
+bool BlendImageOver(QImage& target, const QImage& image, const QPoint& at, const QRect& clip);
 }
 
 class CImagePainter : public IGraphicsPainter {
@@ -50,7 +56,7 @@ public:
     // False (and the painter draws nothing) without a target.
     bool Begin(QImage* target, xarender::IRenderDevice* device);
     void End();
-    bool IsActive() const { return m_painter.has_value(); }
+    bool IsActive() const { return m_target != nullptr; }
     // The pixels of the target drawn since Begin (bounds of what was
     // drawn, within the channel areas' clipping).
     const xarender::RectList& DrawnRegion() const { return m_drawn; }
@@ -101,6 +107,9 @@ private:
     QRect TextRect(const PainterPoint& position) const;
     // Adds what a drawing within `bounds` may have touched to m_drawn.
     void Touch(const QRect& bounds);
+    // The painter on the target, begun now if not yet, clipped to the
+    // viewport; null without a target.
+    QPainter* Painter();
 
     // A text block (background boxes, outline, text) painted with its top
     // left at `offset` from the text position.
@@ -111,11 +120,15 @@ private:
     };
     static PaintedText PaintText(const QString& text, const QFont& font, const RendererTextStyle& style);
     // Drawn directly: background boxes in a selected fill bitmap.
-    void DrawTextDirect(const QString& text, const QFont& font, const QRect& area, const RendererTextStyle& style);
+    void DrawTextDirect(QPainter& painter, const QString& text, const QFont& font, const QRect& area,
+                        const RendererTextStyle& style);
 
     QImage* m_target = nullptr;
     xarender::IRenderDevice* m_device = nullptr;
+    // Begun at the first drawing that needs it (Painter): a tick that only
+    // puts cached captions down needs none.
     std::optional<QPainter> m_painter;
+    std::optional<QRect> m_viewport; // the painter's clip, once set
     QRect m_clip; // the channel's area, or the whole target
     xarender::RectList m_drawn;
 

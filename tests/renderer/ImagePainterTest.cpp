@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <cstring>
 #include <memory>
@@ -329,3 +330,52 @@ TEST(RendererPainter, CallbackDrawsIntoThePresentedFrame)
 }
 
 } // namespace
+
+// A picture put over a target without a painter has QPainter's own pixels:
+// every alpha, both target formats, clipped and partly off the target.
+TEST(BlendImageOver, WritesThePixelsQPainterWrites)
+{
+    EnsureGuiApplication();
+    uint32_t seed = 11;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    QImage picture(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            // Transparent, opaque and partly covering pixels alike.
+            const uint32_t pick = next() % 4;
+            const uint32_t alpha = pick == 0 ? 0 : pick == 1 ? 255 : next() % 256;
+            const uint32_t r = next() % (alpha + 1), g = next() % (alpha + 1), b = next() % (alpha + 1);
+            picture.setPixel(x, y, qRgba(int(r), int(g), int(b), int(alpha)));
+        }
+    const struct {
+        QImage::Format format;
+        QPoint at;
+        QRect clip;
+    } cases[] = {
+        {QImage::Format_RGB32, QPoint(5, 7), QRect(0, 0, 64, 48)},
+        {QImage::Format_RGB32, QPoint(-9, 30), QRect(2, 3, 40, 40)},
+        {QImage::Format_ARGB32_Premultiplied, QPoint(40, -4), QRect(10, 0, 60, 30)},
+    };
+    for (const auto& c : cases) {
+        QImage target(64, 48, c.format);
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const uint32_t alpha = c.format == QImage::Format_RGB32 ? 255 : next() % 256;
+                target.setPixel(x, y, qRgba(int(next() % (alpha + 1)), int(next() % (alpha + 1)),
+                                            int(next() % (alpha + 1)), int(alpha)));
+            }
+        QImage expected = target.copy();
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(c.clip);
+            painter.drawImage(c.at, picture);
+        }
+        ASSERT_TRUE(xarender::BlendImageOver(target, picture, c.at, c.clip));
+        EXPECT_EQ(target, expected) << "at " << c.at.x() << "," << c.at.y();
+    }
+    QImage indexed(8, 8, QImage::Format_Indexed8);
+    EXPECT_FALSE(xarender::BlendImageOver(indexed, picture, QPoint(), indexed.rect()));
+}
