@@ -495,6 +495,10 @@ private:
 
     CCriticalSectionObject m_slotLock;
     std::array<MatrixServerSlot, kSlotCount> m_slots;
+    // Set once a server sent a privacy mask: until then the decoders' look
+    // for a cell's mask (every picture) takes neither lock, which the render
+    // thread takes too (a decoder holding one may wait long for a processor).
+    std::atomic<bool> m_anyPrivacyMask{false};
     // What a slot's text-session observers are called with.
     struct SessionContext {
         CMatrixServer* server = nullptr;

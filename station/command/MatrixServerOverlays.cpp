@@ -45,6 +45,8 @@ void CMatrixServer::StoreSlotPrivacyMasks(MatrixServerSlot& slot, PrivacyMaskMap
     slot.privacyMasks.clear();
     for (auto& [deviceId, mask] : masks)
         slot.privacyMasks[SlotCameraId(slot, 0, deviceId)] = std::move(mask);
+    if (!slot.privacyMasks.empty())
+        m_anyPrivacyMask = true;
 }
 
 bool CMatrixServer::GetCellIdentity(int cell, DeviceUniqueId& camera, int& slot)
@@ -64,6 +66,8 @@ bool CMatrixServer::GetCellIdentity(int cell, DeviceUniqueId& camera, int& slot)
 
 bool CMatrixServer::GetCellMaskRegion(int cell, CPrivacyMask& mask)
 {
+    if (!m_anyPrivacyMask.load())
+        return false;
     DeviceUniqueId camera;
     int slot = -1;
     if (!GetCellIdentity(cell, camera, slot))
@@ -99,7 +103,9 @@ bool CMatrixServer::GetCellIvsData(int cell, std::vector<IVSScrambleRecord>& rec
 {
     DeviceUniqueId camera;
     int slot = -1;
-    if (m_ivsManager == nullptr || !GetCellIdentity(cell, camera, slot))
+    // Without a lock while no analytics came at all: decoders ask at every
+    // picture.
+    if (m_ivsManager == nullptr || !m_ivsManager->HasData() || !GetCellIdentity(cell, camera, slot))
         return false;
     return m_ivsManager->GetIVSData(slot, IvsCameraKey(slot, camera), records);
 }

@@ -41,6 +41,9 @@ public:
     // Copies the camera's scramble records; false when the manager keeps no
     // data of the camera.
     virtual bool GetIVSData(int channel, const DeviceUniqueId& camera, std::vector<IVSScrambleRecord>& records) = 0;
+    // False while the manager has kept no data of any camera yet: a caller
+    // that asks for every picture may then skip its own lookups.
+    virtual bool HasData() const { return true; }
 
 protected:
     ~IMatrixIVSDataManager() = default;

@@ -187,6 +187,8 @@ void CMatrixIVSDataManager::ApplyUpdate(const IVSDataRequest& request)
     CScopedLock lock(data.dataLock);
     const IVSUpdateValues& values = request.values;
 
+    if (!values.configurationText.empty() || !values.metadataText.empty())
+        m_hasData = true;
     if (!values.configurationText.empty()) {
         IVSDataEntry& entry = data.entries[request.key];
         if (!entry.store)

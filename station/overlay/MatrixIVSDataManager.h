@@ -12,6 +12,7 @@
 // a data lock (held while a request is applied, while records are copied and
 // for the life of a paint lease). No two channels' locks are held together
 // and the queue lock is never held while a data lock is taken.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -62,6 +63,7 @@ public:
     void RequestClear(int channel) override;
     void RequestUpdate(int channel, const DeviceUniqueId& camera, const IVSUpdateValues& values) override;
     bool GetIVSData(int channel, const DeviceUniqueId& camera, std::vector<IVSScrambleRecord>& records) override;
+    bool HasData() const override { return m_hasData.load(); }
 
     // The camera's store and parser for painting: empty when the channel is
     // outside 0..127, the camera has no configuration yet, or its metadata
@@ -93,6 +95,8 @@ private:
         CCriticalSectionObject queueLock;
         std::deque<IVSDataRequest> queue;
     };
+    // Set at the first camera whose data is kept (HasData).
+    std::atomic<bool> m_hasData{false};
 
     uint32_t Run() override;
     void Queue(IVSDataRequest request);

@@ -72,7 +72,9 @@ protected:
 TEST_F(ManagerTest, MetadataWithoutConfigurationDoesNotPaint)
 {
     const DeviceUniqueId camera = Camera(7);
+    EXPECT_FALSE(manager.HasData()) << "nothing came yet: callers skip their lookups";
     Apply(2, camera, MetaUpdate(), 1);
+    EXPECT_TRUE(manager.HasData());
     EXPECT_FALSE(manager.GetVCAParser(2, camera));
 
     IVSUpdateValues config = MetaUpdate();
