@@ -384,9 +384,8 @@ void FontKey(const RendererFontDesc& font, std::string& key)
 
 } // namespace
 
-std::optional<QFont> CImagePainter::CachedFont(const RendererFontDesc& font)
+std::optional<QFont> CImagePainter::CachedFont(const RendererFontDesc& font, std::string& key)
 {
-    thread_local std::string key;
     FontKey(font, key);
     std::lock_guard lock(m_fontLock);
     auto found = m_fonts.find(key);
@@ -418,7 +417,10 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
 {
     if (!text || !position || !font || !style)
         return;
-    const std::optional<QFont> qfont = CachedFont(*font);
+    // The font's key and the painted text's key: their memory is kept from
+    // call to call, since every pane's caption comes by every tick.
+    thread_local std::string fontKey, key;
+    const std::optional<QFont> qfont = CachedFont(*font, fontKey);
     if (!qfont) {
         XAR_LOG("D3DXFont can't be created.\n");
         return;
@@ -438,14 +440,10 @@ void CImagePainter::DrawText(const wchar_t* text, int length, const PainterPoint
             DrawTextDirect(*painter, TextOf(text, length), *qfont, TextRect(*position), *style);
         return;
     }
-    // The painted text's key: the characters, the font and the style. Its
-    // memory is kept from call to call: every pane's caption comes by every
-    // tick.
-    thread_local std::string key, fontKey;
+    // The painted text's key: the characters, the font and the style.
     const size_t count = length < 1 ? std::wcslen(text) : static_cast<size_t>(length);
     key.assign(reinterpret_cast<const char*>(text), count * sizeof(wchar_t));
     key += '\0';
-    FontKey(*font, fontKey);
     key += fontKey;
     for (uint32_t word : {uint32_t(style->textColour), uint32_t(style->outlineColour),
                           uint32_t(style->backgroundColour), style->textAlpha & 0xFF, style->backgroundAlpha,
@@ -553,7 +551,8 @@ bool CImagePainter::GetTextExtent(const wchar_t* text, int length, const Rendere
 {
     if (!size || !font || !text)
         return false;
-    const std::optional<QFont> qfont = CachedFont(*font);
+    std::string fontKey;
+    const std::optional<QFont> qfont = CachedFont(*font, fontKey);
     if (!qfont)
         return false;
     const QFontMetrics metrics(*qfont);

@@ -101,7 +101,8 @@ public:
     static std::vector<PainterPoint> TriangleList(const PainterPoint* points, int count);
 
 private:
-    std::optional<QFont> CachedFont(const RendererFontDesc& font);
+    // The font made from `font`, kept by its key (written into `key`).
+    std::optional<QFont> CachedFont(const RendererFontDesc& font, std::string& key);
     QImage CachedBitmap(std::map<unsigned, QImage>& cache, unsigned resourceId);
     QString TextOf(const wchar_t* text, int length) const;
     QRect TextRect(const PainterPoint& position) const;

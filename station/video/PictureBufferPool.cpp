@@ -39,7 +39,6 @@ public:
             else
                 late.swap(buffer); // the keeper is behind: freed here
         }
-        std::vector<uint8_t>().swap(buffer);
         m_requested.Set();
     }
 
