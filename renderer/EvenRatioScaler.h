@@ -30,9 +30,10 @@ public:
         int width;
         int height;
     };
-    // The vector instructions the sums use: the widest the processor has, or
-    // SSE2 alone (so that both forms can be compared on one machine).
-    enum class Instructions { Widest, Sse2 };
+    // The vector instructions the sums use: the widest the processor has
+    // (AVX-512 with byte permutes), AVX2 at most, or SSE2 alone (so that
+    // every form can be compared on one machine).
+    enum class Instructions { Widest, Avx2, Sse2 };
 
     explicit CEvenRatioScaler(Instructions instructions = Instructions::Widest);
 
@@ -72,6 +73,18 @@ private:
         int count = 0; // pane samples the loads make
         std::vector<int> loads;
         std::vector<int16_t> padded;
+        // The same filter in blocks of `perBlock` pane samples (16, 8 or
+        // 4: the most whose source samples all lie in the 64 bytes from the
+        // block's `bases` entry), for processors with byte permutes: per
+        // block perBlock * stride / 32 permutes of those bytes into 16-bit
+        // words (64 bytes each) that put each pair of a pane sample's source
+        // samples in a 32-bit lane of that sample, and the matching weights
+        // (32 a permute). perBlock 0 where no block size fits (then the
+        // other forms run).
+        int perBlock = 0;
+        std::vector<int> bases;
+        std::vector<uint8_t> permutes;
+        std::vector<int16_t> blockWeights;
     };
     // One plane scaled across into rows of 16-bit sums, kept in a ring of
     // as many rows as the vertical filter is tall.
@@ -98,6 +111,7 @@ private:
     const uint8_t* PaneRow(Plane& plane, const Source& source, int p, int paneRow, uint8_t* buffer) const;
 
     bool m_avx2 = false;
+    bool m_vbmi = false;
     Plane m_planes[3];
     std::vector<uint8_t> m_rows; // one pane row of Y, U and V
 };

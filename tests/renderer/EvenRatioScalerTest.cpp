@@ -111,8 +111,8 @@ std::vector<uint8_t> Scaled444(xarender::CEvenRatioScaler& scaler, const std::st
 }
 
 // The panes of an 8 x 8 wall of 1080p, 720p and 360p pictures, and other
-// ratios that have no fixed weights, with AVX2 and with SSE2 alone: every
-// sample within one step of ffmpeg's.
+// ratios that have no fixed weights, with the widest instructions, with AVX2
+// at most and with SSE2 alone: every sample within one step of ffmpeg's.
 TEST(EvenRatioScaler, OtherRatiosStayWithinOneStepOfFfmpegsBilinear444)
 {
     struct Case {
@@ -122,6 +122,7 @@ TEST(EvenRatioScaler, OtherRatiosStayWithinOneStepOfFfmpegsBilinear444)
         {642, 362, 300, 160},  {2560, 1440, 320, 180}, {1281, 721, 240, 135}, {640, 360, 214, 120},
     };
     const xarender::CEvenRatioScaler::Instructions forms[] = {xarender::CEvenRatioScaler::Instructions::Widest,
+                                                             xarender::CEvenRatioScaler::Instructions::Avx2,
                                                              xarender::CEvenRatioScaler::Instructions::Sse2};
     for (const Case& c : cases) {
         SCOPED_TRACE(Size(c.width, c.height) + " to " + Size(c.toWidth, c.toHeight));
@@ -129,14 +130,21 @@ TEST(EvenRatioScaler, OtherRatiosStayWithinOneStepOfFfmpegsBilinear444)
         const std::string picture = NoisyI420(c.width, c.height);
         const std::string expected = FfmpegBilinear444(picture, c.width, c.height, c.toWidth, c.toHeight);
         ASSERT_EQ(expected.size(), 3 * size_t(c.toWidth) * c.toHeight);
+        std::vector<uint8_t> first;
         for (const auto form : forms) {
-            SCOPED_TRACE(form == xarender::CEvenRatioScaler::Instructions::Sse2 ? "SSE2" : "widest");
+            SCOPED_TRACE(form == xarender::CEvenRatioScaler::Instructions::Sse2   ? "SSE2"
+                         : form == xarender::CEvenRatioScaler::Instructions::Avx2 ? "AVX2"
+                                                                                  : "widest");
             xarender::CEvenRatioScaler scaler(form);
             const std::vector<uint8_t> got = Scaled444(scaler, picture, c.width, c.height, c.toWidth, c.toHeight);
             int worst = 0;
             for (size_t i = 0; i < got.size(); ++i)
                 worst = std::max(worst, std::abs(int(got[i]) - int(uint8_t(expected[i]))));
             EXPECT_LE(worst, 1);
+            // Every form sums the same integers: the same picture exactly.
+            if (first.empty())
+                first = got;
+            EXPECT_EQ(got, first);
         }
     }
 }
