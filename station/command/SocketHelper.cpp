@@ -366,6 +366,22 @@ void CSocketHelper::RecvExact(void* buffer, int length, int timeoutMs)
     }
 }
 
+int CSocketHelper::RecvSome(void* buffer, int capacity, int timeoutMs)
+{
+    const int wait = NormalizeTimeout(timeoutMs);
+    for (;;) {
+        const ssize_t got = ::recv(m_socket, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT);
+        if (got > 0)
+            return static_cast<int>(got);
+        if (got == 0)
+            throw xanet::kWsaConnReset;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            WaitForData(wait);
+        else if (errno != EINTR)
+            throw xanet::LastSocketError();
+    }
+}
+
 void CSocketHelper::RecvUntil(std::string& out, const std::string& terminator, int timeoutMs)
 {
     RecvUntilBy(out, terminator, timeoutMs, Clock::time_point{});

@@ -57,6 +57,10 @@ public:
     // Receive exactly `length` bytes; each wait for data may last timeoutMs
     // (-1: 5000), the time-out does not cover the whole call.
     void RecvExact(void* buffer, int length, int timeoutMs = -1);
+    // Receive at least one byte and at most `capacity`: what is waiting, at
+    // once; when nothing is, after a wait of at most timeoutMs (-1: 5000).
+    // Returns the count; throws like RecvExact.
+    int RecvSome(void* buffer, int capacity, int timeoutMs = -1);
     // Appends bytes until `out` ends with the terminator, and consumes
     // nothing after it: whatever follows a head (a body, media) stays in the
     // socket. The bytes waiting are looked at in blocks and only the head's

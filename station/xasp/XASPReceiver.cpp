@@ -1,6 +1,8 @@
 #include "station/xasp/XASPReceiver.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "station/command/SocketError.h"
@@ -12,18 +14,35 @@ namespace {
 // While failed the loop only waits for its stop command.
 constexpr uint32_t kFailedIdleMs = 20;
 
-// Reads of the framer through the receiver's own socket.
-class SocketSource : public IXaspByteSource {
-public:
-    SocketSource(CSocketHelper& socket, int waitMs) : m_socket(socket), m_waitMs(waitMs) {}
-    void ReadExact(uint8_t* buffer, int length) override { m_socket.RecvExact(buffer, length, m_waitMs); }
-
-private:
-    CSocketHelper& m_socket;
-    int m_waitMs;
-};
-
 } // namespace
+
+CXASPReceiver::ReceiveBuffer::ReceiveBuffer(CSocketHelper& socket, int waitMs)
+    : m_socket(socket), m_waitMs(waitMs), m_bytes(kCapacity)
+{
+}
+
+void CXASPReceiver::ReceiveBuffer::ReadExact(uint8_t* buffer, int length)
+{
+    for (;;) {
+        const int taken = std::min(length, m_end - m_next);
+        if (taken > 0) {
+            std::memcpy(buffer, m_bytes.data() + m_next, static_cast<size_t>(taken));
+            m_next += taken;
+            buffer += taken;
+            length -= taken;
+        }
+        if (length <= 0)
+            return;
+        // Empty now. A payload as large as the buffer goes straight to its
+        // place, without a copy through here.
+        m_next = m_end = 0;
+        if (length >= kCapacity) {
+            m_socket.RecvExact(buffer, length, m_waitMs);
+            return;
+        }
+        m_end = m_socket.RecvSome(m_bytes.data(), kCapacity, m_waitMs);
+    }
+}
 
 CXASPReceiver::CXASPReceiver(XaspReceiverSettings settings) : m_settings(std::move(settings))
 {
@@ -82,6 +101,7 @@ float CXASPReceiver::UpdateBitrate(uint32_t elapsedMs)
 uint32_t CXASPReceiver::Run()
 {
     CXaspMediaFramer framer;
+    ReceiveBuffer buffer(*this, m_settings.readWaitMs);
     bool acknowledged = false;
     for (;;) {
         if (IsCommandPending(IsFailed() ? kFailedIdleMs : 0)) {
@@ -91,23 +111,22 @@ uint32_t CXASPReceiver::Run()
         if (IsFailed())
             continue;
         try {
-            ReceiveOne(framer, acknowledged);
+            ReceiveOne(framer, buffer, acknowledged);
         } catch (int code) {
             Fail(code);
         }
     }
 }
 
-bool CXASPReceiver::ReceiveOne(CXaspMediaFramer& framer, bool& acknowledged)
+bool CXASPReceiver::ReceiveOne(CXaspMediaFramer& framer, ReceiveBuffer& buffer, bool& acknowledged)
 {
-    if (!WaitReadable(m_settings.pollMs)) {
+    if (!buffer.Holds() && !WaitReadable(m_settings.pollMs)) {
         if (platform::TicksSince(m_lastData, m_settings.ticks()) > m_settings.silenceMs)
             Fail(xanet::kTimedOutThrow);
         return false;
     }
     m_lastData = m_settings.ticks();
-    SocketSource source(*this, m_settings.readWaitMs);
-    const XaspMediaMessage message = framer.Read(source, IsFrameHeaderEnabled());
+    const XaspMediaMessage message = framer.Read(buffer, IsFrameHeaderEnabled());
     if (!message.IsFormatRecord())
         SetMediaArrived();
     // Counted before the hand-over, so a reader that sees the live client's

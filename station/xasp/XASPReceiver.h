@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Ticks.h"
 #include "station/command/SocketHelper.h"
@@ -66,9 +67,27 @@ protected:
     uint32_t Run() override;
 
 private:
+    // The bytes taken from the connection and not read yet: a receive takes
+    // all that waits (up to 64 KiB), so that a message costs one call, not
+    // one for its length and one for its payload, each after a poll.
+    class ReceiveBuffer : public IXaspByteSource {
+    public:
+        ReceiveBuffer(CSocketHelper& socket, int waitMs);
+        void ReadExact(uint8_t* buffer, int length) override;
+        bool Holds() const { return m_next < m_end; }
+
+    private:
+        static constexpr int kCapacity = 64 * 1024;
+        CSocketHelper& m_socket;
+        int m_waitMs;
+        std::vector<uint8_t> m_bytes;
+        int m_next = 0;
+        int m_end = 0;
+    };
+
     // One look for data and, when some came, one whole message. False when
     // nothing was readable. Throws the failure codes.
-    bool ReceiveOne(CXaspMediaFramer& framer, bool& acknowledged);
+    bool ReceiveOne(CXaspMediaFramer& framer, ReceiveBuffer& buffer, bool& acknowledged);
     void Fail(int code);
     // Wakes the loop and stops it, then closes the connection.
     void ShutdownAndStop();

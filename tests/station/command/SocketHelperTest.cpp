@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "station/command/NetHelper.h"
@@ -117,6 +118,42 @@ TEST(CSocketHelper, ReceiveFailuresAreThrownAsWinsockNumbers)
     EXPECT_EQ(ThrownBy("line without end", [&](CNetHelper& c) { c.RecvUntil(partial, "\r\n", 100); }),
               xanet::kTimedOutThrow);
     EXPECT_EQ(partial, "line without end");
+}
+
+TEST(CSocketHelper, RecvSomeTakesWhatWaitsWaitsWhenNothingDoesAndThrowsLikeRecvExact)
+{
+    LoopbackServer server([](LoopbackConnection& c) {
+        c.Send("first");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        c.Send("later");
+        c.ReadUntilClose(30000);
+    });
+    CNetHelper client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port()));
+    char buffer[64];
+    // What waits, at most the capacity, without waiting for more.
+    ASSERT_TRUE(client.WaitReadable(1000));
+    EXPECT_EQ(client.RecvSome(buffer, 3, 1000), 3);
+    EXPECT_EQ(std::string(buffer, 3), "fir");
+    EXPECT_EQ(client.RecvSome(buffer, sizeof(buffer), 1000), 2);
+    EXPECT_EQ(std::string(buffer, 2), "st");
+    // Nothing waits: the next bytes, after a wait.
+    const auto start = Clock::now();
+    const int got = client.RecvSome(buffer, sizeof(buffer), 2000);
+    EXPECT_GE(MillisecondsSince(start), 50);
+    EXPECT_EQ(std::string(buffer, size_t(got)), "later");
+
+    // Silence past the wait: 0; a peer that closed: 10054.
+    EXPECT_EQ(ThrownBy("", [&](CNetHelper& c) { c.RecvSome(buffer, sizeof(buffer), 100); }), xanet::kTimedOutThrow);
+    LoopbackServer closing([](LoopbackConnection&) {});
+    CNetHelper closed;
+    ASSERT_TRUE(closed.Connect("127.0.0.1", closing.Port()));
+    try {
+        closed.RecvSome(buffer, sizeof(buffer), 2000);
+        ADD_FAILURE() << "no throw";
+    } catch (int code) {
+        EXPECT_EQ(code, xanet::kWsaConnReset);
+    }
 }
 
 TEST(CSocketHelper, HeadLimitEndsAnEndlessHeadWithALogLine)

@@ -138,6 +138,37 @@ TEST(CXASPReceiver, RawModeHandsOnEveryMessageAndAcknowledgesTheFirstOnce)
     EXPECT_EQ(sent.get(), kAcknowledge) << "0F 00 00 F0, after the first message only";
 }
 
+// The receiver takes what waits on the connection in one go: messages that
+// came together are all handed on without a wait for more data (a long poll
+// here), and a payload larger than what one receive takes arrives whole.
+TEST(CXASPReceiver, MessagesThatCameTogetherAreHandedOnWithoutWaitingForMore)
+{
+    const std::string large(200 * 1024, 'L');
+    const struct {
+        std::vector<std::string> payloads;
+    } cases[] = {{{"one", "two", "three"}}, {{"small", large, "after"}}};
+    for (const auto& c : cases) {
+        std::string bytes;
+        for (const std::string& payload : c.payloads)
+            bytes += MakeXaspRawMessage(payload);
+        MediaPeer peer(bytes);
+        Sink sink;
+        XaspReceiverSettings settings = QuickSettings();
+        settings.pollMs = 30000;
+        auto receiver = Connected(peer.server.Port(), sink, settings);
+        receiver->Start();
+        ASSERT_TRUE(sink.WaitFor(c.payloads.size(), 3000));
+        const auto messages = sink.Messages();
+        size_t bytesIn = 0;
+        for (size_t i = 0; i < c.payloads.size(); ++i) {
+            EXPECT_TRUE(messages[i].payload == c.payloads[i]) << "message " << i;
+            bytesIn += c.payloads[i].size();
+        }
+        EXPECT_EQ(receiver->GetReceivedBytes(), bytesIn);
+        ASSERT_EQ(peer.answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+}
+
 TEST(CXASPReceiver, FrameHeaderModeCountsPayloadsAndFormatRecordsAreNoMedia)
 {
     MediaPeer peer(MakeXaspFramedMessage(36, 0x80, std::string(40, 'R')));
