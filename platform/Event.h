@@ -1,9 +1,13 @@
 #pragma once
 // Win32-style event object: manual-reset (stays signalled until Reset) or
 // auto-reset (a successful wait consumes the signal).
-#include <condition_variable>
+//
+// The state is a futex word: setting takes no lock, and a waiter that wakes
+// takes none either, so a hand-over (a receiver waking its decoder for every
+// picture) costs one wake and one wait in the kernel, and nothing when the
+// event is already set.
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace platform {
 
@@ -26,10 +30,12 @@ public:
     bool IsSet() const;
 
 private:
+    // Takes the signal: clears it for an auto-reset event.
+    bool Take();
+
     const Reset m_mode;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_set;
+    std::atomic<uint32_t> m_set;
+    std::atomic<uint32_t> m_sleepers{0};
 };
 
 } // namespace platform

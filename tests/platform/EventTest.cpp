@@ -59,6 +59,61 @@ TEST(Event, WaitWakesWhenAnotherThreadSets)
     setter.join();
 }
 
+// A manual-reset signal wakes every waiter; an auto-reset one is taken by
+// exactly one, and none is lost: four waiters take 2000 signals set one
+// after the other, each only once the one before was taken.
+TEST(Event, ManualSetWakesEveryWaiterAndEveryAutoSignalIsTakenOnce)
+{
+    Event open(Event::Reset::Manual);
+    std::atomic<int> through{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            if (open.Wait(30000))
+                ++through;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(through.load(), 0);
+    open.Set();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(through.load(), 3);
+    waiters.clear();
+
+    constexpr int kSignals = 2000;
+    Event signal(Event::Reset::Auto);
+    std::atomic<int> taken{0};
+    std::atomic<bool> done{false};
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            while (!done.load())
+                if (signal.Wait(20))
+                    ++taken;
+        });
+    for (int i = 1; i <= kSignals; ++i) {
+        signal.Set();
+        const uint32_t start = platform::TickCount();
+        while (taken.load() < i && platform::TicksSince(start, platform::TickCount()) < 10000)
+            std::this_thread::yield();
+        ASSERT_EQ(taken.load(), i) << "signal " << i << " was lost or taken twice";
+    }
+    done = true;
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(taken.load(), kSignals);
+    EXPECT_FALSE(signal.IsSet());
+}
+
+TEST(Event, ATimedWaitEndsAtItsTimeOut)
+{
+    Event e(Event::Reset::Auto);
+    const uint32_t before = platform::TickCount();
+    EXPECT_FALSE(e.Wait(100));
+    const uint32_t waited = platform::TicksSince(before, platform::TickCount());
+    EXPECT_GE(waited, 95u);
+    EXPECT_LT(waited, 30000u);
+}
+
 TEST(Ticks, DifferenceIsRightAcrossTheWrap)
 {
     EXPECT_EQ(platform::TicksSince(0xFFFFFFF0u, 0x10u), 0x20u);
