@@ -13,8 +13,10 @@
 // has it) sums without gathering; libswscale's AVX2 horizontal scaler
 // gathers its source pixels, slow on many processors. Other ratios take the
 // triangle's weights in 14 bits, made once per size, each pane sample from
-// one load of its (at most sixteen) source samples. Down, each pane row sums
-// a few scaled rows with weights in 14 bits.
+// one load of its (at most sixteen) source samples; where the processor has
+// AVX-512 byte permutes, a block of up to 16 pane samples from one 64-byte
+// load, the same sums in another order. Down, each pane row sums a few
+// scaled rows with weights in 14 bits.
 #include <cstdint>
 #include <vector>
 
