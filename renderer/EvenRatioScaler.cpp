@@ -174,58 +174,38 @@ bool HasVbmi()
     return has;
 }
 
-// The across filter in blocks of P pane samples (see
-// CEvenRatioScaler::Across), V vectors of 32 words a block: one load of the
-// 64 source bytes of a block (masked at the row's end, so none is read past
-// it), V byte permutes straight into 16-bit words, V pmaddwd, and the
-// partial sums of each pane sample added lane by lane, without horizontal
-// adds. Blocks `from` to `to` - 1, the pane samples from from * P on.
-template <int P, int V>
+// The across filter in blocks of 16 pane samples (see
+// CEvenRatioScaler::Across), four vectors of 32 words a block: one load of
+// the 64 source bytes of a block (masked at the row's end, so none is read
+// past it), four byte permutes straight into 16-bit words, four pmaddwd,
+// and the partial sums of each pane sample added lane by lane, without
+// horizontal adds. Blocks `from` to `to` - 1, the pane samples from
+// from * 16 on.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FilterAcrossVbmi(const uint8_t* s, int rowLength, const int* bases, const uint8_t* permutes, const int16_t* weights,
                  int16_t* out, int from, int to)
 {
-    // The masked forms of the intrinsics below: GCC 12 warns about the
-    // undefined vectors the unmasked ones start from.
+    // The masked forms of the intrinsics: GCC 12 warns about the undefined
+    // vectors the unmasked ones start from.
     constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
     for (int b = from; b < to; ++b) {
         const int base = bases[b];
         const int left = rowLength - base;
         const __m512i bytes = left >= 64 ? _mm512_loadu_si512(reinterpret_cast<const void*>(s + base))
                                          : _mm512_maskz_loadu_epi8((__mmask64(1) << left) - 1, s + base);
-        const uint8_t* order = permutes + size_t(b) * V * 64;
-        const int16_t* w = weights + size_t(b) * V * 32;
-        // The products of each vector apart, summed pairwise: no chain of
-        // adds through the block.
-        __m512i products[V];
-#pragma GCC unroll 8
-        for (int v = 0; v < V; ++v) {
+        const uint8_t* order = permutes + size_t(b) * 256;
+        const int16_t* w = weights + size_t(b) * 128;
+        __m512i products[4];
+        for (int v = 0; v < 4; ++v) {
             const __m512i words = _mm512_maskz_permutexvar_epi8(
                 kLowBytes, _mm512_loadu_si512(reinterpret_cast<const void*>(order + v * 64)), bytes);
             products[v] = _mm512_madd_epi16(words, _mm512_loadu_si512(reinterpret_cast<const void*>(w + v * 32)));
         }
-#pragma GCC unroll 8
-        for (int step = 1; step < V; step *= 2)
-#pragma GCC unroll 8
-            for (int v = 0; v + step < V; v += 2 * step)
-                products[v] = _mm512_add_epi32(products[v], products[v + step]);
-        const __m512i sums = products[0];
-        if constexpr (P == 16) {
-            const __m512i cut = _mm512_maskz_srai_epi32(0xFFFF, sums, kFilterAcrossShift);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * 16), _mm512_maskz_cvtsepi32_epi16(0xFFFF, cut));
-        } else {
-            const __m256i halves = _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xFF, sums, 0),
-                                                    _mm512_maskz_extracti64x4_epi64(0xFF, sums, 1));
-            if constexpr (P == 8) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b * 8),
-                                 _mm256_maskz_cvtsepi32_epi16(0xFF, _mm256_srai_epi32(halves, kFilterAcrossShift)));
-            } else {
-                const __m128i quarters =
-                    _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + b * 4),
-                                 _mm_maskz_cvtsepi32_epi16(0xFF, _mm_srai_epi32(quarters, kFilterAcrossShift)));
-            }
-        }
+        // Summed pairwise: no chain of adds through the block.
+        const __m512i sums = _mm512_add_epi32(_mm512_add_epi32(products[0], products[1]),
+                                              _mm512_add_epi32(products[2], products[3]));
+        const __m512i cut = _mm512_maskz_srai_epi32(0xFFFF, sums, kFilterAcrossShift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * 16), _mm512_maskz_cvtsepi32_epi16(0xFFFF, cut));
     }
 }
 
@@ -461,44 +441,35 @@ void CEvenRatioScaler::BuildAcross(Across& across, int sourceWidth, int width)
         std::copy_n(&filter.weights[size_t(j) * size_t(filter.taps)], filter.taps,
                     &across.padded[size_t(j) * size_t(across.stride) + size_t(first - load)]);
     }
-    // The blocks: the most pane samples a block (16, 8 or 4) whose source
-    // samples fit in one load everywhere. Word t of 32-bit lane d of vector
-    // v is tap 2m + t of pane sample d % P, where m = v * 16 / P + d / P;
-    // the lanes of one sample are added up afterwards.
-    across.perBlock = 0;
+    // The blocks of 16 pane samples, for filters of at most eight taps
+    // (with sixteen, a pane over four times narrower, fewer samples fit in a
+    // load and the AVX2 form was as fast). Word t of 32-bit lane d of vector
+    // v is tap 2v + t of pane sample d; the four vectors' lanes of one
+    // sample are added up afterwards. Eight taps span at most 3.5 source
+    // samples a pane sample, so a block's samples fit in 64 bytes; the look
+    // below keeps the other forms for anything else.
     across.bases.clear();
     across.permutes.clear();
     across.blockWeights.clear();
-    for (const int perBlock : {16, 8, 4}) {
-        bool fits = true;
-        for (int j = 0; j < width && fits; j += perBlock) {
-            const int last = std::min(j + perBlock, width) - 1;
-            fits = across.loads[size_t(last)] - across.loads[size_t(j)] + across.stride <= 64;
-        }
-        if (fits) {
-            across.perBlock = perBlock;
-            break;
-        }
-    }
-    if (across.perBlock == 0)
-        return; // wider than one load: the other forms take this filter
-    const int perBlock = across.perBlock;
-    const int vectors = perBlock * across.stride / 32;
-    const int blocks = (width + perBlock - 1) / perBlock;
+    if (across.stride != 8)
+        return;
+    for (int j = 0; j < width; j += 16)
+        if (across.loads[size_t(std::min(j + 16, width) - 1)] - across.loads[size_t(j)] + across.stride > 64)
+            return;
+    const int blocks = (width + 15) / 16;
     across.bases.assign(size_t(blocks), 0);
-    across.permutes.assign(size_t(blocks) * size_t(vectors) * 64, 0);
-    across.blockWeights.assign(size_t(blocks) * size_t(vectors) * 32, 0);
+    across.permutes.assign(size_t(blocks) * 256, 0);
+    across.blockWeights.assign(size_t(blocks) * 128, 0);
     for (int b = 0; b < blocks; ++b) {
-        const int base = across.loads[size_t(b * perBlock)];
+        const int base = across.loads[size_t(b * 16)];
         across.bases[size_t(b)] = base;
-        for (int v = 0; v < vectors; ++v)
+        for (int v = 0; v < 4; ++v)
             for (int word = 0; word < 32; ++word) {
-                const int lane = word / 2;
-                const int j = b * perBlock + lane % perBlock;
-                const int tap = 2 * (v * 16 / perBlock + lane / perBlock) + word % 2;
+                const int j = b * 16 + word / 2;
+                const int tap = 2 * v + word % 2;
                 if (j >= width)
                     continue;
-                const size_t at = (size_t(b) * size_t(vectors) + size_t(v)) * 32 + size_t(word);
+                const size_t at = (size_t(b) * 4 + size_t(v)) * 32 + size_t(word);
                 across.permutes[2 * at] = uint8_t(across.loads[size_t(j)] - base + tap);
                 across.blockWeights[at] = across.padded[size_t(j) * size_t(across.stride) + size_t(tap)];
             }
@@ -525,20 +496,9 @@ void CEvenRatioScaler::ScaleRow(Plane& plane, const Source& source, int p, int r
     const Across& across = plane.across;
     int i = 0;
 #if defined(XA_EVEN_RATIO_AVX2)
-    if (m_vbmi && across.perBlock != 0) {
-        const int blocks = int(across.bases.size());
-        const auto* bases = across.bases.data();
-        const auto* permutes = across.permutes.data();
-        const auto* weights = across.blockWeights.data();
-        const int row = plane.sourceWidth;
-        switch (across.perBlock * 100 + across.stride) {
-        case 1608: FilterAcrossVbmi<16, 4>(samples, row, bases, permutes, weights, out, 0, blocks); break;
-        case 1616: FilterAcrossVbmi<16, 8>(samples, row, bases, permutes, weights, out, 0, blocks); break;
-        case 808: FilterAcrossVbmi<8, 2>(samples, row, bases, permutes, weights, out, 0, blocks); break;
-        case 816: FilterAcrossVbmi<8, 4>(samples, row, bases, permutes, weights, out, 0, blocks); break;
-        case 408: FilterAcrossVbmi<4, 1>(samples, row, bases, permutes, weights, out, 0, blocks); break;
-        default: FilterAcrossVbmi<4, 2>(samples, row, bases, permutes, weights, out, 0, blocks); break;
-        }
+    if (m_vbmi && !across.bases.empty()) {
+        FilterAcrossVbmi(samples, plane.sourceWidth, across.bases.data(), across.permutes.data(),
+                         across.blockWeights.data(), out, 0, int(across.bases.size()));
         i = across.count;
     }
     if (m_avx2)

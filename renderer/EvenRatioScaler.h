@@ -14,8 +14,8 @@
 // gathers its source pixels, slow on many processors. Other ratios take the
 // triangle's weights in 14 bits, made once per size, each pane sample from
 // one load of its (at most sixteen) source samples; where the processor has
-// AVX-512 byte permutes, a block of up to 16 pane samples from one 64-byte
-// load, the same sums in another order. Down, each pane row sums a few
+// AVX-512 byte permutes and the filter at most eight taps, a block of up to
+// 16 pane samples from one 64-byte load, the same sums in another order. Down, each pane row sums a few
 // scaled rows with weights in 14 bits.
 #include <cstdint>
 #include <vector>
@@ -75,15 +75,14 @@ private:
         int count = 0; // pane samples the loads make
         std::vector<int> loads;
         std::vector<int16_t> padded;
-        // The same filter in blocks of `perBlock` pane samples (16, 8 or
-        // 4: the most whose source samples all lie in the 64 bytes from the
-        // block's `bases` entry), for processors with byte permutes: per
-        // block perBlock * stride / 32 permutes of those bytes into 16-bit
-        // words (64 bytes each) that put each pair of a pane sample's source
-        // samples in a 32-bit lane of that sample, and the matching weights
-        // (32 a permute). perBlock 0 where no block size fits (then the
-        // other forms run).
-        int perBlock = 0;
+        // The same filter in blocks of 16 pane samples whose source samples
+        // all lie in the 64 bytes from the block's `bases` entry, for
+        // processors with byte permutes and filters of eight taps (stride
+        // 8): per block four permutes of those bytes into 16-bit words (64
+        // bytes each) that put each pair of a pane sample's source samples in
+        // a 32-bit lane of that sample, and the matching weights (32 a
+        // permute). Empty where this form does not apply (then the other
+        // forms run).
         std::vector<int> bases;
         std::vector<uint8_t> permutes;
         std::vector<int16_t> blockWeights;

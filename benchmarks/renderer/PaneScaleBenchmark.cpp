@@ -3,7 +3,9 @@
 // followed by the device's conversion (what the pane scaler did before for
 // every size it has no filter of its own for). The panes: 1080p in a 2 x 2
 // wall (959 x 539) and a 4 x 4 wall (479 x 269), and 1080p, 720p and 360p
-// in an 8 x 8 wall (240 x 135), all on a 1920 x 1080 screen.
+// in an 8 x 8 wall (240 x 135), all on a 1920 x 1080 screen. EvenRatioForms
+// scales the 8 x 8 wall's panes with each form of the even-ratio scaler's
+// sums (0 the widest the processor has, 1 AVX2 at most, 2 SSE2 alone).
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -14,6 +16,7 @@ extern "C" {
 #include <cstdint>
 #include <vector>
 
+#include "renderer/EvenRatioScaler.h"
 #include "renderer/PaneScaler.h"
 #include "renderer/SurfaceCopiers.h"
 
@@ -82,6 +85,22 @@ void SwscaleTo444(benchmark::State& state)
     sws_freeContext(context);
 }
 
+// state.range: the picture's height, the form (see above).
+void EvenRatioForms(benchmark::State& state)
+{
+    const Picture picture = MakePicture(int(state.range(0)));
+    const xarender::CEvenRatioScaler::Instructions forms[] = {xarender::CEvenRatioScaler::Instructions::Widest,
+                                                             xarender::CEvenRatioScaler::Instructions::Avx2,
+                                                             xarender::CEvenRatioScaler::Instructions::Sse2};
+    xarender::CEvenRatioScaler scaler(forms[state.range(1)]);
+    const xarender::SurfaceView& view = picture.view;
+    const xarender::CEvenRatioScaler::Source source{
+        {view.bits, view.u, view.v}, {view.pitch, view.chromaPitch, view.chromaPitch}, view.width, view.height};
+    std::vector<uint32_t> pane(240 * 135);
+    for (auto _ : state)
+        scaler.Scale(source, 240, 135, reinterpret_cast<uint8_t*>(pane.data()), 240 * 4);
+}
+
 void Panes(benchmark::internal::Benchmark* benchmark)
 {
     for (const auto& pane : std::vector<std::vector<int64_t>>{
@@ -93,4 +112,7 @@ void Panes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(PaneScaler)->Apply(Panes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SwscaleTo444)->Apply(Panes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EvenRatioForms)
+    ->ArgsProduct({{1080, 720, 360}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
