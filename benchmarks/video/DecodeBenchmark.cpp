@@ -14,6 +14,14 @@
 // (all its threads). vs_ffmpeg is the median of the per-iteration ratios
 // (above 1: the path needs less processor time than ffmpeg). Environment:
 // XA_BENCH_FRAMES (default 150).
+//
+//   StreamsInTurn    what a wall's decoding costs beyond one stream's: a
+//                    noisy 360p clip decoded by one libavcodec context 64
+//                    times over, against 64 contexts that each decode it,
+//                    a picture of each in turn (as 64 cells' decoders take
+//                    turns on the processors); one thread, processor time
+//                    per picture of both and the median ratio in_turn_vs_one
+//                    (above 1: in turn costs more).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -249,6 +257,97 @@ size_t DecodeWithDecoderThread(const Stream& s)
     return delivered.pictures;
 }
 
+// The units of a noisy 360p clip like the wall measurements' (150 pictures,
+// a key picture every 2 s), made once.
+const std::vector<xastream::AccessUnit>& Clip360()
+{
+    static const Stream clip = [] {
+        Stream s;
+        char pattern[] = "/tmp/xabench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        s.folder = pattern;
+        s.path = (s.folder / "360p.h264").string();
+        Run("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25 "
+            "-vf noise=alls=8:allf=t -frames:v 150 -c:v libx264 -preset veryfast -bf 0 -g 50 -maxrate 864k "
+            "-bufsize 1728k -pix_fmt yuv420p -f h264 '" +
+            s.path + "'");
+        xastream::StreamFile file;
+        std::string error;
+        if (!xastream::ReadStreamFile(s.path, file, &error))
+            throw std::runtime_error(error);
+        s.units = std::move(file.units);
+        return s;
+    }();
+    return clip.units;
+}
+
+// Decodes the clip `passes` times with `contexts` contexts (contexts x
+// passes is the same for both forms): unit i of every context, then unit
+// i + 1. Returns the pictures decoded.
+size_t DecodeInTurn(const std::vector<xastream::AccessUnit>& units, int contexts, int passes)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    std::vector<AVCodecContext*> decoders;
+    for (int c = 0; c < contexts; ++c) {
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        context->thread_count = 1;
+        avcodec_open2(context, codec, nullptr);
+        decoders.push_back(context);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<std::vector<uint8_t>> padded;
+    for (const auto& unit : units) {
+        padded.emplace_back(unit.bytes.begin(), unit.bytes.end());
+        padded.back().resize(unit.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    }
+    size_t pictures = 0;
+    for (int pass = 0; pass < passes; ++pass)
+        for (size_t i = 0; i < units.size(); ++i)
+            for (AVCodecContext* context : decoders) {
+                packet->data = padded[i].data();
+                packet->size = static_cast<int>(units[i].bytes.size());
+                avcodec_send_packet(context, packet);
+                while (avcodec_receive_frame(context, frame) == 0) {
+                    ++pictures;
+                    av_frame_unref(frame);
+                }
+            }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    for (AVCodecContext* context : decoders)
+        avcodec_free_context(&context);
+    return pictures;
+}
+
+void StreamsInTurn(benchmark::State& state)
+{
+    constexpr int kStreams = 64;
+    const auto& units = Clip360();
+    std::vector<double> ratios;
+    double oneTotal = 0, inTurnTotal = 0, pictures = 0;
+    for (auto _ : state) {
+        double start = ProcessCpuSeconds();
+        const size_t onePictures = DecodeInTurn(units, 1, kStreams);
+        const double one = (ProcessCpuSeconds() - start) / double(onePictures);
+        start = ProcessCpuSeconds();
+        const size_t inTurnPictures = DecodeInTurn(units, kStreams, 1);
+        const double inTurn = (ProcessCpuSeconds() - start) / double(inTurnPictures);
+        state.SetIterationTime(one * double(onePictures) + inTurn * double(inTurnPictures));
+        ratios.push_back(inTurn / one);
+        oneTotal += one;
+        inTurnTotal += inTurn;
+        pictures = double(inTurnPictures);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["in_turn_vs_one"] = ratios[ratios.size() / 2];
+    state.counters["one_ms_per_picture"] = 1000 * oneTotal / iterations;
+    state.counters["in_turn_ms_per_picture"] = 1000 * inTurnTotal / iterations;
+    state.counters["pictures"] = pictures;
+}
+
 void Libavcodec(benchmark::State& state)
 {
     AgainstFfmpeg(state, DecodeWithLibavcodec);
@@ -267,6 +366,7 @@ void XaDecoderThread(benchmark::State& state)
 BENCHMARK(Libavcodec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(XaDecompressorPath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(XaDecoderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(StreamsInTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
