@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -127,11 +128,21 @@ TEST(ProcSysInfoGetter, AgreesWithPythonOnTheSameFileAndOnTheLiveProcess)
     EXPECT_GT(fromSnapshot, 0u);
     EXPECT_EQ(fromSnapshot, PythonPrivateBytes(snapshot));
 
-    // The live process, read by Python from outside: within what a few
-    // allocations between the reads can change.
-    const uint64_t ours = CProcSysInfoGetter().GetPrivateUsage();
-    const uint64_t python = PythonPrivateBytes("/proc/" + std::to_string(getpid()) + "/smaps_rollup");
-    EXPECT_LT(Distance(ours, python), 8 * kMiB) << ours << " vs " << python;
+    // The live process, read by Python from outside between two reads of
+    // ours: within what a few allocations between the reads can change. The
+    // kernel may also drop clean pages of the program's own mappings at any
+    // moment (under memory pressure, or a reclaim daemon), which moves the
+    // figure by megabytes; a few tries keep that from failing the test.
+    std::string seen;
+    bool agreed = false;
+    for (int attempt = 0; attempt < 5 && !agreed; ++attempt) {
+        const uint64_t before = CProcSysInfoGetter().GetPrivateUsage();
+        const uint64_t python = PythonPrivateBytes("/proc/" + std::to_string(getpid()) + "/smaps_rollup");
+        const uint64_t after = CProcSysInfoGetter().GetPrivateUsage();
+        agreed = python + 8 * kMiB > std::min(before, after) && python < std::max(before, after) + 8 * kMiB;
+        seen += std::to_string(before) + " / " + std::to_string(python) + " / " + std::to_string(after) + "; ";
+    }
+    EXPECT_TRUE(agreed) << "ours before / Python / ours after: " << seen;
 
     // A file that cannot be read, or is not a rollup, is 0.
     EXPECT_EQ(CProcSysInfoGetter(dir.File("missing")).GetPrivateUsage(), 0u);
