@@ -16,12 +16,12 @@
 // XA_BENCH_FRAMES (default 150).
 //
 //   StreamsInTurn    what a wall's decoding costs beyond one stream's: a
-//                    noisy 360p clip decoded by one libavcodec context 64
-//                    times over, against 64 contexts that each decode it,
-//                    a picture of each in turn (as 64 cells' decoders take
-//                    turns on the processors); one thread, processor time
-//                    per picture of both and the median ratio in_turn_vs_one
-//                    (above 1: in turn costs more).
+//                    noisy 360p clip decoded by one libavcodec context, and
+//                    by 64 contexts a picture each in turn (as 64 cells'
+//                    decoders take turns on the processors), each from its
+//                    own key picture, as many pictures both; one thread,
+//                    processor time per picture of both and the median
+//                    ratio in_turn_vs_one (above 1: in turn costs more).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -257,8 +257,8 @@ size_t DecodeWithDecoderThread(const Stream& s)
     return delivered.pictures;
 }
 
-// The units of a noisy 360p clip like the wall measurements' (150 pictures,
-// a key picture every 2 s), made once.
+// The units of a noisy 360p clip like the wall measurements' (20 s, a key
+// picture every 2 s), made once.
 const std::vector<xastream::AccessUnit>& Clip360()
 {
     static const Stream clip = [] {
@@ -269,7 +269,7 @@ const std::vector<xastream::AccessUnit>& Clip360()
         s.folder = pattern;
         s.path = (s.folder / "360p.h264").string();
         Run("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25 "
-            "-vf noise=alls=8:allf=t -frames:v 150 -c:v libx264 -preset veryfast -bf 0 -g 50 -maxrate 864k "
+            "-vf noise=alls=8:allf=t -frames:v 500 -c:v libx264 -preset veryfast -bf 0 -g 50 -maxrate 864k "
             "-bufsize 1728k -pix_fmt yuv420p -f h264 '" +
             s.path + "'");
         xastream::StreamFile file;
@@ -282,10 +282,11 @@ const std::vector<xastream::AccessUnit>& Clip360()
     return clip.units;
 }
 
-// Decodes the clip `passes` times with `contexts` contexts (contexts x
-// passes is the same for both forms): unit i of every context, then unit
-// i + 1. Returns the pictures decoded.
-size_t DecodeInTurn(const std::vector<xastream::AccessUnit>& units, int contexts, int passes)
+// Decodes `steps` units with each of `contexts` contexts, unit by unit in
+// turn: at every step one unit for each context, context k starting at key
+// picture k of the clip (the cells of a wall show streams that started
+// apart) and going round the clip. Returns the pictures decoded.
+size_t DecodeInTurn(const std::vector<xastream::AccessUnit>& units, int contexts, int steps)
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     std::vector<AVCodecContext*> decoders;
@@ -302,18 +303,24 @@ size_t DecodeInTurn(const std::vector<xastream::AccessUnit>& units, int contexts
         padded.emplace_back(unit.bytes.begin(), unit.bytes.end());
         padded.back().resize(unit.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     }
+    std::vector<size_t> keys;
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].key)
+            keys.push_back(i);
+    if (keys.empty())
+        keys.push_back(0);
     size_t pictures = 0;
-    for (int pass = 0; pass < passes; ++pass)
-        for (size_t i = 0; i < units.size(); ++i)
-            for (AVCodecContext* context : decoders) {
-                packet->data = padded[i].data();
-                packet->size = static_cast<int>(units[i].bytes.size());
-                avcodec_send_packet(context, packet);
-                while (avcodec_receive_frame(context, frame) == 0) {
-                    ++pictures;
-                    av_frame_unref(frame);
-                }
+    for (int step = 0; step < steps; ++step)
+        for (size_t c = 0; c < decoders.size(); ++c) {
+            const size_t i = (keys[c % keys.size()] + size_t(step)) % units.size();
+            packet->data = padded[i].data();
+            packet->size = static_cast<int>(units[i].bytes.size());
+            avcodec_send_packet(decoders[c], packet);
+            while (avcodec_receive_frame(decoders[c], frame) == 0) {
+                ++pictures;
+                av_frame_unref(frame);
             }
+        }
     av_frame_free(&frame);
     av_packet_free(&packet);
     for (AVCodecContext* context : decoders)
@@ -324,15 +331,16 @@ size_t DecodeInTurn(const std::vector<xastream::AccessUnit>& units, int contexts
 void StreamsInTurn(benchmark::State& state)
 {
     constexpr int kStreams = 64;
+    constexpr int kSteps = 150;
     const auto& units = Clip360();
     std::vector<double> ratios;
     double oneTotal = 0, inTurnTotal = 0, pictures = 0;
     for (auto _ : state) {
         double start = ProcessCpuSeconds();
-        const size_t onePictures = DecodeInTurn(units, 1, kStreams);
+        const size_t onePictures = DecodeInTurn(units, 1, kStreams * kSteps);
         const double one = (ProcessCpuSeconds() - start) / double(onePictures);
         start = ProcessCpuSeconds();
-        const size_t inTurnPictures = DecodeInTurn(units, kStreams, 1);
+        const size_t inTurnPictures = DecodeInTurn(units, kStreams, kSteps);
         const double inTurn = (ProcessCpuSeconds() - start) / double(inTurnPictures);
         state.SetIterationTime(one * double(onePictures) + inTurn * double(inTurnPictures));
         ratios.push_back(inTurn / one);
