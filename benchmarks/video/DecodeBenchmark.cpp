@@ -37,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "station/video/I420Picture.h"
@@ -56,6 +57,12 @@ struct Stream {
     std::string path;
     std::vector<xastream::AccessUnit> units;
 
+    Stream() = default;
+    // A moved stream's folder belongs to the new one alone.
+    Stream(Stream&& other) noexcept
+        : folder(std::exchange(other.folder, {})), path(std::move(other.path)), units(std::move(other.units))
+    {
+    }
     ~Stream()
     {
         std::error_code ignored;
@@ -100,29 +107,35 @@ double ProcessCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// A clip made by ffmpeg in a folder of its own: `encode` is ffmpeg's
+// arguments up to the output file, `name` the file's name.
+Stream MakeStream(const std::string& name, const std::string& encode)
+{
+    Stream s;
+    char pattern[] = "/tmp/xabench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    s.folder = pattern;
+    s.path = (s.folder / name).string();
+    Run("ffmpeg -hide_banner -nostdin -loglevel error -y " + encode + " -f h264 '" + s.path + "'");
+    xastream::StreamFile file;
+    std::string error;
+    if (!xastream::ReadStreamFile(s.path, file, &error))
+        throw std::runtime_error(error);
+    s.units = std::move(file.units);
+    return s;
+}
+
 Stream& TheStream()
 {
     static Stream stream = [] {
-        Stream s;
         const char* framesText = std::getenv("XA_BENCH_FRAMES");
         const int frames = framesText != nullptr ? std::max(10, std::atoi(framesText)) : 150;
-        char pattern[] = "/tmp/xabench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        s.folder = pattern;
-        s.path = (s.folder / "1080p.h264").string();
         // Moving test pattern with sensor-like noise, no B-frames (as cameras
         // send them), a key picture every 2 s.
-        Run("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
-            "-vf noise=alls=6:allf=t -frames:v " +
-            std::to_string(frames) + " -c:v libx264 -preset veryfast -bf 0 -g 50 -pix_fmt yuv420p -f h264 '" +
-            s.path + "'");
-        xastream::StreamFile file;
-        std::string error;
-        if (!xastream::ReadStreamFile(s.path, file, &error))
-            throw std::runtime_error(error);
-        s.units = std::move(file.units);
-        return s;
+        return MakeStream("1080p.h264", "-f lavfi -i testsrc2=size=1920x1080:rate=25 -vf noise=alls=6:allf=t "
+                                        "-frames:v " + std::to_string(frames) +
+                                            " -c:v libx264 -preset veryfast -bf 0 -g 50 -pix_fmt yuv420p");
     }();
     return stream;
 }
@@ -261,24 +274,10 @@ size_t DecodeWithDecoderThread(const Stream& s)
 // picture every 2 s), made once.
 const std::vector<xastream::AccessUnit>& Clip360()
 {
-    static const Stream clip = [] {
-        Stream s;
-        char pattern[] = "/tmp/xabench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        s.folder = pattern;
-        s.path = (s.folder / "360p.h264").string();
-        Run("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25 "
-            "-vf noise=alls=8:allf=t -frames:v 500 -c:v libx264 -preset veryfast -bf 0 -g 50 -maxrate 864k "
-            "-bufsize 1728k -pix_fmt yuv420p -f h264 '" +
-            s.path + "'");
-        xastream::StreamFile file;
-        std::string error;
-        if (!xastream::ReadStreamFile(s.path, file, &error))
-            throw std::runtime_error(error);
-        s.units = std::move(file.units);
-        return s;
-    }();
+    static const Stream clip =
+        MakeStream("360p.h264", "-f lavfi -i testsrc2=size=640x360:rate=25 -vf noise=alls=8:allf=t -frames:v 500 "
+                                "-c:v libx264 -preset veryfast -bf 0 -g 50 -maxrate 864k -bufsize 1728k "
+                                "-pix_fmt yuv420p");
     return clip.units;
 }
 
