@@ -22,13 +22,23 @@
 //                    own key picture, as many pictures both; one thread,
 //                    processor time per picture of both and the median
 //                    ratio in_turn_vs_one (above 1: in turn costs more).
+//   StreamsPaced     the same 64 streams as a wall's decoder threads see
+//                    them: a thread and a context each, one picture every
+//                    40 ms (the threads' turns spread over the 40 ms), so
+//                    each thread sleeps and wakes for every picture; the
+//                    threads' processor time per picture against one
+//                    context decoding as many pictures flat out, and the
+//                    median ratio paced_vs_one.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -281,50 +291,128 @@ const std::vector<xastream::AccessUnit>& Clip360()
     return clip.units;
 }
 
+// The clip's units with the padding libavcodec reads past a packet, and
+// the units its key pictures are.
+struct PaddedClip {
+    std::vector<std::vector<uint8_t>> units;
+    std::vector<size_t> keys;
+};
+
+PaddedClip Pad(const std::vector<xastream::AccessUnit>& units)
+{
+    PaddedClip clip;
+    for (size_t i = 0; i < units.size(); ++i) {
+        clip.units.emplace_back(units[i].bytes.begin(), units[i].bytes.end());
+        clip.units.back().resize(units[i].bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        if (units[i].key)
+            clip.keys.push_back(i);
+    }
+    if (clip.keys.empty())
+        clip.keys.push_back(0);
+    return clip;
+}
+
+AVCodecContext* OpenH264Decoder()
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    avcodec_open2(context, codec, nullptr);
+    return context;
+}
+
+// Sends unit i of the clip; returns the pictures that came out.
+size_t DecodeUnit(AVCodecContext* context, AVPacket* packet, AVFrame* frame,
+                  const std::vector<xastream::AccessUnit>& units, PaddedClip& clip, size_t i)
+{
+    packet->data = clip.units[i].data();
+    packet->size = static_cast<int>(units[i].bytes.size());
+    avcodec_send_packet(context, packet);
+    size_t pictures = 0;
+    while (avcodec_receive_frame(context, frame) == 0) {
+        ++pictures;
+        av_frame_unref(frame);
+    }
+    return pictures;
+}
+
 // Decodes `steps` units with each of `contexts` contexts, unit by unit in
 // turn: at every step one unit for each context, context k starting at key
 // picture k of the clip (the cells of a wall show streams that started
 // apart) and going round the clip. Returns the pictures decoded.
 size_t DecodeInTurn(const std::vector<xastream::AccessUnit>& units, int contexts, int steps)
 {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     std::vector<AVCodecContext*> decoders;
-    for (int c = 0; c < contexts; ++c) {
-        AVCodecContext* context = avcodec_alloc_context3(codec);
-        context->thread_count = 1;
-        avcodec_open2(context, codec, nullptr);
-        decoders.push_back(context);
-    }
+    for (int c = 0; c < contexts; ++c)
+        decoders.push_back(OpenH264Decoder());
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    std::vector<std::vector<uint8_t>> padded;
-    for (const auto& unit : units) {
-        padded.emplace_back(unit.bytes.begin(), unit.bytes.end());
-        padded.back().resize(unit.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    }
-    std::vector<size_t> keys;
-    for (size_t i = 0; i < units.size(); ++i)
-        if (units[i].key)
-            keys.push_back(i);
-    if (keys.empty())
-        keys.push_back(0);
+    PaddedClip clip = Pad(units);
     size_t pictures = 0;
     for (int step = 0; step < steps; ++step)
         for (size_t c = 0; c < decoders.size(); ++c) {
-            const size_t i = (keys[c % keys.size()] + size_t(step)) % units.size();
-            packet->data = padded[i].data();
-            packet->size = static_cast<int>(units[i].bytes.size());
-            avcodec_send_packet(decoders[c], packet);
-            while (avcodec_receive_frame(decoders[c], frame) == 0) {
-                ++pictures;
-                av_frame_unref(frame);
-            }
+            const size_t i = (clip.keys[c % clip.keys.size()] + size_t(step)) % units.size();
+            pictures += DecodeUnit(decoders[c], packet, frame, units, clip, i);
         }
     av_frame_free(&frame);
     av_packet_free(&packet);
     for (AVCodecContext* context : decoders)
         avcodec_free_context(&context);
     return pictures;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Decodes `steps` units in each of `contexts` threads, a context each, one
+// unit every 40 ms at fixed times (thread k's turns 40 ms * k / contexts
+// after thread 0's), context k from key picture k on as in DecodeInTurn.
+// Returns the pictures decoded and the threads' processor time over their
+// decoding (not opening and closing their contexts), seconds.
+std::pair<size_t, double> DecodePaced(const std::vector<xastream::AccessUnit>& units, int contexts, int steps)
+{
+    // Read only: every thread sends from the same padded units.
+    PaddedClip clip = Pad(units);
+    constexpr int64_t kSecondNs = 1'000'000'000;
+    constexpr int64_t kPeriodNs = 40'000'000;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    // Time for every thread to open its context before the first turn.
+    const int64_t firstNs = int64_t(start.tv_sec) * kSecondNs + start.tv_nsec + 300'000'000;
+    std::atomic<size_t> pictures{0};
+    std::mutex mutex;
+    double seconds = 0;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < contexts; ++c)
+        threads.emplace_back([&, c] {
+            AVCodecContext* context = OpenH264Decoder();
+            AVPacket* packet = av_packet_alloc();
+            AVFrame* frame = av_frame_alloc();
+            size_t decoded = 0;
+            const double begin = ThreadCpuSeconds();
+            for (int step = 0; step < steps; ++step) {
+                const int64_t due = firstNs + kPeriodNs * c / contexts + kPeriodNs * step;
+                const timespec at{time_t(due / kSecondNs), long(due % kSecondNs)};
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+                }
+                const size_t i = (clip.keys[size_t(c) % clip.keys.size()] + size_t(step)) % clip.units.size();
+                decoded += DecodeUnit(context, packet, frame, units, clip, i);
+            }
+            const double used = ThreadCpuSeconds() - begin;
+            av_frame_free(&frame);
+            av_packet_free(&packet);
+            avcodec_free_context(&context);
+            pictures += decoded;
+            std::lock_guard lock(mutex);
+            seconds += used;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    return {pictures.load(), seconds};
 }
 
 void StreamsInTurn(benchmark::State& state)
@@ -355,6 +443,33 @@ void StreamsInTurn(benchmark::State& state)
     state.counters["pictures"] = pictures;
 }
 
+void StreamsPaced(benchmark::State& state)
+{
+    constexpr int kStreams = 64;
+    constexpr int kSteps = 150;
+    const auto& units = Clip360();
+    std::vector<double> ratios;
+    double oneTotal = 0, pacedTotal = 0, pictures = 0;
+    for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
+        const size_t onePictures = DecodeInTurn(units, 1, kStreams * kSteps);
+        const double one = (ProcessCpuSeconds() - start) / double(onePictures);
+        const auto [pacedPictures, pacedSeconds] = DecodePaced(units, kStreams, kSteps);
+        const double paced = pacedSeconds / double(pacedPictures);
+        state.SetIterationTime(one * double(onePictures) + pacedSeconds);
+        ratios.push_back(paced / one);
+        oneTotal += one;
+        pacedTotal += paced;
+        pictures = double(pacedPictures);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["paced_vs_one"] = ratios[ratios.size() / 2];
+    state.counters["one_ms_per_picture"] = 1000 * oneTotal / iterations;
+    state.counters["paced_ms_per_picture"] = 1000 * pacedTotal / iterations;
+    state.counters["pictures"] = pictures;
+}
+
 void Libavcodec(benchmark::State& state)
 {
     AgainstFfmpeg(state, DecodeWithLibavcodec);
@@ -374,6 +489,7 @@ BENCHMARK(Libavcodec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(XaDecompressorPath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(XaDecoderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(StreamsInTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StreamsPaced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
