@@ -35,7 +35,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -321,11 +321,12 @@ AVCodecContext* OpenH264Decoder()
     return context;
 }
 
-// Sends unit i of the clip; returns the pictures that came out.
+// Sends unit i of the clip; returns the pictures that came out. libavcodec
+// copies a packet without a buffer of its own and never writes to it.
 size_t DecodeUnit(AVCodecContext* context, AVPacket* packet, AVFrame* frame,
-                  const std::vector<xastream::AccessUnit>& units, PaddedClip& clip, size_t i)
+                  const std::vector<xastream::AccessUnit>& units, const PaddedClip& clip, size_t i)
 {
-    packet->data = clip.units[i].data();
+    packet->data = const_cast<uint8_t*>(clip.units[i].data());
     packet->size = static_cast<int>(units[i].bytes.size());
     avcodec_send_packet(context, packet);
     size_t pictures = 0;
@@ -347,7 +348,7 @@ size_t DecodeInTurn(const std::vector<xastream::AccessUnit>& units, int contexts
         decoders.push_back(OpenH264Decoder());
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    PaddedClip clip = Pad(units);
+    const PaddedClip clip = Pad(units);
     size_t pictures = 0;
     for (int step = 0; step < steps; ++step)
         for (size_t c = 0; c < decoders.size(); ++c) {
@@ -375,16 +376,16 @@ double ThreadCpuSeconds()
 // decoding (not opening and closing their contexts), seconds.
 std::pair<size_t, double> DecodePaced(const std::vector<xastream::AccessUnit>& units, int contexts, int steps)
 {
-    // Read only: every thread sends from the same padded units.
-    PaddedClip clip = Pad(units);
+    // Every thread sends from the same padded units.
+    const PaddedClip clip = Pad(units);
     constexpr int64_t kSecondNs = 1'000'000'000;
     constexpr int64_t kPeriodNs = 40'000'000;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     // Time for every thread to open its context before the first turn.
     const int64_t firstNs = int64_t(start.tv_sec) * kSecondNs + start.tv_nsec + 300'000'000;
-    std::atomic<size_t> pictures{0};
     std::mutex mutex;
+    size_t pictures = 0;
     double seconds = 0;
     std::vector<std::thread> threads;
     for (int c = 0; c < contexts; ++c)
@@ -397,7 +398,7 @@ std::pair<size_t, double> DecodePaced(const std::vector<xastream::AccessUnit>& u
             for (int step = 0; step < steps; ++step) {
                 const int64_t due = firstNs + kPeriodNs * c / contexts + kPeriodNs * step;
                 const timespec at{time_t(due / kSecondNs), long(due % kSecondNs)};
-                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
                 }
                 const size_t i = (clip.keys[size_t(c) % clip.keys.size()] + size_t(step)) % clip.units.size();
                 decoded += DecodeUnit(context, packet, frame, units, clip, i);
@@ -406,13 +407,13 @@ std::pair<size_t, double> DecodePaced(const std::vector<xastream::AccessUnit>& u
             av_frame_free(&frame);
             av_packet_free(&packet);
             avcodec_free_context(&context);
-            pictures += decoded;
             std::lock_guard lock(mutex);
+            pictures += decoded;
             seconds += used;
         });
     for (std::thread& thread : threads)
         thread.join();
-    return {pictures.load(), seconds};
+    return {pictures, seconds};
 }
 
 void StreamsInTurn(benchmark::State& state)
