@@ -179,16 +179,15 @@ bool HasVbmi()
 // the 64 source bytes of a block (masked at the row's end, so none is read
 // past it), four byte permutes straight into 16-bit words, four pmaddwd,
 // and the partial sums of each pane sample added lane by lane, without
-// horizontal adds. Blocks `from` to `to` - 1, the pane samples from
-// from * 16 on.
+// horizontal adds. All `blocks` blocks of the row.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
 FilterAcrossVbmi(const uint8_t* s, int rowLength, const int* bases, const uint8_t* permutes, const int16_t* weights,
-                 int16_t* out, int from, int to)
+                 int16_t* out, int blocks)
 {
     // The masked forms of the intrinsics: GCC 12 warns about the undefined
     // vectors the unmasked ones start from.
     constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
-    for (int b = from; b < to; ++b) {
+    for (int b = 0; b < blocks; ++b) {
         const int base = bases[b];
         const int left = rowLength - base;
         const __m512i bytes = left >= 64 ? _mm512_loadu_si512(reinterpret_cast<const void*>(s + base))
@@ -498,7 +497,7 @@ void CEvenRatioScaler::ScaleRow(Plane& plane, const Source& source, int p, int r
 #if defined(XA_EVEN_RATIO_AVX2)
     if (m_vbmi && !across.bases.empty()) {
         FilterAcrossVbmi(samples, plane.sourceWidth, across.bases.data(), across.permutes.data(),
-                         across.blockWeights.data(), out, 0, int(across.bases.size()));
+                         across.blockWeights.data(), out, int(across.bases.size()));
         i = across.count;
     }
     if (m_avx2)

@@ -15,8 +15,8 @@
 // triangle's weights in 14 bits, made once per size, each pane sample from
 // one load of its (at most sixteen) source samples; where the processor has
 // AVX-512 byte permutes and the filter at most eight taps, a block of up to
-// 16 pane samples from one 64-byte load, the same sums in another order. Down, each pane row sums a few
-// scaled rows with weights in 14 bits.
+// 16 pane samples from one 64-byte load, the same sums in another order.
+// Down, each pane row sums a few scaled rows with weights in 14 bits.
 #include <cstdint>
 #include <vector>
 

@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -416,59 +417,58 @@ std::pair<size_t, double> DecodePaced(const std::vector<xastream::AccessUnit>& u
     return {pictures, seconds};
 }
 
-void StreamsInTurn(benchmark::State& state)
-{
-    constexpr int kStreams = 64;
-    constexpr int kSteps = 150;
-    const auto& units = Clip360();
-    std::vector<double> ratios;
-    double oneTotal = 0, inTurnTotal = 0, pictures = 0;
-    for (auto _ : state) {
-        double start = ProcessCpuSeconds();
-        const size_t onePictures = DecodeInTurn(units, 1, kStreams * kSteps);
-        const double one = (ProcessCpuSeconds() - start) / double(onePictures);
-        start = ProcessCpuSeconds();
-        const size_t inTurnPictures = DecodeInTurn(units, kStreams, kSteps);
-        const double inTurn = (ProcessCpuSeconds() - start) / double(inTurnPictures);
-        state.SetIterationTime(one * double(onePictures) + inTurn * double(inTurnPictures));
-        ratios.push_back(inTurn / one);
-        oneTotal += one;
-        inTurnTotal += inTurn;
-        pictures = double(inTurnPictures);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["in_turn_vs_one"] = ratios[ratios.size() / 2];
-    state.counters["one_ms_per_picture"] = 1000 * oneTotal / iterations;
-    state.counters["in_turn_ms_per_picture"] = 1000 * inTurnTotal / iterations;
-    state.counters["pictures"] = pictures;
-}
+// 64 streams of the 360p clip, 150 pictures each, decoded by `many`
+// (returning the pictures and their processor time, seconds) against one
+// context decoding as many pictures flat out, every iteration. Counters: the
+// median ratio of the two (`ratio`), both times per picture (`manyMs` for
+// the 64 streams') and the pictures.
+constexpr int kStreams = 64;
+constexpr int kSteps = 150;
 
-void StreamsPaced(benchmark::State& state)
+void AgainstOneStream(benchmark::State& state,
+                      const std::function<std::pair<size_t, double>(const std::vector<xastream::AccessUnit>&)>& many,
+                      const char* ratio, const char* manyMs)
 {
-    constexpr int kStreams = 64;
-    constexpr int kSteps = 150;
     const auto& units = Clip360();
     std::vector<double> ratios;
-    double oneTotal = 0, pacedTotal = 0, pictures = 0;
+    double oneTotal = 0, manyTotal = 0, pictures = 0;
     for (auto _ : state) {
         const double start = ProcessCpuSeconds();
         const size_t onePictures = DecodeInTurn(units, 1, kStreams * kSteps);
         const double one = (ProcessCpuSeconds() - start) / double(onePictures);
-        const auto [pacedPictures, pacedSeconds] = DecodePaced(units, kStreams, kSteps);
-        const double paced = pacedSeconds / double(pacedPictures);
-        state.SetIterationTime(one * double(onePictures) + pacedSeconds);
-        ratios.push_back(paced / one);
+        const auto [manyPictures, manySeconds] = many(units);
+        const double each = manySeconds / double(manyPictures);
+        state.SetIterationTime(one * double(onePictures) + manySeconds);
+        ratios.push_back(each / one);
         oneTotal += one;
-        pacedTotal += paced;
-        pictures = double(pacedPictures);
+        manyTotal += each;
+        pictures = double(manyPictures);
     }
     std::sort(ratios.begin(), ratios.end());
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["paced_vs_one"] = ratios[ratios.size() / 2];
+    state.counters[ratio] = ratios[ratios.size() / 2];
     state.counters["one_ms_per_picture"] = 1000 * oneTotal / iterations;
-    state.counters["paced_ms_per_picture"] = 1000 * pacedTotal / iterations;
+    state.counters[manyMs] = 1000 * manyTotal / iterations;
     state.counters["pictures"] = pictures;
+}
+
+void StreamsInTurn(benchmark::State& state)
+{
+    AgainstOneStream(
+        state,
+        [](const std::vector<xastream::AccessUnit>& units) {
+            const double start = ProcessCpuSeconds();
+            const size_t pictures = DecodeInTurn(units, kStreams, kSteps);
+            return std::pair<size_t, double>(pictures, ProcessCpuSeconds() - start);
+        },
+        "in_turn_vs_one", "in_turn_ms_per_picture");
+}
+
+void StreamsPaced(benchmark::State& state)
+{
+    AgainstOneStream(
+        state, [](const std::vector<xastream::AccessUnit>& units) { return DecodePaced(units, kStreams, kSteps); },
+        "paced_vs_one", "paced_ms_per_picture");
 }
 
 void Libavcodec(benchmark::State& state)
