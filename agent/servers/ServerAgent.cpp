@@ -18,12 +18,11 @@ CServerAgentThread::~CServerAgentThread()
     Stop();
 }
 
-void CServerAgentThread::Push(const SServerAgentRequest& request)
+void CServerAgentThread::Push(SServerAgentRequest request)
 {
-    SServerAgentRequest copy = request;
     const QMutexLocker lock(&m_queueLock);
-    xaagent::PrintProgressOf("Push Request, type = ", copy.type, ", request size : ", m_queue.size());
-    m_queue.push_back(std::move(copy));
+    xaagent::PrintProgressOf("Push Request, type = ", request.type, ", request size : ", m_queue.size());
+    m_queue.push_back(std::move(request));
     m_wake.wakeOne();
 }
 
@@ -91,9 +90,9 @@ void CServerAgent::StopAgentThread()
     DropEventQueries();
 }
 
-void CServerAgent::PushRequest(const SServerAgentRequest& request)
+void CServerAgent::PushRequest(SServerAgentRequest request)
 {
-    m_thread->Push(request);
+    m_thread->Push(std::move(request));
 }
 
 void CServerAgent::HandleRequest(SServerAgentRequest request)

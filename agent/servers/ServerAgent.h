@@ -44,7 +44,10 @@ public:
     explicit CServerAgentThread(CServerAgent* owner);
     ~CServerAgentThread() override;
 
-    void Push(const SServerAgentRequest& request);
+    // Takes the request over: the pusher keeps no share of its payload, so
+    // a payload whose last owner is the thread that handled it goes there
+    // (a preset waiter's token locks what its pusher may still hold).
+    void Push(SServerAgentRequest request);
     // Lets the request being handled finish, drops the rest and waits for
     // the thread to end.
     void Stop();
@@ -111,8 +114,9 @@ public:
     // Reads the server's basic status and emits it; each concrete agent.
     virtual void RefreshServerBasicStatus() = 0;
 
-    // Queues a request on the agent thread; any thread.
-    void PushRequest(const SServerAgentRequest& request);
+    // Queues a request on the agent thread, taking it over (see
+    // CServerAgentThread::Push); any thread.
+    void PushRequest(SServerAgentRequest request);
     // Stores the status; a change is printed and signalled once. True always.
     bool SetConnectStatus(int status);
     void SetRelationLists(RelationList a, RelationList b, RelationList c);
