@@ -200,21 +200,25 @@ private:
         ILiveClient* live = connection.Stream();
         if (failure == 0) {
             {
+                // Known before Play: the stream's first pictures may be
+                // handed on before Play returns, and its bytes and rates are
+                // asked for from then on.
                 std::lock_guard lock(m_lock);
                 m_codec = codec;
+                m_live = live;
+                m_playStart = std::chrono::steady_clock::now();
             }
             Report(EngineStatus::kCodecKnown);
             if (!live->Play())
                 failure = EngineStatus::kSessionRefused;
         }
         if (failure != 0) {
-            Report(failure);
-        } else {
             {
                 std::lock_guard lock(m_lock);
-                m_live = live;
-                m_playStart = std::chrono::steady_clock::now();
+                m_live = nullptr;
             }
+            Report(failure);
+        } else {
             bool lostReported = false;
             while (!WaitStop(kWatchPeriod)) {
                 if (!lostReported && live->IsStreamLost()) {
