@@ -12,7 +12,7 @@ namespace {
 // smaps_rollup is a few hundred bytes; anything far larger is not it.
 constexpr std::streamsize kMaxRollupBytes = 64 * 1024;
 
-constexpr std::array<std::string_view, 3> kCountedFields = {"Private_Clean", "Private_Dirty", "Swap"};
+constexpr std::array<std::string_view, 2> kCountedFields = {"Anonymous", "Swap"};
 
 std::string_view TrimSpaces(std::string_view text)
 {
