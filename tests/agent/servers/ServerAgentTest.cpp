@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -87,8 +88,14 @@ TEST(ServerAgentThread, RequestsRunInPushOrderOffTheQueueLock)
     xatest::ProgressCapture progress;
     TestAgent agent;
     // A handler that pushes: it would block for ever if requests ran under
-    // the queue lock; the new request runs in a later batch.
+    // the queue lock; the new request runs in a later batch. The first
+    // request is held until every other one is queued, so that the thread
+    // cannot reach 7 (and push 9) while the test is still pushing.
+    std::promise<void> allPushed;
+    std::shared_future<void> pushed = allPushed.get_future().share();
     agent.onRequest = [&](const SServerAgentRequest& r) {
+        if (r.type == 6)
+            pushed.wait();
         if (r.type == 7)
             agent.PushRequest({9, QVariant(), QVariant(), nullptr});
     };
@@ -96,6 +103,7 @@ TEST(ServerAgentThread, RequestsRunInPushOrderOffTheQueueLock)
         agent.PushRequest({type, QVariant(type), QVariant(), nullptr});
     agent.RequestBasicStatus();
     agent.PushRequest({1234, QVariant(), QVariant(), nullptr});  // no class handles it
+    allPushed.set_value();
     ASSERT_TRUE(xatest::WaitUntil([&] { return agent.Handled().size() == 6; }));
     EXPECT_EQ(agent.Handled(), (std::vector<int>{6, 7, 8, 5, 1234, 9}));
     EXPECT_EQ(agent.basicStatusReads, 1);
