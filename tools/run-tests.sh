@@ -11,5 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 build="${XA_BUILD_DIR:-$root/build}"
 jobs="${XA_TEST_JOBS:-$(nproc)}"
 # xvfb-run gives the suite its own X display; tests that need none ignore it.
-exec xvfb-run -a -s "-screen 0 1920x1080x24" \
+# -noreset keeps the server from resetting whenever its last client goes,
+# which drops a test's connection that arrives during the reset.
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" </dev/null
