@@ -51,7 +51,7 @@
 #include <utility>
 #include <vector>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/XaDecoder.h"
 #include "station/video/XaDecompressor.h"
 #include "tools/streampack/AccessUnitReader.h"

@@ -24,7 +24,7 @@
 #include "station/bridge/MosaicRegion.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/LiveView.h"
 #include "station/xasp/PrivacyMask.h"
 

@@ -4,7 +4,7 @@
 
 #include "station/core/Logger.h"
 #include "station/core/Base64Decode.h"
-#include "station/video/SubFrame.h" // ReadLe32
+#include "common/SubFrame.h" // ReadLe32
 
 namespace {
 

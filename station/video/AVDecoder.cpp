@@ -11,10 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#include "common/I420Picture.h"
 #include "station/video/AudioCodecTables.h"
 #include "station/video/DecoderErrorLog.h"
 #include "station/video/DecoderSettings.h"
-#include "station/video/I420Picture.h"
 #include "station/video/PictureBufferPool.h"
 
 namespace {

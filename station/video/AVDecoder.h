@@ -16,10 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include "common/SubFrame.h"
 #include "platform/Ticks.h"
 #include "station/core/XaThread.h"
 #include "station/video/InputDataQueue.h"
-#include "station/video/SubFrame.h"
 #include "station/video/XaAudioDecompressor.h"
 #include "station/video/XaBufferPool.h"
 #include "station/video/XaDecompressor.h"

@@ -1,6 +1,6 @@
 #include "station/video/InputDataQueue.h"
 
-#include "station/video/SubFrame.h"
+#include "common/SubFrame.h"
 #include "station/video/WrappableIncrementalCounter.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "station/video/PictureSize.h"
 
+#include "common/CodecType.h"
 #include "headerparser/BitReader.h"
 #include "headerparser/H264Sps.h"
 #include "headerparser/PictureSide.h"
-#include "station/video/CodecType.h"
 #include "station/video/H265ParserCreator.h"
 
 namespace {

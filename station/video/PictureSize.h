@@ -7,7 +7,7 @@
 
 class CH265ParserCreator;
 
-// By codec type (station/video/CodecType.h): MPEG-4 VOL, JPEG SOF, H.264 SPS,
+// By codec type (common/CodecType.h): MPEG-4 VOL, JPEG SOF, H.264 SPS,
 // H.265 SPS through the header parser library. The crops are filled for H.264
 // only: the samples cut off by frame cropping, which the decoder adds back to
 // get the coded size.

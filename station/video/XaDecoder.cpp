@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/I420Picture.h"
 #include "station/video/DecoderErrorLog.h"
-#include "station/video/I420Picture.h"
 #include "station/video/PictureSize.h"
 
 namespace {

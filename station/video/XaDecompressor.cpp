@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "common/CodecType.h"
 #include "outside/mxpeg_codec/MxPEGCodec.h"
 #include "platform/DynamicLibrary.h"
 #include "station/core/XaThread.h"
-#include "station/video/CodecType.h"
 #include "station/video/XaCodecEntryPoints.h"
 
 class CXaDecompressor {
@@ -32,7 +32,7 @@ public:
     // Ends a begun session and closes everything. Always true.
     bool Close();
     // True at once when a session is begun; otherwise begins one of a codec
-    // type of station/video/CodecType.h.
+    // type of common/CodecType.h.
     bool Begin(int width, int height, uint32_t codecType);
     bool End();
     // Decodes one picture into output (capacity *outputLength on entry, the

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "common/I420Picture.h"
 #include "station/video/DecoderErrorLog.h"
-#include "station/video/I420Picture.h"
 #include "station/video/PictureSize.h"
 
 CXaMJPGDecoder::CXaMJPGDecoder(int channel) : CAVDecoder(channel, "XaMJPGDecoder", kInitialPictureBuffer) {}

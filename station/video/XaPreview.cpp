@@ -10,9 +10,9 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/PictureBufferPool.h"
-#include "station/video/Swscale.h"
+#include "common/Swscale.h"
 #include "renderer/XaRenderer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/xasp/XaspReply.h"
 
 namespace {

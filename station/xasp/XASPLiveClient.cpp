@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/CodecType.h"
 #include "platform/DebugOutput.h"
 #include "station/command/HeaderReaders.h"
 #include "station/command/NetHelper.h"
 #include "station/core/FormatStdString.h"
 #include "station/core/ProcessHeap.h"
 #include "station/video/AVDecoder.h"
-#include "station/video/CodecType.h"
 #include "station/video/XaDecoder.h"
 #include "station/video/XaMJPGDecoder.h"
 #include "station/xasp/XaspLog.h"

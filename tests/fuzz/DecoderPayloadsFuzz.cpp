@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/SubFrame.h"
 #include "station/video/InputDataQueue.h"
-#include "station/video/SubFrame.h"
 #include "station/video/XaBufferPool.h"
 
 namespace {

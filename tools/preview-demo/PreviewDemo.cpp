@@ -39,7 +39,7 @@
 #include <thread>
 #include <vector>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/XaDecoder.h"
 #include "station/video/XaMJPGDecoder.h"
 #include "station/video/XaPreview.h"

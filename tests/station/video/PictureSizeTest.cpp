@@ -1,6 +1,6 @@
 #include "station/video/PictureSize.h"
 
-#include "station/video/CodecType.h"
+#include "common/CodecType.h"
 #include "station/video/H265ParserCreator.h"
 
 #include "tests/support/ByteView.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/XaAudioDecompressor.h"
 #include "station/video/XaDecompressor.h"
 #include "tests/station/video/VideoTestSupport.h"

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/I420Picture.h"
 #include "renderer/D3DRenderer.h"
-#include "station/video/I420Picture.h"
 #include "station/video/PictureBufferPool.h"
 #include "station/video/XaPreview.h"
 #include "tests/renderer/FakeRenderSystem.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XASPLiveClient.h"
 #include "station/xasp/XASPLiveClient2.h"

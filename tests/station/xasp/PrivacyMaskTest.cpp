@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/xasp/PrivacyMask.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "station/video/CodecType.h"
+#include "common/CodecType.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "station/video/Swscale.h"
+#include "common/Swscale.h"
 
 #include <cstring>
 #include <utility>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 
 Cswscale::Cswscale(bool swapChroma, const std::string& libraryName) : m_swapChroma(swapChroma)
 {

@@ -1,4 +1,4 @@
-#include "station/video/SubFrame.h"
+#include "common/SubFrame.h"
 
 #include <cstring>
 

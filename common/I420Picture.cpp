@@ -1,4 +1,4 @@
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 
 #include <algorithm>
 
