@@ -8,9 +8,9 @@
 #include "agent/api/ILiveMetadataStreamClient.h"
 #include "agent/api/IMetadataAgent.h"
 #include "common/I420Picture.h"
+#include "common/Logger.h"
 #include "station/bridge/LocalTimeSource.h"
 #include "station/bridge/PosTextSplit.h"
-#include "station/core/Logger.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FileDateTime.h"
 #include "station/command/DeviceUniqueId.h"
-#include "station/core/FileDateTime.h"
 
 struct FacadeEventRecord {
     int eventCode = -1;

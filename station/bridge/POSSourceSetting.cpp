@@ -1,6 +1,6 @@
 #include "station/bridge/POSSourceSetting.h"
 
-#include "station/core/SharedConstants.h"
+#include "common/SharedConstants.h"
 
 void CPOSSourceSetting::Reset()
 {

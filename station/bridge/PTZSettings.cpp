@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "station/core/CodePage.h"
-#include "station/core/OwnedBuffer.h"
+#include "common/CodePage.h"
+#include "common/OwnedBuffer.h"
 
 namespace {
 

@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Logger.h"
+#include "common/SocketHelper.h"
+#include "common/XaThread.h"
 #include "platform/ClockSet.h"
 #include "platform/PollWaker.h"
 #include "station/bridge/LocalTimeSource.h"
@@ -35,9 +38,6 @@
 #include "station/bridge/TextSessionEvent.h"
 #include "station/bridge/TextSessionMessage.h"
 #include "station/command/ISlotTextSession.h"
-#include "station/command/SocketHelper.h"
-#include "station/core/Logger.h"
-#include "station/core/XaThread.h"
 #include "station/overlay/MdxSource.h"
 #include "station/video/OsdFormat.h"
 

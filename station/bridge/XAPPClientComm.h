@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 #include "station/xasp/XaspStreamFormat.h"
 
 // Orders by kind, server id, device id, stream kind; the ids and the stream

@@ -15,16 +15,16 @@
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/api/IRecordingServerAgent.h"
 #include "agent/api/IXaAgentCore.h"
+#include "common/GridText.h"
+#include "common/HeaderReaders.h"
+#include "common/Logger.h"
+#include "common/SocketHelper.h"
+#include "common/SysUtils.h"
+#include "station/bridge/MetadataQueryListener.h"
 #include "station/bridge/TextSessionClient.h"
-#include "station/command/GridText.h"
-#include "station/command/HeaderReaders.h"
 #include "station/command/IServerClientFactory.h"
-#include "station/command/SocketHelper.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
-#include "station/core/Logger.h"
-#include "station/core/SysUtils.h"
-#include "station/bridge/MetadataQueryListener.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "station/core/SharedConstants.h"
+#include "common/SharedConstants.h"
 
 struct DeviceUniqueId {
     static constexpr uint64_t kNoDevice = ~uint64_t{0};

@@ -10,7 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "station/command/GridText.h"
+#include "common/GridText.h"
 #include "station/command/ISlotTextSession.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/MatrixConfig.h"

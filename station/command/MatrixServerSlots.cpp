@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/Logger.h"
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
@@ -11,7 +12,6 @@
 #include "station/command/MatrixServer.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
-#include "station/core/Logger.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/video/ILiveView.h"
 #include "station/xasp/IXASPClient.h"

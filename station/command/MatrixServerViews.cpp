@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/Logger.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
 #include "station/command/MatrixServer.h"
-#include "station/core/Logger.h"
 #include "station/core/MatrixConfig.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"

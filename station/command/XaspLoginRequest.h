@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/TimeZoneRecord.h"
+#include "common/TimeZoneRecord.h"
 
 struct XaspLoginRequest {
     // Reads the station's time zone now.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Logger.h"
 #include "common/SubFrame.h" // ReadLe16, ReadLe32
-#include "station/core/Logger.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/SubFrame.h"
+#include "common/XaThread.h"
 #include "platform/Ticks.h"
-#include "station/core/XaThread.h"
 #include "station/video/InputDataQueue.h"
 #include "station/video/XaAudioDecompressor.h"
 #include "station/video/XaBufferPool.h"

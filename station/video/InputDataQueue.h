@@ -10,8 +10,8 @@
 #include <list>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "platform/Ticks.h"
-#include "station/core/XaThread.h"
 #include "station/video/InputDataInfo.h"
 
 class CXaBufferPool;

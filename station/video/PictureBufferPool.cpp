@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/ProcessHeap.h"
 #include "platform/Event.h"
 #include "platform/NativeThread.h"
-#include "station/core/ProcessHeap.h"
 
 namespace {
 

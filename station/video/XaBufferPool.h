@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 
 class CXaBufferPool {
 public:

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/CodecType.h"
+#include "common/XaThread.h"
 #include "outside/mxpeg_codec/MxPEGCodec.h"
 #include "platform/DynamicLibrary.h"
-#include "station/core/XaThread.h"
 #include "station/video/XaCodecEntryPoints.h"
 
 class CXaDecompressor {

@@ -20,12 +20,12 @@
 #include <mutex>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "outside/Ampora/Ampora.h"
 #include "platform/NativeWindow.h"
 #include "platform/Ticks.h"
 #include "platform/WaitWord.h"
 #include "renderer/IXaRenderer.h"
-#include "station/core/XaThread.h"
 #include "station/video/GLSystem.h"
 #include "station/video/PreviewScaler.h"
 #include "station/video/PreviewTypes.h"

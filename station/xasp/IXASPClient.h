@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 
 class CSocketHelper;
 class ILiveClient;

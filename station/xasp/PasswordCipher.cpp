@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "station/core/ProductConfig.h"
+#include "common/ProductConfig.h"
 
 namespace {
 

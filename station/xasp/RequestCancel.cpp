@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "station/command/SocketHelper.h"
+#include "common/SocketHelper.h"
 
 RequestCancel::Scope::Scope(RequestCancel& owner, CSocketHelper& socket) : m_owner(owner)
 {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/XaThread.h"
 #include "platform/Event.h"
-#include "station/core/XaThread.h"
 
 class CStrmReceiver : public CXaThread {
 public:

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "station/command/HeaderReaders.h"
-#include "station/command/NetHelper.h"
-#include "station/command/SocketError.h"
-#include "station/core/CodePage.h"
+#include "common/CodePage.h"
+#include "common/HeaderReaders.h"
+#include "common/NetHelper.h"
+#include "common/SocketError.h"
 #include "station/xasp/ILiveClient.h"
 #include "station/xasp/XASPLiveClient2.h"
 #include "station/xasp/XaspLog.h"

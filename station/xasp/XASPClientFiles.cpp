@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "common/SoftwareVersion.h"
 #include "platform/UserFolders.h"
-#include "station/core/SoftwareVersion.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLog.h"
 #include "station/xasp/XaspRequestText.h"

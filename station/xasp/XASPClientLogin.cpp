@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "common/GridText.h"
+#include "common/NetHelper.h"
 #include "station/bridge/TextHeaderBlock.h"
 #include "station/bridge/TextSessionClient.h"
-#include "station/command/GridText.h"
-#include "station/command/NetHelper.h"
+#include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/LoginHeaders.h"
 #include "station/xasp/PasswordCipher.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLog.h"
-#include "station/command/XaspLoginReply.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/NetHelper.h"
+#include "common/OwnedBuffer.h"
 #include "station/bridge/PTZSettings.h"
-#include "station/command/NetHelper.h"
-#include "station/core/OwnedBuffer.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLog.h"
 #include "station/xasp/XaspRequestText.h"

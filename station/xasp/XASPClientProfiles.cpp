@@ -4,8 +4,8 @@
 // logs a body.
 #include <string>
 
-#include "station/command/HeaderReaders.h"
-#include "station/command/NetHelper.h"
+#include "common/HeaderReaders.h"
+#include "common/NetHelper.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLog.h"
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "station/command/NetHelper.h"
+#include "common/NetHelper.h"
 #include "station/video/AudioCodecTables.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLog.h"

@@ -12,8 +12,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/NetHelper.h"
 #include "station/bridge/POSSourceSetting.h"
-#include "station/command/NetHelper.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspIVSServer.h"
 #include "station/xasp/XaspLog.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "common/CodecType.h"
+#include "common/FormatStdString.h"
+#include "common/HeaderReaders.h"
+#include "common/NetHelper.h"
+#include "common/ProcessHeap.h"
 #include "platform/DebugOutput.h"
-#include "station/command/HeaderReaders.h"
-#include "station/command/NetHelper.h"
-#include "station/core/FormatStdString.h"
-#include "station/core/ProcessHeap.h"
 #include "station/video/AVDecoder.h"
 #include "station/video/XaDecoder.h"
 #include "station/video/XaMJPGDecoder.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "platform/Ticks.h"
-#include "station/core/XaThread.h"
 #include "station/xasp/FrameRateMeter.h"
 #include "station/xasp/ILiveClient.h"
 #include "station/xasp/RequestCancel.h"

@@ -1,6 +1,6 @@
 #include "station/xasp/XASPLiveClient2.h"
 
-#include "station/core/FormatStdString.h"
+#include "common/FormatStdString.h"
 #include "station/xasp/XaspReply.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "station/command/SocketError.h"
+#include "common/SocketError.h"
 #include "station/xasp/LittleEndian.h"
 #include "station/xasp/XaspLog.h"
 

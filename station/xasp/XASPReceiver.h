@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/SocketHelper.h"
 #include "platform/Ticks.h"
-#include "station/command/SocketHelper.h"
 #include "station/xasp/MediaFraming.h"
 #include "station/xasp/StrmReceiver.h"
 

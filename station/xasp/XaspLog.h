@@ -1,7 +1,7 @@
 #pragma once
 // The one logger of the XASP client: command requests, media connections and
 // live sessions write their failures to it.
-#include "station/core/Logger.h"
+#include "common/Logger.h"
 
 inline Logger* XaspLogger()
 {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "station/command/HeaderReaders.h"
+#include "common/HeaderReaders.h"
 #include "station/xasp/XaspLog.h"
 
 namespace {

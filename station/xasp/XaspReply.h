@@ -9,7 +9,7 @@
 // right after a line feed), first such line wins. XASP replies carry keys that
 // end in the name of another key ("TagFilterName:" before "Name:",
 // "SourceName:" before "Name:"), so the anywhere search of the XAMX readers
-// (station/command/HeaderReaders.h) would read the wrong line of a perfectly
+// (common/HeaderReaders.h) would read the wrong line of a perfectly
 // good reply. Values are read exactly as those readers read them. The text
 // ends at its first NUL byte.
 #include <cstdint>

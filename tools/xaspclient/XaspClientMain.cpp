@@ -15,7 +15,7 @@
 #include <iostream>
 #include <string>
 
-#include "station/command/NetHelper.h"
+#include "common/NetHelper.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
 #include "station/xasp/XASPClient.h"

@@ -9,11 +9,11 @@
 #include <type_traits>
 #include <variant>
 
+#include "common/NetHelper.h"
 #include "platform/UserFolders.h"
 #include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/PTZSettings.h"
 #include "station/command/DeviceUniqueId.h"
-#include "station/command/NetHelper.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspIVSServer.h"
 #include "station/xasp/XaspReply.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "common/OwnedBuffer.h"
 #include "station/bridge/PTZSettings.h"
-#include "station/core/OwnedBuffer.h"
 #include "tests/station/bridge/PtzPresetBodies.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <map>
 #include <memory>
 
+#include "common/GridText.h"
 #include "station/command/DeviceUniqueId.h"
 #include "station/command/FacadeCacheQuery.h"
-#include "station/command/GridText.h"
 #include "station/command/MatrixCameraInfo.h"
 #include "station/command/MatrixServerSlot.h"
 #include "station/command/MatrixView.h"

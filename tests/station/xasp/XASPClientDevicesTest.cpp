@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "station/command/NetHelper.h"
+#include "common/NetHelper.h"
 #include "station/command/DeviceUniqueId.h"
 #include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspDeviceService.h"

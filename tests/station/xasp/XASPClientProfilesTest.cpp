@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "station/command/HeaderReaders.h"
+#include "common/HeaderReaders.h"
 #include "station/xasp/PrivacyMask.h"
 #include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"

@@ -7,11 +7,11 @@
 #include <future>
 #include <string>
 
-#include "station/command/NetHelper.h"
+#include "common/NetHelper.h"
 #include "station/xasp/ILiveClient.h"
 #include "station/xasp/XASPClient.h"
-#include "tests/station/xasp/XaspTestClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/station/xasp/XaspTestClient.h"
 #include "tests/support/LoopbackPeer.h"
 
 namespace xasp_client_test {

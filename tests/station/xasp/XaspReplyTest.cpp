@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "station/command/HeaderReaders.h"
+#include "common/HeaderReaders.h"
 #include "station/xasp/XaspReply.h"
 #include "tests/support/DebugCapture.h"
 

@@ -1,4 +1,4 @@
-#include "station/command/SocketError.h"
+#include "common/SocketError.h"
 
 #include <cerrno>
 

@@ -1,8 +1,8 @@
-#include "station/core/CodePage.h"
+#include "common/CodePage.h"
 
 #include <string_view>
 
-#include "station/core/IconvHandle.h"
+#include "common/IconvHandle.h"
 
 namespace {
 

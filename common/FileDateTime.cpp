@@ -1,4 +1,4 @@
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 
 #include <time.h>
 

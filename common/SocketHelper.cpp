@@ -1,4 +1,4 @@
-#include "station/command/SocketHelper.h"
+#include "common/SocketHelper.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <climits>
 #include <cstring>
 
-#include "station/command/SocketError.h"
-#include "station/core/Logger.h"
+#include "common/Logger.h"
+#include "common/SocketError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "station/core/TimeZoneRecord.h"
+#include "common/TimeZoneRecord.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "station/core/InitialFile.h"
+#include "common/InitialFile.h"
 
 #include <cstdio>
 #include <iterator>

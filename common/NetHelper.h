@@ -3,7 +3,7 @@
 // socket, each responder's connection and the XASP client's per-request
 // connections. It adds nothing to CSocketHelper; it is the type those places
 // name.
-#include "station/command/SocketHelper.h"
+#include "common/SocketHelper.h"
 
 class CNetHelper : public CSocketHelper {
 public:

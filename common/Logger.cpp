@@ -1,4 +1,4 @@
-#include "station/core/Logger.h"
+#include "common/Logger.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "station/command/GridText.h"
+#include "common/GridText.h"
 
 std::string FormatHostPort(std::string_view host, unsigned port)
 {

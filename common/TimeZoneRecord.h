@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/TimeZone.h"
 #include "platform/DateTimeFields.h"
-#include "station/core/TimeZone.h"
 
 inline constexpr size_t kTimeZoneRecordSize = 172;
 using TimeZoneRecordBytes = std::array<uint8_t, kTimeZoneRecordSize>;

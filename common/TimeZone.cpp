@@ -1,10 +1,10 @@
-#include "station/core/TimeZone.h"
+#include "common/TimeZone.h"
 
 #include <time.h>
 
 #include <algorithm>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "station/command/HeaderReaders.h"
+#include "common/HeaderReaders.h"
 
 #include <algorithm>
 #include <cctype>

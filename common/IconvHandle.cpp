@@ -1,4 +1,4 @@
-#include "station/core/IconvHandle.h"
+#include "common/IconvHandle.h"
 
 #include <cerrno>
 

@@ -5,7 +5,7 @@
 // Connect and Listen never throw: they leave the holder without a socket (-1)
 // and say why in LastError(). Receive and send failures are thrown as a plain
 // int: 0 when a wait ran out, 10054 when the peer closed the connection,
-// otherwise the Winsock number of the failure (station/command/SocketError.h).
+// otherwise the Winsock number of the failure (common/SocketError.h).
 // Whatever was received before a throw stays in the caller's string.
 //
 // Sockets are close-on-exec, sends never raise SIGPIPE (MSG_NOSIGNAL), waits

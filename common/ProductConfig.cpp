@@ -1,11 +1,11 @@
-#include "station/core/ProductConfig.h"
+#include "common/ProductConfig.h"
 
 #include <cstdlib>
 #include <utility>
 
-#include "station/core/InitialFile.h"
-#include "station/core/Logger.h"
-#include "station/core/SysUtils.h"
+#include "common/InitialFile.h"
+#include "common/Logger.h"
+#include "common/SysUtils.h"
 
 namespace {
 

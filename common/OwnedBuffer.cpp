@@ -1,4 +1,4 @@
-#include "station/core/OwnedBuffer.h"
+#include "common/OwnedBuffer.h"
 
 #include <cstring>
 #include <utility>

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/FileTimeSpan.h"
+#include "common/TimeZone.h"
 #include "platform/DateTimeFields.h"
-#include "station/core/FileTimeSpan.h"
-#include "station/core/TimeZone.h"
 
 class CFileDateTime {
 public:

@@ -1,4 +1,4 @@
-#include "station/core/ProcessHeap.h"
+#include "common/ProcessHeap.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "station/core/SoftwareVersion.h"
+#include "common/SoftwareVersion.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include "common/FileVersionInfo.h"
+#include "common/SysUtils.h"
 #include "platform/ModulePath.h"
 #include "platform/VersionResource.h"
-#include "station/core/FileVersionInfo.h"
-#include "station/core/SysUtils.h"
 
 #ifndef XA_STATION_VERSION
 #error "XA_STATION_VERSION must be set by the build"

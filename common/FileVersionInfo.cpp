@@ -1,4 +1,4 @@
-#include "station/core/FileVersionInfo.h"
+#include "common/FileVersionInfo.h"
 
 #include <cstdio>
 #include <cstdlib>

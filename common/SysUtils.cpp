@@ -1,4 +1,4 @@
-#include "station/core/SysUtils.h"
+#include "common/SysUtils.h"
 
 #include <algorithm>
 

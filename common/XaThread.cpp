@@ -1,4 +1,4 @@
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 
 #include <unistd.h>
 

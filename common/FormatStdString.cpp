@@ -1,4 +1,4 @@
-#include "station/core/FormatStdString.h"
+#include "common/FormatStdString.h"
 
 #include <cstdio>
 #include <memory>
