@@ -52,8 +52,8 @@
 #include <vector>
 
 #include "common/I420Picture.h"
-#include "station/video/XaDecoder.h"
-#include "station/video/XaDecompressor.h"
+#include "decoder/XaDecoder.h"
+#include "decoder/XaDecompressor.h"
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"
 

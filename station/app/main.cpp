@@ -11,6 +11,7 @@
 
 #include "common/ProcessHeap.h"
 #include "common/ProductConfig.h"
+#include "decoder/DecoderSettings.h"
 #include "platform/RegistryStore.h"
 #include "station/app/ExitSignals.h"
 #include "station/app/MatrixApp.h"
@@ -18,7 +19,6 @@
 #include "station/core/CrtLocale.h"
 #include "station/core/StationSettings.h"
 #include "station/core/ui/CrashRecovery.h"
-#include "station/video/DecoderSettings.h"
 #include "station/video/LiveViewRegistry.h"
 
 namespace {

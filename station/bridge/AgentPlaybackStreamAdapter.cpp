@@ -11,8 +11,8 @@
 #include "agent/api/IServerAgent.h"
 #include "common/CodePage.h"
 #include "common/Logger.h"
+#include "decoder/AudioCodecTables.h"
 #include "platform/DateTimeFields.h"
-#include "station/video/AudioCodecTables.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "common/NetHelper.h"
-#include "station/video/AudioCodecTables.h"
+#include "decoder/AudioCodecTables.h"
 #include "station/xasp/XASPClient.h"
 #include "station/xasp/XaspLog.h"
 #include "station/xasp/XaspRequestText.h"

@@ -12,10 +12,10 @@
 #include "common/HeaderReaders.h"
 #include "common/NetHelper.h"
 #include "common/ProcessHeap.h"
+#include "decoder/AVDecoder.h"
+#include "decoder/XaDecoder.h"
+#include "decoder/XaMJPGDecoder.h"
 #include "platform/DebugOutput.h"
-#include "station/video/AVDecoder.h"
-#include "station/video/XaDecoder.h"
-#include "station/video/XaMJPGDecoder.h"
 #include "station/xasp/XaspLog.h"
 #include "station/xasp/XaspReply.h"
 

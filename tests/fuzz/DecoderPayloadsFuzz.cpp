@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/SubFrame.h"
-#include "station/video/InputDataQueue.h"
-#include "station/video/XaBufferPool.h"
+#include "decoder/InputDataQueue.h"
+#include "decoder/XaBufferPool.h"
 
 namespace {
 

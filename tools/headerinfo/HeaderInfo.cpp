@@ -5,9 +5,9 @@
 //
 //   headerinfo [--codec h264|h265|mpeg4|mjpeg] FILE
 #include "common/CodecType.h"
+#include "decoder/PictureSize.h"
 #include "headerparser/BitReader.h"
 #include "headerparser/XaHeaderParser.h"
-#include "station/video/PictureSize.h"
 
 #include <cstdio>
 #include <fstream>

@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "common/I420Picture.h"
-#include "station/video/XaDecoder.h"
-#include "station/video/XaMJPGDecoder.h"
+#include "decoder/XaDecoder.h"
+#include "decoder/XaMJPGDecoder.h"
 #include "station/video/XaPreview.h"
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"

@@ -2,7 +2,7 @@
 // with what ffprobe reports (and, for the H.264 crops, with the SPS fields
 // trace_headers reads).
 #include "common/CodecType.h"
-#include "station/video/PictureSize.h"
+#include "decoder/PictureSize.h"
 
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/I420Picture.h"
-#include "station/video/XaAudioDecompressor.h"
-#include "station/video/XaDecompressor.h"
+#include "decoder/XaAudioDecompressor.h"
+#include "decoder/XaDecompressor.h"
 #include "tests/station/video/VideoTestSupport.h"
 #include "tests/station/video/fakes/FakeMxpegCodec.h"
 

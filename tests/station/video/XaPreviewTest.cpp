@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "common/I420Picture.h"
+#include "decoder/PictureBufferPool.h"
 #include "renderer/D3DRenderer.h"
-#include "station/video/PictureBufferPool.h"
 #include "station/video/XaPreview.h"
 #include "tests/renderer/FakeRenderSystem.h"
 #include "tests/station/video/PreviewFakes.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/XaThread.h"
+#include "decoder/InputDataInfo.h"
 #include "platform/Ticks.h"
-#include "station/video/InputDataInfo.h"
 
 class CXaBufferPool;
 

@@ -18,11 +18,11 @@
 
 #include "common/SubFrame.h"
 #include "common/XaThread.h"
+#include "decoder/InputDataQueue.h"
+#include "decoder/XaAudioDecompressor.h"
+#include "decoder/XaBufferPool.h"
+#include "decoder/XaDecompressor.h"
 #include "platform/Ticks.h"
-#include "station/video/InputDataQueue.h"
-#include "station/video/XaAudioDecompressor.h"
-#include "station/video/XaBufferPool.h"
-#include "station/video/XaDecompressor.h"
 
 // What the callback is told about a picture or an audio block: 16 words, all
 // 0 but these.
@@ -167,7 +167,7 @@ protected:
     static uint32_t PictureStamp(const CInputDataInfo& item, size_t index);
     void RecordKeyFrameInterval(const CInputDataInfo& item);
     // Between items a buffer that came back by exchange is lent to the
-    // program's picture buffer pool (station/video/PictureBufferPool.h) and
+    // program's picture buffer pool (decoder/PictureBufferPool.h) and
     // taken back, or made anew, before the next item.
     void TakeBackPictureBuffer();
     void LendPictureBuffer();

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "station/video/AudioCodecTables.h"
-#include "station/video/XaCodecEntryPoints.h"
+#include "decoder/AudioCodecTables.h"
+#include "decoder/XaCodecEntryPoints.h"
 
 class CXaAudioCodeWrapper {
 public:

@@ -1,10 +1,10 @@
-#include "station/video/XaMJPGDecoder.h"
+#include "decoder/XaMJPGDecoder.h"
 
 #include <cstring>
 
 #include "common/I420Picture.h"
-#include "station/video/DecoderErrorLog.h"
-#include "station/video/PictureSize.h"
+#include "decoder/DecoderErrorLog.h"
+#include "decoder/PictureSize.h"
 
 CXaMJPGDecoder::CXaMJPGDecoder(int channel) : CAVDecoder(channel, "XaMJPGDecoder", kInitialPictureBuffer) {}
 

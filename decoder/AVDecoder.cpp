@@ -1,4 +1,4 @@
-#include "station/video/AVDecoder.h"
+#include "decoder/AVDecoder.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "common/I420Picture.h"
-#include "station/video/AudioCodecTables.h"
-#include "station/video/DecoderErrorLog.h"
-#include "station/video/DecoderSettings.h"
-#include "station/video/PictureBufferPool.h"
+#include "decoder/AudioCodecTables.h"
+#include "decoder/DecoderErrorLog.h"
+#include "decoder/DecoderSettings.h"
+#include "decoder/PictureBufferPool.h"
 
 namespace {
 

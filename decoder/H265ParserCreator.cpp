@@ -1,4 +1,4 @@
-#include "station/video/H265ParserCreator.h"
+#include "decoder/H265ParserCreator.h"
 
 #include "platform/ModulePath.h"
 

@@ -7,7 +7,7 @@
 // next key picture of type 1.
 #include <cstdint>
 
-#include "station/video/AVDecoder.h"
+#include "decoder/AVDecoder.h"
 
 class CXaDecoder : public CAVDecoder {
 public:

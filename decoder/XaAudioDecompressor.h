@@ -1,7 +1,7 @@
 #pragma once
 // Audio decompression of one stream audio type through the codec library.
 // Used by its decoder thread only, so it has no lock.
-#include "station/video/XaAudioCodeWrapper.h"
+#include "decoder/XaAudioCodeWrapper.h"
 
 class CXaAudioDecompressor : public CXaAudioCodeWrapper {
 public:

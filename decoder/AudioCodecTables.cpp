@@ -1,4 +1,4 @@
-#include "station/video/AudioCodecTables.h"
+#include "decoder/AudioCodecTables.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,10 +1,10 @@
-#include "station/video/PictureSize.h"
+#include "decoder/PictureSize.h"
 
 #include "common/CodecType.h"
+#include "decoder/H265ParserCreator.h"
 #include "headerparser/BitReader.h"
 #include "headerparser/H264Sps.h"
 #include "headerparser/PictureSide.h"
-#include "station/video/H265ParserCreator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "station/video/XaBufferPool.h"
+#include "decoder/XaBufferPool.h"
 
 #include <algorithm>
 #include <cstring>

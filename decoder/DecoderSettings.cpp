@@ -1,4 +1,4 @@
-#include "station/video/DecoderSettings.h"
+#include "decoder/DecoderSettings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "station/video/XaAudioCodeWrapper.h"
+#include "decoder/XaAudioCodeWrapper.h"
 
 CXaAudioCodeWrapper::CXaAudioCodeWrapper(uint32_t kind, const XaCodecEntryPoints& codec)
     : m_codec(codec), m_kind(kind), m_handle(codec.audioCodecOpen(1, static_cast<int>(kind)))

@@ -13,9 +13,9 @@
 
 #include "common/CodecType.h"
 #include "common/XaThread.h"
+#include "decoder/XaCodecEntryPoints.h"
 #include "outside/mxpeg_codec/MxPEGCodec.h"
 #include "platform/DynamicLibrary.h"
-#include "station/video/XaCodecEntryPoints.h"
 
 class CXaDecompressor {
 public:

@@ -1,4 +1,4 @@
-#include "station/video/DecoderErrorLog.h"
+#include "decoder/DecoderErrorLog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "station/video/XaDecoder.h"
+#include "decoder/XaDecoder.h"
 
 #include <string>
 #include <string_view>
 
 #include "common/I420Picture.h"
-#include "station/video/DecoderErrorLog.h"
-#include "station/video/PictureSize.h"
+#include "decoder/DecoderErrorLog.h"
+#include "decoder/PictureSize.h"
 
 namespace {
 

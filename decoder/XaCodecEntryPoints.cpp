@@ -1,4 +1,4 @@
-#include "station/video/XaCodecEntryPoints.h"
+#include "decoder/XaCodecEntryPoints.h"
 
 const XaCodecEntryPoints& LinkedXaCodec()
 {

@@ -1,4 +1,4 @@
-#include "station/video/XaAudioDecompressor.h"
+#include "decoder/XaAudioDecompressor.h"
 
 bool CXaAudioDecompressor::Begin(uint32_t channels, uint32_t bits, uint32_t rate)
 {

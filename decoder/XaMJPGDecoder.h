@@ -4,7 +4,7 @@
 // key-picture state of its own; late items are decoded like any other.
 #include <cstdint>
 
-#include "station/video/AVDecoder.h"
+#include "decoder/AVDecoder.h"
 
 class CXaMJPGDecoder : public CAVDecoder {
 public:

@@ -1,7 +1,7 @@
-#include "station/video/InputDataQueue.h"
+#include "decoder/InputDataQueue.h"
 
 #include "common/SubFrame.h"
-#include "station/video/WrappableIncrementalCounter.h"
+#include "decoder/WrappableIncrementalCounter.h"
 
 namespace {
 

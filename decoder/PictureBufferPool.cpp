@@ -1,4 +1,4 @@
-#include "station/video/PictureBufferPool.h"
+#include "decoder/PictureBufferPool.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "station/video/InputDataInfo.h"
+#include "decoder/InputDataInfo.h"
 
 #include <cstring>
 
-#include "station/video/XaBufferPool.h"
+#include "decoder/XaBufferPool.h"
 
 void CInputDataInfo::ReleaseData()
 {

@@ -1,4 +1,4 @@
-#include "station/video/XaDecompressor.h"
+#include "decoder/XaDecompressor.h"
 
 #include <algorithm>
 #include <cstring>
