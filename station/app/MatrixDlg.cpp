@@ -217,8 +217,8 @@ void CMatrixDlg::WireLiveView()
 void CMatrixDlg::InstallTextSessionSinks(const TextSessionMessageSink& sink)
 {
     for (int slot = 0; slot < CMatrixServer::kSlotCount; ++slot)
-        if (const auto session = m_server.GetSlotTextSession(slot))
-            session->Session()->SetMessageSink(sink);
+        if (const auto session = std::dynamic_pointer_cast<CTextSessionClient>(m_server.GetSlotTextSession(slot)))
+            session->SetMessageSink(sink);
 }
 
 void CMatrixDlg::StartMatrixServer()

@@ -18,7 +18,7 @@ int CXaAgentFacde::GetLoginHandshakingKey(std::string, std::string, std::string,
     return 0;
 }
 
-bool CXaAgentFacde::Logout(std::string, uint32_t, CTextSessionClient*) { return Logout(); }
+bool CXaAgentFacde::Logout(std::string, uint32_t, IXaspTextSession*) { return Logout(); }
 
 bool CXaAgentFacde::SendPTZCommandV1(std::string, std::string, uint32_t) { return false; }
 

@@ -363,13 +363,15 @@ void CXaAgentFacde::StopLogins()
 }
 
 int CXaAgentFacde::Login(std::string url, std::string user, std::string password, std::string&, uint32_t&,
-                         CTextSessionClient* textSession, XaspLoginRequest& request, XaspLoginV1Lists&,
+                         IXaspTextSession* textSession, XaspLoginRequest& request, XaspLoginV1Lists&,
                          XaspLoginReply& reply, bool)
 {
     // The server slot logs its facade in with its text session: the POS text
     // of the facade's streams shows through it, as a direct server's does.
-    if (textSession != nullptr)
-        SetPOSTransactionCallback(&ForwardPOSTransaction, textSession);
+    // ForwardPOSTransaction takes the session as the text session client
+    // itself, not as the interface the login is given.
+    if (auto* session = dynamic_cast<CTextSessionClient*>(textSession))
+        SetPOSTransactionCallback(&ForwardPOSTransaction, session);
     if (!ConnectAs(url, user, password))
         return kXaspNoConnection;
     request.serverType = kAgentServerType;

@@ -21,7 +21,7 @@
 
 class CSocketHelper;
 class ILiveClient;
-class CTextSessionClient;
+class IXaspTextSession;
 class CPTZSettings;
 class CPTZSettingsExt;
 class CPOSSourceSetting;
@@ -78,9 +78,9 @@ public:
     virtual int GetLoginHandshakingKey(std::string url, std::string user, std::string password,
                                        std::string dualPassword, uint32_t& key) = 0;
     virtual int Login(std::string url, std::string user, std::string password, std::string& dualPassword,
-                      uint32_t& sessionNo, CTextSessionClient* textSession, XaspLoginRequest& request,
+                      uint32_t& sessionNo, IXaspTextSession* textSession, XaspLoginRequest& request,
                       XaspLoginV1Lists& v1Lists, XaspLoginReply& reply, bool withDualPassword) = 0;
-    virtual bool Logout(std::string url, uint32_t sessionNo, CTextSessionClient* textSession) = 0;
+    virtual bool Logout(std::string url, uint32_t sessionNo, IXaspTextSession* textSession) = 0;
 
     // XASP/1.0 PTZ.
     virtual bool SendPTZCommandV1(std::string url, std::string control, uint32_t sessionNo) = 0;

@@ -175,9 +175,9 @@ public:
     int GetLoginHandshakingKey(std::string url, std::string user, std::string password, std::string dualPassword,
                                uint32_t& key) override;
     int Login(std::string url, std::string user, std::string password, std::string& dualPassword,
-              uint32_t& sessionNo, CTextSessionClient* textSession, XaspLoginRequest& request,
+              uint32_t& sessionNo, IXaspTextSession* textSession, XaspLoginRequest& request,
               XaspLoginV1Lists& v1Lists, XaspLoginReply& reply, bool withDualPassword) override;
-    bool Logout(std::string url, uint32_t sessionNo, CTextSessionClient* textSession) override;
+    bool Logout(std::string url, uint32_t sessionNo, IXaspTextSession* textSession) override;
     bool SendPTZCommandV1(std::string url, std::string control, uint32_t sessionNo) override;
     bool SendJoystickPTZV1(std::string url, uint32_t sessionNo, int x, int y, int z) override;
     bool GetPatrolStatusV1(std::string url, std::string presetCommand, uint32_t sessionNo, CPTZSettings& settings,
@@ -291,7 +291,7 @@ private:
     // The version-2 time-zone record behind the head; false when it cannot
     // be read.
     bool ReadTimeZoneRecord(CSocketHelper& socket, const std::string& head, XaspLoginRequest& request);
-    void HandOverToTextSession(CSocketHelper& socket, CTextSessionClient& session, uint32_t metadataExtension,
+    void HandOverToTextSession(CSocketHelper& socket, IXaspTextSession& session, uint32_t metadataExtension,
                                const XaspLoginRequest& request);
 
     int m_requestCounter = 0;

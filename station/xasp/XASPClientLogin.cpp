@@ -15,9 +15,9 @@
 #include "common/GridText.h"
 #include "common/NetHelper.h"
 #include "station/bridge/TextHeaderBlock.h"
-#include "station/bridge/TextSessionClient.h"
 #include "station/command/XaspLoginReply.h"
 #include "station/command/XaspLoginRequest.h"
+#include "station/xasp/IXaspTextSession.h"
 #include "station/xasp/LoginHeaders.h"
 #include "station/xasp/PasswordCipher.h"
 #include "station/xasp/XASPClient.h"
@@ -135,7 +135,7 @@ int CXASPClient::GetLoginHandshakingKey(std::string url, std::string user, std::
 }
 
 int CXASPClient::Login(std::string url, std::string user, std::string password, std::string& dualPassword,
-                       uint32_t& sessionNo, CTextSessionClient* textSession, XaspLoginRequest& request,
+                       uint32_t& sessionNo, IXaspTextSession* textSession, XaspLoginRequest& request,
                        XaspLoginV1Lists& v1Lists, XaspLoginReply& reply, bool withDualPassword)
 {
     std::string passwordText = WithHandshakeKey(password, request.handshakeKey);
@@ -374,16 +374,16 @@ bool CXASPClient::ReadTimeZoneRecord(CSocketHelper& socket, const std::string& h
     return true;
 }
 
-void CXASPClient::HandOverToTextSession(CSocketHelper& socket, CTextSessionClient& session,
+void CXASPClient::HandOverToTextSession(CSocketHelper& socket, IXaspTextSession& session,
                                         uint32_t metadataExtension, const XaspLoginRequest& request)
 {
     switch (session.State()) {
-    case CTextSessionClient::kNotStarted:
+    case IXaspTextSession::kNotStarted:
         session.SetMetadataExtension(metadataExtension);
         session.SetClientName(request.serverType);
         session.SetServerCodePage(static_cast<int>(request.serverCodePage));
         break;
-    case CTextSessionClient::kEnded:
+    case IXaspTextSession::kEnded:
         session.Disconnect();
         session.SetMetadataExtension(metadataExtension);
         break;
@@ -396,7 +396,7 @@ void CXASPClient::HandOverToTextSession(CSocketHelper& socket, CTextSessionClien
     session.Start(socket);
 }
 
-bool CXASPClient::Logout(std::string url, uint32_t sessionNo, CTextSessionClient* textSession)
+bool CXASPClient::Logout(std::string url, uint32_t sessionNo, IXaspTextSession* textSession)
 {
     XaspCommand command;
     command.method = "USERLOGOUT";
