@@ -10,7 +10,7 @@
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/MetadataSession.h"
 #include "outside/xaclientengine/XaspStreamConnection.h"
-#include "station/xasp/XASPLiveClient.h"
+#include "xasp/XASPLiveClient.h"
 
 namespace xaengine {
 

@@ -18,7 +18,7 @@ extern "C" {
 #include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/PlaybackPlayer.h"
 #include "outside/xaclientengine/XaspStreamConnection.h"
-#include "station/xasp/XASPLiveClient.h"
+#include "xasp/XASPLiveClient.h"
 
 namespace xaengine {
 

@@ -26,7 +26,7 @@
 #include "station/core/ui/StationMessageBox.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/video/LiveView.h"
-#include "station/xasp/PrivacyMask.h"
+#include "xasp/PrivacyMask.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/FileDateTime.h"
-#include "station/command/DeviceUniqueId.h"
+#include "xasp/DeviceUniqueId.h"
 
 struct FacadeEventRecord {
     int eventCode = -1;

@@ -1,7 +1,7 @@
 // The facade's answers to the server-client operations that the agent
 // library does not serve: fixed values, out-arguments left as passed.
 #include "station/bridge/XaAgentFacade.h"
-#include "station/xasp/ILiveClient.h"
+#include "xasp/ILiveClient.h"
 
 void CXaAgentFacde::CloseLiveStream(ILiveClient** client)
 {

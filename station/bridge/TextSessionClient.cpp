@@ -11,8 +11,8 @@
 #include "common/FormatStdString.h"
 #include "common/HeaderReaders.h"
 #include "common/SocketError.h"
-#include "station/bridge/TextHeaderBlock.h"
 #include "station/bridge/TextSessionValues.h"
+#include "xasp/TextHeaderBlock.h"
 
 namespace {
 

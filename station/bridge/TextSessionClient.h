@@ -40,7 +40,7 @@
 #include "station/command/ISlotTextSession.h"
 #include "station/overlay/MdxSource.h"
 #include "station/video/OsdFormat.h"
-#include "station/xasp/IXaspTextSession.h"
+#include "xasp/IXaspTextSession.h"
 
 class CTextSessionClient : public CSocketHelper, public ISlotTextSession, public IXaspTextSession {
 public:

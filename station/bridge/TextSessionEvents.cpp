@@ -10,7 +10,7 @@
 #include "station/bridge/TextSessionClient.h"
 #include "station/core/StringResources.h"
 #include "station/core/XaTrans.h"
-#include "station/xasp/XaspReply.h"
+#include "xasp/XaspReply.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/FileDateTime.h"
-#include "station/xasp/XaspStreamFormat.h"
+#include "xasp/XaspStreamFormat.h"
 
 // Orders by kind, server id, device id, stream kind; the ids and the stream
 // kind compare unsigned.

@@ -23,8 +23,8 @@
 #include "station/bridge/MetadataQueryListener.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/command/IServerClientFactory.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 

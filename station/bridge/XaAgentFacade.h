@@ -37,7 +37,7 @@
 #include "station/bridge/PosTransactionInfo.h"
 #include "station/bridge/XAPPClientComm.h"
 #include "station/bridge/XaAgentBinding.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/IXASPClient.h"
 
 class IDeviceManager;
 class IPlaybackControllerManager;

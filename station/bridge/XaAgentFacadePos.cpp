@@ -18,8 +18,8 @@
 #include "common/Logger.h"
 #include "station/bridge/DeviceOrder.h"
 #include "station/bridge/MetadataQueryListener.h"
-#include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/XaAgentFacade.h"
+#include "xasp/POSSourceSetting.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "common/GridText.h"
 #include "common/Logger.h"
 #include "station/bridge/DeviceOrder.h"
-#include "station/bridge/PTZSettings.h"
 #include "station/bridge/XaAgentFacade.h"
+#include "xasp/PTZSettings.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "station/command/MatrixServer.h"
 #include "station/core/MatrixConfig.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
-#include "station/xasp/PrivacyMask.h"
+#include "xasp/PrivacyMask.h"
 
 DeviceUniqueId CMatrixServer::SlotCameraId(const MatrixServerSlot& slot, uint64_t serverNumber,
                                            uint64_t deviceNumber)

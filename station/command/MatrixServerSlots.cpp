@@ -10,11 +10,11 @@
 #include "station/command/IServerClientFactory.h"
 #include "station/command/ISlotTextSession.h"
 #include "station/command/MatrixServer.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/video/ILiveView.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/IXASPClient.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 

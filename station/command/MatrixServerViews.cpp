@@ -16,7 +16,7 @@
 #include "station/core/MatrixConfig.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/IXASPClient.h"
 
 namespace {
 

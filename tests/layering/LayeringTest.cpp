@@ -21,28 +21,8 @@ struct LibraryFolder {
 };
 
 const LibraryFolder kLibraryFolders[] = {
-    {"platform", 40},    {"common", 8},  {"headerparser", 15}, {"renderer", 30},
-    {"computeprobe", 5}, {"outside", 50}, {"agent", 300},
-};
-
-// Files that still reach into the station, and the only station names they
-// may use there; anything else they name in the station fails as elsewhere.
-//
-// The engine stand-in runs its sessions over the station's own XASP client
-// (station/xasp, with the login records and socket helper of station/command)
-// and links xa_station_xasp. That client cannot move below the station
-// alone: the live client decodes with station/video's decoders (AVDecoder,
-// XaDecoder, XaMJPGDecoder) and runs on station/core's XaThread, the client's
-// login, settings and PTZ parts use station/bridge (text session, header
-// blocks, POS and PTZ settings), and xa_station_xasp and xa_station_command
-// link each other. Taking it out needs those split first.
-struct KnownReach {
-    const char* under; // files whose path below the root starts so
-    std::vector<std::string_view> allowed;
-};
-
-const KnownReach kKnownReaches[] = {
-    {"outside/xaclientengine/", {"station/xasp/", "station/command/", "xa_station_xasp"}},
+    {"platform", 40}, {"common", 40},      {"decoder", 30}, {"xasp", 50},   {"headerparser", 15},
+    {"renderer", 30}, {"computeprobe", 5}, {"outside", 50}, {"agent", 300},
 };
 
 bool IsCMakeFile(const fs::path& path)
@@ -50,20 +30,14 @@ bool IsCMakeFile(const fs::path& path)
     return path.filename() == "CMakeLists.txt" || path.extension() == ".cmake";
 }
 
-// The station names on a line that no known reach of the file allows.
-std::vector<std::string> ForbiddenNames(std::string_view line, const KnownReach* reach)
+// The station names on a line.
+std::vector<std::string> StationNames(std::string_view line)
 {
     std::vector<std::string> names;
     for (const std::string_view marker : {std::string_view("station/"), std::string_view("xa_station_")}) {
         for (size_t at = line.find(marker); at != std::string_view::npos; at = line.find(marker, at + 1)) {
             const std::string_view rest = line.substr(at);
-            bool allowed = false;
-            if (reach != nullptr) {
-                for (const std::string_view name : reach->allowed)
-                    allowed = allowed || rest.starts_with(name);
-            }
-            if (!allowed)
-                names.emplace_back(rest.substr(0, rest.find_first_of(" \t\")>")));
+            names.emplace_back(rest.substr(0, rest.find_first_of(" \t\")>")));
         }
     }
     return names;
@@ -72,7 +46,6 @@ std::vector<std::string> ForbiddenNames(std::string_view line, const KnownReach*
 TEST(Layering, LibrariesIncludeNoStationHeader)
 {
     const fs::path root(XA_SOURCE_ROOT);
-    std::vector<int> reachesUsed(std::size(kKnownReaches), 0);
     for (const LibraryFolder& library : kLibraryFolders) {
         SCOPED_TRACE(library.folder);
         int sources = 0;
@@ -85,11 +58,6 @@ TEST(Layering, LibrariesIncludeNoStationHeader)
                 continue;
             ++(cmake ? cmakeFiles : sources);
             const std::string relative = path.lexically_relative(root).generic_string();
-            const KnownReach* reach = nullptr;
-            for (size_t i = 0; i < std::size(kKnownReaches); ++i) {
-                if (relative.starts_with(kKnownReaches[i].under))
-                    reach = &kKnownReaches[i];
-            }
             std::ifstream file(path);
             std::string line;
             for (int number = 1; std::getline(file, line); ++number) {
@@ -103,17 +71,13 @@ TEST(Layering, LibrariesIncludeNoStationHeader)
                         code.find("include") == std::string_view::npos)
                         continue;
                 }
-                for (const std::string& name : ForbiddenNames(code, reach))
+                for (const std::string& name : StationNames(code))
                     ADD_FAILURE() << relative << ":" << number << " names " << name << ": " << line;
-                if (reach != nullptr && code.find("station") != std::string_view::npos)
-                    ++reachesUsed[static_cast<size_t>(reach - kKnownReaches)];
             }
         }
         EXPECT_GE(sources, library.minimumSources);
         EXPECT_GE(cmakeFiles, 1);
     }
-    for (size_t i = 0; i < std::size(kKnownReaches); ++i)
-        EXPECT_GT(reachesUsed[i], 0) << kKnownReaches[i].under << " no longer reaches into the station: drop it";
 }
 
 } // namespace layering_test

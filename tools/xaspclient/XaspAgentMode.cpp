@@ -23,12 +23,12 @@
 #include "common/GridText.h"
 #include "platform/DateTimeFields.h"
 #include "station/bridge/MetadataQueryListener.h"
-#include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/ILiveClient.h"
+#include "xasp/ILiveClient.h"
+#include "xasp/POSSourceSetting.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "common/NetHelper.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/XASPClient.h"
 #include "tools/xaspclient/XaspAgentMode.h"
 #include "tools/xaspclient/XaspClientOperations.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 

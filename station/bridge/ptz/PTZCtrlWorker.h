@@ -16,7 +16,7 @@
 #include "common/XaThread.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/bridge/ptz/PTZCameraRecord.h"
-#include "station/xasp/XASPClient.h"
+#include "xasp/XASPClient.h"
 
 // The owner of a worker; called on the worker's thread, so an owner with a
 // UI queues the report to its own thread.

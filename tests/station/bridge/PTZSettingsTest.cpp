@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/OwnedBuffer.h"
-#include "station/bridge/PTZSettings.h"
 #include "tests/station/bridge/PtzPresetBodies.h"
+#include "xasp/PTZSettings.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <memory>
 
 #include "common/GridText.h"
-#include "station/command/DeviceUniqueId.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/MatrixCameraInfo.h"
 #include "station/command/MatrixServerSlot.h"
 #include "station/command/MatrixView.h"
 #include "station/command/PaneCameraInfo.h"
 #include "station/command/ViewChannelInfo.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/XASPClient.h"
 #include "tests/support/TempDir.h"
+#include "xasp/DeviceUniqueId.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace grid_records_test {
 namespace {

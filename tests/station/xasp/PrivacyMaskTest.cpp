@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/I420Picture.h"
-#include "station/xasp/PrivacyMask.h"
+#include "xasp/PrivacyMask.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/HeaderReaders.h"
-#include "station/xasp/XaspReply.h"
 #include "tests/support/DebugCapture.h"
+#include "xasp/XaspReply.h"
 
 using namespace std::string_literals;
 

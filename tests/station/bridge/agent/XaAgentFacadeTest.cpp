@@ -13,19 +13,19 @@
 
 #include "common/FileDateTime.h"
 #include "common/SocketHelper.h"
-#include "station/bridge/POSSourceSetting.h"
-#include "station/bridge/PTZSettings.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
-#include "station/command/DeviceUniqueId.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/ILiveClient.h"
-#include "station/xasp/XaspIVSServer.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/AccessUnitReader.h"
+#include "xasp/DeviceUniqueId.h"
+#include "xasp/ILiveClient.h"
+#include "xasp/POSSourceSetting.h"
+#include "xasp/PTZSettings.h"
+#include "xasp/XaspIVSServer.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 using namespace xatest;
 

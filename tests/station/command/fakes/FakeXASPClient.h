@@ -14,8 +14,8 @@
 
 #include "station/command/IServerClientFactory.h"
 #include "station/command/MatrixServerSlot.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/xasp/XASPClient.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspLoginReply.h"
 
 namespace xatest {
 
