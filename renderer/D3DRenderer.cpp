@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "renderer/RendererLog.h"
 #include "renderer/SoftwareRenderSystem.h"
 

@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 
 namespace xarender {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <thread>
 
+#include "common/NetHelper.h"
 #include "station/command/MatrixRequest.h"
-#include "station/command/NetHelper.h"
 #include "tests/support/ViewSettingHead.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "station/core/InitialFile.h"
+#include "common/InitialFile.h"
 
 namespace {
 

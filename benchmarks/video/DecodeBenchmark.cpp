@@ -51,9 +51,9 @@
 #include <utility>
 #include <vector>
 
-#include "station/video/I420Picture.h"
-#include "station/video/XaDecoder.h"
-#include "station/video/XaDecompressor.h"
+#include "common/I420Picture.h"
+#include "decoder/XaDecoder.h"
+#include "decoder/XaDecompressor.h"
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "agent/api/EngineCommandHolder.h"
-#include "station/command/SocketHelper.h"
+#include "common/SocketHelper.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <QtGlobal>
 
+#include "common/I420Picture.h"
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/MetadataSession.h"
 #include "outside/xaclientengine/XaspStreamConnection.h"
-#include "station/video/I420Picture.h"
-#include "station/xasp/XASPLiveClient.h"
+#include "xasp/XASPLiveClient.h"
 
 namespace xaengine {
 

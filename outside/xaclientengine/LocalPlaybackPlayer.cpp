@@ -19,9 +19,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "common/I420Picture.h"
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/XaspStreamConnection.h"
-#include "station/video/I420Picture.h"
 
 namespace xaengine {
 

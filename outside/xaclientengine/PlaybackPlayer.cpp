@@ -19,11 +19,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "common/I420Picture.h"
+#include "common/Swscale.h"
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/XaspStreamConnection.h"
-#include "station/video/I420Picture.h"
-#include "station/video/Swscale.h"
 
 namespace xaengine {
 

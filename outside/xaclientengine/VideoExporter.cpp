@@ -12,13 +12,13 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "common/CodecType.h"
+#include "common/SubFrame.h"
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
 #include "outside/xaclientengine/PlaybackPlayer.h"
 #include "outside/xaclientengine/XaspStreamConnection.h"
-#include "station/video/CodecType.h"
-#include "station/video/SubFrame.h"
-#include "station/xasp/XASPLiveClient.h"
+#include "xasp/XASPLiveClient.h"
 
 namespace xaengine {
 

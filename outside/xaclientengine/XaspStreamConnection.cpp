@@ -1,8 +1,8 @@
 #include "outside/xaclientengine/XaspStreamConnection.h"
 
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/XASPLiveClient.h"
+#include "xasp/XASPLiveClient.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace xaengine {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "agent/api/ClientEngine.h"
-#include "station/xasp/ILiveClient.h"
-#include "station/xasp/XASPClient.h"
+#include "xasp/ILiveClient.h"
+#include "xasp/XASPClient.h"
 
 namespace xaengine {
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/Logger.h"
 #include "platform/FileLock.h"
 #include "platform/UserLanguage.h"
 #include "station/app/ResumeWatcher.h"
@@ -27,14 +28,13 @@
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/CrashHandler.h"
-#include "station/core/Logger.h"
 #include "station/core/MatrixConfig.h"
 #include "station/core/SupportedLangTable.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ui/MatrixInstanceDlg.h"
 #include "station/core/ui/XaTransWidgets.h"
-#include "station/video/LensDewarpers.h"
 #include "station/overlay/MatrixIVSDataManager.h"
+#include "station/video/LensDewarpers.h"
 #include "station/video/LiveView.h"
 #include "station/xasp/XASPClientFactory.h"
 

@@ -7,26 +7,26 @@
 
 #include <thread>
 
+#include "common/FormatStdString.h"
+#include "common/I420Picture.h"
+#include "common/Logger.h"
+#include "common/SysUtils.h"
 #include "platform/FileLock.h"
+#include "station/bridge/AgentLiveStreamAdapter.h"
+#include "station/bridge/MosaicRegion.h"
+#include "station/bridge/TextSessionClient.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/CrashHandler.h"
-#include "station/core/FormatStdString.h"
-#include "station/core/Logger.h"
 #include "station/core/MatrixConfig.h"
 #include "station/core/StringResources.h"
-#include "station/core/SysUtils.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ui/ConfigDlg.h"
 #include "station/core/ui/CrashRecovery.h"
 #include "station/core/ui/PasswordDlg.h"
 #include "station/core/ui/StationMessageBox.h"
-#include "station/bridge/AgentLiveStreamAdapter.h"
-#include "station/bridge/MosaicRegion.h"
-#include "station/bridge/TextSessionClient.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
-#include "station/video/I420Picture.h"
 #include "station/video/LiveView.h"
-#include "station/xasp/PrivacyMask.h"
+#include "xasp/PrivacyMask.h"
 
 namespace {
 
@@ -217,8 +217,8 @@ void CMatrixDlg::WireLiveView()
 void CMatrixDlg::InstallTextSessionSinks(const TextSessionMessageSink& sink)
 {
     for (int slot = 0; slot < CMatrixServer::kSlotCount; ++slot)
-        if (const auto session = m_server.GetSlotTextSession(slot))
-            session->Session()->SetMessageSink(sink);
+        if (const auto session = std::dynamic_pointer_cast<CTextSessionClient>(m_server.GetSlotTextSession(slot)))
+            session->SetMessageSink(sink);
 }
 
 void CMatrixDlg::StartMatrixServer()

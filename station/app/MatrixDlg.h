@@ -16,12 +16,12 @@
 #include <memory>
 #include <string>
 
+#include "common/FileDateTime.h"
 #include "station/app/DisplayGeometry.h"
 #include "station/app/FullScreenWnd.h"
 #include "station/app/MatrixScreenWnd.h"
 #include "station/app/WindowMessageRouter.h"
 #include "station/bridge/TextSessionMessage.h"
-#include "station/core/FileDateTime.h"
 #include "station/core/ui/SkinDialog.h"
 
 class CLiveView;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/CodePage.h"
+#include "common/GridText.h"
 #include "station/bridge/PosTransactionList.h"
-#include "station/command/GridText.h"
 #include "station/command/MatrixServer.h"
-#include "station/core/CodePage.h"
 #include "station/core/XaTrans.h"
 #include "station/overlay/MatrixIVSDataManager.h"
 #include "station/overlay/MdxDraw.h"

@@ -9,16 +9,16 @@
 
 #include <memory>
 
+#include "common/ProcessHeap.h"
+#include "common/ProductConfig.h"
+#include "decoder/DecoderSettings.h"
 #include "platform/RegistryStore.h"
 #include "station/app/ExitSignals.h"
 #include "station/app/MatrixApp.h"
 #include "station/core/CrashHandler.h"
 #include "station/core/CrtLocale.h"
-#include "station/core/ProcessHeap.h"
-#include "station/core/ProductConfig.h"
 #include "station/core/StationSettings.h"
 #include "station/core/ui/CrashRecovery.h"
-#include "station/video/DecoderSettings.h"
 #include "station/video/LiveViewRegistry.h"
 
 namespace {

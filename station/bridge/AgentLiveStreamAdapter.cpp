@@ -7,10 +7,10 @@
 #include "agent/api/IDeviceManager.h"
 #include "agent/api/ILiveMetadataStreamClient.h"
 #include "agent/api/IMetadataAgent.h"
+#include "common/I420Picture.h"
+#include "common/Logger.h"
 #include "station/bridge/LocalTimeSource.h"
 #include "station/bridge/PosTextSplit.h"
-#include "station/core/Logger.h"
-#include "station/video/I420Picture.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "agent/api/RefcntPointer.h"
 #include "station/bridge/PosTransactionInfo.h"
 #include "station/video/LiveViewMessages.h"
-#include "station/xasp/ILiveClient.h"
+#include "xasp/ILiveClient.h"
 
 class ICameraAgent;
 class IDeviceManager;

@@ -9,10 +9,10 @@
 #include "agent/api/IPlaybackController.h"
 #include "agent/api/IPlaybackStreamClient.h"
 #include "agent/api/IServerAgent.h"
+#include "common/CodePage.h"
+#include "common/Logger.h"
+#include "decoder/AudioCodecTables.h"
 #include "platform/DateTimeFields.h"
-#include "station/core/CodePage.h"
-#include "station/core/Logger.h"
-#include "station/video/AudioCodecTables.h"
 
 namespace {
 

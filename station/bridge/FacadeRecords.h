@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "station/command/DeviceUniqueId.h"
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
+#include "xasp/DeviceUniqueId.h"
 
 struct FacadeEventRecord {
     int eventCode = -1;

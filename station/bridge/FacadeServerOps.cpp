@@ -1,7 +1,7 @@
 // The facade's answers to the server-client operations that the agent
 // library does not serve: fixed values, out-arguments left as passed.
 #include "station/bridge/XaAgentFacade.h"
-#include "station/xasp/ILiveClient.h"
+#include "xasp/ILiveClient.h"
 
 void CXaAgentFacde::CloseLiveStream(ILiveClient** client)
 {
@@ -18,7 +18,7 @@ int CXaAgentFacde::GetLoginHandshakingKey(std::string, std::string, std::string,
     return 0;
 }
 
-bool CXaAgentFacde::Logout(std::string, uint32_t, CTextSessionClient*) { return Logout(); }
+bool CXaAgentFacde::Logout(std::string, uint32_t, IXaspTextSession*) { return Logout(); }
 
 bool CXaAgentFacde::SendPTZCommandV1(std::string, std::string, uint32_t) { return false; }
 

@@ -4,7 +4,7 @@
 // run on it; tests replace it with a clock they move by hand.
 #include <functional>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 
 using LocalTimeSource = std::function<CFileDateTime()>;
 

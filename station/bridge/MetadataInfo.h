@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "station/bridge/POSInfo.h"
-#include "station/command/DeviceUniqueId.h"
+#include "xasp/DeviceUniqueId.h"
 
 class CMetadataInfo {
 public:

@@ -7,7 +7,7 @@
 
 #include "agent/api/ClientEngine.h"
 
-#include "station/core/Logger.h"
+#include "common/Logger.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "agent/api/QueryMetadataListener.h"
+#include "common/FileDateTime.h"
 #include "station/bridge/PosTextSplit.h"
-#include "station/core/FileDateTime.h"
 
 struct MetadataQueryRecord {
     CFileDateTime time{0};

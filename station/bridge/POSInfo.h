@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "station/command/DeviceUniqueId.h"
+#include "xasp/DeviceUniqueId.h"
 
 class CPOSInfo {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 
 struct PosTransactionInfo {
     uint64_t posId = 0;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "station/bridge/LocalTimeSource.h"
 #include "station/bridge/PosTransactionInfo.h"
-#include "station/core/XaThread.h"
 
 struct PosRect {
     int left = 0;

@@ -8,11 +8,11 @@
 #include <new>
 #include <sstream>
 
-#include "station/bridge/TextHeaderBlock.h"
+#include "common/FormatStdString.h"
+#include "common/HeaderReaders.h"
+#include "common/SocketError.h"
 #include "station/bridge/TextSessionValues.h"
-#include "station/command/HeaderReaders.h"
-#include "station/command/SocketError.h"
-#include "station/core/FormatStdString.h"
+#include "xasp/TextHeaderBlock.h"
 
 namespace {
 

@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Logger.h"
+#include "common/SocketHelper.h"
+#include "common/XaThread.h"
 #include "platform/ClockSet.h"
 #include "platform/PollWaker.h"
 #include "station/bridge/LocalTimeSource.h"
@@ -35,22 +38,17 @@
 #include "station/bridge/TextSessionEvent.h"
 #include "station/bridge/TextSessionMessage.h"
 #include "station/command/ISlotTextSession.h"
-#include "station/command/SocketHelper.h"
-#include "station/core/Logger.h"
-#include "station/core/XaThread.h"
 #include "station/overlay/MdxSource.h"
 #include "station/video/OsdFormat.h"
+#include "xasp/IXaspTextSession.h"
 
-class CTextSessionClient : public CSocketHelper, public ISlotTextSession {
+class CTextSessionClient : public CSocketHelper, public ISlotTextSession, public IXaspTextSession {
 public:
     static constexpr const char* kProtocol = "XATEXTSESSION/1.0";
     static constexpr const char* kDefaultServerType = "Pallador Desk";
     static constexpr const char* kLoggerName = "TEXTSESSION_CLIENT_LOGGER";
 
-    // Session states.
-    static constexpr int kNotStarted = 0;
-    static constexpr int kRunning = 1;
-    static constexpr int kEnded = 2;
+    // Session states: IXaspTextSession's kNotStarted, kRunning and kEnded.
 
     // Keep-alive period and the silence after which the session is given up.
     static constexpr int64_t kKeepAliveSeconds = 60;
@@ -100,21 +98,21 @@ public:
     // closes) instead of closing the one the session thread reads. False,
     // the socket left with the caller, when a session runs or its thread is
     // still held, or the thread could not be started.
-    bool Start(CSocketHelper& connection);
-    int State() const { return m_state.load(); }
+    bool Start(CSocketHelper& connection) override;
+    int State() const override { return m_state.load(); }
 
-    void SetMetadataExtension(uint32_t flag) { m_metadataExtension = flag; }
+    void SetMetadataExtension(uint32_t flag) override { m_metadataExtension = flag; }
     uint32_t MetadataExtension() const { return m_metadataExtension; }
     // Replaces the server type text unless the given text is empty.
-    void SetClientName(const std::string& serverType);
+    void SetClientName(const std::string& serverType) override;
     std::string ServerType() const;
     // Non-zero: event texts arrive in UTF-8.
-    void SetServerCodePage(int codePage) { m_serverCodePage = codePage; }
+    void SetServerCodePage(int codePage) override { m_serverCodePage = codePage; }
     int ServerCodePage() const { return m_serverCodePage; }
 
     // Sends USERLOGOUT, then disconnects. False (and still connected) when
     // the send failed.
-    bool Logout();
+    bool Logout() override;
     // Shuts the socket down, so a read in progress ends at once, stops and
     // joins the session thread, then closes the socket. The session is not
     // started afterwards and posts nothing for this end. Harmless when
@@ -149,7 +147,7 @@ public:
     void SetIODeviceObserver(BodyObserver observer, void* user) { SetSlot(m_ioDevice, observer, user); }
     void SetPTZLockObserver(BodyObserver observer, void* user) { SetSlot(m_ptzLock, observer, user); }
     void SetIVSObserver(IVSObserver observer, void* user) override { SetSlot(m_ivs, observer, user); }
-    CTextSessionClient* Session() override { return this; }
+    IXaspTextSession* Session() override { return this; }
     void SetStreamStatusObserver(StreamStatusObserver observer, void* user)
     {
         SetSlot(m_streamStatus, observer, user);

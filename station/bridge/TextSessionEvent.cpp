@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "station/xasp/XaspReply.h"
+#include "xasp/XaspReply.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 
 class CTextSessionEvent {
 public:

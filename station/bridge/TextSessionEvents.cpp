@@ -6,11 +6,11 @@
 // anywhere search would read the device id out of the longer key's line.
 #include <cstdio>
 
+#include "common/CodePage.h"
 #include "station/bridge/TextSessionClient.h"
-#include "station/core/CodePage.h"
 #include "station/core/StringResources.h"
 #include "station/core/XaTrans.h"
-#include "station/xasp/XaspReply.h"
+#include "xasp/XaspReply.h"
 
 namespace {
 

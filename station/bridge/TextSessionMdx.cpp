@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "station/bridge/TextSessionClient.h"
-#include "station/xasp/XaspReply.h"
+#include "xasp/XaspReply.h"
 
 namespace {
 

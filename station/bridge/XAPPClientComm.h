@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "station/core/FileDateTime.h"
-#include "station/xasp/XaspStreamFormat.h"
+#include "common/FileDateTime.h"
+#include "xasp/XaspStreamFormat.h"
 
 // Orders by kind, server id, device id, stream kind; the ids and the stream
 // kind compare unsigned.

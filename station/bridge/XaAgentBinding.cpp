@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "agent/api/IXaAgentCore.h"
+#include "common/SysUtils.h"
 #include "platform/DebugOutput.h"
-#include "station/core/SysUtils.h"
 
 namespace XaAgentBinding {
 namespace {

@@ -15,16 +15,16 @@
 #include "agent/api/IMetadataServerAgent.h"
 #include "agent/api/IRecordingServerAgent.h"
 #include "agent/api/IXaAgentCore.h"
-#include "station/bridge/TextSessionClient.h"
-#include "station/command/GridText.h"
-#include "station/command/HeaderReaders.h"
-#include "station/command/IServerClientFactory.h"
-#include "station/command/SocketHelper.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/core/Logger.h"
-#include "station/core/SysUtils.h"
+#include "common/GridText.h"
+#include "common/HeaderReaders.h"
+#include "common/Logger.h"
+#include "common/SocketHelper.h"
+#include "common/SysUtils.h"
 #include "station/bridge/MetadataQueryListener.h"
+#include "station/bridge/TextSessionClient.h"
+#include "station/command/IServerClientFactory.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 
@@ -363,13 +363,15 @@ void CXaAgentFacde::StopLogins()
 }
 
 int CXaAgentFacde::Login(std::string url, std::string user, std::string password, std::string&, uint32_t&,
-                         CTextSessionClient* textSession, XaspLoginRequest& request, XaspLoginV1Lists&,
+                         IXaspTextSession* textSession, XaspLoginRequest& request, XaspLoginV1Lists&,
                          XaspLoginReply& reply, bool)
 {
     // The server slot logs its facade in with its text session: the POS text
     // of the facade's streams shows through it, as a direct server's does.
-    if (textSession != nullptr)
-        SetPOSTransactionCallback(&ForwardPOSTransaction, textSession);
+    // ForwardPOSTransaction takes the session as the text session client
+    // itself, not as the interface the login is given.
+    if (auto* session = dynamic_cast<CTextSessionClient*>(textSession))
+        SetPOSTransactionCallback(&ForwardPOSTransaction, session);
     if (!ConnectAs(url, user, password))
         return kXaspNoConnection;
     request.serverType = kAgentServerType;

@@ -37,7 +37,7 @@
 #include "station/bridge/PosTransactionInfo.h"
 #include "station/bridge/XAPPClientComm.h"
 #include "station/bridge/XaAgentBinding.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/IXASPClient.h"
 
 class IDeviceManager;
 class IPlaybackControllerManager;
@@ -218,9 +218,9 @@ public:
     int GetLoginHandshakingKey(std::string url, std::string user, std::string password, std::string dualPassword,
                                uint32_t& key) override;
     int Login(std::string url, std::string user, std::string password, std::string& dualPassword,
-              uint32_t& sessionNo, CTextSessionClient* textSession, XaspLoginRequest& request,
+              uint32_t& sessionNo, IXaspTextSession* textSession, XaspLoginRequest& request,
               XaspLoginV1Lists& v1Lists, XaspLoginReply& reply, bool withDualPassword) override;
-    bool Logout(std::string url, uint32_t sessionNo, CTextSessionClient* textSession) override;
+    bool Logout(std::string url, uint32_t sessionNo, IXaspTextSession* textSession) override;
     bool SendPTZCommandV1(std::string url, std::string control, uint32_t sessionNo) override;
     bool SendJoystickPTZV1(std::string url, uint32_t sessionNo, int x, int y, int z) override;
     bool GetPatrolStatusV1(std::string url, std::string presetCommand, uint32_t sessionNo, CPTZSettings& settings,

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "station/bridge/XaAgentFacade.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 CXaAgentFacadeCache::~CXaAgentFacadeCache() = default;
 

@@ -10,9 +10,9 @@
 #include "agent/api/IDeviceManager.h"
 #include "agent/api/IManagementServerAgent.h"
 #include "agent/api/IRecordingServerAgent.h"
+#include "common/GridText.h"
+#include "common/Logger.h"
 #include "station/bridge/XaAgentFacade.h"
-#include "station/command/GridText.h"
-#include "station/core/Logger.h"
 
 namespace {
 

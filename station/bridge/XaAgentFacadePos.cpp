@@ -13,13 +13,13 @@
 #include "agent/api/IManagementServerAgent.h"
 #include "agent/api/IMetadataAgent.h"
 #include "agent/api/IMetadataServerAgent.h"
+#include "common/GridText.h"
+#include "common/HeaderReaders.h"
+#include "common/Logger.h"
 #include "station/bridge/DeviceOrder.h"
 #include "station/bridge/MetadataQueryListener.h"
-#include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/XaAgentFacade.h"
-#include "station/command/GridText.h"
-#include "station/command/HeaderReaders.h"
-#include "station/core/Logger.h"
+#include "xasp/POSSourceSetting.h"
 
 namespace {
 

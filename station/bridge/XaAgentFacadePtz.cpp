@@ -24,11 +24,11 @@
 #include "agent/api/IPTZAgent.h"
 #include "agent/api/IRecordingServerAgent.h"
 #include "agent/rpc/SoapResultCodes.h"
+#include "common/GridText.h"
+#include "common/Logger.h"
 #include "station/bridge/DeviceOrder.h"
-#include "station/bridge/PTZSettings.h"
 #include "station/bridge/XaAgentFacade.h"
-#include "station/command/GridText.h"
-#include "station/core/Logger.h"
+#include "xasp/PTZSettings.h"
 
 namespace {
 

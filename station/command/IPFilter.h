@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 
 struct IPAddressRange {
     uint32_t first = 0;

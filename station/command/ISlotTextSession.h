@@ -12,7 +12,7 @@
 #include <string>
 
 class CMdxRecord;
-class CTextSessionClient;
+class IXaspTextSession;
 struct PosTransactionInfo;
 struct PosRect;
 struct PosPoint;
@@ -28,7 +28,7 @@ public:
     virtual ~ISlotTextSession() = default;
 
     // The object IXASPClient::Login and Logout take.
-    virtual CTextSessionClient* Session() = 0;
+    virtual IXaspTextSession* Session() = 0;
     // Closes the channel and stops its thread (waits for it).
     virtual void Disconnect() = 0;
     // The server slot index the session reports its messages with.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "station/command/DeviceUniqueId.h"
+#include "xasp/DeviceUniqueId.h"
 
 // A pane of the first screen: layout type 0..17 and the position in it.
 struct GridPane {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "station/core/Logger.h"
+#include "common/Logger.h"
 
 namespace {
 

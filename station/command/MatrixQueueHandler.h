@@ -32,11 +32,11 @@
 #include <memory>
 #include <string>
 
+#include "common/XaThread.h"
 #include "platform/ClockSet.h"
 #include "platform/Ticks.h"
 #include "station/command/IMatrixExecutor.h"
 #include "station/command/MatrixCommand.h"
-#include "station/core/XaThread.h"
 
 class CMatrixQueueHandler : public CXaThread {
 public:

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "station/command/HeaderReaders.h"
-#include "station/core/CodePage.h"
+#include "common/CodePage.h"
+#include "common/HeaderReaders.h"
 #include "station/core/MatrixConfig.h"
 
 namespace {

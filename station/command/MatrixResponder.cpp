@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "station/command/HeaderReaders.h"
+#include "common/FormatStdString.h"
+#include "common/HeaderReaders.h"
+#include "common/SoftwareVersion.h"
 #include "station/command/MatrixRequest.h"
 #include "station/command/MatrixResponderLog.h"
 #include "station/command/MatrixServer.h"
-#include "station/core/FormatStdString.h"
 #include "station/core/MatrixConfig.h"
-#include "station/core/SoftwareVersion.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/FileDateTime.h"
+#include "common/FormatStdString.h"
 #include "platform/DataFolder.h"
 #include "platform/PrivateFile.h"
 #include "station/command/MatrixRequest.h"
-#include "station/core/FileDateTime.h"
-#include "station/core/FormatStdString.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "common/Logger.h"
+#include "common/SoftwareVersion.h"
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/MatrixResponder.h"
 #include "station/command/MatrixSession.h"
-#include "station/core/Logger.h"
 #include "station/core/MatrixConfig.h"
-#include "station/core/SoftwareVersion.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
 

@@ -3,10 +3,10 @@
 // panes of the first screen's view manager are filled.
 #include <cstdio>
 
-#include "station/command/HeaderReaders.h"
+#include "common/HeaderReaders.h"
+#include "common/Logger.h"
 #include "station/command/IServerClientFactory.h"
 #include "station/command/MatrixServer.h"
-#include "station/core/Logger.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
 

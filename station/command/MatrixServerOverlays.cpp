@@ -10,12 +10,12 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "station/command/GridText.h"
+#include "common/GridText.h"
 #include "station/command/ISlotTextSession.h"
 #include "station/command/MatrixServer.h"
 #include "station/core/MatrixConfig.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
-#include "station/xasp/PrivacyMask.h"
+#include "xasp/PrivacyMask.h"
 
 DeviceUniqueId CMatrixServer::SlotCameraId(const MatrixServerSlot& slot, uint64_t serverNumber,
                                            uint64_t deviceNumber)

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "station/command/DeviceUniqueId.h"
-#include "station/xasp/PrivacyMask.h"
+#include "xasp/DeviceUniqueId.h"
+#include "xasp/PrivacyMask.h"
 
 class IXASPClient;
 class ISlotTextSession;

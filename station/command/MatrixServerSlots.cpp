@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/Logger.h"
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
 #include "station/command/ISlotTextSession.h"
 #include "station/command/MatrixServer.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/core/Logger.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/video/ILiveView.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/IXASPClient.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 

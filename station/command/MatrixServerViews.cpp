@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/Logger.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
 #include "station/command/MatrixServer.h"
-#include "station/core/Logger.h"
 #include "station/core/MatrixConfig.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/IXASPClient.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/NetHelper.h"
+#include "common/XaThread.h"
 #include "platform/Event.h"
 #include "station/command/MsgOut.h"
-#include "station/command/NetHelper.h"
-#include "station/core/XaThread.h"
 
 class CTCPResponder : public CXaThread, public CNetHelper, public CMsgOut {
 public:

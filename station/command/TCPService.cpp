@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "station/command/SocketError.h"
-#include "station/core/Logger.h"
+#include "common/Logger.h"
+#include "common/SocketError.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include <memory>
 #include <vector>
 
+#include "common/NetHelper.h"
+#include "common/XaThread.h"
 #include "station/command/IPFilter.h"
 #include "station/command/MsgOut.h"
-#include "station/command/NetHelper.h"
 #include "station/command/TCPResponder.h"
-#include "station/core/XaThread.h"
 
 class CTCPService : public CXaThread, public CMsgOut, public CIPFilter {
 public:

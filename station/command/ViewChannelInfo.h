@@ -8,7 +8,7 @@
 #include <string>
 
 #include "agent/api/FishEyeParameter.h"
-#include "station/command/DeviceUniqueId.h"
+#include "xasp/DeviceUniqueId.h"
 
 // The dewarper of a pane (abstract; one implementation per lens type).
 class FishEyeProcess;

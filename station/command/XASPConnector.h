@@ -7,7 +7,7 @@
 // bits. A cell waits at most once per action however often it is posted.
 #include <cstdint>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 
 // What the connector does with a cell; the matrix server implements it.
 class IXASPConnectorTarget {

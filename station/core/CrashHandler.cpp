@@ -14,17 +14,17 @@
 #include <memory>
 #include <mutex>
 
+#include "common/FileVersionInfo.h"
+#include "common/ProductConfig.h"
+#include "common/SysUtils.h"
 #include "platform/DataFolder.h"
-#include "platform/PrivateFile.h"
 #include "platform/DebugOutput.h"
 #include "platform/FdIo.h"
 #include "platform/ModulePath.h"
+#include "platform/PrivateFile.h"
 #include "platform/ProcessSpawn.h"
 #include "platform/SignalSafeText.h"
-#include "station/core/FileVersionInfo.h"
-#include "station/core/ProductConfig.h"
 #include "station/core/StationSettings.h"
-#include "station/core/SysUtils.h"
 
 namespace {
 

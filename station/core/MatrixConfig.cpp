@@ -13,10 +13,10 @@
 #include <iterator>
 #include <utility>
 
+#include "common/InitialFile.h"
+#include "common/Logger.h"
+#include "common/ProductConfig.h"
 #include "platform/DataFolder.h"
-#include "station/core/InitialFile.h"
-#include "station/core/Logger.h"
-#include "station/core/ProductConfig.h"
 #include "station/core/StringResources.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ZipArchive.h"

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/XaThread.h"
+#include "platform/CredentialCipher.h"
 #include "platform/FileLock.h"
 #include "station/core/FacadeCacheEntries.h"
-#include "platform/CredentialCipher.h"
 #include "station/core/StoreSecrets.h"
-#include "station/core/XaThread.h"
 
 // Black (0) or white (0xFFFFFF) text to contrast with a colour 0x00BBGGRR.
 constexpr uint32_t ContrastTextColor(uint32_t color)

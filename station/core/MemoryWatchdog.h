@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 
 inline constexpr const char* kMemorySoftLimitValue = "MemorySoftLimitMB";
 inline constexpr const char* kMemoryHardLimitValue = "MemoryHardLimitMB";

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/XaThread.h"
 #include "platform/Ticks.h"
-#include "station/core/XaThread.h"
 
 enum class MemoryMeasure {
     Resident,  // VmRSS

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/RegistryDwordReader.h"
+#include "common/RegistryDwordReader.h"
 
 void SetStationSettingsReader(RegistryDwordReader reader);
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "common/Logger.h"
+#include "common/SysUtils.h"
 #include "station/core/LangNameTables.h"
-#include "station/core/Logger.h"
-#include "station/core/SysUtils.h"
 #include "station/core/XmlUtil.h"
 
 namespace {

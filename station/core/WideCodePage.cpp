@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "station/core/CodePage.h"
-#include "station/core/IconvHandle.h"
+#include "common/CodePage.h"
+#include "common/IconvHandle.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "station/core/CodePage.h"
-#include "station/core/Logger.h"
+#include "common/CodePage.h"
+#include "common/Logger.h"
 #include "station/core/WideCodePage.h"
 #include "station/core/XmlUtil.h"
 

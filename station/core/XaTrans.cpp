@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "common/FormatStdString.h"
+#include "common/Logger.h"
+#include "common/SysUtils.h"
 #include "station/core/CrtLocale.h"
-#include "station/core/FormatStdString.h"
-#include "station/core/Logger.h"
 #include "station/core/StringResources.h"
 #include "station/core/SupportedLangTable.h"
-#include "station/core/SysUtils.h"
 
 std::atomic<bool> CXaTrans::s_processLayoutRtl{false};
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "station/core/XaLang.h"
-#include "station/core/XaThread.h"
 
 class QWidget;
 class SupportedLangTable;

@@ -1,7 +1,7 @@
 #include "station/core/XmlUtil.h"
 
+#include "common/XaThread.h"
 #include "platform/AsciiText.h"
-#include "station/core/XaThread.h"
 
 namespace {
 

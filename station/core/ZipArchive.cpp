@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/XaThread.h"
 #include "platform/FdIo.h"
 #include "platform/ModulePath.h"
-#include "station/core/XaThread.h"
 
 namespace {
 

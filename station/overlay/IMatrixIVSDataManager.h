@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "station/command/DeviceUniqueId.h"
+#include "xasp/DeviceUniqueId.h"
 
 // The analytics values of one text-session update of a camera; an empty text
 // is a value the server did not send.

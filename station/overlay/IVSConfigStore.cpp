@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "station/core/Logger.h"
-#include "station/video/SubFrame.h" // ReadLe16, ReadLe32
+#include "common/Logger.h"
+#include "common/SubFrame.h" // ReadLe16, ReadLe32
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "station/core/Logger.h"
+#include "common/Logger.h"
+#include "common/SubFrame.h" // ReadLe32
 #include "station/core/Base64Decode.h"
-#include "station/video/SubFrame.h" // ReadLe32
 
 namespace {
 

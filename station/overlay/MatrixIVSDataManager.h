@@ -20,8 +20,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "platform/Ticks.h"
-#include "station/core/XaThread.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/overlay/IVSConfigStore.h"
 #include "station/overlay/VCAMetaParser.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 #include "station/overlay/MdxRecord.h"
 
 struct MdxEntry {

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "station/core/InitialFile.h"
-#include "station/core/Logger.h"
+#include "common/InitialFile.h"
+#include "common/Logger.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // Configure may also run from the thread that made a change.
 #include <vector>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 #include "station/video/PreviewTypes.h"
 
 class AutoScanMgr {

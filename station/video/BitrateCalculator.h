@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 
 class CLiveBitrateCalculator : public CXaThread {
 public:

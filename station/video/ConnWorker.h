@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "platform/Event.h"
-#include "station/core/XaThread.h"
 
 // What a connect worker runs commands on (the live view).
 class IConnCommandTarget {

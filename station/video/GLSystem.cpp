@@ -8,9 +8,9 @@
 #include <cstring>
 #include <optional>
 
+#include "common/I420Picture.h"
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
-#include "station/video/I420Picture.h"
 
 namespace {
 

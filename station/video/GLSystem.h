@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "platform/NativeWindow.h"
-#include "station/core/XaThread.h"
 #include "station/video/PreviewTypes.h"
 
 class CGLSystem {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 
 namespace {
 

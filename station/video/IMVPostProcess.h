@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "outside/IMV1/IMV1.h"
-#include "station/core/XaThread.h"
 #include "station/video/FishEyeProcess.h"
 
 class CIMVPostProcess : public FishEyeProcess {

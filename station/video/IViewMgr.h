@@ -31,10 +31,10 @@
 #include <memory>
 #include <vector>
 
-#include "station/command/DeviceUniqueId.h"
 #include "station/command/ViewChannelInfo.h"
 #include "station/video/PaneLayout.h"
 #include "station/video/PreviewTypes.h"
+#include "xasp/DeviceUniqueId.h"
 
 class IViewMgr {
 public:

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "outside/fisheyesw/fisheyesw.h"
-#include "station/core/XaThread.h"
 #include "station/video/FishEyeProcess.h"
 
 // The library's entry points; tests put recording ones in.

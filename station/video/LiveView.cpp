@@ -6,8 +6,8 @@
 #include "platform/X11Display.h"
 #include "station/video/LiveViewLog.h"
 #include "station/video/LiveViewRegistry.h"
-#include "station/xasp/ILiveClient.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/ILiveClient.h"
+#include "xasp/IXASPClient.h"
 
 namespace {
 

@@ -43,9 +43,9 @@
 #include <string>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "platform/NativeWindow.h"
 #include "platform/Ticks.h"
-#include "station/core/XaThread.h"
 #include "station/video/BitrateCalculator.h"
 #include "station/video/ChannelEventStore.h"
 #include "station/video/ConnWorker.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The logger of the live view and its connect workers: connects,
 // disconnects, lost streams and folded-away commands.
-#include "station/core/Logger.h"
+#include "common/Logger.h"
 
 inline Logger* LiveViewLogger()
 {

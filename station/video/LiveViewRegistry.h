@@ -3,7 +3,7 @@
 // screens: "UseOpenGL" (draw with OpenGL rather than the renderer library)
 // and "DrawOpenGLMark" (a diagnostic cross over the OpenGL output). The
 // station's settings store installs its reader at start-up.
-#include "station/core/RegistryDwordReader.h"
+#include "common/RegistryDwordReader.h"
 
 struct LiveViewDisplayFlags {
     bool useOpenGL = false;

@@ -5,7 +5,7 @@
 // period as a poll time-out.
 #include <cstdint>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 
 class CRenderTimer {
 public:

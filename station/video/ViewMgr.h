@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 #include "station/video/AutoScanMgr.h"
 #include "station/video/IViewMgr.h"
 #include "station/video/PreviewTypes.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/I420Picture.h"
+#include "common/Swscale.h"
+#include "decoder/PictureBufferPool.h"
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
-#include "station/video/I420Picture.h"
-#include "station/video/PictureBufferPool.h"
-#include "station/video/Swscale.h"
 #include "renderer/XaRenderer.h"
 
 namespace {

@@ -20,12 +20,12 @@
 #include <mutex>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "outside/Ampora/Ampora.h"
 #include "platform/NativeWindow.h"
 #include "platform/Ticks.h"
 #include "platform/WaitWord.h"
 #include "renderer/IXaRenderer.h"
-#include "station/core/XaThread.h"
 #include "station/video/GLSystem.h"
 #include "station/video/PreviewScaler.h"
 #include "station/video/PreviewTypes.h"
@@ -97,7 +97,7 @@ public:
     // exchange a buffer of the same size that nobody else holds, for the
     // caller's next picture, or is left empty where the picture it replaces
     // is on show: an output reads that one without a copy, and its buffer
-    // goes to the decoders' pool (station/video/PictureBufferPool.h) once
+    // goes to the decoders' pool (decoder/PictureBufferPool.h) once
     // the output lets go of it. False, with `picture` untouched, where only the
     // copy serves (a picture the OpenGL output stores scaled down, a buffer
     // of another size); the caller then stores it with StorePicture. A

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/PaneLayout.h"
 #include "station/video/XaPreview.h"
 

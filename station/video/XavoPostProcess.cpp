@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 
 namespace {
 

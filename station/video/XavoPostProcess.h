@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/XaThread.h"
 #include "outside/RuDodiVor/RuDodiVor.h"
 #include "platform/DynamicLibrary.h"
-#include "station/core/XaThread.h"
 #include "station/video/FishEyeProcess.h"
 
 class CXavoPostProcess : public FishEyeProcess {

@@ -2,7 +2,7 @@
 
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/MatrixServerSlot.h"
-#include "station/xasp/XASPClient.h"
+#include "xasp/XASPClient.h"
 
 void CXASPClientFactory::CreateClient(const ServerClientSpec& server, SlotClient& client)
 {

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include "common/HeaderReaders.h"
+#include "common/SoftwareVersion.h"
 #include "platform/RegistryStore.h"
 #include "station/app/DisplayGeometry.h"
-#include "station/command/HeaderReaders.h"
 #include "station/core/MatrixConfig.h"
-#include "station/core/SoftwareVersion.h"
 #include "station/video/PaneLayout.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/FfmpegOracle.h"

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "station/video/InputDataQueue.h"
-#include "station/video/SubFrame.h"
-#include "station/video/XaBufferPool.h"
+#include "common/SubFrame.h"
+#include "decoder/InputDataQueue.h"
+#include "decoder/XaBufferPool.h"
 
 namespace {
 

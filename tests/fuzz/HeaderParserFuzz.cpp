@@ -1,9 +1,9 @@
 // Feeds the same bytes to every operation of both header parsers and to the
 // station's picture-size code of every codec type (H.265 through the shared
 // library beside the program).
+#include "decoder/PictureSize.h"
 #include "headerparser/H264Parser.h"
 #include "headerparser/H265Parser.h"
-#include "station/video/PictureSize.h"
 
 #include <climits>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "station/command/HeaderReaders.h"
+#include "common/HeaderReaders.h"
 
 namespace {
 

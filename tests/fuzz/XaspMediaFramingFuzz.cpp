@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "station/xasp/MediaFraming.h"
-#include "station/xasp/StreamUnshuffle.h"
 #include "tests/peers/xasp/XaspMemorySource.h"
+#include "xasp/MediaFraming.h"
+#include "xasp/StreamUnshuffle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "station/xasp/XaspReply.h"
+#include "xasp/XaspReply.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "station/video/XaDecoder.h"
-#include "station/video/XaMJPGDecoder.h"
+#include "decoder/XaDecoder.h"
+#include "decoder/XaMJPGDecoder.h"
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "common/I420Picture.h"
 #include "outside/IMV1/ImvGeometry.h"
 #include "outside/RuDodiVor/GenericGeometry.h"
 #include "outside/dewarp/DewarpEngine.h"
 #include "outside/fisheyesw/KorvelGeometry.h"
-#include "station/video/I420Picture.h"
 #include "station/video/IMVPostProcess.h"
 #include "station/video/KorvelProcess.h"
 #include "station/video/LensDewarpers.h"

@@ -4,10 +4,10 @@
 // measure from the file (also for MPEG-4 and JPEG files).
 //
 //   headerinfo [--codec h264|h265|mpeg4|mjpeg] FILE
+#include "common/CodecType.h"
+#include "decoder/PictureSize.h"
 #include "headerparser/BitReader.h"
 #include "headerparser/XaHeaderParser.h"
-#include "station/video/CodecType.h"
-#include "station/video/PictureSize.h"
 
 #include <cstdio>
 #include <fstream>

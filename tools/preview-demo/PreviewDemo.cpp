@@ -39,9 +39,9 @@
 #include <thread>
 #include <vector>
 
-#include "station/video/I420Picture.h"
-#include "station/video/XaDecoder.h"
-#include "station/video/XaMJPGDecoder.h"
+#include "common/I420Picture.h"
+#include "decoder/XaDecoder.h"
+#include "decoder/XaMJPGDecoder.h"
 #include "station/video/XaPreview.h"
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/XaPreview.h"
 #include "tools/support/GridView.h"
 #include "tools/support/ProcStat.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "station/command/NetHelper.h"
+#include "common/NetHelper.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "station/bridge/PTZSettings.h"
-#include "station/xasp/XaspReply.h"
+#include "xasp/PTZSettings.h"
+#include "xasp/XaspReply.h"
 
 namespace {
 

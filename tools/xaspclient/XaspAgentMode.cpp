@@ -20,15 +20,15 @@
 #include "agent/api/IDeviceManager.h"
 #include "agent/api/IEventDispatcher.h"
 #include "agent/api/IPTZAgent.h"
-#include "station/bridge/XaAgentBinding.h"
-#include "station/bridge/MetadataQueryListener.h"
-#include "station/bridge/POSSourceSetting.h"
-#include "station/bridge/XaAgentFacade.h"
-#include "station/command/GridText.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/ILiveClient.h"
+#include "common/GridText.h"
 #include "platform/DateTimeFields.h"
+#include "station/bridge/MetadataQueryListener.h"
+#include "station/bridge/XaAgentBinding.h"
+#include "station/bridge/XaAgentFacade.h"
+#include "xasp/ILiveClient.h"
+#include "xasp/POSSourceSetting.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 

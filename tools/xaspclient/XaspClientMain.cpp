@@ -15,12 +15,12 @@
 #include <iostream>
 #include <string>
 
-#include "station/command/NetHelper.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/XASPClient.h"
+#include "common/NetHelper.h"
 #include "tools/xaspclient/XaspAgentMode.h"
 #include "tools/xaspclient/XaspClientOperations.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <type_traits>
 #include <variant>
 
+#include "common/NetHelper.h"
 #include "platform/UserFolders.h"
-#include "station/bridge/POSSourceSetting.h"
-#include "station/bridge/PTZSettings.h"
-#include "station/command/DeviceUniqueId.h"
-#include "station/command/NetHelper.h"
-#include "station/xasp/XASPClient.h"
-#include "station/xasp/XaspIVSServer.h"
-#include "station/xasp/XaspReply.h"
 #include "tools/xaspclient/PtzSettingsText.h"
+#include "xasp/DeviceUniqueId.h"
+#include "xasp/POSSourceSetting.h"
+#include "xasp/PTZSettings.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspIVSServer.h"
+#include "xasp/XaspReply.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "station/bridge/ptz/IPTZStation.h"
 #include "station/bridge/ptz/PTZCtrlWorker.h"
 #include "station/bridge/ptz/PTZPanelDlg.h"
-#include "station/xasp/XASPClient.h"
+#include "xasp/XASPClient.h"
 
 class QComboBox;
 class QLabel;

@@ -1,8 +1,8 @@
 #include "station/bridge/ptz/PTZCtrlWorker.h"
 
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/XaspLog.h"
+#include "xasp/XaspLog.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 CPTZCtrlWorker::CPTZCtrlWorker()
 {

@@ -13,10 +13,10 @@
 #include <memory>
 #include <utility>
 
+#include "common/XaThread.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/bridge/ptz/PTZCameraRecord.h"
-#include "station/core/XaThread.h"
-#include "station/xasp/XASPClient.h"
+#include "xasp/XASPClient.h"
 
 // The owner of a worker; called on the worker's thread, so an owner with a
 // UI queues the report to its own thread.

@@ -14,8 +14,8 @@
 #include <map>
 #include <string>
 
-#include "station/bridge/PTZSettings.h"
-#include "station/xasp/IXASPClient.h"
+#include "xasp/IXASPClient.h"
+#include "xasp/PTZSettings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <csignal>
 
-#include "station/core/FormatStdString.h"
+#include "common/FormatStdString.h"
+#include "common/SoftwareVersion.h"
 #include "station/core/MatrixConfig.h"
-#include "station/core/SoftwareVersion.h"
 #include "station/core/StartWithSystem.h"
 #include "station/core/StringResources.h"
 #include "station/core/XaTrans.h"

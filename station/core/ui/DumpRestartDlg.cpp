@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "station/core/FormatStdString.h"
+#include "common/FormatStdString.h"
 #include "station/core/StringResources.h"
 #include "station/core/XaTrans.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <map>
 
+#include "common/ProductConfig.h"
 #include "platform/AsciiText.h"
-#include "station/core/ProductConfig.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ZipArchive.h"
 #include "station/core/ui/SkinButton.h"

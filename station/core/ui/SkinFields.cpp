@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "station/core/InitialFile.h"
+#include "common/InitialFile.h"
 
 namespace {
 

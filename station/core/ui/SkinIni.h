@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "station/core/InitialFile.h"
+#include "common/InitialFile.h"
 
 class CSkinIni {
 public:

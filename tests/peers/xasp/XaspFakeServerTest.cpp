@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/ModulePath.h"
-#include "station/xasp/MediaFraming.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tools/streampack/PayloadPacker.h"
+#include "xasp/MediaFraming.h"
 
 using namespace xatest;
 

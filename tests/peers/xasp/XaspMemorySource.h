@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "station/xasp/MediaFraming.h"
+#include "xasp/MediaFraming.h"
 
 namespace xatest {
 

@@ -8,10 +8,10 @@
 #include "station/app/ScreenOverlay.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/overlay/MatrixIVSDataManager.h"
-#include "station/xasp/PasswordCipher.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
 #include "tests/station/overlay/VCAConfigBuilder.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/PasswordCipher.h"
 
 namespace screen_overlay_test {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "station/bridge/IVSServerEntry.h"
 #include "station/bridge/MetadataInfo.h"
-#include "station/bridge/POSSourceSetting.h"
+#include "xasp/IVSServerEntry.h"
+#include "xasp/POSSourceSetting.h"
 
 TEST(CPOSSourceSetting, ResetGivesTheDefaultsOfANewSource)
 {

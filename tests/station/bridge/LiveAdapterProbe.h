@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/I420Picture.h"
 #include "station/bridge/AgentLiveStreamAdapter.h"
 #include "station/bridge/PosTransactionInfo.h"
-#include "station/video/I420Picture.h"
 #include "tools/streampack/AccessUnitReader.h"
 
 namespace xatest {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "station/bridge/PTZSettings.h"
-#include "station/core/OwnedBuffer.h"
+#include "common/OwnedBuffer.h"
 #include "tests/station/bridge/PtzPresetBodies.h"
+#include "xasp/PTZSettings.h"
 
 namespace {
 

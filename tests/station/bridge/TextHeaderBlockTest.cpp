@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "station/bridge/TextHeaderBlock.h"
+#include "xasp/TextHeaderBlock.h"
 
 TEST(TextHeaderBlock, HeadersComeOutInByteOrderOfTheirNames)
 {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/NetHelper.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/bridge/TextSessionMessageQueue.h"
-#include "station/command/NetHelper.h"
 #include "tests/peers/textsession/ITextSessionPeer.h"
 #include "tests/station/bridge/ManualClock.h"
 #include "tests/support/ByteView.h"

@@ -3,17 +3,17 @@
 #include <map>
 #include <memory>
 
-#include "station/command/DeviceUniqueId.h"
+#include "common/GridText.h"
 #include "station/command/FacadeCacheQuery.h"
-#include "station/command/GridText.h"
 #include "station/command/MatrixCameraInfo.h"
 #include "station/command/MatrixServerSlot.h"
 #include "station/command/MatrixView.h"
 #include "station/command/PaneCameraInfo.h"
 #include "station/command/ViewChannelInfo.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/xasp/XASPClient.h"
 #include "tests/support/TempDir.h"
+#include "xasp/DeviceUniqueId.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace grid_records_test {
 namespace {

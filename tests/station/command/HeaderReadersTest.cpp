@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "station/command/HeaderReaders.h"
+#include "common/HeaderReaders.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "station/bridge/TextSessionClient.h"
 #include "station/video/ViewMgr.h"
-#include "station/xasp/PrivacyMask.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
 #include "tests/station/command/fakes/RecordingDewarper.h"
 #include "tests/station/command/fakes/RecordingTextSession.h"
+#include "xasp/PrivacyMask.h"
 
 namespace matrix_camera_control_test {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/SoftwareVersion.h"
 #include "station/command/MatrixResponder.h"
 #include "station/command/MatrixResponderLog.h"
-#include "station/core/SoftwareVersion.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "station/command/NetHelper.h"
-#include "station/command/SocketError.h"
+#include "common/NetHelper.h"
+#include "common/SocketError.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "station/command/SocketError.h"
+#include "common/SocketError.h"
 #include "station/command/TCPService.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"

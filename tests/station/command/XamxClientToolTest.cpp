@@ -2,7 +2,7 @@
 // arguments or from stdin, the reply printed, the status in its exit code.
 #include <gtest/gtest.h>
 
-#include "station/core/SoftwareVersion.h"
+#include "common/SoftwareVersion.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
 
 #ifdef XAMXCLIENT_PATH

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "station/core/CodePage.h"
+#include "common/CodePage.h"
 #include "tests/support/ByteView.h"
 #include "tests/support/Python.h"
 

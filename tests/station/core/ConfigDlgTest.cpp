@@ -9,11 +9,11 @@
 #include <memory>
 #include <tuple>
 
+#include "common/ProductConfig.h"
+#include "common/SoftwareVersion.h"
 #include "platform/AutostartEntry.h"
 #include "station/command/TCPService.h"
 #include "station/core/MatrixConfig.h"
-#include "station/core/ProductConfig.h"
-#include "station/core/SoftwareVersion.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ui/AllowDlg.h"
 #include "station/core/ui/ConfigDlg.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 

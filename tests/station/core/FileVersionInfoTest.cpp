@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/FileVersionInfo.h"
+#include "common/SoftwareVersion.h"
 #include "platform/UserLanguage.h"
 #include "platform/VersionResource.h"
-#include "station/core/FileVersionInfo.h"
-#include "station/core/SoftwareVersion.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "station/core/FormatStdString.h"
+#include "common/FormatStdString.h"
 
 // Counts heap allocations of this test program, so the test can tell a text
 // formatted on the stack from one that needed a heap block.

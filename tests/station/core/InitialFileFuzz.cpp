@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "station/core/InitialFile.h"
+#include "common/InitialFile.h"
 #include "tests/support/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "station/core/InitialFile.h"
+#include "common/InitialFile.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 

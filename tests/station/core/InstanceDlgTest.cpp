@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/ProductConfig.h"
 #include "platform/AutostartEntry.h"
 #include "station/core/MatrixConfig.h"
-#include "station/core/ProductConfig.h"
 #include "station/core/ui/MatrixInstanceDlg.h"
 #include "station/core/ui/MonitorDlg.h"
 #include "tests/station/core/ConfigTestFiles.h"

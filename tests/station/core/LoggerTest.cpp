@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "station/core/Logger.h"
+#include "common/Logger.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 

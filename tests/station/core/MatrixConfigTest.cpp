@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "station/core/InitialFile.h"
+#include "common/InitialFile.h"
 #include "station/core/MatrixConfig.h"
 #include "station/core/XaTrans.h"
 #include "station/core/ZipArchive.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "station/core/OwnedBuffer.h"
+#include "common/OwnedBuffer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "station/core/ProductConfig.h"
+#include "common/ProductConfig.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 

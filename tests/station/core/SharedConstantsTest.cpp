@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/SharedConstants.h"
 #include "station/core/PosTextMarkers.h"
-#include "station/core/SharedConstants.h"
 
 TEST(SharedConstants, ValuesAndOrder)
 {

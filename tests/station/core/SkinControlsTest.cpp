@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "station/core/SysUtils.h"
+#include "common/SysUtils.h"
 #include "station/core/ui/SkinButton.h"
 #include "station/core/ui/SkinDialog.h"
 #include "station/core/ui/SkinLabel.h"

@@ -4,9 +4,9 @@
 #include <regex>
 #include <sstream>
 
+#include "common/SysUtils.h"
 #include "station/core/LangNameTables.h"
 #include "station/core/SupportedLangTable.h"
-#include "station/core/SysUtils.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "station/core/SysUtils.h"
+#include "common/SysUtils.h"
 
 TEST(SysUtils, CombinePath)
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "station/core/TimeZoneRecord.h"
+#include "common/TimeZoneRecord.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "station/core/FileDateTime.h"
-#include "station/core/TimeZone.h"
+#include "common/FileDateTime.h"
+#include "common/TimeZone.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "station/core/XaThread.h"
+#include "common/XaThread.h"
 #include "tests/support/ThreadStats.h"
 #include "tests/support/WaitUntil.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/SysUtils.h"
 #include "station/core/StringResources.h"
 #include "station/core/SupportedLangTable.h"
-#include "station/core/SysUtils.h"
 #include "station/core/XaTrans.h"
 #include "tests/station/core/LangTestFiles.h"
 #include "tests/support/TempDir.h"

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "station/core/SysUtils.h"
+#include "common/SysUtils.h"
 #include "station/core/ui/XaTransWidgets.h"
 #include "tests/station/core/LangTestFiles.h"
 #include "tests/station/core/QtTestApp.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "station/video/AudioCodecTables.h"
+#include "decoder/AudioCodecTables.h"
 
 namespace {
 

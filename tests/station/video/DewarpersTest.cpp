@@ -16,8 +16,8 @@
 #include <cmath>
 #include <vector>
 
+#include "common/I420Picture.h"
 #include "platform/DynamicLibrary.h"
-#include "station/video/I420Picture.h"
 
 namespace {
 

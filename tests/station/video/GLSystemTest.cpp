@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "common/I420Picture.h"
 #include "station/video/GLSystem.h"
-#include "station/video/I420Picture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/X11TestWindow.h"
 #include "tests/support/YuvOracle.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "station/video/AVDecoder.h"
-#include "station/video/DecoderSettings.h"
-#include "station/video/InputDataQueue.h"
-#include "station/video/XaBufferPool.h"
+#include "decoder/AVDecoder.h"
+#include "decoder/DecoderSettings.h"
+#include "decoder/InputDataQueue.h"
+#include "decoder/XaBufferPool.h"
 #include "tools/streampack/PayloadPacker.h"
 
 namespace {

@@ -17,7 +17,6 @@
 
 #include "station/video/LiveView.h"
 #include "station/video/LiveViewRegistry.h"
-#include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/station/video/PreviewFakes.h"
@@ -26,6 +25,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/X11TestWindow.h"
 #include "tools/streampack/AccessUnitReader.h"
+#include "xasp/XASPClient.h"
 
 using namespace xatest;
 

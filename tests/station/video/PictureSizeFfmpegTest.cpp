@@ -1,8 +1,8 @@
 // Picture sizes measured from streams made by ffmpeg at test time, compared
 // with what ffprobe reports (and, for the H.264 crops, with the SPS fields
 // trace_headers reads).
-#include "station/video/CodecType.h"
-#include "station/video/PictureSize.h"
+#include "common/CodecType.h"
+#include "decoder/PictureSize.h"
 
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
-#include "station/video/PictureSize.h"
+#include "decoder/PictureSize.h"
 
-#include "station/video/CodecType.h"
-#include "station/video/H265ParserCreator.h"
+#include "common/CodecType.h"
+#include "decoder/H265ParserCreator.h"
 
 #include "tests/support/ByteView.h"
 #include "tests/support/SyntheticUnits.h"

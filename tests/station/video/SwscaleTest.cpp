@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "station/video/I420Picture.h"
-#include "station/video/Swscale.h"
+#include "common/I420Picture.h"
+#include "common/Swscale.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
 

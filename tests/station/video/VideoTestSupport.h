@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "station/video/AVDecoder.h"
+#include "decoder/AVDecoder.h"
 #include "tools/streampack/AccessUnitReader.h"
 
 namespace xatest {

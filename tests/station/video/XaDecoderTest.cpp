@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "station/video/DecoderErrorLog.h"
-#include "station/video/DecoderSettings.h"
-#include "station/video/PictureBufferPool.h"
-#include "station/video/XaDecoder.h"
-#include "station/video/XaMJPGDecoder.h"
+#include "decoder/DecoderErrorLog.h"
+#include "decoder/DecoderSettings.h"
+#include "decoder/PictureBufferPool.h"
+#include "decoder/XaDecoder.h"
+#include "decoder/XaMJPGDecoder.h"
 #include "tests/station/video/VideoTestSupport.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"

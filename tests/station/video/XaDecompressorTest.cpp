@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "station/video/I420Picture.h"
-#include "station/video/XaAudioDecompressor.h"
-#include "station/video/XaDecompressor.h"
+#include "common/I420Picture.h"
+#include "decoder/XaAudioDecompressor.h"
+#include "decoder/XaDecompressor.h"
 #include "tests/station/video/VideoTestSupport.h"
 #include "tests/station/video/fakes/FakeMxpegCodec.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "station/video/DecoderSettings.h"
-#include "station/video/XaMJPGDecoder.h"
+#include "decoder/DecoderSettings.h"
+#include "decoder/XaMJPGDecoder.h"
 #include "tests/station/video/VideoTestSupport.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "station/video/I420Picture.h"
+#include "common/I420Picture.h"
 #include "station/video/XaPreview.h"
 #include "tests/station/video/PreviewFakes.h"
 #include "tests/support/FfmpegOracle.h"

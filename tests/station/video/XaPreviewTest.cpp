@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "common/I420Picture.h"
+#include "decoder/PictureBufferPool.h"
 #include "renderer/D3DRenderer.h"
-#include "station/video/I420Picture.h"
-#include "station/video/PictureBufferPool.h"
 #include "station/video/XaPreview.h"
 #include "tests/renderer/FakeRenderSystem.h"
 #include "tests/station/video/PreviewFakes.h"

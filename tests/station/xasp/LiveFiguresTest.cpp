@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "station/xasp/FrameRateMeter.h"
-#include "station/xasp/XaspStreamFormat.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tools/streampack/PayloadPacker.h"
+#include "xasp/FrameRateMeter.h"
+#include "xasp/XaspStreamFormat.h"
 
 TEST(CFrameRateMeter, RateOfWindowsLongerThanASecond)
 {

@@ -12,16 +12,16 @@
 #include <thread>
 #include <vector>
 
-#include "station/video/I420Picture.h"
-#include "station/xasp/XASPClient.h"
-#include "station/xasp/XASPLiveClient.h"
-#include "station/xasp/XASPLiveClient2.h"
+#include "common/I420Picture.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/AccessUnitReader.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XASPLiveClient.h"
+#include "xasp/XASPLiveClient2.h"
 
 using namespace xatest;
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "station/xasp/LittleEndian.h"
-#include "station/xasp/MediaFraming.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspMemorySource.h"
+#include "xasp/LittleEndian.h"
+#include "xasp/MediaFraming.h"
 
 using xatest::MakeXaspFramedMessage;
 using xatest::MakeXaspRawMessage;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "station/xasp/PasswordCipher.h"
 #include "tests/station/xasp/ScopedLoginKey.h"
 #include "tests/support/ByteView.h"
 #include "tests/support/Python.h"
+#include "xasp/PasswordCipher.h"
 
 namespace {
 

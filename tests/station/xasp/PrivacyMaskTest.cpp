@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "station/video/I420Picture.h"
-#include "station/xasp/PrivacyMask.h"
+#include "common/I420Picture.h"
+#include "xasp/PrivacyMask.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // setting is read at every login, on the test's own thread).
 #include <string>
 
-#include "station/core/ProductConfig.h"
+#include "common/ProductConfig.h"
 
 class ScopedLoginKey {
 public:

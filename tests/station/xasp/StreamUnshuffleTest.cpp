@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "station/xasp/StreamUnshuffle.h"
 #include "tests/peers/xasp/XaspScrambler.h"
+#include "xasp/StreamUnshuffle.h"
 
 namespace {
 

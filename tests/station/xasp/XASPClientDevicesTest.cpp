@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "station/command/NetHelper.h"
-#include "station/command/DeviceUniqueId.h"
-#include "station/xasp/XASPClient.h"
+#include "common/NetHelper.h"
 #include "tests/peers/xasp/XaspDeviceService.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/station/xasp/XaspTestClient.h"
 #include "tests/support/LoopbackPeer.h"
+#include "xasp/DeviceUniqueId.h"
+#include "xasp/XASPClient.h"
 
 using namespace xatest;
 

@@ -5,8 +5,8 @@
 
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/MatrixServerSlot.h"
-#include "station/xasp/XASPClient.h"
 #include "station/xasp/XASPClientFactory.h"
+#include "xasp/XASPClient.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
 #include "tests/station/xasp/XaspSettingsRig.h"
@@ -14,6 +13,7 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/TempDir.h"
+#include "xasp/XASPClient.h"
 
 namespace xasp_client_files_test {
 using namespace xatest;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "station/bridge/PTZSettings.h"
-#include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspPtzService.h"
 #include "tests/station/bridge/PtzPresetBodies.h"
 #include "tests/station/xasp/XaspTestClient.h"
+#include "xasp/PTZSettings.h"
+#include "xasp/XASPClient.h"
 
 namespace xasp_client_ptz_test {
 using namespace xatest;

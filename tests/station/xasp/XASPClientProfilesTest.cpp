@@ -4,9 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "station/command/HeaderReaders.h"
-#include "station/xasp/PrivacyMask.h"
-#include "station/xasp/XASPClient.h"
+#include "common/HeaderReaders.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
 #include "tests/station/xasp/XaspSettingsRig.h"
@@ -15,6 +13,8 @@
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
+#include "xasp/PrivacyMask.h"
+#include "xasp/XASPClient.h"
 
 namespace xasp_client_profiles_test {
 using namespace xatest;

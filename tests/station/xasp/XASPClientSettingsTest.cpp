@@ -6,9 +6,6 @@
 #include <future>
 #include <string>
 
-#include "station/bridge/POSSourceSetting.h"
-#include "station/xasp/XASPClient.h"
-#include "station/xasp/XaspIVSServer.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
 #include "tests/station/xasp/XaspSettingsRig.h"
@@ -17,6 +14,9 @@
 #include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/POSSourceSetting.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspIVSServer.h"
 
 namespace xasp_client_settings_test {
 using namespace xatest;

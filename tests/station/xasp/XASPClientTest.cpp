@@ -7,12 +7,12 @@
 #include <future>
 #include <string>
 
-#include "station/command/NetHelper.h"
-#include "station/xasp/ILiveClient.h"
-#include "station/xasp/XASPClient.h"
-#include "tests/station/xasp/XaspTestClient.h"
+#include "common/NetHelper.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/station/xasp/XaspTestClient.h"
 #include "tests/support/LoopbackPeer.h"
+#include "xasp/ILiveClient.h"
+#include "xasp/XASPClient.h"
 
 namespace xasp_client_test {
 using xatest::ClosedPort;

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "station/xasp/XASPClient.h"
-#include "station/xasp/XASPLiveClient.h"
-#include "station/xasp/XASPLiveClient2.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/PayloadPacker.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XASPLiveClient.h"
+#include "xasp/XASPLiveClient2.h"
 
 namespace xasp_live_client_test {
 using namespace xatest;

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "station/xasp/LittleEndian.h"
-#include "station/xasp/XASPReceiver.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/LittleEndian.h"
+#include "xasp/XASPReceiver.h"
 
 namespace xasp_receiver_test {
 using xatest::LoopbackConnection;

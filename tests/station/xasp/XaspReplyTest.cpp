@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "station/command/HeaderReaders.h"
-#include "station/xasp/XaspReply.h"
+#include "common/HeaderReaders.h"
 #include "tests/support/DebugCapture.h"
+#include "xasp/XaspReply.h"
 
 using namespace std::string_literals;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "station/xasp/XASPClient.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
 #include "tests/station/xasp/XaspTestClient.h"
 #include "tests/support/TempDir.h"
+#include "xasp/XASPClient.h"
 
 struct XaspSettingsRig {
     explicit XaspSettingsRig(xatest::XaspSettingsOptions options = {}) : service(server, std::move(options))

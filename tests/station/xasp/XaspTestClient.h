@@ -1,7 +1,7 @@
 #pragma once
 // A CXASPClient aimed at a test server on 127.0.0.1, with waits short enough
 // that a test that goes wrong fails in seconds rather than minutes.
-#include "station/xasp/XASPClient.h"
+#include "xasp/XASPClient.h"
 
 inline void AimXaspClient(CXASPClient& client, int port, int waitMs = 2000)
 {

@@ -11,12 +11,12 @@
 
 #include "agent/api/IDeviceManager.h"
 #include "station/bridge/MetadataQueryListener.h"
-#include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/POSSourceSetting.h"
 
 using namespace xatest;
 

@@ -19,7 +19,6 @@
 #include "agent/api/IServerAgent.h"
 #include "station/bridge/MetadataInfo.h"
 #include "station/bridge/MetadataQueryListener.h"
-#include "station/bridge/POSSourceSetting.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
 #include "tests/agent/support/EngineMedia.h"
@@ -28,6 +27,7 @@
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/POSSourceSetting.h"
 
 using namespace xatest;
 

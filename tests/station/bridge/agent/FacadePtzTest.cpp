@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "agent/api/IDeviceManager.h"
-#include "station/bridge/PTZSettings.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
+#include "tests/peers/soapmgmt/ScriptedServerGate.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
-#include "tests/peers/soapmgmt/ScriptedServerGate.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/PTZSettings.h"
 
 using namespace xatest;
 namespace rs = XavoVorunRecordingService;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "station/bridge/XaAgentFacade.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace xatest {
 

@@ -13,19 +13,19 @@
 
 #include "agent/api/ICameraAgent.h"
 #include "agent/api/IEventDispatcher.h"
+#include "agent/api/ILiveMetadataStreamClient.h"
 #include "agent/api/ILiveVideoStreamClient.h"
 #include "agent/api/IMetadataAgent.h"
-#include "agent/api/ILiveMetadataStreamClient.h"
 #include "agent/api/IXaAgentCore.h"
 #include "agent/failover/FailoverPeriod.h"
 #include "station/bridge/FacadeLive.h"
 #include "station/bridge/TextSessionClient.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
-#include "station/xasp/ILiveClient.h"
 #include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/ILiveClient.h"
 
 using namespace xatest;
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "common/SocketHelper.h"
 #include "station/bridge/XaAgentBinding.h"
-#include "station/command/SocketHelper.h"
 #include "tests/peers/xaagent/FakeXaAgentControl.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 

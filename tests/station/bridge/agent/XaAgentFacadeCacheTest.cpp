@@ -11,12 +11,12 @@
 #include "station/bridge/XaAgentFacade.h"
 #include "station/bridge/XaAgentFacadeCache.h"
 #include "station/core/MatrixConfig.h"
-#include "station/xasp/XASPClient.h"
+#include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"
 #include "tests/station/core/ConfigTestFiles.h"
-#include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "xasp/XASPClient.h"
 
 using namespace xatest;
 

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "common/FileDateTime.h"
+#include "common/SocketHelper.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
-#include "station/bridge/PTZSettings.h"
-#include "station/bridge/POSSourceSetting.h"
-#include "station/command/DeviceUniqueId.h"
-#include "station/command/SocketHelper.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/command/XaspLoginRequest.h"
-#include "station/core/FileDateTime.h"
-#include "station/xasp/ILiveClient.h"
-#include "station/xasp/XaspIVSServer.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
+#include "tests/station/bridge/agent/FacadeTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/streampack/AccessUnitReader.h"
-#include "tests/station/bridge/agent/FacadeTestSupport.h"
+#include "xasp/DeviceUniqueId.h"
+#include "xasp/ILiveClient.h"
+#include "xasp/POSSourceSetting.h"
+#include "xasp/PTZSettings.h"
+#include "xasp/XaspIVSServer.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 using namespace xatest;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "station/core/FileDateTime.h"
+#include "common/FileDateTime.h"
 #include "tests/agent/support/EngineMedia.h"
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"

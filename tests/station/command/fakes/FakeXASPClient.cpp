@@ -27,7 +27,7 @@ FakeXASPClient::~FakeXASPClient()
 }
 
 int FakeXASPClient::Login(std::string url, std::string, std::string, std::string&, uint32_t& session,
-                          CTextSessionClient*, XaspLoginRequest&, XaspLoginV1Lists&, XaspLoginReply& reply, bool)
+                          IXaspTextSession*, XaspLoginRequest&, XaspLoginV1Lists&, XaspLoginReply& reply, bool)
 {
     m_ledger->PassGate(url);
     m_ledger->Note("login " + url + " " + std::to_string(m_port));
@@ -40,7 +40,7 @@ int FakeXASPClient::Login(std::string url, std::string, std::string, std::string
     return result;
 }
 
-bool FakeXASPClient::Logout(std::string url, uint32_t session, CTextSessionClient*)
+bool FakeXASPClient::Logout(std::string url, uint32_t session, IXaspTextSession*)
 {
     m_ledger->Note("logout " + url + " " + std::to_string(session));
     return true;

@@ -14,8 +14,8 @@
 
 #include "station/command/IServerClientFactory.h"
 #include "station/command/MatrixServerSlot.h"
-#include "station/command/XaspLoginReply.h"
-#include "station/xasp/XASPClient.h"
+#include "xasp/XASPClient.h"
+#include "xasp/XaspLoginReply.h"
 
 namespace xatest {
 
@@ -111,9 +111,9 @@ public:
     void SetCommandPort(int port) override { m_port = port; }
     void SetConnectTimeout(int milliseconds) override { m_connectTimeout = milliseconds; }
     int Login(std::string url, std::string user, std::string password, std::string& dualPassword,
-              uint32_t& sessionNo, CTextSessionClient* textSession, XaspLoginRequest& request,
+              uint32_t& sessionNo, IXaspTextSession* textSession, XaspLoginRequest& request,
               XaspLoginV1Lists& v1Lists, XaspLoginReply& reply, bool withDualPassword) override;
-    bool Logout(std::string url, uint32_t session, CTextSessionClient* text) override;
+    bool Logout(std::string url, uint32_t session, IXaspTextSession* text) override;
     bool GetPrivacyMaskInfo(std::string url, uint32_t session, std::string& body) override;
 
     int Id() const { return m_id; }

@@ -6,8 +6,8 @@
 #include <pthread.h>
 #include <thread>
 
+#include "common/SoftwareVersion.h"
 #include "platform/DataFolder.h"
-#include "station/core/SoftwareVersion.h"
 #include "tests/support/LoopbackPeer.h"
 
 namespace xatest {

@@ -11,7 +11,7 @@ namespace xatest {
 
 class RecordingTextSession : public ISlotTextSession {
 public:
-    CTextSessionClient* Session() override { return nullptr; }
+    IXaspTextSession* Session() override { return nullptr; }
     void Disconnect() override
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "station/core/SysUtils.h"
+#include "common/SysUtils.h"
 #include "station/core/ui/SkinButton.h"
 #include "station/core/ui/SkinDialog.h"
 

@@ -1,5 +1,0 @@
-#include "station/command/XaspLoginRequest.h"
-
-XaspLoginRequest::XaspLoginRequest() : timeZoneInformation(EncodeTimeZoneRecord(LocalTimeZoneRecord()))
-{
-}

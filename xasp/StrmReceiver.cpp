@@ -1,0 +1,12 @@
+#include "xasp/StrmReceiver.h"
+
+void CStrmReceiver::Start()
+{
+    if (!HasThread())
+        CXaThread::Start();
+}
+
+void CStrmReceiver::Stop()
+{
+    CXaThread::Stop();
+}

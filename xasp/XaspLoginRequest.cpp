@@ -1,0 +1,5 @@
+#include "xasp/XaspLoginRequest.h"
+
+XaspLoginRequest::XaspLoginRequest() : timeZoneInformation(EncodeTimeZoneRecord(LocalTimeZoneRecord()))
+{
+}
