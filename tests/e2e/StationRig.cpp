@@ -1,10 +1,14 @@
 #include "tests/e2e/StationRig.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +49,44 @@ std::string XamxText(const std::string& method, const XamxHeaders& headers)
 
 int FreePort()
 {
+    // The station binds the port some time after this returns, so the port
+    // must stay free meanwhile. A port the kernel hands out itself (the
+    // ephemeral range, for bind to port 0 and for every outgoing
+    // connection's own end) can be taken by any other test in between; one
+    // below that range is taken only by a program that asks for it by
+    // number. Parallel tests keep out of each other's way through a lock
+    // file per port, held until this test process ends.
+    int ephemeralLow = 32768;
+    int ephemeralHigh = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow >> ephemeralHigh;
+    const int first = std::max(1024, ephemeralLow - 8000);
+    const int count = ephemeralLow - first;
+    const fs::path locks = fs::temp_directory_path() / "xa-test-ports";
+    std::error_code ignored;
+    fs::create_directories(locks, ignored);
+    const int offset = static_cast<int>(::getpid()) % std::max(count, 1);
+    for (int i = 0; i < count; ++i) {
+        const int port = first + (offset + i) % count;
+        const int lock = ::open((locks / std::to_string(port)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock < 0)
+            continue;
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            ::close(lock);
+            continue;
+        }
+        // Not in use by anything else on this machine right now.
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        if (probe >= 0)
+            ::close(probe);
+        if (free)
+            return port; // the lock stays held until the process ends
+        ::close(lock);
+    }
     return ClosedPort().Port();
 }
 

@@ -25,7 +25,8 @@ namespace xatest {
 
 using XamxHeaders = std::vector<std::pair<std::string, std::string>>;
 
-// A port no one listens on right now.
+// A port no one listens on, and that no other test or outgoing connection
+// takes before the station binds it.
 int FreePort();
 
 // The whole X screen as the viewer sees it.
