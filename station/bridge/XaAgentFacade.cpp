@@ -35,6 +35,7 @@ constexpr int kRemoteDeviceList = 2;
 constexpr int kRemoteEventActions = 19;
 constexpr int kRemoteCameraAssociations = 5;
 constexpr int kRemoteCustomEvents = 21;
+constexpr int kRemoteMetadataPluginInfo = 27;
 // Slices of the logout wait, which also ends when the dispatcher reports
 // logged out without a signal.
 constexpr int kLogoutSliceMs = 100;
@@ -279,10 +280,17 @@ void CXaAgentFacde::RequestServerLists()
     for (IRecordingServerAgent* server : manager->GetRecordingServerAgents())
         if (auto* agent = dynamic_cast<IAgent*>(server))
             serverIds.push_back(agent->GetOriginalServerId());
-    for (IMetadataServerAgent* server : manager->GetMetadataServerAgents())
+    const QList<IMetadataServerAgent*> metadataServers = manager->GetMetadataServerAgents();
+    for (IMetadataServerAgent* server : metadataServers)
         serverIds.push_back(server->GetOriginalServerId());
     for (IIVSServerAgent* server : manager->GetIVSServerAgents())
         serverIds.push_back(server->GetOriginalServerId());
+    // A metadata server's device list keeps only the units of plug-ins the
+    // server is known to support; without their list first, the units (and
+    // so the point-of-sale sources) would appear only once the background
+    // login has read it, some time after the login returned.
+    if (!metadataServers.isEmpty())
+        getter->GetRemoteInfo(kRemoteMetadataPluginInfo);
     for (const quint64 id : serverIds) {
         getter->RequestRemoteInfo({kRemoteDeviceList, {}, id});
         getter->RequestRemoteInfo({kRemoteEventActions, {}, id});
