@@ -57,8 +57,7 @@ int FreePort()
     // number. Parallel tests keep out of each other's way through a lock
     // file per port, held until this test process ends.
     int ephemeralLow = 32768;
-    int ephemeralHigh = 60999;
-    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow >> ephemeralHigh;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow;
     const int first = std::max(1024, ephemeralLow - 8000);
     const int count = ephemeralLow - first;
     const fs::path locks = fs::temp_directory_path() / "xa-test-ports";
