@@ -32,6 +32,17 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define XA_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XA_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef XA_TEST_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,6 +63,28 @@ uint64_t PythonPrivateBytes(const std::string& rollupPath)
 uint64_t Distance(uint64_t a, uint64_t b)
 {
     return a > b ? a - b : b - a;
+}
+
+// The address sanitizer checks every access against its shadow, a byte for
+// every eight of the range, and the first check of a fresh range brings that
+// shadow in: anonymous memory of this process, rightly counted, and on some
+// kernels (this project's machines among them) even a read of a fresh
+// anonymous page gives the process a page of its own. Checking the range
+// once before the first reading keeps the shadow out of what a test
+// measures. Without the sanitizer there is nothing to do.
+void BringInSanitizerShadow([[maybe_unused]] const void* begin, [[maybe_unused]] size_t size)
+{
+#ifdef XA_TEST_ADDRESS_SANITIZER
+    (void)__asan_region_is_poisoned(const_cast<void*>(begin), size);
+#endif
+}
+
+// Reads one byte of a page only to map it. In a sanitizer build that byte
+// may lie in the red zone between two globals, which is no object of the
+// program, so this one load goes unchecked.
+__attribute__((no_sanitize("address"), noinline)) void TouchPage(uintptr_t page)
+{
+    (void)*reinterpret_cast<const volatile char*>(page);
 }
 
 // Started with kSiblingFlag, this test program is a sibling that maps what
@@ -82,7 +115,7 @@ constexpr const char* kSiblingFlag = "--memory-figure-sibling";
             static_cast<uint64_t>(file.st_size) > offset ? static_cast<uint64_t>(file.st_size) - offset : 0;
         const uintptr_t last = start + std::min<uint64_t>(end - start, mappedFileBytes);
         for (uintptr_t page = start; page < last; page += static_cast<uintptr_t>(pageSize))
-            (void)*reinterpret_cast<const volatile char*>(page);
+            TouchPage(page);
     }
     if (::write(STDOUT_FILENO, "ready\n", 6) != 6)
         ::_exit(1);
@@ -184,7 +217,7 @@ struct Readings {
     }
 };
 
-Readings ReadAroundSharers(const std::function<void()>& act, const std::function<void()>& release)
+Readings ReadAroundSharers(const std::function<void()>& act)
 {
     CProcSysInfoGetter getter;
     Readings readings;
@@ -199,7 +232,6 @@ Readings ReadAroundSharers(const std::function<void()>& act, const std::function
     EXPECT_TRUE(newSharers.Start(2));
     readings.withNewSharers = getter.GetPrivateUsage();
     newSharers.End();
-    release();
     return readings;
 }
 
@@ -302,14 +334,13 @@ TEST(ProcSysInfoGetter, AgreesWithPythonOnTheSameFileAndOnTheLiveProcess)
 
 TEST(ProcSysInfoGetter, CountsHeapTheProcessWritesWhateverSharesItsPages)
 {
+    // Taken before the first reading and written between the readings: a
+    // block this large comes straight from mmap, so none of its pages is
+    // there before the write.
     constexpr size_t kWritten = 64 * kMiB;
-    std::unique_ptr<char[]> block;
-    const Readings readings = ReadAroundSharers(
-        [&] {
-            block = std::make_unique<char[]>(kWritten);
-            std::memset(block.get(), 0x5a, kWritten);
-        },
-        [&] { block.reset(); });
+    const auto block = std::make_unique_for_overwrite<char[]>(kWritten);
+    BringInSanitizerShadow(block.get(), kWritten);
+    const Readings readings = ReadAroundSharers([&] { std::memset(block.get(), 0x5a, kWritten); });
     for (const uint64_t reading : {readings.during, readings.afterSharersLeft, readings.withNewSharers})
         EXPECT_LT(Distance(reading, readings.before + kWritten), 4 * kMiB) << readings.Text();
 }
@@ -317,28 +348,26 @@ TEST(ProcSysInfoGetter, CountsHeapTheProcessWritesWhateverSharesItsPages)
 TEST(ProcSysInfoGetter, DoesNotCountAFileMappedPrivatelyAndRead)
 {
     // Read-only pages of a file belong to the file, however privately the
-    // process maps them.
+    // process maps them. Mapped before the first reading, read between the
+    // readings.
     constexpr size_t kFileBytes = 64 * kMiB;
     const xatest::TempDir dir;
     const std::string path = dir.File("pages");
     xatest::WriteFile(path, std::string(kFileBytes, 'f'));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    void* mapped = MAP_FAILED;
+    void* mapped = ::mmap(nullptr, kFileBytes, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    BringInSanitizerShadow(mapped, kFileBytes);
     const Readings readings = ReadAroundSharers(
         [&] {
-            mapped = ::mmap(nullptr, kFileBytes, PROT_READ, MAP_PRIVATE, fd, 0);
-            ASSERT_NE(mapped, MAP_FAILED);
             uint64_t sum = 0;
             for (size_t at = 0; at < kFileBytes; at += 4096)
                 sum += static_cast<const volatile unsigned char*>(mapped)[at];
             EXPECT_EQ(sum, uint64_t{'f'} * (kFileBytes / 4096));
-        },
-        [&] {
-            if (mapped != MAP_FAILED)
-                ::munmap(mapped, kFileBytes);
-            ::close(fd);
         });
+    ::munmap(mapped, kFileBytes);
     for (const uint64_t reading : {readings.during, readings.afterSharersLeft, readings.withNewSharers})
         EXPECT_LT(Distance(reading, readings.before), 4 * kMiB) << readings.Text();
 }
