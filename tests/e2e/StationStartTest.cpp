@@ -124,4 +124,15 @@ TEST(StationWithoutDisplay, EndsWithStatusOneAndStartsNothing)
     }
 }
 
+// The offscreen platform needs no X display: the station starts without one.
+TEST(StationWithoutDisplay, OffscreenPlatformStillStarts)
+{
+    StationProcess station;
+    ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
+    ASSERT_TRUE(station.Start({}, {"DISPLAY", "QT_QPA_PLATFORM=offscreen"}));
+    EXPECT_TRUE(station.WaitForLog("matrix server listening on port " + std::to_string(station.Port()), 20000))
+        << station.Log();
+    EXPECT_EQ(station.Stop(), 0) << station.Log();
+}
+
 } // namespace
