@@ -5,14 +5,20 @@
 // With several monitors and neither switch it asks which instance to run.
 // The crash handler restarts it with "--Restart --RsDump" and the same
 // instance switch; SIGTERM and SIGINT end it in order.
+//
+// Exit status: 0 when the station ends normally, 1 when its X display
+// cannot be opened, 2 for an instance name that is refused.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "common/ProcessHeap.h"
 #include "common/ProductConfig.h"
 #include "decoder/DecoderSettings.h"
 #include "platform/RegistryStore.h"
+#include "station/app/DisplayProbe.h"
 #include "station/app/ExitSignals.h"
 #include "station/app/MatrixApp.h"
 #include "station/core/CrashHandler.h"
@@ -60,7 +66,15 @@ int main(int argc, char** argv)
     // Xwayland unless the platform is chosen explicitly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt ends the process when it cannot open the display; that is no
+    // crash to dump and restart, so it is found out first.
+    DisplayProbe display;
+    if (DisplayProbe::PlatformIsXcb(std::getenv("QT_QPA_PLATFORM"), argc, argv) && !display.Open(argc, argv)) {
+        std::fprintf(stderr, "QVT_Matrix: %s\n", display.Error().c_str());
+        return 1;
+    }
     QApplication application(argc, argv);
+    display.Close();
     SelectCrtLocale();
     if (!RunCrashRecoveryAtStart(switches))
         return 0;

@@ -71,6 +71,10 @@ std::atomic<const LaunchCommand*> g_restartCommand{nullptr};
 std::atomic<int> g_restartOnce{0};
 std::atomic<int> g_userExit{0};
 std::atomic<int> g_restartEnabled{1};
+// Why a crash of this copy starts nothing: it is still in the countdown of
+// a restart after a crash, or it is the copy that shows a crash message.
+enum RestartHold : int { kNotHeld = 0, kHeldInCountdown = 1, kHeldForMessage = 2 };
+std::atomic<int> g_restartHold{kNotHeld};
 std::atomic<int> g_dumpTestEnabled{0};
 std::atomic<long> g_utcOffsetSeconds{0};
 
@@ -386,6 +390,18 @@ void ComposeMessage(MessageText& message, const ReportOutcome& outcome, const ch
     }
 }
 
+// A crash of a held copy: starting a successor (or a message copy) here
+// would repeat without end when the crash comes back at every start.
+void LogHeldRestart(const CrashState& state, int hold)
+{
+    LineText line;
+    if (hold == kHeldForMessage)
+        line.Append("crashed while showing a crash message; starting nothing");
+    else
+        line.Append("crashed before the restart countdown ended; not restarting again");
+    LogLine(state, line);
+}
+
 void AppendCommand(MessageText& text, const LaunchCommand& command)
 {
     for (size_t i = 0; command.argv[i] != nullptr; ++i) {
@@ -498,6 +514,10 @@ bool WriteCrashDump(const platform::CrashSignalInfo& info)
 
     if (g_userExit.load() != 0)
         return outcome.written;
+    if (const int hold = g_restartHold.load(); hold != kNotHeld) {
+        LogHeldRestart(*state, hold);
+        return outcome.written;
+    }
     if (g_restartEnabled.load() != 0)
         RestartAfterCrash(0);
     else
@@ -522,6 +542,9 @@ bool InstallCrashHandler(const StationSwitches& switches, const CrashHandlerOpti
     state->reportTimeoutMs = options.reportTimeoutMs;
     g_state.store(state);  // an earlier state stays allocated: a crash may be using it
 
+    g_restartHold.store(switches.crashMessage             ? kHeldForMessage
+                        : switches.ShowsRestartCountdown() ? kHeldInCountdown
+                                                           : kNotHeld);
     ReadRestartSettings();
     RefreshCrashClock();
     PublishInstanceSwitches(InstanceSwitchArguments(switches));
@@ -533,6 +556,12 @@ bool InstallCrashHandler(const StationSwitches& switches, const CrashHandlerOpti
 void SetCrashRestartInstance(int monitorSwitch, const std::string& instanceName)
 {
     PublishInstanceSwitches(InstanceSwitchArguments(monitorSwitch, instanceName));
+}
+
+void EndCrashRestartHold()
+{
+    int expected = kHeldInCountdown;
+    g_restartHold.compare_exchange_strong(expected, kNotHeld);
 }
 
 void SetUserExitFlag()

@@ -8,6 +8,12 @@
 // DisableDumpRestart the station is not started again and the dump's result
 // is shown in a message box instead.
 //
+// The countdown is what keeps a station that crashes on every start from
+// restarting without end, so a copy started with "--Restart" "--RsDump"
+// does not restart itself until its countdown has ended: a crash before
+// that writes its dump and ends. A copy that shows a crash message
+// ("--CrashMessage") never restarts nor shows another message.
+//
 // Everything the handler needs is prepared here at install time; the
 // handler itself uses async-signal-safe calls only. The report is written
 // by a forked child, so a crashed stack that breaks the unwinder, or a
@@ -50,9 +56,14 @@ struct CrashHandlerOptions {
 // installs the handler for the whole process, reads DisableDumpRestart and
 // EnableDumpTest through the station settings reader
 // (SetStationSettingsReader, installed before), and makes the successor's
-// command line from the instance switches. True when the crash signals are
-// caught.
+// command line from the instance switches. With "--Restart" "--RsDump" or
+// "--CrashMessage" the restart is held (EndCrashRestartHold). True when the
+// crash signals are caught.
 bool InstallCrashHandler(const StationSwitches& switches, const CrashHandlerOptions& options = {});
+
+// The restart countdown ended with Skip or by running out: from now on a
+// crash restarts the station again (or shows its message).
+void EndCrashRestartHold();
 
 // Once start-up has chosen the instance (by switch or in the instance
 // dialog): a crash restarts the station with "-monitor" n for a monitor

@@ -113,6 +113,10 @@ StationProcess::~StationProcess()
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }
+    // Copies the station started of itself (a restart after a crash) are
+    // in its group too; none may outlive the test.
+    if (m_group > 0)
+        ::kill(-m_group, SIGKILL);
 }
 
 bool StationProcess::WriteConfiguration(int port, const std::string& instance)
@@ -146,7 +150,12 @@ bool StationProcess::Start(const std::vector<std::string>& switches, const std::
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("XA_DATA_DIR=" + DataFolder());
     env.push_back("XA_SETTINGS_DIR=" + SettingsFolder());
-    env.insert(env.end(), environment.begin(), environment.end());
+    for (const std::string& entry : environment) {
+        const std::string name = entry.substr(0, entry.find('='));
+        std::erase_if(env, [&name](const std::string& text) { return text.rfind(name + "=", 0) == 0; });
+        if (entry.find('=') != std::string::npos)
+            env.push_back(entry);
+    }
     const std::string logPath = File("station.log");
 
     std::vector<char*> argv;
@@ -162,6 +171,7 @@ bool StationProcess::Start(const std::vector<std::string>& switches, const std::
     if (m_pid < 0)
         return false;
     if (m_pid == 0) {
+        ::setpgid(0, 0);
         const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
@@ -170,7 +180,14 @@ bool StationProcess::Start(const std::vector<std::string>& switches, const std::
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    ::setpgid(m_pid, m_pid);  // either side may run first
+    m_group = m_pid;
     return true;
+}
+
+bool StationProcess::GroupRunning() const
+{
+    return m_group > 0 && ::kill(-m_group, 0) == 0;
 }
 
 bool StationProcess::Running()

@@ -54,10 +54,14 @@ public:
     // A registry value of the program's key (settings folder).
     bool SetRegistryValue(const std::string& name, uint32_t value);
 
-    // Starts the program with the switches; extra environment entries
-    // ("NAME=value") are added.
+    // Starts the program with the switches, in a process group of its own;
+    // extra environment entries ("NAME=value") replace the inherited ones,
+    // and a bare "NAME" removes the variable.
     bool Start(const std::vector<std::string>& switches = {}, const std::vector<std::string>& environment = {});
     bool Running();
+    // Whether any process of the program's group is left, copies it
+    // started of itself included.
+    bool GroupRunning() const;
     pid_t Pid() const { return m_pid; }
     // Everything the program wrote so far.
     std::string Log() const;
@@ -79,6 +83,7 @@ private:
     TempDir m_dir;
     int m_port = 0;
     pid_t m_pid = -1;
+    pid_t m_group = -1;
     std::string m_session;
 };
 

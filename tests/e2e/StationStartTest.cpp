@@ -1,11 +1,13 @@
 // How QVT_Matrix takes its command line and its port: a monitor number
-// beyond the monitors, a port another program holds, and instance names that
-// could leave the data folder or break its file names.
+// beyond the monitors, a port another program holds, instance names that
+// could leave the data folder or break its file names, and a start without
+// an X display.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/StationRig.h"
 #include "tests/support/LoopbackPeer.h"
@@ -81,6 +83,56 @@ TEST_F(StationStart, UnsafeInstanceNamesAreRefused)
         EXPECT_NE(process.Log().find("is refused"), std::string::npos) << name;
         EXPECT_TRUE(fs::is_empty(process.DataFolder())) << name;
     }
+}
+
+// Without its X display the station says which display it tried and ends
+// with status 1: no crash, so no dump and no copy started again, also in a
+// copy that a crash restart started. Needs no X server of its own.
+TEST(StationWithoutDisplay, EndsWithStatusOneAndStartsNothing)
+{
+    // A display number no X server here uses.
+    int number = 4242;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string missing = ":" + std::to_string(number);
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        std::vector<std::string> environment;
+        std::string message;
+    };
+    const std::string notSet =
+        "QVT_Matrix: cannot open the X display: DISPLAY is not set (it must name a running X server)";
+    const Case cases[] = {
+        {"DISPLAY unset, platform not chosen", {}, {"DISPLAY", "QT_QPA_PLATFORM"}, notSet},
+        {"DISPLAY naming no server", {"-monitor", "0"}, {"DISPLAY=" + missing, "QT_QPA_PLATFORM=xcb"},
+         "QVT_Matrix: cannot open the X display \"" + missing + "\" (DISPLAY must name a running X server)"},
+        {"copy restarted after a crash", {"--Restart", "--RsDump", "-instance", "Lobby"}, {"DISPLAY"}, notSet},
+        {"crash message copy", {"--CrashMessage", "Tilewall", "text"}, {"DISPLAY"}, notSet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StationProcess station;
+        ASSERT_TRUE(station.Start(c.switches, c.environment));
+        // Generous: the point is that it ends by itself.
+        EXPECT_EQ(station.Wait(60000), 1) << station.Log();
+        EXPECT_FALSE(station.GroupRunning()) << "a copy of the station is left";
+        EXPECT_NE(station.Log().find(c.message), std::string::npos) << station.Log();
+        EXPECT_EQ(station.Log().find("System encountered a problem"), std::string::npos) << station.Log();
+        EXPECT_FALSE(fs::exists(station.DataFolder() + "/dump")) << station.Log();
+    }
+}
+
+// The offscreen platform needs no X display: the station starts without one.
+TEST(StationWithoutDisplay, OffscreenPlatformStillStarts)
+{
+    StationProcess station;
+    ASSERT_TRUE(station.WriteConfiguration(xatest::FreePort()));
+    ASSERT_TRUE(station.Start({}, {"DISPLAY", "QT_QPA_PLATFORM=offscreen"}));
+    EXPECT_TRUE(station.WaitForLog("matrix server listening on port " + std::to_string(station.Port()), 20000))
+        << station.Log();
+    EXPECT_EQ(station.Stop(), 0) << station.Log();
 }
 
 } // namespace

@@ -44,7 +44,10 @@ bool RunCrashRecoveryAtStart(const StationSwitches& switches, int countdownTickM
     if (!switches.ShowsRestartCountdown())
         return true;
     CDumpRestartDlg countdown(nullptr, countdownTickMs);
-    return countdown.exec() == QDialog::Accepted;
+    if (countdown.exec() != QDialog::Accepted)
+        return false;
+    EndCrashRestartHold();
+    return true;
 }
 
 void ShowCrashMessage(const std::string& caption, const std::string& text)

@@ -12,7 +12,8 @@ class QWidget;
 // "--CrashMessage" shows a crashed station's message and answers false (the
 // program then ends); "--Restart" with "--RsDump" runs the restart countdown,
 // whose Cancel answers false. Otherwise, and after Skip or the end of the
-// countdown, true: the normal start goes on.
+// countdown, true: the normal start goes on, and a later crash restarts the
+// station again (until then the crash handler holds its restart).
 bool RunCrashRecoveryAtStart(const StationSwitches& switches,
                              int countdownTickMs = CDumpRestartDlg::kTickIntervalMs);
 

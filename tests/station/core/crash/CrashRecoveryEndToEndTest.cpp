@@ -188,6 +188,8 @@ private:
     void Collect(pid_t first, HostResult& result) const
     {
         for (const auto& entry : fs::directory_iterator(Records())) {
+            if (entry.path().extension() != ".log")
+                continue;  // the crash tokens of XA_CRASHHOST_CRASHES
             Copy copy = ReadRecord(entry.path().string());
             if (entry.path().stem() == std::to_string(first))
                 result.first = std::move(copy);
@@ -446,6 +448,76 @@ TEST(CrashRecoveryEndToEnd, RestartAttemptsEndWhenTheProgramCannotStart)
     EXPECT_TRUE(std::regex_match(fs::path(result.dumps[0]).filename().string(),
                                  std::regex(R"(Tilewall_2\.0\.0\.35_1\.3\.1\.0_\d{14}\.\d{3}\.dmp)")))
         << result.dumps[0];
+}
+
+// A station that crashes at every start must not restart itself without
+// end: a copy that crashes before its restart countdown has ended (or while
+// it shows a crash message) writes its dump and starts nothing. Each case
+// lets up to five copies crash, so a loop shows as extra copies and dumps
+// rather than as a hang.
+TEST(CrashRecoveryEndToEnd, ACopyThatCrashesBeforeItsCountdownEndedStartsNothing)
+{
+    const std::string held = "Tilewall: crashed before the restart countdown ended; not restarting again";
+    const std::string heldMessage = "Tilewall: crashed while showing a crash message; starting nothing";
+    struct Case {
+        const char* name;
+        Lines switches;
+        std::string settings;
+        const char* crashAt;
+        int signal;                   // of the first copy
+        size_t dumps;
+        std::vector<Lines> started;   // arguments of the copies started
+        int heldLines;                // "not restarting again" lines
+        int heldMessageLines;
+    };
+    const Case cases[] = {
+        {"restarted copy crashes at start", {"--Restart", "--RsDump", "-monitor", "1"}, "", "start", SIGABRT, 1,
+         {}, 1, 0},
+        {"restarted copy crashes in its countdown", {"--Restart", "--RsDump", "-monitor", "1"}, "", "countdown",
+         SIGSEGV, 1, {}, 1, 0},
+        {"first start and its successor crash at start", {"-monitor", "1"}, "", "start", SIGABRT, 2,
+         {{"--Restart", "--RsDump", "-monitor", "1"}}, 1, 0},
+        {"the message copy crashes too", {"-monitor", "1"}, "DisableDumpRestart=1", "start", SIGABRT, 2,
+         {{"--CrashMessage", "Tilewall"}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrashRig rig;
+        rig.env = {{"XA_TEST_SETTINGS", c.settings},
+                   {"XA_CRASHHOST_CRASH_AT", c.crashAt},
+                   {"XA_CRASHHOST_CRASHES", "5"},
+                   {"XA_CRASHHOST_TICK_MS", "1000"}};
+        const HostResult result = rig.Run(c.switches);
+        EXPECT_TRUE(ExitedWith(result.status, 128 + c.signal)) << result.status << "\n" << result.errors;
+        EXPECT_EQ(result.dumps.size(), c.dumps) << result.errors;
+        ASSERT_EQ(result.started.size(), c.started.size()) << result.errors;
+        for (size_t i = 0; i < c.started.size(); ++i) {
+            const Lines& arguments = result.started[i].arguments;
+            ASSERT_GE(arguments.size(), c.started[i].size());
+            EXPECT_EQ(Lines(arguments.begin(), arguments.begin() + static_cast<long>(c.started[i].size())),
+                      c.started[i]);
+        }
+        EXPECT_EQ(CountOf(result.errors, held), c.heldLines) << result.errors;
+        EXPECT_EQ(CountOf(result.errors, heldMessage), c.heldMessageLines) << result.errors;
+        EXPECT_EQ(CountOf(result.errors, "Saved dump file to '"), static_cast<int>(c.dumps)) << result.errors;
+    }
+}
+
+// Once its countdown has ended, a restarted station is a running wall again:
+// its next crash restarts it as before.
+TEST(CrashRecoveryEndToEnd, ARestartedCopyRestartsAgainAfterItsCountdown)
+{
+    CrashRig rig;
+    rig.env = {{"XA_CRASHHOST_CRASH_AT", "after-countdown"}, {"XA_CRASHHOST_CRASHES", "1"}};
+    const HostResult result = rig.Run({"--Restart", "--RsDump", "-instance", "Lobby"});
+    EXPECT_TRUE(ExitedWith(result.status, 128 + SIGSEGV)) << result.errors;
+    EXPECT_EQ(result.first.events, (Lines{"countdown shown: Restart QVT Zadaza", kCountdownDone, "start: continue"}));
+    EXPECT_EQ(result.dumps.size(), 1u);
+    ASSERT_EQ(result.started.size(), 1u) << result.errors;
+    EXPECT_EQ(result.started[0].arguments, (Lines{"--Restart", "--RsDump", "-instance", "Lobby"}));
+    EXPECT_EQ(result.started[0].events,
+              (Lines{"countdown shown: Restart QVT Zadaza", kCountdownDone, "start: continue"}));
+    EXPECT_EQ(result.errors.find("not restarting again"), std::string::npos) << result.errors;
 }
 
 TEST(CrashRecoveryEndToEnd, MemoryWatchdogWarnsAboveTheSoftLimitOnce)

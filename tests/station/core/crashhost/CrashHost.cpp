@@ -15,6 +15,13 @@
 //   XA_CRASHHOST_COUNTDOWN    skip | cancel | wait (default wait)
 //   XA_CRASHHOST_TICK_MS      countdown tick (default 1)
 //   XA_CRASHHOST_RESTART_ATTEMPTS, XA_CRASHHOST_RESTART_WAIT_MS
+//   XA_CRASHHOST_CRASH_AT     start | countdown | after-countdown: every
+//                             copy, restarted ones too, crashes there (at
+//                             start with abort(), as Qt does without a
+//                             display) ...
+//   XA_CRASHHOST_CRASHES      ... until that many copies have crashed
+//                             (default 1), so a loop stays bounded
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -75,6 +82,25 @@ void Record(const std::string& line)
     out << escaped << '\n';
 }
 
+// Whether this copy crashes at `point`: each crashing copy takes one of the
+// XA_CRASHHOST_CRASHES tokens in the record folder.
+bool CrashesAt(const char* point)
+{
+    const std::string folder = Env("XA_CRASHHOST_RECORD");
+    if (Env("XA_CRASHHOST_CRASH_AT") != point || folder.empty())
+        return false;
+    const int crashes = std::stoi(Env("XA_CRASHHOST_CRASHES", "1"));
+    for (int i = 0; i < crashes; ++i) {
+        const std::string token = folder + "/crash-" + std::to_string(i) + ".token";
+        const int fd = ::open(token.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Stands in for the operator: notes every dialog and message box that
 // opens and answers it as the test asked.
 class Operator : public QObject {
@@ -99,6 +125,10 @@ private:
             return;
         }
         Record("countdown shown: " + countdown->windowTitle().toStdString());
+        if (CrashesAt("countdown")) {
+            QTimer::singleShot(0, countdown, [] { RaiseDumpTestFault(); });
+            return;
+        }
         const std::string answer = Env("XA_CRASHHOST_COUNTDOWN", "wait");
         QPushButton* button = answer == "skip" ? countdown->SkipButton()
                               : answer == "cancel" ? countdown->CancelButton()
@@ -201,11 +231,16 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         Record(std::string("arg: ") + argv[i]);
 
+    if (CrashesAt("start"))
+        std::abort();
+
     QApplication app(argc, argv);
     Operator watcher;
     app.installEventFilter(&watcher);
     const bool goOn = RunCrashRecoveryAtStart(switches, std::stoi(Env("XA_CRASHHOST_TICK_MS", "1")));
     Record(goOn ? "start: continue" : "start: end");
+    if (goOn && CrashesAt("after-countdown"))
+        RaiseDumpTestFault();
     if (!goOn || switches.restart)
         return 0;
     return RunAction(app, Env("XA_CRASHHOST_ACTION", "none"));
