@@ -282,6 +282,9 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
                        "PatrolEnabled: 0\r\nPatrolActiveGroupIndex: 0\r\nMaxPatrolGroupNum: 1\r\n"
                        "MaxPatrolPointNum: 3\r\nPatrolPresetPoint_0_0: 0\r\nPatrolPresetPoint_0_1: 1\r\n"
                        "PatrolPresetPoint_0_2: 2\r\nPatrolPointCount_0: 3\r\nPatrolName_0: Round\r\nPTZEnable: 1\r\n";
+    // PTZGETPRESET tells the same presets and patrol in its binary body.
+    ptz.presetLines = "Camera-ContinusPatrol: disable\r\nPreset-ClearAllSuooprt: enable\r\nPTZCapability: 1280\r\n";
+    ptz.presetBody = MakePtzPresetBody(XaspPresetTable{{"Gate", "Parking", "Yard"}, "Round", {0, 1, 2}});
     m_ptz = std::make_unique<XaspPtzService>(*m_server, ptz);
     return true;
 }
