@@ -1,5 +1,6 @@
 #include "xasp/XASPClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -127,15 +128,32 @@ bool CXASPClient::ExecuteOk(const XaspCommand& command, XaspReply& reply, CSocke
     return Execute(command, reply, keepSocket) == XaspTransport::Replied && reply.IsOk();
 }
 
+XaspTransport CXASPClient::NoteOutcome(const std::string& method, XaspTransport transport, const std::string& head)
+{
+    m_lastRequest = XaspRequestOutcome{};
+    m_lastRequest.method = method;
+    m_lastRequest.transport = transport;
+    if (transport != XaspTransport::Replied)
+        return transport;
+    const std::string_view token = head.find(kXaspVersion2) != std::string::npos ? kXaspVersion2 : kXaspVersion1;
+    m_lastRequest.hasStatus = GetXaspStatus(head, token, m_lastRequest.status);
+    // The first line, shown as it came but without control characters.
+    for (const char c : head.substr(0, std::min<size_t>(head.find_first_of("\r\n"), 200))) {
+        const auto byte = static_cast<unsigned char>(c);
+        m_lastRequest.statusLine.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+    }
+    return transport;
+}
+
 XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply, CSocketHelper* keepSocket)
 {
     reply = XaspReply{};
     CNetHelper socket;
     if (!ConnectForRequest(command.url, socket))
-        return XaspTransport::NoConnection;
+        return NoteOutcome(command.method, XaspTransport::NoConnection);
     const RequestCancel::Scope request(m_cancel, socket);
     if (!request.Kept())
-        return XaspTransport::NoConnection;
+        return NoteOutcome(command.method, XaspTransport::NoConnection);
     reply.cseq = TakeCSeq();
     XaspRequestStep step;
     try {
@@ -153,14 +171,14 @@ XaspTransport CXASPClient::Execute(const XaspCommand& command, XaspReply& reply,
         reply.hasStatus = GetXaspStatus(reply.head, token, reply.status);
         step = BodyStep();
         if (reply.IsOk() && command.readBody && !ReadReplyBody(socket, reply.head, reply.body))
-            return XaspTransport::SocketError;
+            return NoteOutcome(command.method, XaspTransport::SocketError, reply.head);
     } catch (int code) {
         LogSocketFailure(command.method, code, step);
-        return XaspTransport::SocketError;
+        return NoteOutcome(command.method, XaspTransport::SocketError, reply.head);
     }
     if (keepSocket != nullptr)
         socket.HandOverTo(*keepSocket);
-    return XaspTransport::Replied;
+    return NoteOutcome(command.method, XaspTransport::Replied, reply.head);
 }
 
 void CXASPClient::Pause(int milliseconds) const
@@ -175,11 +193,15 @@ bool CXASPClient::SendPausedParts(const char* method, const std::string& url, co
                                   const std::vector<std::string>& parts, int pauseMs)
 {
     CNetHelper socket;
-    if (!ConnectForRequest(url, socket))
+    if (!ConnectForRequest(url, socket)) {
+        NoteOutcome(method, XaspTransport::NoConnection);
         return false;
+    }
     const RequestCancel::Scope request(m_cancel, socket);
-    if (!request.Kept())
+    if (!request.Kept()) {
+        NoteOutcome(method, XaspTransport::NoConnection);
         return false;
+    }
     const std::string head = std::string(method) + " " + url + " " + kXaspVersion2 + "\r\nCSeq: "
                            + std::to_string(TakeCSeq()) + "\r\n" + headLines;
     XaspRequestStep step;
@@ -192,10 +214,12 @@ bool CXASPClient::SendPausedParts(const char* method, const std::string& url, co
         std::string replyHead;
         step = HeadStep(XaspReplyWait::Standard);
         ReadReplyHead(socket, XaspReplyWait::Standard, replyHead);
+        NoteOutcome(method, XaspTransport::Replied, replyHead);
         int status = 0;
         return GetXaspStatus(replyHead, kXaspVersion2, status) && status == 200;
     } catch (int code) {
         LogSocketFailure(method, code, step);
+        NoteOutcome(method, XaspTransport::SocketError);
         return false;
     }
 }

@@ -78,6 +78,17 @@ enum class XaspTransport {
     Replied,      // a reply head arrived; see XaspReply::hasStatus and status
 };
 
+// What the last request of a client got, for a tool that explains a failed
+// operation: the method, how far it came, and the status line of its reply.
+struct XaspRequestOutcome {
+    std::string method; // empty: no request was sent since it was forgotten
+    XaspTransport transport = XaspTransport::NoConnection;
+    bool hasStatus = false;
+    int status = 0;
+    // The reply's first line as it came ("XASP/2.0 404 Not Found").
+    std::string statusLine;
+};
+
 // Waits between the parts of a SETPOSSETTING; tests replace it.
 using XaspPause = std::function<void(int milliseconds)>;
 
@@ -145,6 +156,11 @@ public:
     // reading ...: nothing arrived for N ms" when a read's wait ran out, else
     // "... failed with socket error N while ...".
     void LogSocketFailure(const std::string& method, int code, const XaspRequestStep& step) const;
+
+    // The outcome of the last request sent (or tried) through Execute,
+    // SendPausedParts or GetSnapshot; ForgetLastRequest empties it.
+    const XaspRequestOutcome& LastRequest() const { return m_lastRequest; }
+    void ForgetLastRequest() { m_lastRequest = XaspRequestOutcome{}; }
 
     void SetReplyWaits(const XaspReplyWaits& waits) { m_waits = waits; }
     void SetPartPause(XaspPause pause) { m_partPause = std::move(pause); }
@@ -293,6 +309,9 @@ private:
     bool ReadTimeZoneRecord(CSocketHelper& socket, const std::string& head, XaspLoginRequest& request);
     void HandOverToTextSession(CSocketHelper& socket, IXaspTextSession& session, uint32_t metadataExtension,
                                const XaspLoginRequest& request);
+    // Keeps what a request got as the last request's outcome; `head` is the
+    // reply head when one arrived.
+    XaspTransport NoteOutcome(const std::string& method, XaspTransport transport, const std::string& head = {});
 
     int m_requestCounter = 0;
     std::string m_host;
@@ -307,4 +326,5 @@ private:
     XaspReplyWaits m_waits;
     XaspLiveClientSettings m_liveSettings;
     XaspPause m_partPause;
+    XaspRequestOutcome m_lastRequest;
 };

@@ -146,8 +146,11 @@ bool CXASPClient::GetPresets(const char* version, std::string url, uint32_t sess
         return false;
     }
     // No body, or an empty one, is a failed reply.
-    if (body.empty())
+    if (body.empty()) {
+        LogStream(XaspLogger()) << "PTZGETPRESET to " << m_host << ":" << m_commandPort
+                                << ": the reply carries no preset body";
         return false;
+    }
     OwnedBuffer buffer;
     buffer.Assign(body.data(), static_cast<uint32_t>(body.size()));
     settings.Parse(buffer);

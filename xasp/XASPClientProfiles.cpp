@@ -80,11 +80,14 @@ bool CXASPClient::GetSnapshot(uint32_t deviceId, int resolution, uint32_t sessio
     const int cseq = TakeCSeq();
     if (!connected) {
         LogStream(XaspLogger()) << "GETSNAPSHOT: no connection to \"" << m_host << "\":" << m_commandPort;
+        NoteOutcome("GETSNAPSHOT", XaspTransport::NoConnection);
         return false;
     }
     const RequestCancel::Scope request(m_cancel, socket);
-    if (!request.Kept())
+    if (!request.Kept()) {
+        NoteOutcome("GETSNAPSHOT", XaspTransport::NoConnection);
         return false;
+    }
     const std::string head =
         ComposeRequestHead("GETSNAPSHOT", m_lastUrl, kXaspVersion2, cseq,
                            {{"User-Session-No", std::to_string(static_cast<int32_t>(sessionNo))},
@@ -96,6 +99,7 @@ bool CXASPClient::GetSnapshot(uint32_t deviceId, int resolution, uint32_t sessio
         std::string replyHead;
         step = HeadStep(XaspReplyWait::Snapshot);
         ReadReplyHead(socket, XaspReplyWait::Snapshot, replyHead);
+        NoteOutcome("GETSNAPSHOT", XaspTransport::Replied, replyHead);
         int status = 0;
         if (!GetXaspStatus(replyHead, kXaspVersion2, status) || status != 200)
             return false;
@@ -111,6 +115,7 @@ bool CXASPClient::GetSnapshot(uint32_t deviceId, int resolution, uint32_t sessio
         socket.RecvExact(picture.data(), length, ReplyWaits().bodyMs);
     } catch (int code) {
         LogSocketFailure("GETSNAPSHOT", code, step);
+        NoteOutcome("GETSNAPSHOT", XaspTransport::SocketError);
         return false;
     }
     return true;

@@ -22,6 +22,7 @@
 #include "agent/api/IPTZAgent.h"
 #include "common/GridText.h"
 #include "platform/DateTimeFields.h"
+#include "tools/xaspclient/AgentTextLines.h"
 #include "station/bridge/MetadataQueryListener.h"
 #include "station/bridge/XaAgentBinding.h"
 #include "station/bridge/XaAgentFacade.h"
@@ -203,7 +204,8 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
 
 // Recorded packets of a camera into a file: per packet its record (u32 total,
 // u8 pictures, u8 audio sub-frames, u16 0, u32 milliseconds) and its bytes.
-int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId)
+int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId,
+                std::ostream& report)
 {
     std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
     if (!file) {
@@ -247,7 +249,7 @@ int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t ser
     }
     facade.ReleaseClient(client);
     file.close();
-    std::cout << "Format: " << format.Fourcc() << " " << format.Width() << "x" << format.Height() << "\nPackets: "
+    report << "Format: " << format.Fourcc() << " " << format.Width() << "x" << format.Height() << "\nPackets: "
               << written << "\n";
     return written == options.frames && file ? 1 : 0;
 }
@@ -359,7 +361,8 @@ int RunOutput(CXaAgentFacde& facade, const AgentOptions& options, uint32_t sessi
     return result;
 }
 
-int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId)
+int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId,
+            std::ostream& report)
 {
     PictureFile pictures;
     pictures.wanted = options.frames;
@@ -386,7 +389,7 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
     facade.CloseLiveStream(&live);
     std::lock_guard<std::mutex> guard(pictures.lock);
     pictures.file.close();
-    std::cout << "Width: " << pictures.width << "\nHeight: " << pictures.height << "\nFrames: " << pictures.written
+    report << "Width: " << pictures.width << "\nHeight: " << pictures.height << "\nFrames: " << pictures.written
               << "\n";
     return pictures.written == pictures.wanted && !pictures.failed ? 1 : 0;
 }
@@ -460,6 +463,8 @@ int RunAgentMode(int argc, char** argv)
     }
     if (options.password == "-")
         std::getline(std::cin, options.password);
+    // From here on the library may print: its texts go to standard error.
+    AgentTextLines& lines = AgentTextLines::Install();
     // The agent library's threads run event loops.
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
@@ -484,11 +489,11 @@ int RunAgentMode(int argc, char** argv)
         if (login != kXaspResultOk) {
             std::cerr << "xaspclient: login as " << options.user << " through the agent library failed (" << login
                       << ")\n";
-            std::cout << std::string("Result: 0\n") << std::flush;
+            lines.WriteReport("Result: 0\n");
             return kExitNoConnection;
         }
-        // The agent library prints its progress on its own threads: each
-        // report is written whole, so no line of it is split.
+        // The report is written whole, on standard output, after the
+        // operation.
         std::ostringstream report;
         int result = 1;
         if (options.operation == "login") {
@@ -505,7 +510,7 @@ int RunAgentMode(int argc, char** argv)
             result = facade.GetCameraProfiles("", 0, serverId, deviceId, body) ? 1 : 0;
             report << body;
         } else if (options.operation == "playback") {
-            result = RunPlayback(facade, options, serverId, deviceId);
+            result = RunPlayback(facade, options, serverId, deviceId, report);
         } else if (options.operation == "ptz") {
             result = RunPtz(facade, options, sessionNo, serverId, deviceId);
         } else if (options.operation == "output") {
@@ -528,12 +533,13 @@ int RunAgentMode(int argc, char** argv)
         } else if (options.operation == "posquery") {
             result = RunPosQuery(facade, options, report);
         } else {
-            result = RunLive(facade, options, serverId, deviceId);
+            result = RunLive(facade, options, serverId, deviceId, report);
         }
         report << "Result: " << result << "\n";
-        std::cout << report.str() << std::flush;
+        lines.WriteReport(report.str());
         status = result != 0 ? kExitOk : kExitFailure;
         facade.Logout();
     }
+    lines.FlushAll();
     return status;
 }

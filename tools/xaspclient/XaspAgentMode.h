@@ -11,7 +11,8 @@
 // appended one after another); playback camera=S:D start=U end=U --frames N
 // --out F (N recorded packets from Unix time U on, each a 12-byte packet
 // record and the packet). Outputs are "Key: value" lines, then
-// "Result: n"; exit status as the XASP mode's.
+// "Result: n", and nothing else: the agent library's texts go to standard
+// error, one line each (AgentTextLines.h). Exit status as the XASP mode's.
 
 // True when the arguments ask for the agent mode.
 bool IsAgentMode(int argc, char** argv);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -34,12 +36,38 @@ std::string Indexed(const std::string& key, std::initializer_list<int> indexes)
     return XaspIndexedKey(key, indexes);
 }
 
+// An input file of an operation, whole: a missing, unreadable or empty file
+// (or a folder) is a usage error, never sent as an empty text.
 std::string ReadWholeFile(const std::string& path)
 {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error)
+        throw XaspToolUsageError{"cannot read " + path + ": " + error.message()};
+    if (std::filesystem::is_directory(status))
+        throw XaspToolUsageError{path + " is a folder, not a file"};
     std::ifstream in(path, std::ios::binary);
     if (!in)
+        throw XaspToolUsageError{"cannot read " + path + ": " + std::strerror(errno)};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
         throw XaspToolUsageError{"cannot read " + path};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        throw XaspToolUsageError{path + " is empty"};
+    if (static_cast<int64_t>(bytes.size()) > kXaspMaxReplyBodyBytes)
+        throw XaspToolUsageError{path + " is larger than " + std::to_string(kXaspMaxReplyBodyBytes) + " bytes"};
+    return bytes;
+}
+
+// An input text that must carry `key` at a line start: the form the
+// matching query prints.
+std::string ReadKeyedFile(const std::string& path, const std::string& key, const std::string& form)
+{
+    std::string text = ReadWholeFile(path);
+    std::string_view rest;
+    if (!FindXaspKey(text, key, rest))
+        throw XaspToolUsageError{path + " has no \"" + key + "\" line (" + form + ")"};
+    return text;
 }
 
 // A body text as the server sent it, with the values of "..._PassWord:"
@@ -259,7 +287,16 @@ const std::vector<XaspToolOperation> kOperations = {
          return c.client.GetEMapFile(c.url, c.sessionNo, c.TextOr("prefix", "./"), c.Text("name")) ? 1 : 0;
      }},
     {"emapset", {"file"}, {"file"}, "uploads the local FILE as an e-map named after its last path component",
-     [](XaspToolContext& c) { return c.client.SetEMapFile(c.url, c.sessionNo, c.Text("file"), 1) ? 1 : 0; }},
+     [](XaspToolContext& c) {
+         // The client reads and refuses the file itself (a failed upload);
+         // read here first, the reason can be told.
+         try {
+             ReadWholeFile(c.Text("file"));
+         } catch (const XaspToolUsageError& error) {
+             return c.Fail(error.message + "; nothing was sent");
+         }
+         return c.client.SetEMapFile(c.url, c.sessionNo, c.Text("file"), 1) ? 1 : 0;
+     }},
     {"emapdelete", {"name"}, {"name"}, "deletes the server's e-map NAME",
      [](XaspToolContext& c) { return c.client.SetEMapFile(c.url, c.sessionNo, c.Text("name"), 0) ? 1 : 0; }},
     {"langpackversion", {}, {}, "the server's language-pack version",
@@ -293,7 +330,9 @@ const std::vector<XaspToolOperation> kOperations = {
      }},
     {"setprivacymask", {"file"}, {"file"}, "sends the mask text in FILE",
      [](XaspToolContext& c) {
-         return c.client.SetPrivacyMaskInfo(c.url, c.sessionNo, ReadWholeFile(c.Text("file"))) ? 1 : 0;
+         const std::string masks =
+             ReadKeyedFile(c.Text("file"), "PrivacyMask_DeviceCount:", "the text privacymask prints");
+         return c.client.SetPrivacyMaskInfo(c.url, c.sessionNo, masks) ? 1 : 0;
      }},
     {"snapshot", {"deviceid", "resolution", "file"}, {"deviceid", "file"},
      "writes a picture of camera DEVICEID to FILE (resolution default 0)",
@@ -307,11 +346,12 @@ const std::vector<XaspToolOperation> kOperations = {
          const auto resolution = static_cast<int>(c.NumberOr("resolution", 0, INT32_MAX));
          if (!c.client.GetSnapshot(deviceId, resolution, c.sessionNo, picture, size))
              return 0;
-         if (!platform::WriteFileReplacing(c.Text("file"), std::string(picture.begin(), picture.end()))) {
-             std::cerr << "xaspclient: cannot write " << c.Text("file") << "\n";
-             return 0;
-         }
          c.out << "Content-Length: " << size << "\n";
+         // A reply without bytes creates nothing, as downloads do.
+         if (picture.empty())
+             return c.Fail("the server's GETSNAPSHOT reply holds no picture; " + c.Text("file") + " was not written");
+         if (!platform::WriteFileReplacing(c.Text("file"), std::string(picture.begin(), picture.end())))
+             return c.Fail("cannot write " + c.Text("file"));
          return 1;
      }},
     {"ivssettings", {}, {}, "the analytics servers, devices, zones and events (passwords hidden)",
@@ -338,7 +378,11 @@ const std::vector<XaspToolOperation> kOperations = {
      }},
     {"setpossettings", {"file"}, {"file"}, "sends the sources in FILE (the form possettings prints)",
      [](XaspToolContext& c) {
-         return c.client.SetPOSSettings(c.url, c.sessionNo, ParsePosSources(ReadWholeFile(c.Text("file")))) ? 1 : 0;
+         const std::vector<CPOSSourceSetting> sources = ParsePosSources(ReadWholeFile(c.Text("file")));
+         // The request carries its sources; there is no form for none.
+         if (sources.empty())
+             return c.Fail("SETPOSSETTING cannot send an empty list (Pos-Count: 0); nothing was sent");
+         return c.client.SetPOSSettings(c.url, c.sessionNo, sources) ? 1 : 0;
      }},
     {"ptz", {"control", "version"}, {"control"},
      "sends the PTZ control word CONTROL (\"Home\", \"PresetGo 3\"; version=1: the XASP/1.0 form)",
@@ -394,7 +438,8 @@ const std::vector<XaspToolOperation> kOperations = {
     {"setpatrol", {"cameraid", "file"}, {"cameraid", "file"},
      "sends the patrol setting in FILE (the Patrol... lines ptzinfo prints) for camera CAMERAID",
      [](XaspToolContext& c) {
-         const XaspPatrolSetting setting = ParsePatrolSettingText(ReadWholeFile(c.Text("file")));
+         const XaspPatrolSetting setting = ParsePatrolSettingText(
+             ReadKeyedFile(c.Text("file"), "PatrolEnabled:", "the Patrol... lines ptzinfo prints"));
          const auto cameraId = static_cast<uint32_t>(c.Number("cameraid", UINT32_MAX));
          return c.client.SetPatrolSettings(c.url, c.sessionNo, cameraId, setting) ? 1 : 0;
      }},
@@ -412,6 +457,8 @@ const std::vector<XaspToolOperation> kOperations = {
          const bool ok =
              c.client.QueryIODevicesV1(c.url, c.sessionNo, count, names, pins, pinNames, access, ids, modules);
          c.out << "Device-Count: " << count << "\n";
+         if (!ok && c.client.LastRequest().hasStatus && c.client.LastRequest().status == 200)
+             return c.Fail("the server lists no I/O device");
          if (ok)
              c.out << "Device-Name: " << names << "\nPin-Number: " << pins << "\nPin-Name: " << pinNames
                    << "\nPin-DO-Access: " << access << "\nDevice-ID: " << ids << "\nModule-ID: " << modules << "\n";
@@ -546,8 +593,8 @@ const std::vector<XaspToolOperation> kOperations = {
              try {
                  talk.SendStdString(audio);
              } catch (int code) {
-                 std::cerr << "xaspclient: the talk connection failed (" << code << ")\n";
-                 return 0;
+                 return c.Fail("the talk connection failed while sending the audio (socket error "
+                               + std::to_string(code) + ")");
              }
          }
          return 1;

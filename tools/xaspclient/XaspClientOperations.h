@@ -23,6 +23,9 @@ struct XaspToolContext {
     uint32_t sessionNo = 0;
     std::map<std::string, std::string> arguments;
     std::ostream& out;
+    // Why the operation failed, when the operation itself knows better than
+    // the outcome of the client's last request.
+    std::string failure;
 
     const std::string& Text(const std::string& name) const;
     std::string TextOr(const std::string& name, const std::string& fallback) const;
@@ -32,6 +35,12 @@ struct XaspToolContext {
     int64_t Signed(const std::string& name, int64_t min, int64_t max) const;
     // version=1 selects the XASP/1.0 form of an operation that has both.
     bool Version1() const { return NumberOr("version", 2, 2) == 1; }
+    // Keeps the reason and answers the failed result.
+    int Fail(std::string reason)
+    {
+        failure = std::move(reason);
+        return 0;
+    }
 };
 
 struct XaspToolOperation {

@@ -6,6 +6,7 @@
 // body is recorded with the request). Every request stays in the server's
 // record, so tests compare what the client sent.
 #include <string>
+#include <vector>
 
 #include "tests/peers/xasp/XaspFakeServer.h"
 
@@ -21,6 +22,24 @@ struct XaspPtzOptions {
     std::string ptzInfoLines;
     std::string userPresetLines;
 };
+
+// What a PTZGETPRESET body tells: the named presets (all set, in index
+// order) and one patrol group visiting preset indexes.
+struct XaspPresetTable {
+    std::vector<std::string> presets;
+    std::string patrolName;
+    std::vector<int> patrolPoints;
+    int ptzEnable = 1;
+};
+
+// The binary PTZGETPRESET body of a table, little-endian, field by field as
+// the servers write it: the preset count; 32 preset entries (set flag, name
+// with its 32-bit length, dwell and speed bytes); the set-by-index flag; the
+// 1232-byte patrol block (enable, a reserved word, active and event-trigger
+// group, then 4 groups of 64 points, count, period, pre-time, next point and
+// a 32-byte name); camera type, LiLin flag and group byte; home, mouse-move
+// and PTZ-enable flags; 10 user presets of a 32-byte name and a number.
+std::string MakePtzPresetBody(const XaspPresetTable& table);
 
 class XaspPtzService {
 public:

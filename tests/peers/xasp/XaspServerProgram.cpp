@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <mutex>
+#include <thread>
+
+#include "tests/peers/xasp/XaspSnapshotJpeg.h"
 
 namespace xatest {
 
@@ -271,7 +274,14 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
     m_login = std::make_unique<XaspLoginService>(*m_server, login);
     // E-maps, language packs, profiles, masks, snapshots, IVS and POS
     // settings, kept while the server runs (xaspclient talks to them).
-    m_settings = std::make_unique<XaspSettingsService>(*m_server, XaspSettingsOptions{});
+    XaspSettingsOptions settings;
+    // GETSNAPSHOT shows the first picture of the stream served (of the first
+    // one with --stream).
+    const XaspTestMedia& shown = m_pathMedia.empty() ? m_media : m_pathMedia.front();
+    std::string reason;
+    if (!EncodeSnapshotJpeg(shown.codecName, shown.leadingUnits, settings.snapshot, reason))
+        std::cerr << "fake_xasp_server: snapshots stay empty: " << reason << "\n";
+    m_settings = std::make_unique<XaspSettingsService>(*m_server, std::move(settings));
     // I/O devices, server information, talk and fisheye, from canned replies.
     m_device = std::make_unique<XaspDeviceService>(*m_server);
     // A PTZ camera with three presets, a patrol and every capability, for
@@ -282,6 +292,9 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
                        "PatrolEnabled: 0\r\nPatrolActiveGroupIndex: 0\r\nMaxPatrolGroupNum: 1\r\n"
                        "MaxPatrolPointNum: 3\r\nPatrolPresetPoint_0_0: 0\r\nPatrolPresetPoint_0_1: 1\r\n"
                        "PatrolPresetPoint_0_2: 2\r\nPatrolPointCount_0: 3\r\nPatrolName_0: Round\r\nPTZEnable: 1\r\n";
+    // PTZGETPRESET tells the same presets and patrol in its binary body.
+    ptz.presetLines = "Camera-ContinusPatrol: disable\r\nPreset-ClearAllSuooprt: enable\r\nPTZCapability: 1280\r\n";
+    ptz.presetBody = MakePtzPresetBody(XaspPresetTable{{"Gate", "Parking", "Yard"}, "Round", {0, 1, 2}});
     m_ptz = std::make_unique<XaspPtzService>(*m_server, ptz);
     return true;
 }

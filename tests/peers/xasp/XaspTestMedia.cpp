@@ -21,6 +21,14 @@ bool LoadXaspTestMedia(const std::string& file, XaspTestMedia& media, std::strin
     }
     media.width = stream.width;
     media.height = stream.height;
+    media.codecName = stream.codecName;
+    for (const xastream::AccessUnit& unit : stream.units) {
+        if (media.leadingUnits.empty() && !unit.key)
+            continue;
+        media.leadingUnits.push_back(unit.bytes);
+        if (media.leadingUnits.size() == XaspTestMedia::kLeadingUnits)
+            break;
+    }
     xastream::PackOptions options;
     options.allKeys = media.fourcc == "XAMJ";
     const auto payloads = xastream::PackVideoPayloads(stream.units, options);

@@ -17,6 +17,12 @@ struct XaspTestMedia {
     int height = 0;
     // `ffmpeg -i <file> -pix_fmt yuv420p -f framemd5`, one per picture.
     std::vector<std::string> md5s;
+    // libavcodec's name of the codec, and the stream's first access units
+    // from its first key picture on (kLeadingUnits at most): enough for a
+    // decoder to deliver the first picture, which the snapshot shows.
+    std::string codecName;
+    std::vector<std::string> leadingUnits;
+    static constexpr size_t kLeadingUnits = 16;
 };
 
 // A stream file's pictures as one segment; false with a reason in `error`.

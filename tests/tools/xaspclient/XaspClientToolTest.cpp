@@ -3,6 +3,10 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/peers/xasp/XaspDeviceService.h"
@@ -11,9 +15,11 @@
 #include "tests/peers/xasp/XaspPtzService.h"
 #include "tests/peers/xasp/XaspSettingsService.h"
 #include "tests/station/bridge/PtzPresetBodies.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
+#include "tests/peers/xasp/XaspTestMedia.h"
 
 using namespace xatest;
 
@@ -342,4 +348,272 @@ TEST(XaspClientTool, AStalledReplyIsReportedAsATimeOutOfItsWait)
         EXPECT_TRUE(run.Has("Result: 0")) << run.output;
         EXPECT_EQ(run.exitCode, 1) << run.output;
     }
+}
+
+namespace {
+
+// A run of the tool with its standard output and standard error apart.
+struct SplitRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+
+    bool OutHas(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
+};
+
+SplitRun RunSplit(const std::string& arguments, const TempDir& dir)
+{
+    SplitRun run;
+    const std::string errFile = dir.File("stderr.txt");
+    run.exitCode = RunCommand("cd " + ShellQuote(dir.Path().string()) + " && " + XA_XASPCLIENT + " " + arguments
+                                  + " 2>" + ShellQuote(errFile),
+                              &run.out);
+    run.err = ReadFile(errFile);
+    return run;
+}
+
+// fake_xasp_server run as a program, as the docs run it; its port read from
+// its first line.
+struct FakeServerProgram {
+    explicit FakeServerProgram(const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> argv = {XA_FAKE_XASP_SERVER, "--until-stdin-closes"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        EXPECT_TRUE(child.Start(argv));
+        std::string line;
+        EXPECT_TRUE(child.ReadLine(line, 60000));
+        EXPECT_EQ(line.rfind("port ", 0), 0u) << line;
+        if (line.rfind("port ", 0) == 0)
+            port = line.substr(5);
+        child.ReadLine(line, 5000); // "serving ..."
+    }
+
+    std::string Login() const { return "-p " + port + " -t 5000 --user admin --password admin "; }
+
+    ChildProcess child;
+    std::string port = "0";
+};
+
+// ffmpeg's luma PSNR of the JPEG against the first picture of the stream
+// file; -1 when ffmpeg cannot tell.
+double FirstPicturePsnr(const std::string& jpeg, const std::string& stream)
+{
+    std::string output;
+    RunCommand("ffmpeg -hide_banner -nostdin -i " + ShellQuote(jpeg) + " -i " + ShellQuote(stream)
+                   + " -lavfi '[0:v]format=yuv420p[a];[1:v]format=yuv420p[b];[a][b]psnr' -frames:v 1 -f null - 2>&1",
+               &output);
+    const size_t at = output.find(" y:");
+    if (at == std::string::npos)
+        return -1;
+    const std::string value = output.substr(at + 3, output.find(' ', at + 3) - at - 3);
+    return value == "inf" ? 100.0 : std::atof(value.c_str());
+}
+
+// The operation names the tool's usage text lists.
+std::set<std::string> ListedOperations()
+{
+    std::string usage;
+    RunCommand(std::string(XA_XASPCLIENT) + " 2>&1", &usage);
+    std::set<std::string> names;
+    std::istringstream lines(usage.substr(usage.find("operations:")));
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("  ", 0) == 0 && line[2] != ' ')
+            names.insert(line.substr(2, line.find(' ', 2) - 2));
+    return names;
+}
+
+} // namespace
+
+// The docs' examples against fake_xasp_server: its PTZ camera's presets come
+// back from PTZGETPRESET, and its snapshot is a JPEG of the first picture of
+// the stream it serves, whatever the codec.
+TEST(XaspClientTool, TheFakeServerProgramAnswersTheDocumentedExamples)
+{
+    {
+        FakeServerProgram fake;
+        TempDir dir;
+        for (const std::string version : {"", " version=1"}) {
+            const SplitRun run = RunSplit(fake.Login() + "ptzpresets" + version, dir);
+            EXPECT_EQ(run.exitCode, 0) << version << "\n" << run.out << run.err;
+            for (const std::string line : {"MaxPresetNumber: 3", "PresetSet_0: true", "PresetName_0: Gate",
+                                           "PresetName_1: Parking", "PresetName_2: Yard", "PatrolPresetPoint_0_2: 2",
+                                           "PatrolPointCount_0: 3", "PatrolName_0: Round", "PTZEnable: 1",
+                                           "PTZCapability: 1280", "Result: 1"})
+                EXPECT_TRUE(run.OutHas(line)) << version << ": " << line << "\n" << run.out;
+        }
+        const SplitRun snapshot = RunSplit(fake.Login() + "snapshot deviceid=1 file=cam1.jpg", dir);
+        EXPECT_EQ(snapshot.exitCode, 0) << snapshot.out << snapshot.err;
+        const std::string picture = dir.File("cam1.jpg");
+        EXPECT_TRUE(snapshot.OutHas("Content-Length: " + std::to_string(ReadFile(picture).size()))) << snapshot.out;
+        EXPECT_EQ(ProbeCodecAndFrames(picture), "mjpeg,1");
+        EXPECT_EQ(ProbeVideo(picture).width, 640);
+        EXPECT_EQ(ProbeVideo(picture).height, 360);
+    }
+
+    struct Case {
+        std::string codec;
+        std::string size;
+    };
+    const Case cases[] = {{"h264", "320x240"}, {"h265", "352x288"}, {"mpeg4", "176x144"}, {"mjpeg", "320x180"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        TempDir dir;
+        const std::string stream = dir.File("stream." + c.codec);
+        ASSERT_EQ(MakeTestVideo(c.size, 10, XaspEncoderOptions(c.codec, 8), stream), 0);
+        FakeServerProgram fake({"--file", stream});
+        const SplitRun run = RunSplit(fake.Login() + "snapshot deviceid=2 file=snap.jpg", dir);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const std::string picture = dir.File("snap.jpg");
+        EXPECT_EQ(ProbeCodecAndFrames(picture), "mjpeg,1");
+        const ProbedVideo probed = ProbeVideo(picture);
+        EXPECT_EQ(std::to_string(probed.width) + "x" + std::to_string(probed.height), c.size);
+        EXPECT_GE(FirstPicturePsnr(picture, stream), 38.0);
+    }
+}
+
+// Every operation that fails says why on standard error, with "Result: 0"
+// and status 1 on standard output: here against a server that answers every
+// request with 501 (each operation the usage text lists is in the table).
+TEST(XaspClientTool, EveryFailedOperationSaysWhy)
+{
+    XaspFakeServer server;
+    TempDir dir;
+    WriteFile(dir.File("map.jpg"), "JPEG");
+    WriteFile(dir.File("mask.txt"), "PrivacyMask_DeviceCount: 0\r\n");
+    WriteFile(dir.File("pos.txt"), "Pos-Count: 1\nPosId_0000: 9\n");
+    WriteFile(dir.File("patrol.txt"), "PatrolEnabled: 1\n");
+    WriteFile(dir.File("voice.raw"), "ALAW");
+    const std::vector<std::string> operations = {
+        "emapversion", "emapget name=a.jpg", "emapset file=map.jpg", "emapdelete name=a.jpg", "langpackversion",
+        "langpackget name=de.lng", "profiles", "cameraprofiles deviceid=1", "privacymask",
+        "setprivacymask file=mask.txt", "snapshot deviceid=1 file=s.jpg", "ivssettings", "ivstextsession",
+        "possettings", "setpossettings file=pos.txt", "ptz control=Home", "joystick x=1 y=1 z=1", "ptzpresets",
+        "ptzpresets version=1", "ptzinfo", "userpresets", "setpatrol cameraid=1 file=patrol.txt", "iodevices",
+        "iodevices version=1", "inputstatus device=A", "pinstate device=A", "forceoutput device=A pin=1 on=1",
+        "manualrecord channel=1 enable=1", "metadatastate", "cancelevent eventid=1", "cancelevent",
+        "supportfunctions", "upgradeinfo", "webport", "playbackport", "servertime", "supportaudio cameraid=1",
+        "talk deviceid=1 file=voice.raw", "fisheyeparam deviceid=1",
+        "setfisheyeparam deviceid=1 mount=a display=b operation=c", "isfisheye deviceid=1"};
+    std::set<std::string> covered;
+    for (const std::string& operation : operations) {
+        const std::string name = operation.substr(0, operation.find(' '));
+        covered.insert(name);
+        const SplitRun run = RunSplit("-p " + std::to_string(server.Port()) + " -t 3000 --session 5 " + operation, dir);
+        EXPECT_EQ(run.exitCode, 1) << operation << "\n" << run.out << run.err;
+        EXPECT_TRUE(run.OutHas("Result: 0")) << operation << "\n" << run.out;
+        const std::string method = server.Requests().empty() ? "" : server.Requests().back().method;
+        EXPECT_NE(run.err.find("xaspclient: " + name + " failed: " + method + " to 127.0.0.1:"
+                               + std::to_string(server.Port()) + " was refused: \""),
+                  std::string::npos)
+            << operation << "\n" << run.err;
+        EXPECT_NE(run.err.find("501 Not Implemented\""), std::string::npos) << operation << "\n" << run.err;
+    }
+    EXPECT_EQ(covered, ListedOperations());
+}
+
+// Failures the operation itself explains: a reply it cannot use, a request
+// the protocol has no form for, a request refused before it was sent. A
+// snapshot reply without bytes creates no file.
+TEST(XaspClientTool, FailuresAfterTheReplyAreExplained)
+{
+    struct Case {
+        std::string arguments;
+        std::string reason;
+        std::string absentFile; // must not exist afterwards
+    };
+    XaspFakeServer server;
+    XaspLoginService login(server, XaspLoginOptions{});
+    XaspSettingsService settings(server, XaspSettingsOptions{}); // snapshot and POS list empty
+    XaspPtzOptions ptzOptions;                                    // PTZGETPRESET without a body
+    XaspPtzService ptz(server, ptzOptions);
+    TempDir dir;
+    const SplitRun empty = RunSplit("-p " + std::to_string(server.Port()) + " --session 1 possettings", dir);
+    ASSERT_TRUE(empty.OutHas("Pos-Count: 0")) << empty.out;
+    WriteFile(dir.File("empty-pos.txt"), empty.out);
+    const Case cases[] = {
+        {"snapshot deviceid=1 file=cam1.jpg",
+         "snapshot failed: the server's GETSNAPSHOT reply holds no picture; cam1.jpg was not written", "cam1.jpg"},
+        {"setpossettings file=empty-pos.txt",
+         "setpossettings failed: SETPOSSETTING cannot send an empty list (Pos-Count: 0); nothing was sent", ""},
+        {"emapget name=missing.jpg",
+         "emapget failed: EMAPGETFILE to 127.0.0.1:PORT was refused: \"XASP/1.0 404 Not Found\"", "missing.jpg"},
+        {"emapget name=../x.jpg", "EMAPGETFILE not sent: \"../x.jpg\" is not a plain file name", ""},
+        {"ptzpresets", "PTZGETPRESET to 127.0.0.1:PORT: the reply carries no preset body", ""},
+    };
+    for (const Case& c : cases) {
+        const SplitRun run = RunSplit("-p " + std::to_string(server.Port()) + " --user admin --password admin "
+                                          + c.arguments,
+                                      dir);
+        std::string reason = c.reason;
+        if (reason.find("PORT") != std::string::npos)
+            reason.replace(reason.find("PORT"), 4, std::to_string(server.Port()));
+        EXPECT_EQ(run.exitCode, 1) << c.arguments << "\n" << run.out << run.err;
+        EXPECT_TRUE(run.OutHas("Result: 0")) << c.arguments << "\n" << run.out;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << c.arguments << "\n" << run.err;
+        EXPECT_NE(run.err.find("xaspclient: " + c.arguments.substr(0, c.arguments.find(' ')) + " failed: "),
+                  std::string::npos)
+            << c.arguments << "\n" << run.err;
+        if (!c.absentFile.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File(c.absentFile))) << c.arguments;
+        }
+    }
+    const SplitRun snapshot =
+        RunSplit("-p " + std::to_string(server.Port()) + " --session 1 snapshot deviceid=1 file=cam1.jpg", dir);
+    EXPECT_TRUE(snapshot.OutHas("Content-Length: 0")) << snapshot.out;
+}
+
+// Bad input gets one clear line on standard error and a documented status
+// below 128: never a crash, never "Result: 1".
+TEST(XaspClientTool, BadInputIsToldAndNeverAborts)
+{
+    ToolRig rig;
+    ClosedPort closed;
+    TempDir& dir = rig.dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    WriteFile(dir.File("empty.txt"), "");
+    WriteFile(dir.File("garbage.bin"), std::string("\x01\xff\x00garbage\x7f", 11));
+    const std::string port = " -p " + std::to_string(rig.server.Port()) + " ";
+    const std::string login = port + "--user admin --password admin ";
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {login + "setprivacymask file=absent.txt", 64, "xaspclient: cannot read absent.txt: No such file or directory"},
+        {login + "setprivacymask file=folder", 64, "xaspclient: folder is a folder, not a file"},
+        {login + "setprivacymask file=empty.txt", 64, "xaspclient: empty.txt is empty"},
+        {login + "setprivacymask file=garbage.bin", 64,
+         "xaspclient: garbage.bin has no \"PrivacyMask_DeviceCount:\" line"},
+        {login + "setpossettings file=garbage.bin", 64, "xaspclient: the POS file needs \"Pos-Count:\""},
+        {login + "setpatrol cameraid=1 file=garbage.bin", 64, "xaspclient: garbage.bin has no \"PatrolEnabled:\" line"},
+        {login + "talk deviceid=1 file=folder", 64, "xaspclient: folder is a folder, not a file"},
+        {login + "emapset file=folder", 1, "xaspclient: emapset failed: folder is a folder, not a file"},
+        {login + "emapset file=empty.txt", 1, "xaspclient: emapset failed: empty.txt is empty"},
+        {"-x 1" + login + "emapversion", 64, "xaspclient: unknown option -x"},
+        {"-p 70000 --session 1 emapversion", 64, "xaspclient: -p 70000: not a port (1 to 65535)"},
+        {"-p -1 --session 1 emapversion", 64, "xaspclient: -p -1: not a port (1 to 65535)"},
+        {"-t soon --session 1 emapversion", 64, "xaspclient: -t soon: not a wait in milliseconds"},
+        {login + "emapversion extra", 64, "xaspclient: \"extra\" is not a name=value argument"},
+        {login + "snapshot file=a.jpg", 64, "xaspclient: snapshot needs deviceid="},
+        {"-h nosuchhost.invalid --session 1 emapversion", 2, "xaspclient: cannot resolve host nosuchhost.invalid"},
+        {"-h nosuchhost.invalid --user admin --password admin profiles", 2,
+         "xaspclient: cannot resolve host nosuchhost.invalid"},
+        {"-p " + std::to_string(closed.Port()) + " -t 500 --session 1 emapversion", 2,
+         "xaspclient: emapversion failed: no connection to 127.0.0.1:" + std::to_string(closed.Port())},
+        {"-p " + std::to_string(closed.Port()) + " -t 500 --user admin --password admin profiles", 2,
+         "xaspclient: login as admin failed (606): no connection to 127.0.0.1:" + std::to_string(closed.Port())},
+        {login.substr(0, login.find("admin --password")) + "admin --password wrong emapversion", 1,
+         "xaspclient: login as admin failed (601): the server does not accept this user and password"},
+    };
+    for (const Case& c : cases) {
+        const SplitRun run = RunSplit(c.arguments, dir);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.out.find("Result: 1"), std::string::npos) << c.arguments << "\n" << run.out;
+    }
+    EXPECT_TRUE(rig.server.Requests("SETPRIVACYMASKINFO").empty());
+    EXPECT_TRUE(rig.server.Requests("SETPATROLSETTING").empty());
+    EXPECT_TRUE(rig.server.Requests("EMAPSETFILE").empty());
 }

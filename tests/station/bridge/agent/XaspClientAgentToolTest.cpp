@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "tests/station/bridge/agent/AgentInstallation.h"
 #include "tests/station/bridge/agent/FakeAgentSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FfmpegOracle.h"
 #include "tests/support/Python.h"
 #include "tests/support/TempDir.h"
 #include "tools/streampack/AccessUnitReader.h"
@@ -188,6 +191,68 @@ TEST(XaspClientAgentTool, SetsAnOutputOnlyWithTheOutputRights)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].find("<outputRelayId server=\"5\" device=\"16\""), std::string::npos) << calls[0];
     EXPECT_NE(calls[0].find("<turnOn>true</turnOn>"), std::string::npos) << calls[0];
+}
+
+// The tool's standard output is its report alone; the agent library's texts
+// (written to the process's standard output, without line ends) go to
+// standard error, each on a line of its own.
+TEST(XaspClientAgentTool, StandardOutputHoldsOnlyTheReport)
+{
+    AgentInstallation installation;
+    ASSERT_TRUE(installation.IsListening());
+    installation.ScriptRecordingSession();
+    TempDir dir;
+    const std::string script = dir.File("engine.json");
+    WriteEngineScript(installation, script, true);
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    ProbePorts ports;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string lastLine;
+        std::string libraryText; // on standard error
+    };
+    const std::vector<Case> cases = {
+        {AgentCommand(installation, {"login"}), "Result: 1", "Login. sHostAddress:"},
+        {AgentCommand(installation, {"cameras"}), "Result: 1", "Login. sHostAddress:"},
+        {{"--agent", "--library", XA_AGENT_LIBRARY, "-t", "3000", "-p", std::to_string(ports.refused), "--user",
+          "admin", "--password", "-", "login"},
+         "Result: 0", ""},
+    };
+    const std::regex reportLine(R"(^[A-Za-z][A-Za-z0-9_-]*: .*$)");
+    for (const Case& c : cases) {
+        std::string command = "printf 'admin\\n' | " + ShellQuote(XA_XASPCLIENT);
+        for (const std::string& argument : c.arguments)
+            command += " " + ShellQuote(argument);
+        std::string out;
+        const std::string errFile = dir.File("stderr.txt");
+        RunCommand(command + " 2>" + ShellQuote(errFile), &out);
+        const std::string err = ReadFile(errFile);
+        SCOPED_TRACE(c.arguments.back() + "\nstdout:\n" + out + "\nstderr:\n" + err);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), '\n');
+        std::istringstream lines(out);
+        std::string line;
+        std::string last;
+        while (std::getline(lines, line)) {
+            EXPECT_TRUE(std::regex_match(line, reportLine)) << line;
+            last = line;
+        }
+        EXPECT_EQ(last, c.lastLine);
+        if (!c.libraryText.empty()) {
+            EXPECT_EQ(out.find(c.libraryText), std::string::npos);
+            EXPECT_NE(err.find(c.libraryText), std::string::npos);
+        }
+        // The memory logger's text, when it came in time, is a line of its
+        // own on standard error.
+        EXPECT_EQ(out.find("Memory usage"), std::string::npos);
+        const size_t memory = err.find("Memory usage: ");
+        if (memory != std::string::npos) {
+            EXPECT_TRUE(memory == 0 || err[memory - 1] == '\n');
+            EXPECT_EQ(err.find(" bytes).\n", memory), err.find(" bytes).", memory));
+        }
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), '\n');
+    }
 }
 
 TEST(XaspClientAgentTool, FailuresAndBadInputAnswerTheirExitStatus)
