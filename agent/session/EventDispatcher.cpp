@@ -113,7 +113,7 @@ void CEventDispatcher::PushRequest(int type, QVariant value, CProtocolHandler* h
     request.handler = handler;
     QMutexLocker locker(&queueMutex);
     request.dueTime = NowMs() + delayMs;
-    std::cout << "Push Request, type = " << type << ", request size : " << pending.size();
+    std::cout << "Push Request, type = " << type << ", request size : " << pending.size() << std::flush;
     pending.push_back(std::move(request));
     ++queuedOrRunning;
     queueCondition.wakeAll();
@@ -141,7 +141,7 @@ void CEventDispatcher::RetryRequest(int type, QVariant value, CProtocolHandler* 
 {
     if (ManagementLoginState() == kLoggedOut)
         return;
-    std::cout << "Retry Protocol: " << type;
+    std::cout << "Retry Protocol: " << type << std::flush;
     if (type == kRequestStartIPConfirm)
         QueueIPConfirm(retryDelayMs.load());
     else
@@ -232,14 +232,14 @@ void CEventDispatcher::run()
                 QMutexLocker locker(&queueMutex);
                 if (!request.reportedBack) {
                     std::cout << "Push Request back, type = " << request.type
-                              << ", request size : " << pending.size();
+                              << ", request size : " << pending.size() << std::flush;
                     request.reportedBack = true;
                 }
                 pending.push_back(std::move(request));
                 continue;
             }
             std::cout << "Consume Request, type = " << request.type
-                      << ", Handling request size : " << working.size();
+                      << ", Handling request size : " << working.size() << std::flush;
             Execute(request);
             --queuedOrRunning;
         }

@@ -173,7 +173,7 @@ bool CEventDispatcher::CreateEventSession(qulonglong serverId, int kind, const s
     if (session == nullptr)
         return false;
     std::cout << "Create Event session. serverId:" << serverId << ", type:" << kind << ", sHostAddress:" << host
-              << ", iHostPort:" << hostPort;
+              << ", iHostPort:" << hostPort << std::flush;
 
     auto* record = new SConnectSessionInfo();
     FillSessionRecord(*record, serverId, kind, host, hostPort);
@@ -201,7 +201,7 @@ bool CEventDispatcher::CreateEventSession(qulonglong serverId, int kind, const s
         return true;
     }
     lock.unlock();
-    std::cout << "Create Event session Failed";
+    std::cout << "Create Event session Failed" << std::flush;
     delete context;
     // The engine's object of a failed open is given back too.
     if (const auto release = EngineExport<ReleaseEventSessionFunction>(engineLibrary, kReleaseEventSessionExport))
@@ -224,11 +224,11 @@ bool CEventDispatcher::ReleaseEventSession(IEngineEventSession* session)
         // the stop up.
         const QMutexLocker lock(&sessionMutex);
         if (!keyBySession.contains(session)) {
-            std::cout << "Try to release a non-existing pSession:" << PointerText(session);
+            std::cout << "Try to release a non-existing pSession:" << PointerText(session) << std::flush;
             return false;
         }
         key = keyBySession.value(session);
-        std::cout << "Release Event session. HostInfo:" << key.toStdString();
+        std::cout << "Release Event session. HostInfo:" << key.toStdString() << std::flush;
         if (release == nullptr || session == nullptr)
             return false;
         serverId = serverIdBySession.value(session);
@@ -409,7 +409,7 @@ void CEventDispatcher::HandleEventCallback(int year, int month, int day, int hou
         return;
     }
     std::cout << problems << ", serverID:" << event.serverId << ", sourceID:" << event.sourceId
-              << ", eventID:" << eventId;
+              << ", eventID:" << eventId << std::flush;
 }
 
 // ---- Request 7 ----
@@ -422,7 +422,7 @@ void CEventDispatcher::HandleEvent(const SEventInfo& event)
     if (manager != nullptr) {
         switch (event.eventId) {
         case 3020:
-            std::cout << event.description.toStdString();
+            std::cout << event.description.toStdString() << std::flush;
             break;
         case 3202:
         case 3203:
@@ -489,7 +489,7 @@ void CEventDispatcher::HandleEvent(const SEventInfo& event)
         }
     }
 
-    std::cout << "Event. serverID:" << serverId << ", sourceID:" << sourceId << ", eventID:" << event.eventId;
+    std::cout << "Event. serverID:" << serverId << ", sourceID:" << sourceId << ", eventID:" << event.eventId << std::flush;
 
     if (ManagementLoginState() == kLoggedIn) {
         HandleMovedEvent(event);
@@ -731,7 +731,7 @@ void CEventDispatcher::StartIPConfirm()
         const quint64 id = agent->GetDeviceId();
         if (!ipConfirmManager->AddIPConfirmForAgent(agent, 1000, user, password, static_cast<quint32>(sessionId),
                                                     this, &CEventDispatcher::OnIPConfirmed, serverType)) {
-            std::cout << "AddIPConfirm failed, server id : " << id;
+            std::cout << "AddIPConfirm failed, server id : " << id << std::flush;
             emit ChangeServerConnection(id, IServerAgent::NotConnected);
         }
     }

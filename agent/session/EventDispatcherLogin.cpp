@@ -28,7 +28,7 @@ void CEventDispatcher::LogIn(const std::string& newAddress, int newPort, const s
                              const std::string& sessionKey, const std::string& newExtraLoginText,
                              bool newChangePassword, const std::string& newNewPassword, bool newIsMaster, int)
 {
-    std::cout << "Login. sHostAddress:" << newAddress << ", iHostPort:" << newPort << ", sUserName:" << newUser;
+    std::cout << "Login. sHostAddress:" << newAddress << ", iHostPort:" << newPort << ", sUserName:" << newUser << std::flush;
     SLoginInfo info;
     info.address = newAddress;
     info.port = newPort;
@@ -191,7 +191,7 @@ void CEventDispatcher::DoLogIn(SLoginInfo info)
     if (!agent) {
         // No management agent exists for this kind of server.
         std::cout << "Login failed. host: " << info.address << ":" << info.port
-                  << ", unknown server type: " << type;
+                  << ", unknown server type: " << type << std::flush;
         emit ErrorOccurred(info.address, info.port, kEngineLoginFailed);
         return;
     }
@@ -246,7 +246,7 @@ void CEventDispatcher::DoPostLogIn(SPostLogInParam p)
     // 1.
     if (p.code != kEngineLoginSuccess) {
         std::cout << "Login failed. host: " << address << ":" << port << ", session id: " << p.sessionId
-                  << ", login result: " << p.code;
+                  << ", login result: " << p.code << std::flush;
         if (p.code != kEngineConnectionLost && p.code != kEngineConnectionStatus) {
             ReleaseAllEventSessions();
             agent->SetLoginState(kLoggedOut);
@@ -269,7 +269,7 @@ void CEventDispatcher::DoPostLogIn(SPostLogInParam p)
         runningHandlers.append(runner);
     } else {
         std::cout << "Retry DoPostLogIn(). " << "Start from protocol " << runner->GetCurrentStepCode() << ". "
-                  << "Host: " << address;
+                  << "Host: " << address << std::flush;
     }
     // 4.
     const int result = runner->RunSteps();
@@ -283,7 +283,7 @@ void CEventDispatcher::DoPostLogIn(SPostLogInParam p)
     // 5.
     if (result == 1000) {
         std::cout << "DoPostLogIn() protocols ok. " << "login state: " << state
-                  << " / setting modified: " << agent->IsSettingCacheChanged();
+                  << " / setting modified: " << agent->IsSettingCacheChanged() << std::flush;
         RemoveHandler(runner);
         const quint64 serverId = agent->GetDeviceId();
         if (state != kLoggedIn) {
@@ -301,7 +301,7 @@ void CEventDispatcher::DoPostLogIn(SPostLogInParam p)
         return;
     }
     // 6.
-    std::cout << "DoPostLogIn() protocols error. " << "login state: " << state << " / error code: " << result;
+    std::cout << "DoPostLogIn() protocols error. " << "login state: " << state << " / error code: " << result << std::flush;
     if (state == kLoggedIn) {
         agent->SetConnectStatus(IServerAgent::Connected);
         PushRequest(kRequestReleaseOtherSessions, 0, nullptr, 0);
@@ -309,7 +309,7 @@ void CEventDispatcher::DoPostLogIn(SPostLogInParam p)
     }
     if (result == 1004) {
         std::cout << "Session id wrong in PostLogIn. host: " << address << ":" << port
-                  << ", session id: " << p.sessionId;
+                  << ", session id: " << p.sessionId << std::flush;
         RemoveHandler(runner);
         return;
     }

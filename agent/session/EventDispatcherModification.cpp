@@ -76,9 +76,9 @@ bool CEventDispatcher::HandleModificationEvent(SEventInfo event, CProtocolHandle
 
     if (IsRoleEvent(event.eventId)) {
         const quint64 managementId = management->GetDeviceId();
-        std::cout << "MGS id : " << managementId << " / connect status A : " << management->GetConnectStatus();
+        std::cout << "MGS id : " << managementId << " / connect status A : " << management->GetConnectStatus() << std::flush;
         const bool changed = HasCurrentRoleChanged();
-        std::cout << "MGS id : " << managementId << " / connect status B : " << management->GetConnectStatus();
+        std::cout << "MGS id : " << managementId << " / connect status B : " << management->GetConnectStatus() << std::flush;
         if (!changed)
             return false;
         if (serverType == kServerOneX) {
@@ -92,7 +92,7 @@ bool CEventDispatcher::HandleModificationEvent(SEventInfo event, CProtocolHandle
     if (runner != nullptr)
         std::cout << "Retry modification event " << event.eventId << ". "
                   << "Start from protocol " << runner->GetCurrentStepCode() << ". "
-                  << "Host: " << address;
+                  << "Host: " << address << std::flush;
     else
         runner = CreateEventRunner(event);
 
@@ -127,7 +127,7 @@ bool CEventDispatcher::HandleModificationEvent(SEventInfo event, CProtocolHandle
                 if (temporary.RunSteps() == kStepsDone)
                     QueueIPConfirm(0);
                 else
-                    std::cout << "Get server list fail in 1.x server (" << address << ":" << port << ")";
+                    std::cout << "Get server list fail in 1.x server (" << address << ":" << port << ")" << std::flush;
             }
             if (!run())
                 return false;
@@ -192,7 +192,7 @@ void CEventDispatcher::ReReadFailoverLog(SEventInfo event, CProtocolHandler* run
     if (runner != nullptr)
         std::cout << "Retry re-get failover log. "
                   << "Start from protocol " << runner->GetCurrentStepCode() << ". "
-                  << "Host: " << address;
+                  << "Host: " << address << std::flush;
     else
         runner = CreateEventRunner(event);
     if (runner->RunSteps() == kStepsDone)
@@ -243,6 +243,6 @@ void CEventDispatcher::OnFailoverEvent(QMap<quint64, quint64> servingNow)
         failover->SetFailoverActive(start, start ? recordingId : 0);
         deviceManager->FinishFailoverOperation(recordingId, start ? failoverId : recordingId);
         std::cout << "Failover " << (start ? "on" : "off") << ". RS sourceID:" << recordingId
-                  << ", FS sourceID:" << failoverId;
+                  << ", FS sourceID:" << failoverId << std::flush;
     }
 }

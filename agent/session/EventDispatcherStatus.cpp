@@ -32,7 +32,7 @@ CProtocolHandler* ToHandlerField(int connectStatus)
 
 void CEventDispatcher::BgLogIn()
 {
-    std::cout << "BgLogin. " << address << ":" << port;
+    std::cout << "BgLogin. " << address << ":" << port << std::flush;
     PushRequest(kRequestBgLogIn, 0, nullptr, 0);
 }
 
@@ -40,7 +40,7 @@ void CEventDispatcher::LogOut(const std::string& logOutAddress, int logOutPort)
 {
     CManagementServerAgent* agent = ManagementAgent();
     std::cout << "Logout. host: " << logOutAddress << ":" << logOutPort
-              << " / login state:" << (agent ? agent->GetLoginState() : -1);
+              << " / login state:" << (agent ? agent->GetLoginState() : -1) << std::flush;
     StopRunners();
     if (agent && !agent->TryChangeLoginState(kLoggingOut))
         return;
@@ -87,7 +87,7 @@ void CEventDispatcher::DoBgLogIn(CProtocolHandler* runner)
         runningHandlers.append(runner);
     } else {
         std::cout << "Retry DoBgLogIn(). " << "Start from protocol " << runner->GetCurrentStepCode() << ". "
-                  << "Host: " << address;
+                  << "Host: " << address << std::flush;
     }
     const int result = runner->RunSteps();
     const bool anySucceeded = runner->AnyStepSucceeded();
@@ -101,7 +101,7 @@ void CEventDispatcher::DoBgLogIn(CProtocolHandler* runner)
         QueueIPConfirm(0);
     } else if (result == 1004) {
         std::cout << "Session id wrong in BgLogIn. host: " << address << ":" << port
-                  << ", session id: " << agent->GetSessionId();
+                  << ", session id: " << agent->GetSessionId() << std::flush;
         RemoveHandler(runner);
     } else {
         RetryRequest(kRequestBgLogIn, 0, runner);
@@ -150,7 +150,7 @@ void CEventDispatcher::HandleSessionStatus(int code, SSessionContext* context)
         PushRequest(kRequestPostLogIn, QVariant::fromValue(failed), nullptr, 0);
         return;
     }
-    std::cout << "IP:" << host << ", port:" << hostPort << ", code:" << code;
+    std::cout << "IP:" << host << ", port:" << hostPort << ", code:" << code << std::flush;
     CManagementServerAgent* agent = ManagementAgent();
     if (!agent)
         return;
@@ -225,7 +225,7 @@ void CEventDispatcher::OnOwnSessionLoggedIn(SSessionContext* context, const SEve
         PushRequest(kRequestPostLogIn, QVariant::fromValue(param), nullptr, 0);
         PushRequest(kRequestSessionStatus, QVariant::fromValue(report), ToHandlerField(0), 0);
     } else {
-        std::cout << "Relogin. IP:" << report.host << ", port:" << report.port;
+        std::cout << "Relogin. IP:" << report.host << ", port:" << report.port << std::flush;
         PushRequest(kRequestReLogIn, QVariant::fromValue(param), nullptr, 0);
     }
 }
@@ -249,7 +249,7 @@ void CEventDispatcher::OnEventSessionStatus(const SEventInfo& report, int connec
         QMutexLocker locker(&sessionMutex);
         if (!sessionByKey.contains(MakeHttpAddress(report.host, report.port))) {
             std::cout << "Got event which belongs to released event session." << " IP : " << report.host
-                      << " Port : " << report.port << " Event id : " << code;
+                      << " Port : " << report.port << " Event id : " << code << std::flush;
             return;
         }
     }
@@ -259,7 +259,7 @@ void CEventDispatcher::OnEventSessionStatus(const SEventInfo& report, int connec
     const auto status = static_cast<IServerAgent::EConnectStatus>(connectStatus);
     if (code == kEngineLoginSuccess) {
         std::cout << "EVENT_SERVER_LOGIN_SUCCESS server id : " << report.serverId << " IP : " << report.host
-                  << " Port : " << report.port << " Status : " << connectStatus;
+                  << " Port : " << report.port << " Status : " << connectStatus << std::flush;
         emit ChangeServerConnection(report.serverId, status);
         if (IRecordingServerAgent* recording = deviceManager->GetRecordingServerAgent(report.serverId))
             recording->RequestBookmarks();
@@ -271,10 +271,10 @@ void CEventDispatcher::OnEventSessionStatus(const SEventInfo& report, int connec
             if (IEngineEventSession* session = FindSession(report.host, report.port))
                 ReleaseEventSession(session);
         }
-        std::cout << "EVENT_SERVER_LOGIN_RELOGIN_SESSION_ID_WRONG server id : " << report.serverId;
+        std::cout << "EVENT_SERVER_LOGIN_RELOGIN_SESSION_ID_WRONG server id : " << report.serverId << std::flush;
     } else if (code == kEngineConnectionLost) {
         std::cout << "EVENT_SERVER_CONNECTION_LOST server id : " << report.serverId << " IP : " << report.host
-                  << " Port : " << report.port << " Status : " << connectStatus;
+                  << " Port : " << report.port << " Status : " << connectStatus << std::flush;
         if (report.serverId == agent->GetDeviceId())
             agent->SetLoginResult(code);
         emit ChangeServerConnection(report.serverId, status);
