@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -50,6 +51,39 @@ TEST(HeaderInfoTool, PrintsEveryUnitAndTheSizes)
     std::string output;
     EXPECT_NE(xatest::RunCommand(std::string(XA_HEADERINFO_TOOL) + " /nonexistent.264 2>/dev/null", &output), 0);
     EXPECT_NE(xatest::RunCommand(std::string(XA_HEADERINFO_TOOL) + " file.unknown 2>/dev/null", &output), 0);
+}
+
+// Bad input ends with status 1 and a message, never an abort; a codec name
+// the tool does not know is refused, not replaced by the file's extension.
+TEST(HeaderInfoTool, RefusesBadInputWithAMessage)
+{
+    xatest::TempDir dir;
+    const std::string clip = dir.File("clip.h264");
+    ASSERT_EQ(xatest::MakeTestVideo("64x64", 1, "-c:v libx264 -preset ultrafast", clip), 0);
+    std::filesystem::create_directories(dir.File("folder.h264"));
+    xatest::WriteFile(dir.File("empty.h264"), "");
+    xatest::WriteFile(dir.File("text.h264"), "no start code in here\n");
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--codec vp9 " + clip, "unknown codec vp9"},
+        {"--bogus " + clip, "unknown option --bogus"},
+        {dir.File("folder.h264"), "is not a regular file"},
+        {"--codec h264 " + dir.Path().string(), "is not a regular file"},
+        {dir.File("missing.h264"), "No such file or directory"},
+        {dir.File("empty.h264"), "is empty"},
+        {dir.File("text.h264"), "finds no picture size"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        const int status = xatest::RunCommand(std::string(XA_HEADERINFO_TOOL) + " " + c.arguments + " 2>&1", &output);
+        EXPECT_EQ(status, 1) << c.arguments << "\n" << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << "\n" << output;
+    }
+    std::string output;
+    EXPECT_EQ(xatest::RunCommand(std::string(XA_HEADERINFO_TOOL) + " --codec h264 " + clip, &output), 0) << output;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 // option (1 bilinear, the default; 0 nearest pixel). --v360 prints an ffmpeg
 // filter chain that makes the same view from the same picture with v360,
 // with the positions the dewarper settled on.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,11 +222,16 @@ int main(int argc, char** argv)
         return 1;
     }
     std::FILE* in = std::fopen(o.input.c_str(), "rb");
-    if (!in)
-        return std::perror(o.input.c_str()), 1;
+    if (!in) {
+        std::fprintf(stderr, "dewarpfile: cannot read %s: %s\n", o.input.c_str(), std::strerror(errno));
+        return 1;
+    }
     std::FILE* out = std::fopen(o.output.c_str(), "wb");
-    if (!out)
-        return std::fclose(in), std::perror(o.output.c_str()), 1;
+    if (!out) {
+        std::fprintf(stderr, "dewarpfile: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
+        std::fclose(in);
+        return 1;
+    }
 
     const size_t length = GetI420BufferSize(o.width, o.height);
     std::vector<uint8_t> picture(length);
@@ -273,6 +279,11 @@ int main(int argc, char** argv)
             break;
         }
         ++pictures;
+    }
+    // A folder opens like a file; its first read fails.
+    if (status == 0 && std::ferror(in)) {
+        std::fprintf(stderr, "dewarpfile: cannot read %s: %s\n", o.input.c_str(), std::strerror(errno));
+        status = 1;
     }
     std::fclose(in);
     if (std::fclose(out) != 0)

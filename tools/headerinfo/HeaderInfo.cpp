@@ -4,15 +4,21 @@
 // measure from the file (also for MPEG-4 and JPEG files).
 //
 //   headerinfo [--codec h264|h265|mpeg4|mjpeg] FILE
+//
+// Exit status 0 when the station's picture size was read from the file, 1 for
+// anything else: a usage error, a file that cannot be read or is empty, or a
+// file in which the size cannot be found (what was found is still printed).
 #include "common/CodecType.h"
 #include "decoder/PictureSize.h"
 #include "headerparser/BitReader.h"
 #include "headerparser/XaHeaderParser.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <exception>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -21,6 +27,38 @@ int Usage()
 {
     std::fprintf(stderr, "usage: headerinfo [--codec h264|h265|mpeg4|mjpeg] FILE\n");
     return 1;
+}
+
+// The whole file; false, after saying why on standard error, when it is not
+// a readable regular file. A folder opens like a file but fails every read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "headerinfo: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "headerinfo: %s is not a regular file\n", path.c_str());
+        return false;
+    }
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        std::fprintf(stderr, "headerinfo: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    uint8_t buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(in) != 0;
+    const int error = errno;
+    std::fclose(in);
+    if (failed) {
+        std::fprintf(stderr, "headerinfo: cannot read %s: %s\n", path.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 std::string Extension(const std::string& path)
@@ -146,20 +184,28 @@ void PrintH265(const std::vector<Unit>& units)
     ReleaseH265Parser(&parser);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     std::string path;
     int codec = kCodecUnknown;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--codec" && i + 1 < argc)
-            codec = CodecFromName(argv[++i]);
-        else if (!arg.empty() && arg[0] == '-')
+        if (arg == "--codec" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            codec = CodecFromName(name);
+            if (codec == kCodecUnknown) {
+                std::fprintf(stderr, "headerinfo: unknown codec %s\n", name.c_str());
+                return Usage();
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "headerinfo: unknown option %s\n", arg.c_str());
             return Usage();
-        else
+        } else if (!path.empty()) {
+            std::fprintf(stderr, "headerinfo: one FILE only\n");
+            return Usage();
+        } else {
             path = arg;
+        }
     }
     if (path.empty())
         return Usage();
@@ -170,12 +216,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "headerinfo: cannot read %s\n", path.c_str());
+    std::vector<uint8_t> stream;
+    if (!ReadWholeFile(path, stream))
+        return 1;
+    if (stream.empty()) {
+        std::fprintf(stderr, "headerinfo: %s is empty\n", path.c_str());
         return 1;
     }
-    const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::printf("file %s bytes %zu codec %s\n", path.c_str(), stream.size(), CodecTypeName(codec));
 
     if (codec == kCodecH264)
@@ -184,10 +231,31 @@ int main(int argc, char** argv)
         PrintH265(SplitUnits(stream));
 
     int width = 0, height = 0, hcrop = 0, vcrop = 0;
-    if (GetPictureSizeFromHeader(codec, stream.data(), static_cast<int>(stream.size()), &width, &height, &hcrop,
-                                 &vcrop))
+    const bool measured = GetPictureSizeFromHeader(codec, stream.data(), static_cast<int>(stream.size()), &width,
+                                                   &height, &hcrop, &vcrop);
+    if (measured)
         std::printf("station picture size %dx%d crop %dx%d\n", width, height, hcrop, vcrop);
     else
         std::printf("station picture size cannot be read\n");
+    // A stream without a sequence header measures as 0x0: no size either.
+    if (!measured || width <= 0 || height <= 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "headerinfo: the station finds no picture size in %s\n", path.c_str());
+        return 1;
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "headerinfo: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "headerinfo: unexpected failure\n");
+    }
+    return 1;
 }

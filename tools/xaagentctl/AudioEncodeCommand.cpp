@@ -1,7 +1,9 @@
 #include "AudioEncodeCommand.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -59,6 +61,15 @@ int RunAudioEncode(const std::vector<std::string>& args)
         if (got == 0)
             break;
     }
-    std::fflush(stdout);
-    return std::ferror(stdin) || std::ferror(stdout) ? kExitFailed : kExitOk;
+    const int readError = std::ferror(stdin) ? errno : 0;
+    if (readError != 0) {
+        std::cerr << "xaagentctl: cannot read the audio from standard input: " << std::strerror(readError) << "\n";
+        return kExitFailed;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "xaagentctl: cannot write the encoded audio to standard output: " << std::strerror(errno)
+                  << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
 }

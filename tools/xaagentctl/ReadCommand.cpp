@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "agent/rpc/SoapResultCodes.h"
 #include "agent/servers/DeviceManagerOperations.h"
 #include "agent/servers/ManagementServerAgentOneX.h"
 #include "agent/servers/ManagementServerAgentJQD.h"
@@ -23,6 +24,7 @@
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
+#include "ProblemMessage.h"
 
 namespace {
 
@@ -35,6 +37,10 @@ const char* const kReadUsage =
     "        reads without them; kind 0 likewise with steps 1 and 2, and 19 with --id; kind 3 as kind 1\n"
     "        for the JQD edition; kind 5 (through the streaming engine): step 1 the server list, step 2\n"
     "        the device tree of --id or of the recording entry)\n";
+
+// The 1.x agent's result for a server it could not reach: the protocol
+// library's 10003, mapped.
+const int kOneXUnreachable = xaagent::MapOneXRpcResultCode(10003);
 
 int ReadUsage(const std::string& problem)
 {
@@ -329,7 +335,23 @@ int RunRead(const std::vector<std::string>& args)
     const std::string textB = options.count("--text-b") ? options["--text-b"] : options["--user"];
 
     CPrintingDeviceManager manager;
-    bool allOk = true;
+    // The 1.x protocol library has a code of its own for a server it could
+    // not reach; the 2.x kinds get gSOAP's.
+    const std::string where = options["--address"] + ":" + std::to_string(port);
+    int status = kExitOk;
+    auto note = [&](int step, int result) {
+        PrintLine({{"result", result}});
+        if (result == 1000)
+            return;
+        const bool noAnswer = oneX ? result == kOneXUnreachable : IsNoAnswerResult(result);
+        if (noAnswer) {
+            PrintProblem("step " + std::to_string(step) + " got no answer from " + where + " (result "
+                         + std::to_string(result) + ")");
+            status = kExitNoAnswer;
+        } else if (status == kExitOk) {
+            status = kExitFailed;
+        }
+    };
     if (twoX) {
         std::unique_ptr<CManagementServerAgentTwoX> made(jqd ? new CManagementServerAgentJQD(&manager)
                                                              : new CManagementServerAgentTwoX(&manager));
@@ -342,11 +364,9 @@ int RunRead(const std::vector<std::string>& args)
         for (quint64 step : steps) {
             const int code = int(step);
             const bool withIds = code == 1 || code == 2 || code == 3 || code == 6 || (code == 19 && hasId);
-            const int result = withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code);
-            PrintLine({{"result", result}});
-            allOk = allOk && result == 1000;
+            note(code, withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code));
         }
-        return allOk ? kExitOk : kExitFailed;
+        return status;
     }
     if (oneX) {
         CManagementServerAgentOneX agent(&manager);
@@ -357,11 +377,9 @@ int RunRead(const std::vector<std::string>& args)
         for (quint64 step : steps) {
             const int code = int(step);
             const bool withIds = code == 1 || code == 2 || (code == 19 && hasId);
-            const int result = withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code);
-            PrintLine({{"result", result}});
-            allOk = allOk && result == 1000;
+            note(code, withIds ? agent.RequestRemoteInfo({code, ids, id}) : agent.GetRemoteInfo(code));
         }
-        return allOk ? kExitOk : kExitFailed;
+        return status;
     }
 
     if (xaxp) {
@@ -372,11 +390,9 @@ int RunRead(const std::vector<std::string>& args)
         agent.SetSessionKey(options["--session-key"]);
         password.assign(password.size(), '\0');
         for (quint64 step : steps) {
-            const int result = agent.RequestRemoteInfo({int(step), ids, hasId ? id : agent.GetRecordingServiceId()});
-            PrintLine({{"result", result}});
-            allOk = allOk && result == 1000;
+            note(int(step), agent.RequestRemoteInfo({int(step), ids, hasId ? id : agent.GetRecordingServiceId()}));
         }
-        return allOk ? kExitOk : kExitFailed;
+        return status;
     }
 
     CManagementServerAgentXaProtocol agent(&manager);
@@ -394,9 +410,7 @@ int RunRead(const std::vector<std::string>& args)
         request.code = int(step);
         request.ids = ids;
         request.id = hasId ? id : agent.GetRecordingServiceId();
-        const int result = agent.RequestRemoteInfo(request);
-        PrintLine({{"result", result}});
-        allOk = allOk && result == 1000;
+        note(request.code, agent.RequestRemoteInfo(request));
     }
-    return allOk ? kExitOk : kExitFailed;
+    return status;
 }

@@ -14,6 +14,8 @@
 #include "agent/soap/SoapBindings.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
+#include "ProblemMessage.h"
+#include "tools/support/EndpointPort.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ int RunRpc(const std::vector<std::string>& args)
     const std::string endpoint = options["--endpoint"];
     if (endpoint.rfind("http://", 0) != 0 || endpoint.size() <= 7)
         return RpcUsage("--endpoint needs an http:// address");
+    if (std::string portProblem; !xatools::EndpointPortInRange(endpoint, portProblem))
+        return RpcUsage(portProblem);
     const std::string op = options["--op"];
     if (op != "beginCommit" && op != "serviceConfirm" && op != "addressConfirm")
         return RpcUsage("--op needs beginCommit, serviceConfirm or addressConfirm");
@@ -117,5 +121,10 @@ int RunRpc(const std::vector<std::string>& args)
     std::cout.flush();
     if (code == xaagent::kAgentResultOk)
         return kExitOk;
-    return code == SOAP_TCP_ERROR || code == SOAP_EOF ? kExitNoAnswer : kExitFailed;
+    if (!IsNoAnswerResult(code))
+        return kExitFailed;
+    const char* const* reason = wrapper.soapCtx->fault ? soap_faultstring(wrapper.soapCtx) : nullptr;
+    const bool hasReason = reason != nullptr && *reason != nullptr && **reason != '\0';
+    PrintProblem("no answer from " + url + (hasReason ? std::string(": ") + *reason : std::string()));
+    return kExitNoAnswer;
 }

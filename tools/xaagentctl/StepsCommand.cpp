@@ -17,6 +17,7 @@
 #include "CommandOptions.h"
 #include "ConsoleManagementAgent.h"
 #include "ExitCodes.h"
+#include "ProblemMessage.h"
 
 namespace {
 
@@ -94,8 +95,13 @@ int RunSteps(const std::vector<std::string>& args)
         const QJsonObject line{{"step", step.code}, {"result", result}};
         std::cout << QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() << "\n";
         std::cout.flush();
-        if (result != CProtocolHandler::kResultOk)
+        if (result == CProtocolHandler::kResultOk)
+            continue;
+        if (!IsNoAnswerResult(result))
             return kExitFailed;
+        PrintProblem("step " + std::to_string(step.code) + " got no answer from " + login.address + ":"
+                     + std::to_string(login.port) + " (result " + std::to_string(result) + ")");
+        return kExitNoAnswer;
     }
     return kExitOk;
 }

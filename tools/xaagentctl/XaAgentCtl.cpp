@@ -74,6 +74,7 @@
 #include "MultisiteCommand.h"
 #include "MetadataQueryCommand.h"
 #include "MotionCommand.h"
+#include "ProblemMessage.h"
 #include "ReadCommand.h"
 #include "RecordingCommand.h"
 #include "RpcCommand.h"
@@ -310,10 +311,7 @@ int RunCipher(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    xaagent::SetProgressSink([](std::string_view text) {
-        std::cerr << text;
-        std::cerr.flush();
-    });
+    xaagent::SetProgressSink(PrintProgressText);
     if (argc < 2)
         return Usage("");
     const std::string command = argv[1];

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -82,6 +83,13 @@ int RunXml(const std::vector<std::string>& args)
     char buffer[65536];
     while (text.size() <= xawrappers::kMaxXmlText && std::cin.read(buffer, sizeof buffer).gcount() > 0)
         text.append(buffer, static_cast<size_t>(std::cin.gcount()));
+    // A folder or a broken pipe fails the read; what came before it is no
+    // whole text. The standard streams share stdio's buffers here, so the
+    // failure shows on stdin, not as the stream's bad bit.
+    if (std::cin.bad() || std::ferror(stdin)) {
+        std::cerr << "xaagentctl: cannot read the " << args[0] << " text from standard input\n";
+        return kExitFailed;
+    }
     std::string out;
     if (!RoundTrips().at(args[0])(text, out)) {
         std::cerr << "xaagentctl: the text is not a readable " << args[0] << " text\n";

@@ -5,8 +5,14 @@
 //
 // From stdin the request is sent as given, except that lines ending in a bare
 // LF get CR LF and the empty line that ends the head is added when missing.
-// Exit status: 0 for "200", 1 for any other status, 2 when no reply came, 64
+// Exit status: 0 for "200", 1 for any other status, 2 when no reply came (the
+// host does not resolve, the connection fails, the reply does not come), 64
 // for a usage error.
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -39,28 +45,45 @@ void PrintUsage()
                  "       xamxclient [-h host] [-p port] [-t ms] -    (request head from stdin)\n";
 }
 
-bool ParseNumber(const char* text, int& value)
+bool ParseNumber(const char* text, long low, long high, int& value)
 {
     char* end = nullptr;
     const long number = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || number < 0 || number > 1000000)
+    if (end == text || *end != '\0' || number < low || number > high)
         return false;
     value = static_cast<int>(number);
     return true;
 }
 
+// False, after saying what is wrong, for a usage error.
 bool ParseOptions(int argc, char** argv, Options& options)
 {
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "-h" || arg == "-p" || arg == "-t") && i + 1 < argc) {
-            const char* value = argv[++i];
-            if (arg == "-h")
-                options.host = value;
-            else if (!ParseNumber(value, arg == "-p" ? options.port : options.timeoutMs))
+        if (arg == "-h" || arg == "-p" || arg == "-t") {
+            if (i + 1 >= argc) {
+                std::cerr << "xamxclient: " << arg << " needs a value\n";
                 return false;
+            }
+            const char* value = argv[++i];
+            if (arg == "-h") {
+                options.host = value;
+            } else if (arg == "-p" && !ParseNumber(value, 1, 65535, options.port)) {
+                std::cerr << "xamxclient: the port must be a number from 1 to 65535, not " << value << "\n";
+                return false;
+            } else if (arg == "-t" && !ParseNumber(value, 0, 1000000, options.timeoutMs)) {
+                std::cerr << "xamxclient: the time-out must be a number of ms from 0 to 1000000, not " << value
+                          << "\n";
+                return false;
+            }
             continue;
+        }
+        // Methods are words; anything else with a dash is a mistyped option,
+        // which must not go out as the request's method.
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "xamxclient: unknown option " << arg << "\n";
+            return false;
         }
         break;
     }
@@ -68,6 +91,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         return false;
     if (std::strcmp(argv[i], "-") == 0) {
         options.fromStdin = true;
+        if (i + 1 != argc)
+            std::cerr << "xamxclient: nothing may follow -\n";
         return i + 1 == argc;
     }
     options.method = argv[i++];
@@ -94,10 +119,16 @@ std::string RequestFromArguments(const Options& options)
     return request + "\r\n";
 }
 
-std::string RequestFromStdin()
+// False, after saying why, when standard input cannot be read or holds no
+// request line. The standard streams share stdio's buffers, so a failed read
+// (a folder as input) shows on stdin.
+bool RequestFromStdin(std::string& request)
 {
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    std::string request;
+    if (std::ferror(stdin)) {
+        std::cerr << "xamxclient: cannot read the request from standard input: " << std::strerror(errno) << "\n";
+        return false;
+    }
     std::istringstream lines(input);
     std::string line;
     while (std::getline(lines, line)) {
@@ -107,7 +138,29 @@ std::string RequestFromStdin()
             break;  // the head ends at its first empty line
         request += line + "\r\n";
     }
-    return request + "\r\n";
+    if (request.empty()) {
+        std::cerr << "xamxclient: standard input holds no request line\n";
+        return false;
+    }
+    request += "\r\n";
+    return true;
+}
+
+// The connection helper says nothing of a name that does not resolve, so the
+// name is looked up here first, the same way (first IPv4 address).
+bool Resolves(const std::string& host, std::string& problem)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (found != nullptr)
+        ::freeaddrinfo(found);
+    if (rc == 0)
+        return true;
+    problem = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
+    return false;
 }
 
 int StatusExitCode(const std::string& reply)
@@ -124,8 +177,17 @@ int main(int argc, char** argv)
         PrintUsage();
         return kExitUsage;
     }
-    const std::string request = options.fromStdin ? RequestFromStdin() : RequestFromArguments(options);
+    std::string request;
+    if (!options.fromStdin)
+        request = RequestFromArguments(options);
+    else if (!RequestFromStdin(request))
+        return kExitUsage;
 
+    std::string problem;
+    if (!Resolves(options.host, problem)) {
+        std::cerr << "xamxclient: cannot resolve " << options.host << ": " << problem << "\n";
+        return kExitNoReply;
+    }
     CNetHelper connection;
     if (!connection.ConnectWithTimeout(options.host, options.port, static_cast<uint32_t>(options.timeoutMs))) {
         std::cerr << "xamxclient: cannot connect to " << options.host << ":" << options.port << " (error "

@@ -20,6 +20,8 @@
 // data for 15 s").
 // `typeid` prints the XML name of a fixed management type number (1 xsd:int,
 // 792 Camera, 615 np:getServerAddressBookResponse).
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,7 @@
 #include "agent/soap/SoapNamespaces.h"
 #include "agent/soap/SoapServices.h"
 #include "agent/soap/SoapTransport.h"
+#include "tools/support/EndpointPort.h"
 
 namespace {
 
@@ -65,16 +68,51 @@ void PrintElement(soap* context, const xasoap::SoapService& service, const xasoa
         std::cout << "\n";
 }
 
-// Reads FILE as an envelope; prints "rc N" and returns N.
-int ReadEnvelope(soap* context, const xasoap::SoapService& service, const std::string& path,
-                 xasoap::SoapElement& element)
+// What gSOAP made of the failure, for a message: its fault string, else
+// the number.
+std::string Why(soap* context, int rc)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "xasoap: cannot open " << path << "\n";
+    if (rc == SOAP_EOF)
+        return "no whole envelope before the text ends";
+    if (!context->fault)
+        soap_set_fault(context);
+    const std::string text = xasoap::SoapFaultString(context);
+    return text.empty() ? "error " + std::to_string(rc) : text;
+}
+
+// Reads FILE as an envelope and returns gSOAP's result; `problem` says why
+// the file was not read. A folder opens like a file and fails every read, so
+// only a regular file is opened.
+int ReadEnvelope(soap* context, const xasoap::SoapService& service, const std::string& path,
+                 xasoap::SoapElement& element, std::string& problem)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        problem = "cannot open " + path + ": " + std::strerror(errno);
         return SOAP_EOF;
     }
-    return xasoap::ReadSoapBody(context, service, in, element);
+    if (!S_ISREG(info.st_mode)) {
+        problem = path + " is not a regular file";
+        return SOAP_EOF;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = "cannot open " + path + ": " + std::strerror(errno);
+        return SOAP_EOF;
+    }
+    const int rc = xasoap::ReadSoapBody(context, service, in, element);
+    if (rc != SOAP_OK)
+        problem = path + " holds no " + std::string(service.name) + " envelope that can be read (" + Why(context, rc)
+                  + ")";
+    return rc;
+}
+
+// "rc N" on standard output, then why the read failed on standard error.
+void PrintReadResult(int rc, const std::string& problem)
+{
+    std::cout << "rc " << rc << "\n" << std::flush;
+    if (rc != SOAP_OK)
+        std::cerr << "xasoap: " << problem << "\n";
 }
 
 int Read(const xasoap::SoapService& service, const std::string& path, bool strict)
@@ -83,8 +121,9 @@ int Read(const xasoap::SoapService& service, const std::string& path, bool stric
     if (strict)
         soap_set_imode(context.get(), SOAP_XML_STRICT);
     xasoap::SoapElement element;
-    const int rc = ReadEnvelope(context.get(), service, path, element);
-    std::cout << "rc " << rc << "\n";
+    std::string problem;
+    const int rc = ReadEnvelope(context.get(), service, path, element, problem);
+    PrintReadResult(rc, problem);
     if (rc == SOAP_OK)
         PrintElement(context.get(), service, element);
     return rc == SOAP_OK ? 0 : 1;
@@ -128,9 +167,10 @@ int Call(const xasoap::SoapService& service, std::string_view operationName, con
     }
     auto requestContext = xasoap::NewSoapContext();
     xasoap::SoapElement request;
-    int rc = ReadEnvelope(requestContext.get(), service, path, request);
+    std::string problem;
+    int rc = ReadEnvelope(requestContext.get(), service, path, request, problem);
     if (rc != SOAP_OK) {
-        std::cout << "rc " << rc << "\n";
+        PrintReadResult(rc, problem);
         return 1;
     }
     if (request.type != operation->requestType) {
@@ -192,6 +232,10 @@ int Call(const xasoap::SoapService& service, std::string_view operationName, con
                   << "\n";
         if (const errorData* data = xasoap::SoapFaultErrorData(context.get()))
             std::cout << "errorData " << data->errorCode << " " << data->errorInfo << "\n";
+    }
+    if (rc == SOAP_TCP_ERROR) {
+        std::cout << std::flush;
+        std::cerr << "xasoap: no connection to " << options.endpoint << ": " << Why(context.get(), rc) << "\n";
     }
     return 1;
 }
@@ -268,5 +312,9 @@ int main(int argc, char** argv)
     }
     if (options.endpoint.empty())
         return Usage();
+    if (std::string problem; !xatools::EndpointPortInRange(options.endpoint, problem)) {
+        std::cerr << "xasoap: " << problem << "\n";
+        return Usage();
+    }
     return Call(*service, args[2], args[3], options);
 }

@@ -130,6 +130,8 @@ TEST(AudioEncoder, RefusesUnknownEncodersAndFailuresOfTheLibrary)
     for (const char* number : {"3", "-1"})
         EXPECT_EQ(RunCtl(std::string("--encoder ") + number, dir.File("in.raw"), dir.File("out")), 1) << number;
     EXPECT_EQ(RunCtl("--encoder x", dir.File("in.raw"), dir.File("out")), 64);
+    // Audio that cannot be read (a folder) fails.
+    EXPECT_EQ(RunCtl("--encoder 0", dir.Path().string(), dir.File("out")), 1);
 }
 
 } // namespace

@@ -214,8 +214,35 @@ TEST(XaAgentCtl, RpcPrintsResultCodeAndText)
          {std::vector<std::string>{"rpc", "--endpoint", "ftp://x", "--op", "beginCommit"},
           {"rpc", "--endpoint", endpoint, "--op", "delete"},
           {"rpc", "--endpoint", endpoint, "--op", "beginCommit", "--session", "4294967296"},
-          {"rpc", "--endpoint", endpoint, "--op", "beginCommit", "--session"}})
+          {"rpc", "--endpoint", endpoint, "--op", "beginCommit", "--session"},
+          // gSOAP would narrow the number to 16 bits and call port 4464.
+          {"rpc", "--endpoint", "http://127.0.0.1:70000", "--user", "op", "--op", "beginCommit"}})
         EXPECT_EQ(Ctl(bad).status, 64);
+}
+
+// A management server that refuses the connection is "no answer" for read
+// and steps as for rpc, whichever protocol the kind speaks.
+TEST(XaAgentCtl, ReadAndStepsTellAServerThatDoesNotAnswer)
+{
+    xatest::ClosedPort closed;
+    const std::string port = std::to_string(closed.Port());
+    const std::vector<std::string> login{"--address", "127.0.0.1", "--port", port, "--user", "op", "--password", "pw"};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"read", "--kind", "1", "--step", "1"}, 2},
+        {{"read", "--kind", "3", "--step", "1"}, 2},
+        {{"read", "--kind", "0", "--step", "1"}, 2},
+        {{"steps", "--list", "post-login"}, 2},
+        {{"steps", "--list", "background"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), login.begin(), login.end());
+        const CtlRun run = Ctl(args);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args[2] << "\n" << run.output;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // basic-status operation against a fake server and the Python peer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <vector>
@@ -75,7 +76,49 @@ TEST_F(XasoapTool, ReadPrintsTheCodeAndTheElementWrittenBack)
         }
     }
     const ToolRun strict = Run("read basicrecording " + Fixture("basic-status-no-capacities.xml") + " --strict");
-    EXPECT_EQ(strict.output, "rc 44\n");
+    EXPECT_EQ(strict.output.substr(0, strict.output.find('\n') + 1), "rc 44\n") << strict.output;
+    EXPECT_NE(strict.output.find("\nxasoap: " + Fixture("basic-status-no-capacities.xml")
+                                 + " holds no basicrecording envelope that can be read ("),
+              std::string::npos)
+        << strict.output;
+}
+
+// A file that holds no envelope gets its "rc N" and a line saying why; an
+// endpoint whose port is out of range is a usage error, not a call to the
+// port gSOAP would narrow it to.
+TEST_F(XasoapTool, SaysWhyAFileOrAnEndpointIsRefused)
+{
+    xatest::WriteFile(m_dir.File("page.html"), "<html><body>no envelope</body></html>\n");
+    xatest::WriteFile(m_dir.File("plain.txt"), "plain text, no markup\n");
+    xatest::WriteFile(m_dir.File("empty.xml"), "");
+    std::filesystem::create_directories(m_dir.File("folder.xml"));
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string firstLine;
+        std::string message;
+    } cases[] = {
+        {"read recording " + m_dir.File("page.html"), 1, "rc 3",
+         "holds no recording envelope that can be read (Validation constraint violation: tag name or namespace "
+         "mismatch in element 'html')"},
+        {"read recording " + m_dir.File("plain.txt"), 1, "rc -1", "no whole envelope before the text ends"},
+        {"read recording " + m_dir.File("empty.xml"), 1, "rc -1", "no whole envelope before the text ends"},
+        {"read recording " + m_dir.File("folder.xml"), 1, "rc -1", "is not a regular file"},
+        {"read recording " + m_dir.File("missing.xml"), 1, "rc -1", "No such file or directory"},
+        {"call basicrecording getPresentServerBasicStatus " + Fixture("request-basic-status.xml")
+             + " --endpoint http://127.0.0.1:70000/api/RPC",
+         2, "xasoap: the port of http://127.0.0.1:70000/api/RPC must be a number from 1 to 65535", ""},
+        {"call basicrecording getPresentServerBasicStatus " + Fixture("request-basic-status.xml")
+             + " --endpoint http://127.0.0.1:1/api/RPC",
+         1, "rc 28", "xasoap: no connection to http://127.0.0.1:1/api/RPC: Connection refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(XasoapTool, ReadWritesShuffledMembersBackInTheirOrder)

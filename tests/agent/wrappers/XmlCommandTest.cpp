@@ -73,6 +73,14 @@ TEST(XaAgentCtlXml, BadTextsAndUsage)
     EXPECT_EQ(CtlXml("groups", "not xml").status, 1);
     EXPECT_EQ(CtlXml("schedule", "<data/>").status, 64);
     EXPECT_EQ(CtlXml("", "<data/>").status, 64);
+
+    // A folder as standard input fails the read: no empty list passes for it.
+    xatest::TempDir dir;
+    std::string output;
+    EXPECT_EQ(xatest::RunCommand(std::string(XA_AGENTCTL) + " xml launchers < " + dir.Path().string() + " 2>&1",
+                                 &output),
+              1);
+    EXPECT_EQ(output, "xaagentctl: cannot read the launchers text from standard input\n");
 }
 
 std::string Nested(int depth)

@@ -60,6 +60,34 @@ TEST(XamxClientTool, NoServerAndBadArgumentsHaveTheirOwnExitCodes)
     EXPECT_EQ(RunTool("2>/dev/null").exitCode, 64);
 }
 
+// Bad options are refused before anything is sent: a port out of range is
+// not narrowed, a mistyped option never goes out as the method, and a host
+// that does not resolve is named.
+TEST(XamxClientTool, RefusesBadOptionsAndNamesAHostThatDoesNotResolve)
+{
+    MatrixTestServer host;
+    const std::string port = "-p " + std::to_string(host.port);
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"-p 70000 PING", 64, "from 1 to 65535"},
+        {"-p 0 PING", 64, "from 1 to 65535"},
+        {port + " --bogus PING", 64, "unknown option --bogus"},
+        {port + " -t", 64, "-t needs a value"},
+        {port + " -h nosuchhost.invalid PING", 2, "cannot resolve nosuchhost.invalid"},
+        {port + " - < /dev/null", 64, "no request line"},
+        {port + " - < /", 64, "cannot read the request"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.arguments + " 2>&1");
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.output.find("XAMX/1.0"), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+}
+
 } // namespace
 
 #endif
