@@ -42,16 +42,10 @@ constexpr auto kForever = std::chrono::hours(24 * 365);
 int64_t VideoPicturesIn(const uint8_t* payload, uint32_t length)
 {
     int64_t pictures = 0;
-    size_t position = 0;
-    while (position < length) {
-        SubFrameHeader header;
-        const size_t remaining = length - position;
-        if (!ReadSubFrameHeader(payload + position, remaining, header) || !SubFrameFits(header, remaining))
-            break;
+    ForEachSubFrame(payload, length, [&](const SubFrameHeader& header, const uint8_t*) {
         if (!IsAudioFrameType(header.type))
             ++pictures;
-        position += header.TotalSize();
-    }
+    });
     return pictures;
 }
 
