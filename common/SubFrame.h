@@ -48,6 +48,22 @@ inline bool SubFrameFits(const SubFrameHeader& header, size_t remaining)
     return remaining >= kSubFrameHeaderSize && header.size <= remaining - kSubFrameHeaderSize;
 }
 
+// Calls visit(header, bytes) for each sub-frame of a payload in order, up to
+// the first one that is cut short or runs past the payload's end.
+template <typename Visit>
+void ForEachSubFrame(const uint8_t* payload, size_t length, Visit&& visit)
+{
+    size_t position = 0;
+    while (position < length) {
+        SubFrameHeader header;
+        const size_t remaining = length - position;
+        if (!ReadSubFrameHeader(payload + position, remaining, header) || !SubFrameFits(header, remaining))
+            return;
+        visit(header, payload + position + kSubFrameHeaderSize);
+        position += header.TotalSize();
+    }
+}
+
 // Video types are exactly 0, 1, 2, 4, 0x10 ... 0x2000, 0x4001 and 0x4002;
 // every other type is audio.
 bool IsAudioFrameType(uint32_t type);

@@ -112,6 +112,15 @@ uint32_t CAVDecoder::Run()
     for (;;) {
         if (IsCommandPending(0)) {
             const int code = CommandCode();
+            if (code == kCommandDrain) {
+                // What was queued when the drain came; items pushed
+                // meanwhile belong to a stream that goes on.
+                for (int queued = GetQueueCount(); queued > 0 && DecodeNextItem(own); --queued) {
+                }
+                DeliverHeldPictures();
+                Acknowledge(1);
+                continue;
+            }
             Acknowledge(0);
             if (code == kCommandStop || code == 0) {
                 // A stopped decoder keeps its buffer again, so the pool
@@ -136,20 +145,32 @@ uint32_t CAVDecoder::Run()
         }
         if (queued > 0 && queued <= kMaxPacedBacklog)
             m_pacer(m_channel, m_userContext);
-        int lateness = CInputDataQueue::kOnTime;
-        {
-            CScopedLock lock(m_queue.Lock());
-            idle = m_queue.IsEmpty() || !m_binding;
-            if (idle)
-                continue;
-            lateness = m_queue.PeekHead(own);
-            m_queue.PopHead();
-            m_queue.lastTakenArrival = own.arrival;
-        }
-        TakeBackPictureBuffer();
-        DecodeItem(own, lateness);
-        LendPictureBuffer();
+        idle = !DecodeNextItem(own);
     }
+}
+
+bool CAVDecoder::DecodeNextItem(CInputDataInfo& item)
+{
+    int lateness = CInputDataQueue::kOnTime;
+    {
+        CScopedLock lock(m_queue.Lock());
+        if (m_queue.IsEmpty() || !m_binding)
+            return false;
+        lateness = m_queue.PeekHead(item);
+        m_queue.PopHead();
+        m_queue.lastTakenArrival = item.arrival;
+    }
+    TakeBackPictureBuffer();
+    DecodeItem(item, lateness);
+    LendPictureBuffer();
+    return true;
+}
+
+int CAVDecoder::Drain()
+{
+    if (!m_binding || !HasThread())
+        return 0;
+    return PostCommand(kCommandDrain) == 1 ? 1 : 0;
 }
 
 void CAVDecoder::TakeBackPictureBuffer()

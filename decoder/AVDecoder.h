@@ -71,6 +71,7 @@ class CAVDecoder : public CXaThread {
 public:
     // Thread commands.
     static constexpr int kCommandStop = 2;
+    static constexpr int kCommandDrain = 3;
     // More queued items than this with the gate on make the decoder wait for
     // the next key picture.
     static constexpr int kMaxQueuedItems = 384;
@@ -90,6 +91,12 @@ public:
     virtual int PushData(const uint8_t* payload, int length, uint32_t key, const std::vector<uint32_t>& stamps,
                          bool deliver);
     virtual int Flush();
+    // The end of a stream: the decoder thread decodes the items queued by
+    // then, hands out the pictures the codec still holds back (a stream that
+    // reorders its pictures keeps the last few until it ends), all through
+    // the callback, and only then does Drain return. Afterwards the decoder
+    // waits for a key picture. 1 drained; 0 without a started decoder.
+    int Drain();
     // Stops the thread (waits up to 10 s) and ends the codec session.
     virtual int StopDecoding();
     // Closes and deletes the codec binding and the audio decompressor.
@@ -133,9 +140,15 @@ protected:
     virtual std::unique_ptr<CXaDecompressor> MakeBinding() { return std::make_unique<CXaDecompressor>(); }
     // Decodes one item taken from the queue; lateness is PeekHead's answer.
     virtual void DecodeItem(CInputDataInfo& item, int lateness) = 0;
+    // Decoder thread, at the end of a stream: delivers the pictures the codec
+    // holds back. A codec that holds none back needs nothing.
+    virtual void DeliverHeldPictures() {}
 
     // Stops the thread before a subclass's members go away.
     void StopThread();
+    // Decoder thread: takes the head of the queue into `item` and decodes
+    // it; false when the queue is empty or there is no codec binding.
+    bool DecodeNextItem(CInputDataInfo& item);
     // Start of both decoders: the session is begun before the thread can
     // take the first payload, so the first key picture is not lost to a
     // session not yet begun; then the thread runs (once).

@@ -157,26 +157,73 @@ bool CXaDecoder::DecodeVideoSubFrame(const uint8_t* bytes, const SubFrameHeader&
         int flag = 1;
         ok = m_binding->Decompress(bytes, static_cast<int>(header.size), item.bKey, m_picture.data(), &length, &width,
                                    &height, &flag);
-        // A picture larger than the buffer is lost; the buffer grows for the
-        // next one.
-        if (!ok && length > 0 && static_cast<size_t>(length) > m_picture.size() &&
-            static_cast<size_t>(length) <= GetI420BufferSize(kMaxPictureSide, kMaxPictureSide))
-            m_picture.resize(static_cast<size_t>(length));
+        GrowForLostPicture(ok, length);
     } catch (...) {
         WriteDecoderErrorLog(bytes, static_cast<int>(header.size), "XaD:p_sz=%d,p_type=%u,time=%u,f_rate=%u,bKey=%d\n",
                              static_cast<int>(header.size), header.type, header.time, rate,
                              static_cast<int>(item.bKey));
         return false;
     }
+    const size_t index = pictureIndex++;
+    m_lastRate = rate;
+    m_lastStamp = PictureStamp(item, index);
+    m_lastDeliver = item.deliver;
+    FinishPicture(ok, length, width, height, rate, m_lastStamp, item);
+    return true;
+}
+
+bool CXaDecoder::GrowForLostPicture(bool ok, int length)
+{
+    // A picture larger than the buffer is lost; the buffer grows for the
+    // next one.
+    if (ok || length <= 0 || static_cast<size_t>(length) <= m_picture.size())
+        return false;
+    if (static_cast<size_t>(length) <= GetI420BufferSize(kMaxPictureSide, kMaxPictureSide))
+        m_picture.resize(static_cast<size_t>(length));
+    return true;
+}
+
+void CXaDecoder::FinishPicture(bool ok, int length, int width, int height, uint32_t rate, uint32_t stamp,
+                               const CInputDataInfo& item)
+{
     m_videoWidth = width;
     m_videoHeight = height;
-    const size_t index = pictureIndex++;
     if (!ok || !IsWholePicture(length, width, height))
-        return true;
+        return;
     if (m_turn)
         TurnI420Picture180(m_picture.data(), m_picture.size(), width, height);
-    const DecodedFrameInfo info = PictureInfo(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rate,
-                                              PictureStamp(item, index));
-    DeliverPicture(info, item);
-    return true;
+    DeliverPicture(PictureInfo(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rate, stamp), item);
+}
+
+void CXaDecoder::DeliverHeldPictures()
+{
+    if (!m_binding)
+        return;
+    CInputDataInfo last;
+    last.deliver = m_lastDeliver;
+    last.stamps = {m_lastStamp};
+    for (;;) {
+        TakeBackPictureBuffer();
+        int length = static_cast<int>(m_picture.size());
+        int width = m_videoWidth;
+        int height = m_videoHeight;
+        bool ok = false;
+        bool lostToSize = false;
+        try {
+            m_binding->SetDeinterlace(static_cast<int>(m_picture.size()), m_interlace == 1);
+            ok = m_binding->Drain(m_picture.data(), &length, &width, &height);
+            lostToSize = GrowForLostPicture(ok, length);
+        } catch (...) {
+            break;
+        }
+        // A picture lost to a buffer too small still leaves the rest to come.
+        if (!ok && !lostToSize)
+            break;
+        FinishPicture(ok, length, width, height, m_lastRate, m_lastStamp, last);
+        LendPictureBuffer();
+    }
+    // The codec library starts over after a drain: what comes next must
+    // begin at a key picture. The MxPEG library keeps its state.
+    if (m_codecType != kCodecMxpeg)
+        m_keyFrameSeen = false;
 }

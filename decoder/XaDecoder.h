@@ -26,6 +26,7 @@ public:
 
 protected:
     void DecodeItem(CInputDataInfo& item, int lateness) override;
+    void DeliverHeldPictures() override;
 
 private:
     // False ends the walk over the rest of the payload.
@@ -35,10 +36,23 @@ private:
     // the sub-frame.
     bool MeasureKeyFrame(const uint8_t* bytes, const SubFrameHeader& header, const CInputDataInfo& item,
                          uint32_t rate);
+    // After a decompression that failed because the picture did not fit:
+    // grows the buffer for the next one and answers true.
+    bool GrowForLostPicture(bool ok, int length);
+    // After a decompression into the picture buffer: a whole picture is
+    // turned when it should be and delivered with the rate and stamp given.
+    void FinishPicture(bool ok, int length, int width, int height, uint32_t rate, uint32_t stamp,
+                       const CInputDataInfo& item);
 
     int m_sessionWidth = 352;
     int m_sessionHeight = 288;
     bool m_turn = false;
     uint32_t m_codecType = 0;
     bool m_keyFrameSeen = false;
+    // The latest video sub-frame sent to the codec: pictures drained at the
+    // end of the stream go out with its rate and stamp, and are delivered
+    // when its item is.
+    uint32_t m_lastRate = 0;
+    uint32_t m_lastStamp = 0;
+    bool m_lastDeliver = true;
 };

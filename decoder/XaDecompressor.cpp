@@ -208,6 +208,11 @@ bool CXaDecompressor::Decompress(const uint8_t* input, int inputLength, uint32_t
 
     bool ok = false;
     if (m_sessionType == kCodecMxpeg) {
+        if (input == nullptr) {
+            // The MxPEG library holds no picture back: nothing to drain.
+            *outputLength = 0;
+            return false;
+        }
         ok = DecompressMxpeg(input, inputLength, output != nullptr ? destination : nullptr, capacity, outputLength,
                              width, height);
     } else {
@@ -227,6 +232,12 @@ bool CXaDecompressor::Decompress(const uint8_t* input, int inputLength, uint32_t
     if (m_codec.deinterlaceFilterProcess(m_filter, m_work.data(), *width, *height, output) != XA_CODEC_OK)
         std::memcpy(output, m_work.data(), pictureSize);
     return true;
+}
+
+bool CXaDecompressor::Drain(uint8_t* output, int* outputLength, int* width, int* height)
+{
+    // The codec library takes a call without input as the end of the stream.
+    return Decompress(nullptr, 0, 0, output, outputLength, width, height, nullptr);
 }
 
 void CXaDecompressor::SetDeinterlace(int workSize, bool on)

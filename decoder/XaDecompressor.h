@@ -40,6 +40,12 @@ public:
     // *outputLength holds the size the picture needs. The key flag is not used.
     bool Decompress(const uint8_t* input, int inputLength, uint32_t key, uint8_t* output, int* outputLength,
                     int* width, int* height, int* flag);
+    // At the end of a stream: one picture the codec still holds back (a
+    // stream that reorders its pictures keeps the last few until it ends),
+    // output as Decompress gives it. False when none is left, and for a
+    // picture lost as Decompress loses it; after the last one the session
+    // takes a new stream from a key picture. MxPEG holds no pictures back.
+    bool Drain(uint8_t* output, int* outputLength, int* width, int* height);
     // Deinterlacing of every following picture, through a work buffer of
     // workSize bytes (the decoders pass their picture buffer size).
     void SetDeinterlace(int workSize, bool on);

@@ -374,6 +374,13 @@ int CXASPLiveClient::GetFormatRecordSize()
     return static_cast<int>(m_format.size);
 }
 
+bool CXASPLiveClient::DrainDecoder()
+{
+    // The decoder thread's callbacks take neither of this client's locks.
+    CScopedLock lock(m_decoderLock);
+    return m_decoder && m_decoder->Drain() == 1;
+}
+
 bool CXASPLiveClient::CreateDecoder()
 {
     CScopedLock lock(m_decoderLock);

@@ -93,6 +93,11 @@ public:
     int GetDecoderQueueCount() override;
     // Payloads queued for the decoder and not yet taken.
     int GetQueuedItemCount();
+    // The end of the stream (a recording's last picture has come): the
+    // decoder decodes what is queued and hands out the pictures it still
+    // holds back for reordering, through the callbacks, before this returns.
+    // False without a decoder.
+    bool DrainDecoder();
     // Sees every media payload as it arrives, before the decoder does, with
     // the stream's format record; set before Connect. Runs on the receiver
     // thread.

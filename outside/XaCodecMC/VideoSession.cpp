@@ -70,17 +70,29 @@ int VideoSession::Decode(const uint8_t* input, int inputLength, uint8_t* output,
     *outputLength = 0;
     const bool deliver = *flag != 0;
     *flag = 0;
-    if (input == nullptr || inputLength <= 0)
+    const bool drain = input == nullptr && inputLength == 0;
+    if (!drain && (input == nullptr || inputLength <= 0))
         return XA_CODEC_E_ARGUMENT;
 
-    if (!m_packets.Fill(m_packet, input, inputLength))
-        return XA_CODEC_E_MEMORY;
-    const int sent = avcodec_send_packet(m_context, m_packet);
-    av_packet_unref(m_packet);
-    if (sent < 0 && sent != AVERROR(EAGAIN))
-        return XA_CODEC_E_DECODE;
-
-    const int received = avcodec_receive_frame(m_context, m_frame);
+    int received = 0;
+    if (drain) {
+        received = ReceiveHeldPicture();
+        if (received == AVERROR_EOF)
+            return XA_CODEC_E_NO_PICTURE;
+    } else {
+        if (m_draining) {
+            // A new stream before the old one was drained.
+            avcodec_flush_buffers(m_context);
+            m_draining = false;
+        }
+        if (!m_packets.Fill(m_packet, input, inputLength))
+            return XA_CODEC_E_MEMORY;
+        const int sent = avcodec_send_packet(m_context, m_packet);
+        av_packet_unref(m_packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            return XA_CODEC_E_DECODE;
+        received = avcodec_receive_frame(m_context, m_frame);
+    }
     if (received < 0)
         return received == AVERROR(EAGAIN) ? XA_CODEC_E_NO_PICTURE : XA_CODEC_E_DECODE;
 
@@ -111,6 +123,23 @@ int VideoSession::Decode(const uint8_t* input, int inputLength, uint8_t* output,
     }
     av_frame_unref(m_frame);
     return result;
+}
+
+int VideoSession::ReceiveHeldPicture()
+{
+    if (!m_draining) {
+        const int sent = avcodec_send_packet(m_context, nullptr);
+        if (sent < 0 && sent != AVERROR_EOF)
+            return sent;
+        m_draining = true;
+    }
+    const int received = avcodec_receive_frame(m_context, m_frame);
+    if (received == AVERROR_EOF) {
+        // Drained: the codec takes a new stream only after a flush.
+        avcodec_flush_buffers(m_context);
+        m_draining = false;
+    }
+    return received;
 }
 
 } // namespace xacodec

@@ -30,6 +30,10 @@ public:
 private:
     VideoSession() = default;
 
+    // Hands the end of the stream to the codec once, then answers its held
+    // pictures one by one; 0 or an AVERROR as avcodec_receive_frame.
+    int ReceiveHeldPicture();
+
     AVCodecContext* m_context = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
@@ -38,6 +42,8 @@ private:
     // buffer of our own.
     xaav::PacketFiller m_packets;
     xaav::FramePacker m_packer;
+    // The end of the stream was sent and held pictures are still coming.
+    bool m_draining = false;
 };
 
 } // namespace xacodec

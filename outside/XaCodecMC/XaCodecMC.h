@@ -53,7 +53,12 @@ XA_CODEC_API int CodecDecompressEnd(XA_CODEC_HANDLE handle);
  * and the picture's size on return. A buffer that is too small answers
  * XA_CODEC_E_BUFFER_TOO_SMALL with the size it needs in *outputLength (that
  * picture is lost). *flag: on entry non-zero to deliver a picture; on return 1
- * when the picture is a key picture, else 0. */
+ * when the picture is a key picture, else 0.
+ * With no input (null and length 0) it hands out the next picture the session
+ * still holds back: a stream that reorders its pictures keeps the last few
+ * until its end. XA_CODEC_OK with that picture, XA_CODEC_E_NO_PICTURE when none
+ * is left; the session then takes a new stream, from a key picture, as after a
+ * begin. Input given before the held pictures are all out discards them. */
 XA_CODEC_API int CodecDecompress(XA_CODEC_HANDLE handle, const uint8_t* input, int inputLength, uint8_t* output,
                                  int* outputLength, int* width, int* height, int* flag);
 

@@ -20,6 +20,7 @@ extern "C" {
 }
 
 #include "common/I420Picture.h"
+#include "common/SubFrame.h"
 #include "common/Swscale.h"
 #include "outside/xaclientengine/EngineObjects.h"
 #include "outside/xaclientengine/LiveViewPlayer.h"
@@ -36,6 +37,17 @@ constexpr size_t kQueueHigh = 8;
 // How long a thumbnail may take.
 constexpr auto kThumbnailWait = std::chrono::seconds(10);
 constexpr auto kForever = std::chrono::hours(24 * 365);
+
+// The pictures of one media payload: its sub-frames that are not audio.
+int64_t VideoPicturesIn(const uint8_t* payload, uint32_t length)
+{
+    int64_t pictures = 0;
+    ForEachSubFrame(payload, length, [&](const SubFrameHeader& header, const uint8_t*) {
+        if (!IsAudioFrameType(header.type))
+            ++pictures;
+    });
+    return pictures;
+}
 
 // Sends one request on its own connection and reads the reply head.
 bool Transact(const std::string& host, int port, const std::string& request, std::string& head)
@@ -262,6 +274,15 @@ private:
         self->m_queue.push_back({MakeHolder(picture, size), static_cast<int>(size), width, height, index});
         self->m_changed.notify_all();
     }
+    // Receiver thread: counts the pictures the server has sent.
+    static void OnPayload(const XaspStreamFormat&, const uint8_t* payload, uint32_t length, void* context)
+    {
+        auto* self = static_cast<PlaybackSession*>(context);
+        std::lock_guard lock(self->m_lock);
+        self->m_served += VideoPicturesIn(payload, length);
+        if (self->m_served >= self->m_range.count)
+            self->m_changed.notify_all();
+    }
     static void OnAudio(int, const uint8_t* data, int length, int channels, int bitsPerSample, int sampleRate,
                         void* context)
     {
@@ -297,7 +318,7 @@ private:
         }
         std::string codec;
         const int failure = m_connection.OpenStream(m_url, m_target, &OnVideo, &OnAudio, this,
-                                                    m_player.IsAudioSession(m_handle), codec);
+                                                    m_player.IsAudioSession(m_handle), codec, &OnPayload, this);
         if (failure != 0) {
             Report(failure == EngineStatus::kConnectFailed ? PlaybackStatus::kConnectFailed
                                                            : PlaybackStatus::kStreamError);
@@ -315,6 +336,8 @@ private:
         {
             std::lock_guard lock(m_lock);
             m_nextIndex = second * range.fps;
+            m_served = m_nextIndex;
+            m_drained = false;
             m_wantIndex = index;
             const bool known = m_codec == codec;
             m_codec = codec;
@@ -433,6 +456,16 @@ private:
             }
             if (!open) {
                 m_changed.wait(lock);
+                continue;
+            }
+            if (!m_drained && m_served >= m_range.count) {
+                // The server has sent the recording's last picture: the
+                // decoder hands out the pictures it still holds back.
+                m_drained = true;
+                lock.unlock();
+                if (auto* client = dynamic_cast<CXASPLiveClient*>(m_connection.Stream()))
+                    client->DrainDecoder();
+                lock.lock();
                 continue;
             }
             // A step back opens the stream at the previous picture.
@@ -570,6 +603,10 @@ private:
     bool m_serverPlaying = false;
     bool m_reportCodec = false;
     int64_t m_nextIndex = 0;
+    // Pictures the server has sent (the index of the next one), and whether
+    // the decoder was drained after the recording's last.
+    int64_t m_served = 0;
+    bool m_drained = false;
     int64_t m_wantIndex = 0;
     int64_t m_current = -1;
     std::deque<Picture> m_queue;
@@ -632,6 +669,15 @@ private:
         self->m_gotHeight = height;
         self->m_changed.notify_all();
     }
+    // Receiver thread: counts the pictures the server has sent.
+    static void OnPayload(const XaspStreamFormat&, const uint8_t* payload, uint32_t length, void* context)
+    {
+        auto* self = static_cast<ThumbnailSession*>(context);
+        std::lock_guard lock(self->m_lock);
+        self->m_served += VideoPicturesIn(payload, length);
+        if (self->m_served >= self->m_range.count)
+            self->m_changed.notify_all();
+    }
 
     void Report(int code)
     {
@@ -656,12 +702,13 @@ private:
         {
             std::lock_guard lock(m_lock);
             m_nextIndex = second * m_range.fps;
+            m_served = m_nextIndex;
             m_wantIndex = index;
             m_gotWidth = m_gotHeight = 0;
             m_picture.clear();
         }
         std::string codec;
-        if (m_connection.OpenStream(m_url, m_target, &OnVideo, nullptr, this, false, codec) != 0)
+        if (m_connection.OpenStream(m_url, m_target, &OnVideo, nullptr, this, false, codec, &OnPayload, this) != 0)
             return PlaybackStatus::kThumbnailFailed;
         auto* client = dynamic_cast<CXASPLiveClient*>(m_connection.Stream());
         if (client == nullptr || !client->SeekRequest(static_cast<uint32_t>(m_range.start + second)) ||
@@ -674,7 +721,16 @@ private:
         int height = 0;
         {
             std::unique_lock lock(m_lock);
-            m_changed.wait_for(lock, kThumbnailWait, [&] { return m_stopping || m_gotHeight != 0; });
+            const auto deadline = std::chrono::steady_clock::now() + kThumbnailWait;
+            const auto sentAll = [&] { return m_served >= m_range.count; };
+            m_changed.wait_until(lock, deadline, [&] { return m_stopping || m_gotHeight != 0 || sentAll(); });
+            if (!m_stopping && m_gotHeight == 0 && sentAll()) {
+                // The picture is among the last of the recording, which the
+                // decoder holds back until the stream ends.
+                lock.unlock();
+                client->DrainDecoder();
+                lock.lock();
+            }
             picture.swap(m_picture);
             width = m_gotWidth;
             height = m_gotHeight;
@@ -727,6 +783,8 @@ private:
     bool m_stopping = false;
     std::optional<time64_t> m_request;
     int64_t m_nextIndex = 0;
+    // Pictures the server has sent: the index of the next one.
+    int64_t m_served = 0;
     int64_t m_wantIndex = 0;
     std::string m_picture;
     int m_gotWidth = 0;

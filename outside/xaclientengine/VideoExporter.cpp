@@ -181,16 +181,10 @@ public:
     {
         auto* self = static_cast<SpanFilter*>(context);
         const std::lock_guard guard(self->lock);
-        size_t position = 0;
-        while (position < length) {
-            SubFrameHeader header;
-            const size_t remaining = length - position;
-            if (!ReadSubFrameHeader(payload + position, remaining, header) || !SubFrameFits(header, remaining))
-                break;
+        ForEachSubFrame(payload, length, [&](const SubFrameHeader& header, const uint8_t* bytes) {
             if (!IsAudioFrameType(header.type))
-                self->Take(format, header, payload + position + kSubFrameHeaderSize);
-            position += header.TotalSize();
-        }
+                self->Take(format, header, bytes);
+        });
     }
 
     std::mutex lock;

@@ -186,9 +186,9 @@ int main(int argc, char** argv)
         decoder->PushData(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<int>(payload.size()), 1,
                           {stamp}, true);
     }
-    while (decoder->GetQueueCount() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The thread finishes the item in hand before it stops.
+    // The end of the file is the end of the stream: the codec hands out the
+    // pictures it held back for reordering, after everything queued.
+    decoder->Drain();
     decoder->StopDecoding();
     decoder->Close();
     if (sink.out != nullptr && std::fclose(sink.out) != 0)

@@ -340,4 +340,66 @@ TEST(EnginePlaybackPlayer, ThumbnailEqualsFfmpegScaleOfTheAskedPicture)
     EXPECT_EQ(receiver.Pictures().size(), 1u);
     EXPECT_TRUE(engine.player->Close(&handle));
 }
+
+// A recording with B-frames: the decoder gives each picture out only after
+// the next few have come, so the last ones come only when the stream is
+// drained at the recording's end. Played to the end, and as thumbnails, they
+// must all be there.
+TEST(EnginePlaybackPlayer, TheLastPicturesOfARecordingWithBFramesAreShown)
+{
+    TempDir folder;
+    const std::string file = folder.File("bframes.h264");
+    // A key picture at every second, where a seek starts the stream.
+    ASSERT_EQ(MakeTestVideo("176x144", kFrames,
+                            "-c:v libx264 -bf 3 -x264-params keyint=" + std::to_string(kFps) + ":min-keyint=" +
+                                std::to_string(kFps) + ":scenecut=0 -pix_fmt yuv420p -f h264",
+                            file),
+              0);
+    const std::vector<std::string> md5s = FileFrameMd5s(file, "-pix_fmt yuv420p");
+    ASSERT_EQ(md5s.size(), static_cast<size_t>(kFrames));
+    Server server(file);
+    Player engine;
+    ASSERT_NE(engine.player, nullptr);
+    IPBPlayer& player = *engine.player;
+    Receiver receiver;
+    const SConnectSessionInfo record = RecordFor(server.port);
+    int handle = 0;
+    ASSERT_TRUE(player.Open(&handle, &record, &Receiver::OnVideo, &receiver, nullptr, nullptr, &Receiver::OnStatus,
+                            &receiver));
+    player.Seek(TimeOf(10));
+    ASSERT_TRUE(receiver.WaitForPictures(1));
+    player.SetSpeed(16);
+    player.Play();
+    ASSERT_TRUE(receiver.WaitForPictures(kFrames - 10)) << receiver.Pictures().size() << " pictures";
+    player.Pause();
+    const auto pictures = receiver.Pictures();
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(kFrames - 10));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "picture " << 10 + i);
+        EXPECT_EQ(pictures[i].md5, md5s[10 + i]);
+        EXPECT_EQ(pictures[i].time, TimeOf(static_cast<int>(10 + i)));
+    }
+    EXPECT_EQ(player.GetPlayTime(), TimeOf(kFrames - 1));
+    EXPECT_TRUE(player.Close(&handle));
+
+    Receiver thumbnails;
+    thumbnails.keepBytes = true;
+    SConnectSessionInfo thumbnailRecord = RecordFor(server.port);
+    thumbnailRecord.thumbnailWidth = 320;
+    thumbnailRecord.thumbnailHeight = 240;
+    thumbnailRecord.thumbnailFlag = 1;
+    ASSERT_TRUE(player.OpenThumbnail(&handle, &thumbnailRecord, &Receiver::OnVideo, &thumbnails, &Receiver::OnStatus,
+                                     &thumbnails));
+    EXPECT_TRUE(player.RequestThumbnail(TimeOf(kFrames - 1)));
+    ASSERT_TRUE(thumbnails.WaitForPictures(1)) << "statuses " << thumbnails.Statuses().size();
+    EXPECT_EQ(thumbnails.Pictures().front().time, TimeOf(kFrames - 1));
+    std::string expected;
+    const std::string filter =
+        "select=eq(n\\," + std::to_string(kFrames - 1) + "),scale=320:240:flags=fast_bilinear";
+    ASSERT_TRUE(RunFfmpeg("-i " + ShellQuote(file) + " -vf " + ShellQuote(filter) +
+                              " -frames:v 1 -f rawvideo -pix_fmt yuv420p -",
+                          &expected));
+    EXPECT_TRUE(thumbnails.Pictures().front().bytes == expected);
+    EXPECT_TRUE(player.Close(&handle));
+}
 }  // namespace engine_playback_test

@@ -32,8 +32,9 @@ struct VideoCodecHandle {
     }
 };
 
-// Decodes every unit of the file with one session; MD5 of each picture.
-std::vector<std::string> DecodeMd5s(const std::string& path, uint32_t codecType)
+// Decodes every unit of the file, then drains the pictures the codec holds
+// back, `passes` times in one session; MD5 of each picture.
+std::vector<std::string> DecodeMd5s(const std::string& path, uint32_t codecType, int passes)
 {
     xastream::StreamFile file;
     std::string error;
@@ -42,20 +43,32 @@ std::vector<std::string> DecodeMd5s(const std::string& path, uint32_t codecType)
     EXPECT_EQ(CodecDecompressBegin(codec.handle, codecType, 0, 0), XA_CODEC_OK);
     std::vector<std::string> md5s;
     std::vector<uint8_t> picture(16);
-    for (const auto& unit : file.units) {
+    // One call: a unit, or the end of the stream with no input. False when
+    // no picture came.
+    auto decode = [&](const uint8_t* input, int inputLength) {
         int length = static_cast<int>(picture.size());
         int w = 0, h = 0, flag = 1;
-        int rc = CodecDecompress(codec.handle, reinterpret_cast<const uint8_t*>(unit.bytes.data()),
-                                 static_cast<int>(unit.bytes.size()), picture.data(), &length, &w, &h, &flag);
+        const int rc = CodecDecompress(codec.handle, input, inputLength, picture.data(), &length, &w, &h, &flag);
         if (rc == XA_CODEC_E_BUFFER_TOO_SMALL) {
             // The first picture only tells the size it needs; it is lost.
             EXPECT_EQ(static_cast<size_t>(length), I420Size(w, h));
             picture.resize(static_cast<size_t>(length));
-            continue;
+            return true;
         }
+        if (rc == XA_CODEC_E_NO_PICTURE)
+            return false;
         EXPECT_EQ(rc, XA_CODEC_OK);
+        if (rc != XA_CODEC_OK)
+            return false;
         EXPECT_EQ(static_cast<size_t>(length), I420Size(w, h));
         md5s.push_back(xastream::Md5Hex(picture.data(), static_cast<size_t>(length)));
+        return true;
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const auto& unit : file.units)
+            decode(reinterpret_cast<const uint8_t*>(unit.bytes.data()), static_cast<int>(unit.bytes.size()));
+        while (decode(nullptr, 0)) {
+        }
     }
     EXPECT_EQ(CodecDecompressEnd(codec.handle), XA_CODEC_OK);
     return md5s;
@@ -75,6 +88,11 @@ TEST(XaCodecMC, PicturesEqualFfmpegYuv420pOutput)
         // converted to video-range 4:2:0 exactly as ffmpeg converts them.
         {"j420.mjpeg", "161x121", "-c:v mjpeg -pix_fmt yuvj420p -f mjpeg", XA_CODEC_TYPE_MJPEG},
         {"j422.mjpeg", "176x144", "-c:v mjpeg -pix_fmt yuvj422p -f mjpeg", XA_CODEC_TYPE_MJPEG},
+        // B-frames: the codec holds the last pictures back until the stream
+        // ends.
+        {"bf3.h264", "176x144", "-c:v libx264 -bf 3 -pix_fmt yuv420p -f h264", XA_CODEC_TYPE_H264},
+        {"bf3.hevc", "176x144", "-c:v libx265 -x265-params bframes=3:log-level=error -pix_fmt yuv420p -f hevc",
+         XA_CODEC_TYPE_H265},
     };
     xatest::TempDir dir;
     for (const auto& c : cases) {
@@ -83,10 +101,13 @@ TEST(XaCodecMC, PicturesEqualFfmpegYuv420pOutput)
         ASSERT_EQ(xatest::MakeTestVideo(c.size, 5, c.encoder, path), 0);
         const auto expected = xatest::FileFrameMd5s(path, "-pix_fmt yuv420p");
         ASSERT_EQ(expected.size(), 5u);
-        const auto decoded = DecodeMd5s(path, c.type);
-        // The first picture went to learning the buffer size.
-        ASSERT_EQ(decoded.size(), 4u);
-        EXPECT_EQ(decoded, std::vector<std::string>(expected.begin() + 1, expected.end()));
+        // The first picture went to learning the buffer size; after the
+        // drain the session takes the stream again from its start.
+        const auto decoded = DecodeMd5s(path, c.type, 2);
+        std::vector<std::string> wanted(expected.begin() + 1, expected.end());
+        wanted.insert(wanted.end(), expected.begin(), expected.end());
+        ASSERT_EQ(decoded.size(), 9u);
+        EXPECT_EQ(decoded, wanted);
     }
 }
 
@@ -103,6 +124,12 @@ TEST(XaCodecMC, EntryPointsRefuseBadHandlesSizesAndTypes)
     int length = 0, w = 0, h = 0, flag = 1;
     const uint8_t junk[8] = {0, 0, 0, 1, 0x65, 1, 2, 3};
     EXPECT_EQ(CodecDecompress(codec.handle, junk, 8, nullptr, &length, &w, &h, &flag), XA_CODEC_E_STATE);
+    ASSERT_EQ(CodecDecompressBegin(codec.handle, XA_CODEC_TYPE_H264, 16, 16), XA_CODEC_OK);
+    EXPECT_EQ(CodecDecompress(codec.handle, nullptr, 8, nullptr, &length, &w, &h, &flag), XA_CODEC_E_ARGUMENT);
+    EXPECT_EQ(CodecDecompress(codec.handle, junk, -1, nullptr, &length, &w, &h, &flag), XA_CODEC_E_ARGUMENT);
+    // The end of a stream that never began holds no picture.
+    EXPECT_EQ(CodecDecompress(codec.handle, nullptr, 0, nullptr, &length, &w, &h, &flag), XA_CODEC_E_NO_PICTURE);
+    EXPECT_EQ(CodecDecompressEnd(codec.handle), XA_CODEC_OK);
     EXPECT_NE(CodecDecompressBegin(nullptr, XA_CODEC_TYPE_H264, 16, 16), XA_CODEC_OK);
 
     // The dedicated H.265 codec takes H.265 sessions only.

@@ -47,6 +47,12 @@ Recipe RecipeOf(StreamKind kind)
         return {"keys.mjpeg", "MXPG", 176, 144, 4, "-c:v mjpeg -pix_fmt yuvj420p -f mjpeg"};
     case StreamKind::H264Cropped:
         return {"crop.h264", "H264", 168, 100, 8, "-c:v libx264 -bf 0 -g 4 -pix_fmt yuv420p -f h264"};
+    case StreamKind::H264Reordered:
+        return {"bf.h264", "H264", 176, 144, 16, "-c:v libx264 -bf 3 -g 8 -pix_fmt yuv420p -f h264"};
+    case StreamKind::H265Reordered:
+        return {"bf.hevc", "H265", 176, 144, 16,
+                "-c:v libx265 -x265-params bframes=3:keyint=8:min-keyint=8:open-gop=0:repeat-headers=1:log-level=error "
+                "-pix_fmt yuv420p -f hevc"};
     }
     throw std::logic_error("unknown stream kind");
 }

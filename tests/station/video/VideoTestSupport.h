@@ -23,6 +23,8 @@ enum class StreamKind {
     H264Small,      // 128x96 H.264, for size changes
     MxpegKeys,      // 176x144 full-range 4:2:0 JPEG pictures: MxPEG key pictures
     H264Cropped,    // 168x100 H.264 (coded 176x112, cropped), a key picture every 4
+    H264Reordered,  // 176x144 H.264 with up to 3 B-frames in a row: pictures come out late
+    H265Reordered,  // 176x144 H.265 with up to 3 B-frames in a row
 };
 
 struct TestStream {

@@ -92,6 +92,42 @@ TEST(XaDecoder, PicturesEqualFfmpegFramemd5)
     }
 }
 
+// A stream that reorders its pictures keeps the last few in the codec until
+// it ends; the drain hands them out before it returns, and the stream can go
+// on from its next key picture.
+TEST(XaDecoder, DrainDeliversThePicturesTheCodecHoldsBack)
+{
+    struct Case {
+        StreamKind kind;
+        const char* fourcc;
+        bool allKeys;
+    };
+    const Case cases[] = {
+        {StreamKind::H264Reordered, "H264", false},
+        {StreamKind::H265Reordered, "H265", false},
+        {StreamKind::H264, "H264", false},
+        {StreamKind::MxpegKeys, "MXPG", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fourcc + std::string(c.kind == StreamKind::H264 ? " without B-frames" : ""));
+        const auto& stream = GetTestStream(c.kind);
+        DecoderRun run(NewDecoder(), c.fourcc, stream.width, stream.height);
+        ASSERT_TRUE(run.opened());
+        EXPECT_EQ(run.decoder().Drain(), 0) << "not started";
+        run.Start();
+        run.PushUnits(stream.units, c.allKeys);
+        ASSERT_EQ(run.decoder().Drain(), 1);
+        EXPECT_EQ(run.Md5s(), stream.md5s);
+        run.PushUnits(stream.units, c.allKeys);
+        ASSERT_EQ(run.decoder().Drain(), 1);
+        std::vector<std::string> twice = stream.md5s;
+        twice.insert(twice.end(), stream.md5s.begin(), stream.md5s.end());
+        EXPECT_EQ(run.Md5s(), twice);
+        run.Finish();
+        EXPECT_EQ(run.Pictures().size(), twice.size());
+    }
+}
+
 TEST(XaDecoder, ThreadHasAtLeastOneMiBOfStack)
 {
     const auto& stream = GetTestStream(StreamKind::H264);

@@ -28,22 +28,42 @@ std::vector<std::string> Md5Column(const std::string& text)
     return md5s;
 }
 
+// Every picture ffmpeg decodes, the last ones of a stream that reorders its
+// pictures (B-frames) too: the codec holds those back until the end.
 TEST(DecodeFile, WritesTheI420PicturesFfmpegDecodes)
 {
+    struct Case {
+        const char* file;
+        const char* size;
+        int frames;
+        const char* encoder;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"in.h264", "160x120", 6, "-c:v libx264 -bf 0 -g 3 -f h264", "--units 2"},
+        {"bf3.h264", "320x240", 50, "-c:v libx264 -bf 3 -pix_fmt yuv420p -f h264", ""},
+        {"bf3-units.h264", "320x240", 50, "-c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -f h264", "--units 3"},
+        {"x265.hevc", "320x240", 50, "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -f hevc", ""},
+    };
     xatest::TempDir dir;
-    const std::string stream = dir.File("in.h264");
-    const std::string raw = dir.File("out.yuv");
-    ASSERT_EQ(xatest::MakeTestVideo("160x120", 6, "-c:v libx264 -bf 0 -g 3 -f h264", stream), 0);
-    std::string expected;
-    ASSERT_TRUE(xatest::RunFfmpeg("-i " + ShellQuote(stream) + " -pix_fmt yuv420p -f rawvideo -", &expected));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string stream = dir.File(c.file);
+        const std::string raw = dir.File(std::string(c.file) + ".yuv");
+        ASSERT_EQ(xatest::MakeTestVideo(c.size, c.frames, c.encoder, stream), 0);
+        std::string expected;
+        ASSERT_TRUE(xatest::RunFfmpeg("-i " + ShellQuote(stream) + " -pix_fmt yuv420p -f rawvideo -", &expected));
+        const auto md5s = xatest::FileFrameMd5s(stream, "-pix_fmt yuv420p");
+        ASSERT_EQ(md5s.size(), static_cast<size_t>(c.frames));
 
-    std::string lines;
-    ASSERT_EQ(xatest::RunCommand(std::string(XA_DECODEFILE) + " --md5 --units 2 " + ShellQuote(stream) + " " +
-                                     ShellQuote(raw),
-                                 &lines),
-              0);
-    EXPECT_TRUE(xatest::ReadFile(raw) == expected);
-    EXPECT_EQ(Md5Column(lines), xatest::FileFrameMd5s(stream, "-pix_fmt yuv420p"));
+        std::string lines;
+        ASSERT_EQ(xatest::RunCommand(std::string(XA_DECODEFILE) + " --md5 " + c.options + " " + ShellQuote(stream) +
+                                         " " + ShellQuote(raw),
+                                     &lines),
+                  0);
+        EXPECT_TRUE(xatest::ReadFile(raw) == expected);
+        EXPECT_EQ(Md5Column(lines), md5s);
+    }
 }
 
 TEST(DecodeFile, MxpegAndTurnedPictures)
