@@ -106,6 +106,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& problem)
             int parsed = 0;
             if (!ParseInt(value(), parsed))
                 return problem = "bad number after " + arg, false;
+            // The lenses' own checks let some numbers no lens has through
+            // (the generic lens refuses only 3), so the tool keeps to the
+            // documented ones.
+            if (arg == "--mount" && (parsed < 0 || parsed > 2))
+                return problem = "--mount must be 0 (wall), 1 (ceiling) or 2 (ground)", false;
+            if (arg == "--view-type" && (parsed < 1 || parsed > 4))
+                return problem = "--view-type must be 1 to 4", false;
             if (arg == "--mount")
                 o.mount = parsed;
             else if (arg == "--view-type")

@@ -222,6 +222,10 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
         Row("dewarpfile empty file", with(dewarp, {empty, out})),
         Row("dewarpfile garbage file", with(dewarp, {garbage, out})),
         Row("dewarpfile unknown option", with(dewarp, {"--bogus", garbage, out})),
+        Row("dewarpfile view type no lens has",
+            {dewarpfile, "--lens", "generic", "--mount", "1", "--view-type", "5", "--size", "64x64", garbage, out}),
+        Row("dewarpfile mount out of range",
+            {dewarpfile, "--lens", "generic", "--mount", "7", "--view-type", "1", "--size", "64x64", garbage, out}),
 
         Row("overlaydraw missing file", with(overlay, {missingJson})),
         Row("overlaydraw folder", with(overlay, {folderJson})),
