@@ -38,6 +38,7 @@ const std::string kTargetText = std::to_string(kTarget);
 class TwoXAgent : public CRecordingServerAgentTwoX {
 public:
     using CRecordingServerAgentTwoX::SetConnectStatus;
+    using CRecordingServerAgentTwoX::StopAgentThread;
 };
 
 int PortOf(const std::string& endpoint)
@@ -180,6 +181,11 @@ protected:
         agent.SetSessionId(kSession);
         agent.SetConnectStatus(IServerAgent::Connected);
     }
+
+    // A test may end with a request still queued (GetPresets without waiting
+    // queues the next fetch), whose signal the agent's thread would emit into
+    // the log while the log is being destroyed: the thread ends first.
+    void TearDown() override { agent.StopAgentThread(); }
 
     // ElementTree's form of every request the fake read since the last
     // call, in order.
