@@ -610,7 +610,10 @@ TEST(XaspClientTool, BadInputIsToldAndNeverAborts)
     for (const Case& c : cases) {
         const SplitRun run = RunSplit(c.arguments, dir);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.out << run.err;
-        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.arguments << "\n" << run.err;
+        // A line of its own; libraries the tool loads may have written theirs
+        // before it (the renderer's start-up line, in the sanitizer build).
+        EXPECT_TRUE(run.err.rfind(c.message, 0) == 0 || run.err.find("\n" + c.message) != std::string::npos)
+            << c.arguments << "\n" << run.err;
         EXPECT_EQ(run.out.find("Result: 1"), std::string::npos) << c.arguments << "\n" << run.out;
     }
     EXPECT_TRUE(rig.server.Requests("SETPRIVACYMASKINFO").empty());
