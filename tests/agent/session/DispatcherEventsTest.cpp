@@ -610,7 +610,10 @@ TEST_F(ModificationEvents, DisabledReactionsStillReportChangedSettings)
     event.ids = {kFs};
     Modify(event);
     EXPECT_NE(manager->GetRecordingServerAgent(kFs), nullptr);
-    // Without reactions no event ends early, the marker (3202) included.
+    // Without reactions no event ends early, the marker (3202) included. Its
+    // setting update comes after the marker's own line, which is all that
+    // Settle waits for.
+    EXPECT_TRUE(WaitUntil([&] { return log.Lines().size() >= 2; }));
     EXPECT_EQ(log.Lines(), (Lines{"ServerSettingUpdate 1 6034", "ServerSettingUpdate 1 3202"}));
     log.Clear();
     agent->settingChanged = false;
