@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/NetHelper.h"
+#include "tools/support/HostLookup.h"
 
 namespace {
 
@@ -146,23 +147,6 @@ bool RequestFromStdin(std::string& request)
     return true;
 }
 
-// The connection helper says nothing of a name that does not resolve, so the
-// name is looked up here first, the same way (first IPv4 address).
-bool Resolves(const std::string& host, std::string& problem)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (found != nullptr)
-        ::freeaddrinfo(found);
-    if (rc == 0)
-        return true;
-    problem = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
-    return false;
-}
-
 int StatusExitCode(const std::string& reply)
 {
     return reply.rfind("XAMX/1.0 200 ", 0) == 0 ? kExitOk : kExitStatus;
@@ -184,7 +168,7 @@ int main(int argc, char** argv)
         return kExitUsage;
 
     std::string problem;
-    if (!Resolves(options.host, problem)) {
+    if (!xatools::HostResolves(options.host, problem)) {
         std::cerr << "xamxclient: cannot resolve " << options.host << ": " << problem << "\n";
         return kExitNoReply;
     }

@@ -29,6 +29,7 @@
 #include "xasp/XASPClient.h"
 #include "xasp/XaspLoginReply.h"
 #include "xasp/XaspLoginRequest.h"
+#include "tools/support/HostLookup.h"
 
 namespace {
 
@@ -177,22 +178,6 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
     return true;
 }
 
-// Whether the host name resolves; the reason when it does not.
-bool Resolves(const std::string& host, std::string& error)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (found != nullptr)
-        ::freeaddrinfo(found);
-    if (result == 0)
-        return true;
-    error = "cannot resolve host " + host + ": " + ::gai_strerror(result);
-    return false;
-}
-
 // Whether the server accepts connections at all: a failed operation that
 // never reached it is reported as "no connection".
 bool Reachable(const Options& options)
@@ -310,8 +295,8 @@ int main(int argc, char** argv)
         std::cerr << "xaspclient: --password -: standard input holds no line\n";
         return kExitUsage;
     }
-    if (!Resolves(options.host, error)) {
-        std::cerr << "xaspclient: " << error << "\n";
+    if (!xatools::HostResolves(options.host, error)) {
+        std::cerr << "xaspclient: cannot resolve host " << options.host << ": " << error << "\n";
         std::cout << "Result: 0" << std::endl;
         return kExitNoConnection;
     }
