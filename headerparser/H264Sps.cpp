@@ -32,6 +32,11 @@ void SkipScalingList(BitReader& reader, int size)
     }
 }
 
+// No level holds more reference frames in its picture buffer; a larger
+// max_num_ref_frames (any 32-bit value fits its code) would reach callers as
+// a negative or meaningless count.
+constexpr uint32_t kMaxDpbFrames = 16;
+
 struct SpsFields {
     uint32_t chromaFormatIdc = 1;
     uint32_t maxNumRefFrames = 0;
@@ -42,7 +47,8 @@ struct SpsFields {
 };
 
 // Reads up to vui_parameters_present_flag. False for values the syntax does
-// not allow and that would steer the walk (chroma format, cycle length).
+// not allow and that would steer the walk (chroma format, cycle length) or
+// reach the caller (reference frames).
 bool ReadSps(BitReader& reader, SpsFields& f)
 {
     const uint32_t profileIdc = BitReaderReadBits(reader, 8);
@@ -85,6 +91,8 @@ bool ReadSps(BitReader& reader, SpsFields& f)
     }
 
     f.maxNumRefFrames = BitReaderReadUE(reader);
+    if (f.maxNumRefFrames > kMaxDpbFrames)
+        return false;
     BitReaderReadBits(reader, 1); // gaps_in_frame_num_value_allowed_flag
     f.widthInMbsMinus1 = BitReaderReadUE(reader);
     f.heightInMapUnitsMinus1 = BitReaderReadUE(reader);

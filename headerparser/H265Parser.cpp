@@ -133,7 +133,7 @@ bool CH265Parser::HasSliceContext() const
 {
     if (!m_sps || !m_pps || !m_sps->IsComplete())
         return false;
-    const uint32_t ctbLog2 = m_sps->CtbLog2Size();
+    const uint64_t ctbLog2 = m_sps->CtbLog2Size();
     return ctbLog2 >= 4 && ctbLog2 <= 6 && IsUsablePictureSide(m_sps->pic_width_in_luma_samples) &&
            IsUsablePictureSide(m_sps->pic_height_in_luma_samples);
 }

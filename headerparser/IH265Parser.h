@@ -14,6 +14,8 @@ public:
     // the conformance window. An empty record answers 0 x 0 (size unknown).
     virtual int GetResolution(int* width, int* height) = 0;
     // The largest sps_max_dec_pic_buffering_minus1 over the sub-layers, plus 1.
+    // Fails (0) without sub-layer arrays and when that largest value is
+    // beyond the largest picture buffer (16 pictures).
     virtual int GetMaxRefFrames(int* count) = 0;
     // "name = value" lines. With a null buffer answers the text's length plus
     // 1; with a buffer of that size copies the text and its terminating zero.

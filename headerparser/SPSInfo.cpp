@@ -6,6 +6,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// The largest decoded picture buffer any level allows; a sub-layer's
+// sps_max_dec_pic_buffering_minus1 lies below it. A larger value is a damaged
+// or hostile header (any 32-bit value fits the Exp-Golomb code), and a count
+// derived from it would mean nothing to a decoder.
+constexpr uint32_t kMaxDpbSize = 16;
+
+} // namespace
+
 int CSPSInfo::Read(const uint8_t* rbsp, int size)
 {
     CMemInputSource source(rbsp, size);
@@ -59,9 +69,11 @@ void CSPSInfo::ReadFields(BitReader& reader)
     log2_diff_max_min_luma_coding_block_size = BitReaderReadUE(reader);
 }
 
-uint32_t CSPSInfo::CtbLog2Size() const
+uint64_t CSPSInfo::CtbLog2Size() const
 {
-    return log2_min_luma_coding_block_size_minus3 + 3 + log2_diff_max_min_luma_coding_block_size;
+    // In 64 bits: two huge 32-bit fields must not wrap round to a CTB size
+    // that looks possible.
+    return uint64_t{log2_min_luma_coding_block_size_minus3} + 3 + log2_diff_max_min_luma_coding_block_size;
 }
 
 int CSPSInfo::GetResolution(int* width, int* height)
@@ -85,6 +97,8 @@ int CSPSInfo::GetMaxRefFrames(int* count)
         return 0;
     const uint32_t largest =
         *std::max_element(sps_max_dec_pic_buffering_minus1.begin(), sps_max_dec_pic_buffering_minus1.end());
+    if (largest >= kMaxDpbSize)
+        return 0;
     *count = static_cast<int>(largest) + 1;
     return 1;
 }

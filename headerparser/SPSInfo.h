@@ -22,7 +22,7 @@ public:
     // True once Read got through every field.
     bool IsComplete() const { return m_complete; }
     // CtbLog2SizeY; only meaningful on a complete record.
-    uint32_t CtbLog2Size() const;
+    uint64_t CtbLog2Size() const;
 
     uint32_t sps_video_parameter_set_id = 0;
     uint32_t sps_max_sub_layers_minus1 = 0;

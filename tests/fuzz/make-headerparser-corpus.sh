@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rebuilds the seed corpus of the headerparser fuzz target from ffmpeg-made
 # streams: parameter sets and the start of the first slices, SEI removed, cut
-# short so the seeds stay small.
+# short so the seeds stay small. The folder also holds crafted headers that
+# once broke a parser (their names say what they carry); they are kept by hand.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$here/corpus/headerparser"

@@ -88,6 +88,8 @@ TEST(H264Parser, ResolutionFromSyntheticSps)
     yuv422.profileIdc = 122;
     yuv422.chromaFormatIdc = 2;
     yuv422.crop = {1, 1, 1, 1};
+    H264SpsParams fullBuffer;
+    fullBuffer.maxRefFrames = 16;
 
     const Case cases[] = {
         {"1080p", hd, 1920, 1080},
@@ -98,6 +100,7 @@ TEST(H264Parser, ResolutionFromSyntheticSps)
         {"multiview profile", mvc, 352 - 3, 288 - 7},
         {"monochrome field coding", mono, 350, 576 - 4},
         {"4:2:2", yuv422, 348, 286},
+        {"16 reference frames, the largest buffer", fullBuffer, 352, 288},
     };
     for (const auto& c : cases) {
         const Size s = Resolution(H264SpsUnit(c.sps));
@@ -139,6 +142,15 @@ TEST(H264Parser, BadSpsFailsAndLeavesOutputsAlone)
     H264SpsParams overCropped;
     overCropped.crop = {100, 100, 0, 0};
     std::string overlong = good.substr(0, 8) + std::string(5, '\0') + "\x80\xFF\xFF";
+    // No picture buffer holds more than 16 reference frames; larger counts
+    // reached the caller as they stood, the largest ones as negative numbers.
+    // Without emulation prevention: the parser reads the bytes as they stand,
+    // and the long zero runs of these codes would get 0x03 bytes.
+    const auto refFrames = [](int64_t count) {
+        H264SpsParams p;
+        p.maxRefFrames = count;
+        return std::string("\0\0\0\1\x67", 5) + xatest::H264SpsRbsp(p);
+    };
 
     struct Case {
         const char* name;
@@ -153,6 +165,9 @@ TEST(H264Parser, BadSpsFailsAndLeavesOutputsAlone)
         {"width above 16384", H264SpsUnit(huge)},
         {"cropped to nothing", H264SpsUnit(overCropped)},
         {"ue(v) with 40 leading zeros", overlong},
+        {"17 reference frames", refFrames(17)},
+        {"largest signed count of reference frames", refFrames(0x7FFFFFFF)},
+        {"largest count a ue(v) code carries", refFrames(0xFFFFFFFE)},
         {"empty", std::string()},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +179,46 @@ TEST(H265Parser, SubLayersAndTheirReservedBits)
     }
 }
 
+// A sub-layer's picture buffer holds at most 16 pictures; the largest
+// sps_max_dec_pic_buffering_minus1 beyond 15 is a damaged header, whose count
+// is not reported and whose dump leaves the count out.
+TEST(H265Parser, MaxRefFramesOnlyWithinTheLargestPictureBuffer)
+{
+    struct Case {
+        const char* name;
+        int maxSubLayersMinus1;
+        std::vector<uint32_t> decPicBufferingMinus1;
+        int result;
+        int count;
+    };
+    const Case cases[] = {
+        {"one picture", 0, {0}, 1, 1},
+        {"largest buffer", 0, {15}, 1, 16},
+        {"largest buffer in a middle sub-layer", 2, {1, 15, 2}, 1, 16},
+        {"one beyond", 0, {16}, 0, 0},
+        {"largest signed value", 0, {0x7FFFFFFF}, 0, 0},
+        {"largest value a ue(v) code carries", 0, {0xFFFFFFFE}, 0, 0},
+        {"beyond in a middle sub-layer", 2, {1, 0x80000000, 2}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        H265SpsParams p;
+        p.maxSubLayersMinus1 = c.maxSubLayersMinus1;
+        p.decPicBufferingMinus1 = c.decPicBufferingMinus1;
+        CH265Parser parser;
+        const std::string unit = H265SpsUnit(p);
+        ASSERT_EQ(parser.ParseSPS(U(unit), L(unit)), 1) << c.name;
+        EXPECT_EQ(parser.SPS()->sps_max_dec_pic_buffering_minus1, c.decPicBufferingMinus1) << c.name;
+        int count = 0;
+        EXPECT_EQ(parser.GetSPS()->GetMaxRefFrames(&count), c.result) << c.name;
+        EXPECT_EQ(count, c.count) << c.name;
+        const std::string dump = Dump(parser.GetSPS());
+        const std::string lastField = "log2_diff_max_min_luma_coding_block_size = 3\n";
+        const std::string tail =
+            c.result == 1 ? lastField + "max reference frame count = " + std::to_string(c.count) + "\n" : lastField;
+        EXPECT_TRUE(dump.ends_with(tail)) << c.name << "\n" << dump;
+    }
+}
+
 TEST(H265Parser, SpsUnitBoundariesAndEmulationPrevention)
 {
     H265SpsParams p;
@@ -232,10 +273,11 @@ TEST(H265Parser, PpsFieldsBehindThreeByteStartCode)
 class H265SliceTypeTest : public ::testing::Test {
 protected:
     // 352 x 288 with 16 x 16 CTBs: 22 x 18 = 396 CTBs, a 9-bit slice address.
-    void Prepare(const H265PpsParams& pps, int log2DiffMaxMinCb = 1)
+    void Prepare(const H265PpsParams& pps, uint32_t log2DiffMaxMinCb = 1, uint32_t log2MinCbMinus3 = 0)
     {
         H265SpsParams sps;
         sps.log2DiffMaxMinCb = log2DiffMaxMinCb;
+        sps.log2MinCbMinus3 = log2MinCbMinus3;
         const std::string data = H265SpsUnit(sps) + PpsUnit(pps);
         ASSERT_EQ(parser.ParseSPS(U(data), L(data)), 1);
         ASSERT_EQ(parser.ParsePPS(U(data), L(data)), 1);
@@ -323,6 +365,9 @@ TEST_F(H265SliceTypeTest, NeedsBothRecordsAndASaneSps)
     }
     Prepare({}, 7); // CTBs of 1024 samples
     EXPECT_EQ(parser.GetSliceType(U(unit), L(unit), &type, nullptr), 0) << "impossible CTB size";
+    // 0xFFFFFFFE + 3 + 5 is 6 in 32 bits: a CTB size that only looks possible.
+    Prepare({}, 5, 0xFFFFFFFE);
+    EXPECT_EQ(parser.GetSliceType(U(unit), L(unit), &type, nullptr), 0) << "CTB size beyond 32 bits";
     Prepare({}, 1);
     EXPECT_EQ(parser.GetSliceType(U(unit), L(unit), &type, nullptr), 1);
     EXPECT_EQ(parser.GetSliceType(U(unit), L(unit), nullptr, nullptr), 0);

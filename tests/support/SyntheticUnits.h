@@ -19,7 +19,7 @@ struct H264SpsParams {
     std::vector<int64_t> scalingDeltas{8, -3, -13};
     int pocType = 0;
     int pocCycle = 2; // num_ref_frames_in_pic_order_cnt_cycle for pocType 1
-    int maxRefFrames = 4;
+    int64_t maxRefFrames = 4; // any ue(v) value, beyond what the syntax allows too
     int widthInMbsMinus1 = 21;
     int heightInMapUnitsMinus1 = 17;
     int frameMbsOnly = 1;
@@ -88,9 +88,9 @@ struct H265SpsParams {
     int height = 288;
     std::array<int, 4> confWindow{}; // left, right, top, bottom; all 0: no window
     bool orderingInfoPresent = true;
-    std::vector<int> decPicBufferingMinus1{3};
-    int log2MinCbMinus3 = 0;
-    int log2DiffMaxMinCb = 3;
+    std::vector<uint32_t> decPicBufferingMinus1{3}; // any ue(v) value, beyond what the syntax allows too
+    uint32_t log2MinCbMinus3 = 0;
+    uint32_t log2DiffMaxMinCb = 3;
 };
 
 inline void WriteH265Profile(BitWriter& w, int profileIdc)
@@ -129,9 +129,9 @@ inline std::string H265SpsRbsp(const H265SpsParams& p)
             w.UE(static_cast<uint64_t>(offset));
     w.UE(0).UE(0).UE(4);
     w.Bits(p.orderingInfoPresent ? 1 : 0, 1);
-    for (int value : p.decPicBufferingMinus1)
-        w.UE(static_cast<uint64_t>(value)).UE(0).UE(1);
-    w.UE(static_cast<uint64_t>(p.log2MinCbMinus3)).UE(static_cast<uint64_t>(p.log2DiffMaxMinCb));
+    for (const uint32_t value : p.decPicBufferingMinus1)
+        w.UE(value).UE(0).UE(1);
+    w.UE(p.log2MinCbMinus3).UE(p.log2DiffMaxMinCb);
     w.UE(0).UE(3).UE(0).UE(0).Bits(0, 4); // the fields that follow, unread
     return w.Trailing().Bytes();
 }
