@@ -3,19 +3,29 @@
 // login started the panel's session, the script's steps run one by one
 // (press:ID, release:ID with the panel's control ids, preset:INDEX, patrol);
 // with --screenshot the dialog is then saved as a PNG and the program ends.
+// A server started together with the demo may not listen yet: the demo
+// tries the login itself for a few seconds before it hands the camera to
+// the dialog, whose worker tries once and tells nothing of a failure, and
+// when it gives up it says why on standard error and in the dialog.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "station/bridge/ptz/PTZControlDlg.h"
+#include "tools/support/XaspRequestExplain.h"
+#include "xasp/XaspLoginReply.h"
+#include "xasp/XaspLoginRequest.h"
 
 namespace {
 
@@ -28,8 +38,12 @@ const char* kUsage =
 
 // Waits between two steps of a script, so a person sees each one.
 constexpr int kStepPauseMs = 300;
-// How long --screenshot waits for the session.
+// How long --screenshot waits for the dialog's session once the server took
+// the demo's own login.
 constexpr int kSessionWaitMs = 15000;
+// How long the demo tries its login, and the pause between two tries.
+constexpr int kLoginTryMs = 10000;
+constexpr int kLoginPauseMs = 250;
 
 struct Options {
     std::string server;
@@ -119,6 +133,40 @@ bool MakeRecord(const Options& options, PTZCameraRecord& record)
     return true;
 }
 
+// Logs in and out as the dialog's worker will log in, until the server takes
+// the login or kLoginTryMs have passed; a refused user is not tried again.
+// Empty when the server took it, else why not.
+std::string TryLogin(const PTZCameraRecord& record)
+{
+    CXASPClient client;
+    client.SetCommandPort(record.commandPort);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoginTryMs);
+    for (bool told = false;; told = true) {
+        std::string dualPassword;
+        XaspLoginRequest request;
+        XaspLoginV1Lists v1Lists;
+        XaspLoginReply reply;
+        uint32_t sessionNo = 0;
+        const int result = client.Login(record.serverUrl, record.userName, record.password, dualPassword, sessionNo,
+                                        nullptr, request, v1Lists, reply, false);
+        if (result == kXaspResultOk) {
+            client.Logout(record.serverUrl, sessionNo, nullptr);
+            return {};
+        }
+        // A connection that failed leaves no request behind.
+        const bool unreached = result == kXaspNoConnection && client.LastRequest().method.empty();
+        const std::string why = "login as " + record.userName + " failed (" + std::to_string(result) + "): "
+                              + (result == kXaspUserNotValid ? "the server does not accept this user and password"
+                                 : unreached             ? "no connection to " + record.cameraLabel
+                                                         : xatools::ExplainXaspLastRequest(client));
+        if (result == kXaspUserNotValid || std::chrono::steady_clock::now() >= giveUp)
+            return told ? why + " (tried for " + std::to_string(kLoginTryMs / 1000) + " s)" : why;
+        if (!told)
+            std::cerr << "ptz_panel_demo: " << why << "; trying again for up to " << kLoginTryMs / 1000 << " s\n";
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLoginPauseMs));
+    }
+}
+
 void RunStep(CPTZControlDlg& dialog, const Step& step)
 {
     CPTZPanelDlg& panel = dialog.Panel();
@@ -174,7 +222,9 @@ int main(int argc, char** argv)
                                [&dialog, step = steps[i]] { RunStep(dialog, step); });
         QTimer::singleShot(static_cast<int>(steps.size() + 1) * kStepPauseMs, &dialog, finish);
     });
-    if (!options.screenshot.empty()) {
+    auto waitForSession = [&] {
+        if (options.screenshot.empty())
+            return;
         QTimer::singleShot(kSessionWaitMs, &dialog, [&] {
             if (dialog.Panel().IsConnected())
                 return;
@@ -182,9 +232,29 @@ int main(int argc, char** argv)
             exitStatus = 1;
             app.quit();
         });
-    }
-    dialog.SelectCamera(std::make_shared<PTZCameraRecord>(record));
+    };
+    auto gaveUp = [&](const std::string& why) {
+        std::cerr << "ptz_panel_demo: no session with " << options.server << ": " << why << "\n";
+        dialog.CaptionBar()->setText(QString::fromStdString("No session: " + why));
+        if (options.screenshot.empty())
+            return;
+        exitStatus = 1;
+        app.quit();
+    };
     QObject::connect(&dialog, &QDialog::finished, &app, &QApplication::quit);
+    std::thread login([&dialog, &record, &waitForSession, &gaveUp] {
+        const std::string why = TryLogin(record);
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&dialog, &record, &waitForSession, &gaveUp, why] {
+                if (!why.empty())
+                    return gaveUp(why);
+                waitForSession();
+                dialog.SelectCamera(std::make_shared<PTZCameraRecord>(record));
+            },
+            Qt::QueuedConnection);
+    });
     app.exec();
+    login.join();
     return exitStatus;
 }

@@ -30,6 +30,7 @@
 #include "xasp/XaspLoginReply.h"
 #include "xasp/XaspLoginRequest.h"
 #include "tools/support/HostLookup.h"
+#include "tools/support/XaspRequestExplain.h"
 
 namespace {
 
@@ -198,28 +199,6 @@ void Configure(CXASPClient& client, const Options& options)
     client.SetReplyWaits(waits);
 }
 
-// Why the operation failed, from what the client's last request got.
-std::string ExplainLastRequest(const CXASPClient& client)
-{
-    const XaspRequestOutcome& last = client.LastRequest();
-    const std::string to = last.method + " to " + client.Host() + ":" + std::to_string(client.CommandPort());
-    if (last.method.empty())
-        return "the request was refused before it was sent";
-    switch (last.transport) {
-    case XaspTransport::NoConnection:
-        return "no connection to " + client.Host() + ":" + std::to_string(client.CommandPort());
-    case XaspTransport::SocketError:
-        return to + " got no usable reply";
-    case XaspTransport::Replied:
-        break;
-    }
-    if (!last.hasStatus)
-        return to + " got a reply without an XASP status (\"" + last.statusLine + "\")";
-    if (last.status != 200)
-        return to + " was refused: \"" + last.statusLine + "\"";
-    return to + " was answered \"" + last.statusLine + "\", but the reply could not be used";
-}
-
 // The operation's result; a usage error of its arguments is thrown.
 int RunOperation(const Options& options, CXASPClient& client, const std::string& url, uint32_t sessionNo)
 {
@@ -228,7 +207,7 @@ int RunOperation(const Options& options, CXASPClient& client, const std::string&
     const int result = options.operation->run(context);
     if (result == 0)
         std::cerr << "xaspclient: " << options.operation->name << " failed: "
-                  << (context.failure.empty() ? ExplainLastRequest(client) : context.failure) << "\n";
+                  << (context.failure.empty() ? xatools::ExplainXaspLastRequest(client) : context.failure) << "\n";
     return result;
 }
 
@@ -250,7 +229,7 @@ int Run(const Options& options)
             const bool reachable = login != kXaspNoConnection || Reachable(options);
             std::cerr << "xaspclient: login as " << options.user << " failed (" << login << "): "
                       << (login == kXaspUserNotValid ? "the server does not accept this user and password"
-                          : reachable            ? ExplainLastRequest(client)
+                          : reachable            ? xatools::ExplainXaspLastRequest(client)
                                                  : "no connection to " + options.host + ":"
                                                        + std::to_string(options.port))
                       << "\n";

@@ -4,8 +4,9 @@
 // fake_xasp_server's options (streams, account, cameras, port, address),
 // answers the SOAP operations from a canned-reply file and writes every SOAP
 // request body to a folder. It prints "port N" on its first line of output
-// once it listens, then serves until SIGINT or SIGTERM (or, with
-// --until-stdin-closes, until its standard input ends).
+// once it listens and "serving ..." once its stream is made, then serves
+// until SIGINT or SIGTERM (or, with --until-stdin-closes, until its standard
+// input ends).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,13 +79,13 @@ int main(int argc, char** argv)
     replies.ApplyTo(peer.Recording());
 
     std::printf("port %d\n", peer.Port());
-    std::printf("%s\n", xasp.ServingLine().c_str());
     std::fflush(stdout);
+    xasp.MakeStream("fake_recording_server");
 
     if (options.untilStdinCloses)
         xatest::StopWhenStdinCloses(xasp.TextStopped());
     xatest::WaitForStopSignal();
     peer.Stop();
     xasp.Stop();
-    return 0;
+    return xasp.StreamFailed() ? 1 : 0;
 }

@@ -17,15 +17,7 @@ namespace ms = XavoVorunManagementService;
 
 class FakeManagementServer::Impl final : public SoapServiceLoop<ms::XavoVorunManagementServiceService> {
 public:
-    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress)
-    {
-        // The HTTP headers pass here first: the Connection header is kept for
-        // the request's record.
-        this->soap->user = this;
-        m_parseHeader = this->soap->fparsehdr;
-        this->soap->fparsehdr = &Impl::ParseHeader;
-        Start(m_bindAddress.c_str());
-    }
+    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress) { Start(m_bindAddress.c_str()); }
     ~Impl() override { Stop(); }
 
     using SoapServiceLoop::IsListening;
@@ -597,14 +589,6 @@ public:
     }
 
 private:
-    static int ParseHeader(struct soap* ctx, const char* key, const char* value)
-    {
-        auto* self = static_cast<Impl*>(ctx->user);
-        if (key && strcasecmp(key, "Connection") == 0)
-            self->m_connectionHeader = value ? value : "";
-        return self->m_parseHeader(ctx, key, value);
-    }
-
     struct Answer_ {
         std::function<void(void*)> fill;
         bool hasFault = false;
@@ -623,7 +607,8 @@ private:
                                           std::string("np:") + operation};
         const int rc = xasoap::WriteSoapElement(context.get(), *xasoap::FindSoapService("management"), element, out);
         FakeManagementCall call{operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {}, {}, {}, {}};
-        call.connectionHeader = std::exchange(m_connectionHeader, {});
+        // The Connection header is kept for the request's record.
+        TakeRequestBody(&call.connectionHeader);
         if constexpr (requires { request.sessionId; })
             call.sessionId = request.sessionId;
         if constexpr (requires { request.commitId; })
@@ -678,9 +663,6 @@ private:
     std::map<std::string, Answer_> m_answers;
     std::vector<FakeManagementCall> m_calls;
     FakeGate m_gate;
-    // The serving thread's: the Connection header of the request being read.
-    int (*m_parseHeader)(struct soap*, const char*, const char*) = nullptr;
-    std::string m_connectionHeader;
     std::string m_bindAddress;
 };
 

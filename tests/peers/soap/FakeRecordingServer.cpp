@@ -15,19 +15,7 @@ namespace rs = XavoVorunRecordingService;
 
 class FakeRecordingServer::Impl final : public SoapServiceLoop<rs::XavoVorunRecordingServiceService> {
 public:
-    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress)
-    {
-        // The request as it came, before the binding reads it.
-        this->soap->user = this;
-        m_receive = this->soap->frecv;
-        this->soap->frecv = [](struct soap* context, char* bytes, size_t length) {
-            Impl* self = static_cast<Impl*>(context->user);
-            const size_t got = self->m_receive(context, bytes, length);
-            self->m_body.append(bytes, got);
-            return got;
-        };
-        Start(m_bindAddress.c_str());
-    }
+    explicit Impl(const std::string& bindAddress) : m_bindAddress(bindAddress) { Start(m_bindAddress.c_str()); }
     ~Impl() override { Stop(); }
 
     using SoapServiceLoop::IsListening;
@@ -326,12 +314,9 @@ private:
         FakeGate gate;
         std::optional<FakeFault> scripted;
         CallObserver observer;
-        // What came is the HTTP head (credentials included) and the body;
-        // only the body is kept.
-        const size_t head = m_body.find("\r\n\r\n");
+        // Only the body is kept: the HTTP head carries the credentials.
         FakeRecordingCall call{operation, rc == SOAP_OK ? out.str() : "error " + std::to_string(rc), {},
-                               head == std::string::npos ? m_body : m_body.substr(head + 4)};
-        m_body.clear();
+                               TakeRequestBody()};
         if constexpr (requires { request.sessionId; })
             call.sessionId = request.sessionId;
         {
@@ -367,9 +352,6 @@ private:
     FakeGate m_gate;
     CallObserver m_observer;
     std::string m_bindAddress;
-    // The bytes of the request being served; only the serving thread.
-    std::string m_body;
-    size_t (*m_receive)(struct soap*, char*, size_t) = nullptr;
 };
 
 FakeRecordingServer::FakeRecordingServer(const std::string& bindAddress)

@@ -2,8 +2,9 @@
 // ffmpeg-made (or given) video stream to every live session, or a given
 // stream per URL path, for the demo and for end-to-end tests of other
 // programs. It prints "port N" on its first line of output once it listens
-// and "serving ..." on its second, then serves until SIGINT or SIGTERM (or,
-// with --until-stdin-closes, until its standard input ends).
+// (logins are answered from then on) and "serving ..." on its second once
+// its stream is made, then serves until SIGINT or SIGTERM (or, with
+// --until-stdin-closes, until its standard input ends).
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -32,13 +33,12 @@ int main(int argc, char** argv)
     }
 
     std::printf("port %d\n", program.Server().Port());
-    // One line, whatever the streams: readers take the port line and this one.
-    std::printf("%s\n", program.ServingLine().c_str());
     std::fflush(stdout);
+    program.MakeStream("fake_xasp_server");
 
     if (options.untilStdinCloses)
         xatest::StopWhenStdinCloses(program.TextStopped());
     xatest::WaitForStopSignal();
     program.Stop();
-    return 0;
+    return program.StreamFailed() ? 1 : 0;
 }

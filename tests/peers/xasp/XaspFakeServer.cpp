@@ -111,7 +111,7 @@ size_t FrameCount(const XaspFakeStream& stream)
 } // namespace
 
 XaspFakeServer::XaspFakeServer(XaspFakeStream stream, XaspMediaOptions media, int port, std::string address)
-    : m_stream(std::make_shared<const XaspFakeStream>(std::move(stream))), m_media(media), m_address(std::move(address))
+    : m_media(media), m_address(std::move(address)), m_stream(std::make_shared<const XaspFakeStream>(std::move(stream)))
 {
     m_server = std::make_unique<LoopbackServer>([this](LoopbackConnection& c) { Serve(c); }, m_address, port);
 }
@@ -135,6 +135,12 @@ void XaspFakeServer::AddStream(const std::string& path, XaspFakeStream stream)
 {
     std::lock_guard lock(m_lock);
     m_paths[path] = std::make_shared<const XaspFakeStream>(std::move(stream));
+}
+
+void XaspFakeServer::SetStream(XaspFakeStream stream)
+{
+    std::lock_guard lock(m_lock);
+    m_stream = std::make_shared<const XaspFakeStream>(std::move(stream));
 }
 
 std::shared_ptr<const XaspFakeStream> XaspFakeServer::StreamFor(const std::string& url) const
@@ -168,6 +174,12 @@ void XaspFakeServer::SetHandler(const std::string& method, Handler handler)
 {
     std::lock_guard lock(m_lock);
     m_handlers[method] = std::move(handler);
+}
+
+void XaspFakeServer::SetRequestGate(RequestGate gate)
+{
+    std::lock_guard lock(m_lock);
+    m_gate = std::move(gate);
 }
 
 std::vector<XaspRecordedRequest> XaspFakeServer::Requests() const
@@ -268,6 +280,7 @@ void XaspFakeServer::Serve(LoopbackConnection& connection)
             request.body = connection.ReadExactly(static_cast<size_t>(bodyLength), kRequestWaitMs).bytes;
         Handler handler;
         RequestObserver observer;
+        RequestGate gate;
         {
             std::lock_guard lock(m_lock);
             m_requests.push_back(request);
@@ -275,10 +288,15 @@ void XaspFakeServer::Serve(LoopbackConnection& connection)
             if (found != m_handlers.end())
                 handler = found->second;
             observer = m_observer;
+            gate = m_gate;
         }
         m_changed.notify_all();
         if (observer)
             observer(request);
+        if (gate && !gate(request)) {
+            Reply(connection, request, 503, {}, {});
+            continue;
+        }
         if (handler) {
             handler(request, connection);
             return;

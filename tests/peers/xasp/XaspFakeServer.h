@@ -164,6 +164,9 @@ public:
     // Serves `stream` for the URL path `path` (see above) instead of the
     // stream given at construction.
     void AddStream(const std::string& path, XaspFakeStream stream);
+    // Replaces the stream given at construction (a program that listens
+    // before its stream is made hands it over here).
+    void SetStream(XaspFakeStream stream);
 
     void SetFault(const std::string& method, XaspMethodFault fault);
     void SetReply(const std::string& method, XaspCannedReply reply);
@@ -174,6 +177,11 @@ public:
     // Takes the whole connection for a method (after the request was read and
     // recorded).
     void SetHandler(const std::string& method, Handler handler);
+    // Runs with every request once it is recorded, before it is answered, on
+    // its connection's thread; it may wait (for a stream still being made).
+    // False answers the request 503 instead.
+    using RequestGate = std::function<bool(const XaspRecordedRequest&)>;
+    void SetRequestGate(RequestGate gate);
 
     std::vector<XaspRecordedRequest> Requests() const;
     std::vector<XaspRecordedRequest> Requests(const std::string& method) const;
@@ -224,7 +232,6 @@ private:
     // The stream a DESCRIBE or SETUP of `url` is served from.
     std::shared_ptr<const XaspFakeStream> StreamFor(const std::string& url) const;
 
-    const std::shared_ptr<const XaspFakeStream> m_stream;
     XaspMediaOptions m_media;
     std::string m_address;
 
@@ -237,7 +244,9 @@ private:
     std::map<std::string, XaspCannedReply> m_replies;
     std::map<std::string, Handler> m_handlers;
     std::map<std::string, std::shared_ptr<const XaspFakeStream>> m_paths;
+    std::shared_ptr<const XaspFakeStream> m_stream;
     RequestObserver m_observer;
+    RequestGate m_gate;
     std::vector<XaspRecordedRequest> m_requests;
     std::vector<std::shared_ptr<Session>> m_sessions;
 

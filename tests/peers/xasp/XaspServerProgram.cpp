@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -121,6 +124,27 @@ bool XaspProgramOptionsValid(const XaspProgramOptions& options)
 
 namespace {
 
+// How long a request that needs the stream waits while ffmpeg makes it.
+constexpr int kStreamWaitMs = 60000;
+
+// The stream ffmpeg will make, as far as it is known before it is made:
+// its code and picture size, checked so that a bad option fails at once.
+bool PlanMadeMedia(const XaspProgramOptions& options, XaspTestMedia& media, std::string& error)
+{
+    media.fourcc = XaspCodecFourcc(options.codec);
+    if (media.fourcc.empty()) {
+        error = "unknown codec " + options.codec;
+        return false;
+    }
+    char rest = 0;
+    if (std::sscanf(options.size.c_str(), "%dx%d%c", &media.width, &media.height, &rest) != 2 || media.width <= 0
+        || media.height <= 0) {
+        error = "--size " + options.size + ": not WIDTHxHEIGHT";
+        return false;
+    }
+    return true;
+}
+
 // The messages of --text-messages; false with the reason.
 bool LoadTextPush(const XaspProgramOptions& options, XaspTextPush& push, std::string& error)
 {
@@ -212,15 +236,14 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
         }
         m_pathMedia.push_back(std::move(loaded));
     }
+    const bool made = m_pathMedia.empty() && options.file.empty();
     if (!m_pathMedia.empty()) {
         m_media.fourcc = m_pathMedia.front().fourcc;
-    } else {
-        const bool loaded = options.file.empty()
-                                ? MakeXaspTestMedia(options.codec, options.size, options.frames,
-                                                    m_folder.File("stream." + options.codec), m_media, &error, 25)
-                                : LoadXaspTestMedia(options.file, m_media, &error, false);
-        if (!loaded)
+    } else if (!made) {
+        if (!LoadXaspTestMedia(options.file, m_media, &error, false))
             return false;
+    } else if (!PlanMadeMedia(options, m_media, error)) {
+        return false;
     }
 
     XaspFakeStream stream;
@@ -243,6 +266,10 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
         pathStream.segments.push_back(m_pathMedia[i].segment);
         pathStream.fps = options.fps;
         m_server->AddStream(options.streams[i].first, std::move(pathStream));
+    }
+    if (made) {
+        m_streamState = StreamState::Making;
+        m_server->SetRequestGate([this](const XaspRecordedRequest& request) { return WaitForStream(request); });
     }
     if (options.logRequests) {
         // Method and URL only: bodies carry encoded passwords.
@@ -274,14 +301,9 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
     m_login = std::make_unique<XaspLoginService>(*m_server, login);
     // E-maps, language packs, profiles, masks, snapshots, IVS and POS
     // settings, kept while the server runs (xaspclient talks to them).
-    XaspSettingsOptions settings;
-    // GETSNAPSHOT shows the first picture of the stream served (of the first
-    // one with --stream).
-    const XaspTestMedia& shown = m_pathMedia.empty() ? m_media : m_pathMedia.front();
-    std::string reason;
-    if (!EncodeSnapshotJpeg(shown.codecName, shown.leadingUnits, settings.snapshot, reason))
-        std::cerr << "fake_xasp_server: snapshots stay empty: " << reason << "\n";
-    m_settings = std::make_unique<XaspSettingsService>(*m_server, std::move(settings));
+    m_settings = std::make_unique<XaspSettingsService>(*m_server, XaspSettingsOptions{});
+    if (!made)
+        SetSnapshot(m_pathMedia.empty() ? m_media : m_pathMedia.front());
     // I/O devices, server information, talk and fisheye, from canned replies.
     m_device = std::make_unique<XaspDeviceService>(*m_server);
     // A PTZ camera with three presets, a patrol and every capability, for
@@ -297,6 +319,78 @@ bool XaspProgram::Start(const XaspProgramOptions& options, int listenPort, std::
     ptz.presetBody = MakePtzPresetBody(XaspPresetTable{{"Gate", "Parking", "Yard"}, "Round", {0, 1, 2}});
     m_ptz = std::make_unique<XaspPtzService>(*m_server, ptz);
     return true;
+}
+
+void XaspProgram::SetSnapshot(const XaspTestMedia& shown)
+{
+    std::string jpeg;
+    std::string reason;
+    if (!EncodeSnapshotJpeg(shown.codecName, shown.leadingUnits, jpeg, reason))
+        std::cerr << "fake_xasp_server: snapshots stay empty: " << reason << "\n";
+    m_settings->SetSnapshot(std::move(jpeg));
+}
+
+void XaspProgram::MakeStream(const std::string& program)
+{
+    bool making = false;
+    {
+        std::lock_guard lock(m_streamLock);
+        making = m_streamState == StreamState::Making;
+    }
+    if (!making) {
+        StreamDone(program, {});
+        return;
+    }
+    m_streamMaker = std::thread([this, program] {
+        std::string error;
+        const bool made = MakeMadeStream(error);
+        {
+            std::lock_guard lock(m_streamLock);
+            m_streamState = made ? StreamState::Ready : StreamState::Failed;
+            if (m_stopping)
+                return;
+        }
+        m_streamChanged.notify_all();
+        StreamDone(program, made ? std::string() : error);
+    });
+}
+
+void XaspProgram::StreamDone(const std::string& program, const std::string& error)
+{
+    if (error.empty()) {
+        std::printf("%s\n", ServingLine().c_str());
+        std::fflush(stdout);
+        return;
+    }
+    std::cerr << program << ": " << error << "\n";
+    m_streamFailed = true;
+    ::kill(::getpid(), SIGTERM);
+}
+
+bool XaspProgram::MakeMadeStream(std::string& error)
+{
+    XaspTestMedia media;
+    if (!MakeXaspTestMedia(m_options.codec, m_options.size, m_options.frames,
+                           m_folder.File("stream." + m_options.codec), media, &error, 25))
+        return false;
+    SetSnapshot(media);
+    XaspFakeStream stream;
+    stream.segments.push_back(media.segment);
+    stream.fps = m_options.fps;
+    m_server->SetStream(std::move(stream));
+    m_media = std::move(media);
+    return true;
+}
+
+bool XaspProgram::WaitForStream(const XaspRecordedRequest& request)
+{
+    static const char* const kNeedStream[] = {"DESCRIBE", "SETUP", "RANGE", "GETSNAPSHOT"};
+    if (std::find(std::begin(kNeedStream), std::end(kNeedStream), request.method) == std::end(kNeedStream))
+        return true;
+    std::unique_lock lock(m_streamLock);
+    m_streamChanged.wait_for(lock, std::chrono::milliseconds(kStreamWaitMs),
+                             [&] { return m_stopping || m_streamState != StreamState::Making; });
+    return m_streamState == StreamState::Ready;
 }
 
 std::string XaspProgram::ServingLine() const
@@ -320,10 +414,18 @@ std::string XaspProgram::ServingLine() const
 
 void XaspProgram::Stop()
 {
+    {
+        std::lock_guard lock(m_streamLock);
+        m_stopping = true;
+    }
+    m_streamChanged.notify_all();
     if (m_login)
         m_login->Stop();
     if (m_server)
         m_server->Stop();
+    // ffmpeg is not interrupted: the stream is made within seconds.
+    if (m_streamMaker.joinable())
+        m_streamMaker.join();
 }
 
 } // namespace xatest

@@ -4,9 +4,12 @@
 // messages), their parser, and the server with its services (logins, settings,
 // devices, a PTZ camera) built from them.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,18 +77,38 @@ public:
     XaspProgram(const XaspProgram&) = delete;
     XaspProgram& operator=(const XaspProgram&) = delete;
 
-    // Makes or loads the media, starts the server and its services; false
-    // with the reason ("--stream live/1: ...", "cannot listen ...").
+    // Loads the stream files, starts the server and its services; false
+    // with the reason ("--stream live/1: ...", "unknown codec x", "cannot
+    // listen ..."). The server takes logins from here on.
     bool Start(const XaspProgramOptions& options, int listenPort, std::string& error);
+    // Makes the stream with ffmpeg on a thread of its own (seconds on a busy
+    // machine), so logins are answered meanwhile; the requests that need
+    // the stream (DESCRIBE, SETUP, RANGE, GETSNAPSHOT) wait for it. Once it
+    // is made (at once when it came from files) the serving line goes to
+    // standard output: "serving h264 640x360, 250 pictures, at
+    // xasp://127.0.0.1", one line whatever the streams. A stream that cannot
+    // be made is told on standard error after "`program`: ", and the process
+    // gets SIGTERM, so that WaitForStopSignal returns and StreamFailed() is
+    // true.
+    void MakeStream(const std::string& program);
+    bool StreamFailed() const { return m_streamFailed; }
     XaspFakeServer& Server() { return *m_server; }
-    // "serving h264 640x360, 250 pictures, at xasp://127.0.0.1" (one line,
-    // whatever the streams).
-    std::string ServingLine() const;
     // Set by a "stop-text" line: no further text message is pushed.
     std::shared_ptr<std::atomic<bool>> TextStopped() const { return m_textStopped; }
     void Stop();
 
 private:
+    enum class StreamState { Making, Ready, Failed };
+
+    std::string ServingLine() const;
+    void StreamDone(const std::string& program, const std::string& error);
+    bool MakeMadeStream(std::string& error);
+    // The gate of the requests that need the stream while it is made.
+    bool WaitForStream(const XaspRecordedRequest& request);
+    // GETSNAPSHOT shows the first picture of the stream served (of the
+    // first one with --stream).
+    void SetSnapshot(const XaspTestMedia& shown);
+
     XaspProgramOptions m_options;
     TempDir m_folder;
     XaspTestMedia m_media;
@@ -96,6 +119,13 @@ private:
     std::unique_ptr<XaspSettingsService> m_settings;
     std::unique_ptr<XaspDeviceService> m_device;
     std::unique_ptr<XaspPtzService> m_ptz;
+
+    std::mutex m_streamLock;
+    std::condition_variable m_streamChanged;
+    StreamState m_streamState = StreamState::Ready;
+    bool m_stopping = false;
+    std::atomic<bool> m_streamFailed{false};
+    std::thread m_streamMaker;
 };
 
 } // namespace xatest

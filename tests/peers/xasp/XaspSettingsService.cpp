@@ -49,6 +49,12 @@ XaspSettingsService::~XaspSettingsService()
     m_server.Stop();
 }
 
+void XaspSettingsService::SetSnapshot(std::string jpeg)
+{
+    std::lock_guard lock(m_lock);
+    m_options.snapshot = std::move(jpeg);
+}
+
 std::vector<std::string> XaspSettingsService::ChainParts(const std::vector<XaspFakePosSource>& sources)
 {
     std::vector<std::string> parts;

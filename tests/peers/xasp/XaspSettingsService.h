@@ -58,6 +58,8 @@ public:
     XaspSettingsService(const XaspSettingsService&) = delete;
     XaspSettingsService& operator=(const XaspSettingsService&) = delete;
 
+    // What GETSNAPSHOT answers from now on.
+    void SetSnapshot(std::string jpeg);
     std::map<std::string, std::string> EMapFiles() const;
     std::string PrivacyMasks() const;
     std::vector<XaspSeenPosSet> PosSets() const;

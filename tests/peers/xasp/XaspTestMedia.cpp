@@ -68,7 +68,18 @@ std::string DemuxerOf(const std::string& codec)
     return codec;
 }
 
+// libavcodec's name of the codec each encoder option above writes.
+std::string CodecNameOf(const std::string& codec)
+{
+    return codec == "h265" ? "hevc" : codec;
+}
+
 } // namespace
+
+std::string XaspCodecFourcc(const std::string& codec)
+{
+    return XaspEncoderOptions(codec, 1).empty() ? std::string() : xastream::FourccForCodec(CodecNameOf(codec));
+}
 
 bool MakeXaspTestMedia(const std::string& codec, const std::string& size, int frames, const std::string& file,
                        XaspTestMedia& media, std::string* error, int keyInterval)

@@ -36,6 +36,10 @@ bool LoadXaspTestMedia(const std::string& file, XaspTestMedia& media, std::strin
 // Empty for an unknown name.
 std::string XaspEncoderOptions(const std::string& codec, int keyInterval);
 
+// The station's four-character code of a stream MakeXaspTestMedia makes
+// with the codec ("h264" gives "H264"); empty for an unknown name.
+std::string XaspCodecFourcc(const std::string& codec);
+
 // Encodes `frames` pictures of ffmpeg's test source at `size` ("WxH") with the
 // codec into `file` and loads them.
 bool MakeXaspTestMedia(const std::string& codec, const std::string& size, int frames, const std::string& file,

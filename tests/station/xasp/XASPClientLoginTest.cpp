@@ -3,7 +3,10 @@
 // of the login connection to the text session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -22,6 +25,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/MediaCache.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "xasp/PasswordCipher.h"
@@ -759,6 +763,60 @@ TEST(XaspLogin, TheFakeServerProgramTakesALoginWithItsTextSession)
     EXPECT_EQ(out.v2.names, (std::vector<std::string>{"Camera 1", "Camera 2"}));
     ASSERT_TRUE(WaitForState(session, CTextSessionClient::kRunning));
     EXPECT_TRUE(client.Logout("xasp://127.0.0.1", out.sessionNo, &session));
+    EXPECT_EQ(server.Finish(10000), 0);
+}
+
+// ffmpeg makes the program's stream after it listens: a login is taken
+// while ffmpeg is held (an ffmpeg ahead in PATH waits for the test's word),
+// and a DESCRIBE sent meanwhile waits for the stream instead of being
+// answered from no stream; "serving ..." comes once the stream is made.
+TEST(XaspLogin, TheFakeServerProgramTakesALoginBeforeItsStreamIsMade)
+{
+    const std::string program = platform::FolderOf(platform::ProgramFilePath()) + "/fake_xasp_server";
+    TempDir dir;
+    const std::string go = dir.File("go");
+    const char* path = std::getenv("PATH");
+    std::filesystem::create_directory(dir.File("bin"));
+    // The loop also ends when the folder goes, so a failed test leaves no
+    // waiting script behind.
+    WriteFile(dir.File("bin/ffmpeg"), "#!/bin/sh\nwhile [ ! -e '" + go + "' ] && [ -d '" + dir.Path().string()
+                                          + "' ]; do sleep 0.05; done\nPATH='" + (path ? path : "")
+                                          + "' exec ffmpeg \"$@\"\n");
+    std::filesystem::permissions(dir.File("bin/ffmpeg"), std::filesystem::perms::owner_all);
+    ChildProcess server;
+    ASSERT_TRUE(server.Start({"/usr/bin/env", "-u", kMediaCacheVariable,
+                              "PATH=" + dir.File("bin") + ":" + (path ? path : ""), program, "--codec", "mjpeg",
+                              "--size", "64x48", "--frames", "2", "--log-requests", "--until-stdin-closes"}));
+    std::string line;
+    ASSERT_TRUE(server.ReadLine(line, 30000));
+    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
+    const int port = std::stoi(line.substr(5));
+    CXASPClient client;
+    Aim(client, port);
+    LoginOutcome out;
+    std::string dual;
+    out.result = client.Login("xasp://127.0.0.1", "admin", "admin", dual, out.sessionNo, nullptr, out.request,
+                              out.v1, out.v2, false);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.v2.names.size(), 4u);
+
+    LoopbackConnection describe;
+    ASSERT_TRUE(describe.Connect(port));
+    ASSERT_TRUE(describe.Send("DESCRIBE xasp://127.0.0.1/live/1 XASP/1.0\r\nCSeq: 5\r\n\r\n"));
+    std::vector<std::string> lines;
+    while (line.rfind("request DESCRIBE", 0) != 0 && server.ReadLine(line, 30000))
+        lines.push_back(line);
+    ASSERT_EQ(line, "request DESCRIBE xasp://127.0.0.1/live/1");
+    WriteFile(go, "");
+    const std::string head = describe.ReadUntil("\r\n\r\n", 60000).bytes;
+    EXPECT_EQ(head.rfind("XASP/1.0 200 OK\r\nCSeq: 5\r\n", 0), 0u) << head;
+    const size_t length = head.find("Content-Length: ");
+    ASSERT_NE(length, std::string::npos) << head;
+    EXPECT_NE(describe.ReadExactly(std::stoul(head.substr(length + 16)), 5000).bytes.find("XAMJ"), std::string::npos);
+    ASSERT_TRUE(server.ReadLine(line, 60000));
+    EXPECT_EQ(line, "serving XAMJ 64x48, 2 pictures, at xasp://127.0.0.1");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "request USERLOGIN xasp://127.0.0.1"), lines.end());
+    EXPECT_TRUE(client.Logout("xasp://127.0.0.1", out.sessionNo, nullptr));
     EXPECT_EQ(server.Finish(10000), 0);
 }
 }  // namespace xasp_client_login_test

@@ -1,16 +1,24 @@
 // ptz_panel_demo against the fake XASP server: the script's steps reach the
 // camera as PTZ words, the screenshot is a picture of the dialog, and a
-// refused login or a malformed script ends with their own exit status.
+// refused login or a malformed script ends with their own exit status. A
+// server that is not listening yet is waited for; one that never listens
+// ends the demo with the reason.
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QImage>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/peers/xasp/XaspFakeServer.h"
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspPtzService.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 using namespace xatest;
@@ -49,7 +57,61 @@ struct DemoRig {
     XaspPtzService ptz;
 };
 
+// A loopback port nothing listens on (the system's pick, released again).
+int UnusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                    && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+std::string DemoCommand(int port, const std::string& shot)
+{
+    return "QT_QPA_PLATFORM=offscreen " + std::string(XA_PTZ_PANEL_DEMO) + " --server 127.0.0.1:"
+         + std::to_string(port) + " --url xasp://127.0.0.1 --user admin --password admin --screenshot " + shot;
+}
+
 } // namespace
+
+TEST(PtzPanelDemo, AServerThatNeverListensEndsItWithTheReason)
+{
+    TempDir dir;
+    const int port = UnusedPort();
+    ASSERT_NE(port, 0);
+    std::string output;
+    const std::string shot = dir.File("none.png");
+    EXPECT_EQ(RunCommand(DemoCommand(port, shot) + " 2>&1", &output), 1) << output;
+    const std::string server = "127.0.0.1:" + std::to_string(port);
+    EXPECT_NE(output.find("ptz_panel_demo: no session with " + server + ": login as admin failed (606): "
+                          "no connection to " + server + " (tried for 10 s)"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+// The docs' two lines: the fake server in the background, the demo right
+// after it.
+TEST(PtzPanelDemo, LogsInToAServerStartedWithIt)
+{
+    TempDir dir;
+    const int port = UnusedPort();
+    ASSERT_NE(port, 0);
+    ChildProcess fake;
+    ASSERT_TRUE(fake.Start({XA_FAKE_XASP_SERVER, "--port", std::to_string(port), "--until-stdin-closes"}));
+    std::string output;
+    const std::string shot = dir.File("panel.png");
+    EXPECT_EQ(RunCommand(DemoCommand(port, shot) + " --script preset:1 2>&1", &output), 0) << output;
+    EXPECT_NE(output.find("session started"), std::string::npos) << output;
+    QImage picture;
+    EXPECT_TRUE(picture.load(QString::fromStdString(shot)));
+    EXPECT_EQ(fake.Finish(60000), 0);
+}
 
 TEST(PtzPanelDemo, RunsTheScriptAndSavesTheDialog)
 {

@@ -385,7 +385,9 @@ struct FakeServerProgram {
         EXPECT_EQ(line.rfind("port ", 0), 0u) << line;
         if (line.rfind("port ", 0) == 0)
             port = line.substr(5);
-        child.ReadLine(line, 5000); // "serving ..."
+        // "serving ...", once the stream is made: the snapshot and live
+        // requests need it.
+        child.ReadLine(line, 60000);
     }
 
     std::string Login() const { return "-p " + port + " -t 5000 --user admin --password admin "; }
