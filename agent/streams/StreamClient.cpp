@@ -32,11 +32,18 @@ void CStreamClient::ResumeSignals()
     m_paused.store(false);
 }
 
+// The caller saw receivers before it asked, but the last one may have left
+// since (its close ran before this lock, or waits behind it): reopening then
+// would leave a session, with the server's login and its media, that no
+// receiver ever closes. Whether to reopen is decided here, under the lock
+// that AddReceiver and RemoveReceiver open and close under.
 void CStreamClient::Reconnect()
 {
     std::lock_guard session(m_sessionLock);
     const bool audio = IsAudioEnabled();
     Close();
+    if (!HasReceivers())
+        return;
     Open();
     if (audio)
         EnableAudio(true);

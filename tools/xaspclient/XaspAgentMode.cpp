@@ -77,7 +77,8 @@ void PrintAgentUsage()
                  "  cameras\n      the cameras the login reports\n"
                  "  profiles camera=S:D\n      the camera's stream profiles (body text)\n"
                  "  live camera=S:D uri=U --frames N --out F.yuv\n"
-                 "      N decoded pictures of the camera's stream, I420, into F.yuv\n"
+                 "      N decoded pictures of the camera's stream, I420, into F.yuv,\n"
+                 "      opened once the server is connected\n"
                  "  playback camera=S:D start=U end=U --frames N --out F\n"
                  "      N recorded packets from Unix time U on (server clock), each a 12-byte\n"
                  "      packet record and the packet, into F\n"
@@ -299,19 +300,31 @@ int WithEventLoop(const std::function<int()>& operation)
     return result;
 }
 
-// Sends one PTZ command word once the camera's server is connected (the
-// agent library drops a server's requests before that) and returns after
-// the library has sent it: a preset reading queued behind it on the same
-// server comes back only after the command went out, and the library drops
-// what is still queued when it logs out.
+// Runs `operation` (as WithEventLoop does) once the recording server is
+// connected, or once the facade's bounded wait for that ran out. The
+// library reports the server connected only after the background login
+// has re-read the device list and confirmed the server's address, each of
+// which re-addresses the server's cameras: whatever ran before then is
+// dropped (a request) or started over (a live session).
+int WhenConnected(CXaAgentFacde& facade, uint64_t serverId, const std::function<int()>& operation)
+{
+    return WithEventLoop([&] {
+        facade.WaitUntilConnected(serverId);
+        return operation();
+    });
+}
+
+// Sends one PTZ command word once the camera's server is connected and
+// returns after the library has sent it: a preset reading queued behind it
+// on the same server comes back only after the command went out, and the
+// library drops what is still queued when it logs out.
 int RunPtz(CXaAgentFacde& facade, const AgentOptions& options, uint32_t sessionNo, uint64_t serverId,
            uint64_t deviceId)
 {
-    return WithEventLoop([&] {
-        IPTZAgent* ptz = facade.FindPTZAgent(serverId, deviceId);
-        if (ptz == nullptr)
-            return 0;
-        facade.WaitUntilConnected(serverId);
+    IPTZAgent* ptz = facade.FindPTZAgent(serverId, deviceId);
+    if (ptz == nullptr)
+        return 0;
+    return WhenConnected(facade, serverId, [&] {
         const XaspSessionRecord session{sessionNo, serverId, deviceId};
         if (!facade.SendPTZCommand("", options.word, session))
             return 0;
@@ -378,13 +391,15 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
     }
     live->SetCallbacks(&PictureFile::OnPicture, nullptr, &pictures);
     live->SetSkipKeyFrameWait(0);
-    live->Play();
-    {
+    // A stream opened before would start over from its first picture.
+    WhenConnected(facade, serverId, [&] {
+        live->Play();
         std::unique_lock<std::mutex> guard(pictures.lock);
         pictures.done.wait_for(guard,
                                std::chrono::milliseconds(options.timeoutMs != 0 ? options.timeoutMs : kDefaultLiveWaitMs),
                                [&] { return pictures.written >= pictures.wanted; });
-    }
+        return 1;
+    });
     live->Stop();
     facade.CloseLiveStream(&live);
     std::lock_guard<std::mutex> guard(pictures.lock);

@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <set>
 #include <string>
@@ -244,6 +246,72 @@ TEST(LiveVideoStreamClient, ASessionIdChangeReconnectsOnlyClientsWithReceivers)
     watched->UnregisterReceiver(&receiver, true);
     EXPECT_EQ(CLiveStreamClient::GetOpenCount(), 0);
     logins.Stop();
+}
+
+// A camera reconnects the clients it saw with receivers; the viewer may
+// leave between that look and the reconnect. Whether it left before the
+// reconnect took the session (its close found nothing to close) or while
+// the reconnect closes (its close waits behind the reconnect), nothing may
+// be reopened: a session nobody listens to would keep the server's login
+// and its media until the camera is deleted.
+TEST(LiveVideoStreamClient, AReconnectReopensNothingForAViewerThatLeft)
+{
+    struct Case {
+        const char* name;
+        bool leavesDuringClose;
+    };
+    const Case cases[] = {
+        {"left before the reconnect", false},
+        {"leaves while the reconnect closes", true},
+    };
+    const XaspTestMedia& media = SharedTestMedia("h264");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Outlive the server, whose threads call the observer.
+        std::promise<void> teardownSeen;
+        std::atomic<bool> firstTeardown{true};
+        XaspFakeServer server(StreamOf(media), Endless());
+        XaspLoginService logins(server, {});
+        Camera camera(server.Port(), CDeviceAgent::kConnectKind2x, {0});
+        CLiveVideoStreamClient* client = camera.Client(0);
+        StreamReceiver viewer;
+        viewer.RegisterOn(client);
+        ASSERT_TRUE(viewer.WaitForFrames(2));
+        ASSERT_EQ(server.Requests("SETUP").size(), 1u);
+
+        ProgressCapture progress;
+        if (c.leavesDuringClose) {
+            // The viewer leaves from another thread as soon as the
+            // reconnect's TEARDOWN arrives, and the fake answers it only once
+            // the viewer is off the list: the reconnect then decides with
+            // the viewer gone, and the viewer's close waits for the session
+            // the reconnect holds.
+            std::thread leaving([&, seen = teardownSeen.get_future()] {
+                seen.wait_for(std::chrono::seconds(30));
+                client->UnregisterReceiver(&viewer, true);
+            });
+            server.SetRequestObserver([&](const XaspRecordedRequest& request) {
+                if (request.method != "TEARDOWN" || !firstTeardown.exchange(false))
+                    return;
+                teardownSeen.set_value();
+                WaitUntil([&] { return !client->HasReceivers(); }, 30000);
+            });
+            camera.SetSessionId(5);
+            leaving.join();
+        } else {
+            // What the camera does after it saw the receiver, once the
+            // viewer has left.
+            client->UnregisterReceiver(&viewer, true);
+            client->Reconnect();
+        }
+
+        EXPECT_FALSE(client->HasReceivers());
+        EXPECT_EQ(progress.Text().find("session_id : "), std::string::npos) << "reopened: " << progress.Text();
+        EXPECT_EQ(CLiveStreamClient::GetOpenCount(), 0) << "a session is left open";
+        EXPECT_EQ(server.Requests("SETUP").size(), 1u);
+        EXPECT_EQ(server.Requests("TEARDOWN").size(), 1u);
+        logins.Stop();
+    }
 }
 
 // The station switches a view from profile 0 (640x360) to profile 1

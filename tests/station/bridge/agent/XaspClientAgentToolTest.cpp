@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -40,6 +41,14 @@ struct ToolRun {
             if (seen.size() >= line.size() && seen.compare(seen.size() - line.size(), line.size(), line) == 0)
                 return true;
         return false;
+    }
+    // Every line, for a failure's message.
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
     }
 };
 
@@ -139,22 +148,35 @@ TEST(XaspClientAgentTool, ListsCamerasProfilesAndWritesLivePictures)
     EXPECT_NE(commands[0].find("<presetNo>2</presetNo>"), std::string::npos) << commands[0];
     EXPECT_EQ(RunTool(with({"ptz", "camera=5:14", "word=Home"}), "admin").status, 1);
 
+    // The library re-addresses the server's cameras until it reports the
+    // server connected, the last time when it confirmed the server's
+    // address; a live session open then starts over. The tool opens its
+    // stream after that: one PLAY, after the address check.
+    const int earlierChecks = static_cast<int>(CallsOf(installation, "AddressConfirm").size());
+    std::atomic<int> checksBeforePlay{-1};
+    installation.Xasp().SetRequestObserver([&](const XaspRecordedRequest& request) {
+        if (request.method == "PLAY")
+            checksBeforePlay = static_cast<int>(CallsOf(installation, "AddressConfirm").size()) - earlierChecks;
+    });
     const std::vector<std::string>& expected = installation.Media().md5s;
     const std::string out = dir.File("live.yuv");
     const ToolRun live = RunTool(
         with({"live", "camera=5:13", "uri=live_Minimum", "--frames", std::to_string(expected.size()), "--out", out}),
         "admin");
-    EXPECT_EQ(live.status, 0);
-    EXPECT_TRUE(live.Has("Width: 176"));
-    EXPECT_TRUE(live.Has("Height: 144"));
+    installation.Xasp().SetRequestObserver(nullptr);
+    EXPECT_EQ(live.status, 0) << live.Text();
+    EXPECT_TRUE(live.Has("Width: 176")) << live.Text();
+    EXPECT_TRUE(live.Has("Height: 144")) << live.Text();
+    EXPECT_EQ(installation.Xasp().Requests("PLAY").size(), 1u) << live.Text();
+    EXPECT_GT(checksBeforePlay.load(), 0) << live.Text();
     std::ifstream file(out, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t frameSize = 176 * 144 * 3 / 2;
-    ASSERT_EQ(bytes.size(), frameSize * expected.size());
+    ASSERT_EQ(bytes.size(), frameSize * expected.size()) << live.Text();
     std::vector<std::string> md5s;
     for (size_t offset = 0; offset < bytes.size(); offset += frameSize)
         md5s.push_back(xastream::Md5Hex(reinterpret_cast<const uint8_t*>(bytes.data()) + offset, frameSize));
-    EXPECT_EQ(md5s, expected);
+    EXPECT_EQ(md5s, expected) << live.Text();
 }
 
 // An output is set only when the user's role holds the output rights: the
