@@ -59,10 +59,13 @@ public:
         std::random_device seed;
         std::mt19937 random(seed());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string candidate =
-                (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random() % 1000000000)
-                                         + ".part"))
-                    .string();
+            // Hidden, so that a pattern naming the outputs does not take it.
+            std::string name(1, '.');
+            name += target.filename().string();
+            name += '.';
+            name += std::to_string(random() % 1000000000);
+            name += ".part";
+            const std::string candidate = (target.parent_path() / name).string();
             const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;
