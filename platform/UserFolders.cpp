@@ -28,14 +28,18 @@ std::string ConfigHomeFolder()
 bool WriteFileReplacing(const std::string& path, const std::string& content)
 {
     const std::string temporary = path + ".tmp";
+    std::error_code error;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << content;
-        out.flush();
-        if (!out)
+        out.close();
+        if (!out) {
+            // A full disk leaves part of the bytes: nothing of a failed
+            // write stays behind.
+            std::filesystem::remove(temporary, error);
             return false;
+        }
     }
-    std::error_code error;
     std::filesystem::rename(temporary, path, error);
     if (error) {
         std::filesystem::remove(temporary, error);

@@ -17,18 +17,19 @@
 //   --live             keep the live lateness rule (items more than 5 s behind
 //                      the clock are dropped); by default the file is decoded
 //                      whole however long it takes
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "decoder/XaDecoder.h"
 #include "decoder/XaMJPGDecoder.h"
+#include "tools/support/OutputFile.h"
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"
 
@@ -156,10 +157,13 @@ int main(int argc, char** argv)
 
     Sink sink;
     sink.md5 = options.md5;
+    std::optional<xatools::OutputFile> output;
     if (!options.output.empty() && options.output != "-") {
-        sink.out = std::fopen(options.output.c_str(), "wb");
+        output.emplace(options.output);
+        std::string reason;
+        sink.out = output->OpenStream(reason);
         if (sink.out == nullptr) {
-            std::fprintf(stderr, "decodefile: cannot write %s: %s\n", options.output.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "decodefile: cannot write %s: %s\n", options.output.c_str(), reason.c_str());
             return 1;
         }
     }
@@ -199,5 +203,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "decodefile: writing %s failed\n", options.output.c_str());
         return 1;
     }
-    return sink.pictures > 0 ? 0 : 1;
+    if (sink.pictures == 0)
+        return 1;
+    std::string reason;
+    if (output && !output->Commit(reason)) {
+        std::fprintf(stderr, "decodefile: cannot write %s: %s\n", options.output.c_str(), reason.c_str());
+        return 1;
+    }
+    return 0;
 }

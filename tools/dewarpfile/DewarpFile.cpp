@@ -32,6 +32,7 @@
 #include "station/video/KorvelProcess.h"
 #include "station/video/LensDewarpers.h"
 #include "station/video/XavoPostProcess.h"
+#include "tools/support/OutputFile.h"
 
 namespace {
 
@@ -233,9 +234,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dewarpfile: cannot read %s: %s\n", o.input.c_str(), std::strerror(errno));
         return 1;
     }
-    std::FILE* out = std::fopen(o.output.c_str(), "wb");
+    xatools::OutputFile output(o.output);
+    std::string reason;
+    std::FILE* out = output.OpenStream(reason);
     if (!out) {
-        std::fprintf(stderr, "dewarpfile: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "dewarpfile: cannot write %s: %s\n", o.output.c_str(), reason.c_str());
         std::fclose(in);
         return 1;
     }
@@ -293,8 +296,10 @@ int main(int argc, char** argv)
         status = 1;
     }
     std::fclose(in);
-    if (std::fclose(out) != 0)
+    if (std::fclose(out) != 0 && status == 0) {
+        std::fprintf(stderr, "dewarpfile: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
         status = 1;
+    }
     if (status == 0 && pictures == 0) {
         std::fprintf(stderr, "dewarpfile: %s holds no whole %dx%d picture\n", o.input.c_str(), o.width, o.height);
         status = 1;
@@ -310,5 +315,9 @@ int main(int argc, char** argv)
         }
     }
     dewarper->Close();
+    if (status == 0 && !output.Commit(reason)) {
+        std::fprintf(stderr, "dewarpfile: cannot write %s: %s\n", o.output.c_str(), reason.c_str());
+        status = 1;
+    }
     return status;
 }

@@ -30,6 +30,7 @@
 #include "station/overlay/MdxDraw.h"
 #include "station/overlay/MdxRecord.h"
 #include "station/overlay/VCAMetaParser.h"
+#include "tools/support/OutputFile.h"
 
 namespace {
 
@@ -225,7 +226,10 @@ int main(int argc, char** argv)
                                              : DrawMdx(options, picture);
     if (status != 0)
         return status;
-    if (!picture.save(options.out, "PNG"))
+    xatools::OutputFile output(options.out.toLocal8Bit().toStdString());
+    std::string reason;
+    if (!output.Create(reason) || !picture.save(QString::fromLocal8Bit(output.WritePath().c_str()), "PNG")
+        || !output.Commit(reason))
         return Usage("the picture cannot be written");
     return 0;
 }

@@ -31,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +45,7 @@
 #include "tools/streampack/AccessUnitReader.h"
 #include "tools/streampack/PayloadPacker.h"
 #include "tools/support/GridView.h"
+#include "tools/support/OutputFile.h"
 
 namespace {
 
@@ -133,9 +133,9 @@ struct TVOutCapture {
     bool Write(const std::string& path)
     {
         std::lock_guard lock(mutex);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
-        return !picture.empty() && static_cast<bool>(out);
+        std::string reason;
+        return !picture.empty()
+            && xatools::WriteOutputFile(path, std::string(picture.begin(), picture.end()), reason);
     }
 };
 
@@ -166,15 +166,16 @@ bool Screenshot(unsigned long window, const std::string& path)
     XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     bool written = false;
     if (image) {
-        std::ofstream out(path, std::ios::binary);
-        out << "P6\n" << attributes.width << " " << attributes.height << "\n255\n";
+        std::string ppm = "P6\n" + std::to_string(attributes.width) + " " + std::to_string(attributes.height)
+            + "\n255\n";
         for (int y = 0; y < attributes.height; ++y)
             for (int x = 0; x < attributes.width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
                 const char rgb[3] = {char((pixel >> 16) & 0xff), char((pixel >> 8) & 0xff), char(pixel & 0xff)};
-                out.write(rgb, 3);
+                ppm.append(rgb, 3);
             }
-        written = out.good();
+        std::string reason;
+        written = xatools::WriteOutputFile(path, ppm, reason);
         XDestroyImage(image);
     }
     XCloseDisplay(display);

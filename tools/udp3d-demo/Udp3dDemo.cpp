@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "renderer/XaRenderer.h"
+#include "tools/support/OutputFile.h"
 
 namespace {
 
@@ -128,20 +129,16 @@ bool WritePpm(Display* display, Window window, int width, int height, const std:
                               AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    bool written = out != nullptr;
-    if (out != nullptr) {
-        std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
-                                              static_cast<unsigned char>(pixel >> 8),
-                                              static_cast<unsigned char>(pixel)};
-                written = written && std::fwrite(rgb, 1, 3, out) == 3;
-            }
-        written = std::fclose(out) == 0 && written;
-    }
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8),
+                                 static_cast<char>(pixel)};
+            ppm.append(rgb, 3);
+        }
+    std::string reason;
+    const bool written = xatools::WriteOutputFile(path, ppm, reason);
     XDestroyImage(image);
     return written;
 }

@@ -41,6 +41,7 @@
 #include "agent/soap/SoapServices.h"
 #include "agent/soap/SoapTransport.h"
 #include "tools/support/EndpointPort.h"
+#include "tools/support/OutputFile.h"
 
 namespace {
 
@@ -146,11 +147,9 @@ bool SaveAttachment(soap* context, std::string_view operation, const std::string
         std::cout << "no attachment\n";
         return true;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    out.close();
-    if (!out) {
-        std::cerr << "xasoap: cannot write " << path << "\n";
+    std::string reason;
+    if (!xatools::WriteOutputFile(path, std::string(bytes->data(), bytes->size()), reason)) {
+        std::cerr << "xasoap: cannot write " << path << ": " << reason << "\n";
         return false;
     }
     std::cout << "attachment " << bytes->size() << " bytes\n";

@@ -22,6 +22,7 @@
 #include "agent/api/IPTZAgent.h"
 #include "common/GridText.h"
 #include "platform/DateTimeFields.h"
+#include "tools/support/OutputFile.h"
 #include "tools/xaspclient/AgentTextLines.h"
 #include "station/bridge/MetadataQueryListener.h"
 #include "station/bridge/XaAgentBinding.h"
@@ -203,16 +204,38 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
     return false;
 }
 
+// The output file of a run, opened for writing; it takes the operation's
+// place only when the operation succeeded (CommitOutput).
+bool OpenOutput(xatools::OutputFile& output, std::ofstream& file)
+{
+    std::string reason;
+    if (output.Create(reason))
+        file.open(output.WritePath(), std::ios::binary | std::ios::trunc);
+    if (!file) {
+        std::cerr << "xaspclient: cannot write " << output.Target() << (reason.empty() ? "" : ": " + reason) << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool CommitOutput(xatools::OutputFile& output)
+{
+    std::string reason;
+    if (output.Commit(reason))
+        return true;
+    std::cerr << "xaspclient: cannot write " << output.Target() << ": " << reason << "\n";
+    return false;
+}
+
 // Recorded packets of a camera into a file: per packet its record (u32 total,
 // u8 pictures, u8 audio sub-frames, u16 0, u32 milliseconds) and its bytes.
 int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverId, uint64_t deviceId,
                 std::ostream& report)
 {
-    std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        std::cerr << "xaspclient: cannot write " << options.out << "\n";
+    xatools::OutputFile output(options.out);
+    std::ofstream file;
+    if (!OpenOutput(output, file))
         return 0;
-    }
     const XAPPClientKey key{0, serverId, deviceId, 0};
     std::vector<PlaybackClipEntry> clips;
     XaspStreamFormat format;
@@ -252,7 +275,7 @@ int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t ser
     file.close();
     report << "Format: " << format.Fourcc() << " " << format.Width() << "x" << format.Height() << "\nPackets: "
               << written << "\n";
-    return written == options.frames && file ? 1 : 0;
+    return written == options.frames && file && CommitOutput(output) ? 1 : 0;
 }
 
 // Pictures of a live stream into a file, until the wanted count.
@@ -379,11 +402,9 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
 {
     PictureFile pictures;
     pictures.wanted = options.frames;
-    pictures.file.open(options.out, std::ios::binary | std::ios::trunc);
-    if (!pictures.file) {
-        std::cerr << "xaspclient: cannot write " << options.out << "\n";
+    xatools::OutputFile output(options.out);
+    if (!OpenOutput(output, pictures.file))
         return 0;
-    }
     ILiveClient* live = facade.OpenLiveStream(options.uri, serverId, deviceId);
     if (live == nullptr) {
         std::cerr << "xaspclient: no camera " << serverId << ":" << deviceId << "\n";
@@ -406,7 +427,7 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
     pictures.file.close();
     report << "Width: " << pictures.width << "\nHeight: " << pictures.height << "\nFrames: " << pictures.written
               << "\n";
-    return pictures.written == pictures.wanted && !pictures.failed ? 1 : 0;
+    return pictures.written == pictures.wanted && !pictures.failed && pictures.file && CommitOutput(output) ? 1 : 0;
 }
 
 } // namespace

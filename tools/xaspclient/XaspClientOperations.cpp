@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "common/NetHelper.h"
-#include "platform/UserFolders.h"
+#include "tools/support/OutputFile.h"
 #include "tools/xaspclient/PtzSettingsText.h"
 #include "xasp/DeviceUniqueId.h"
 #include "xasp/POSSourceSetting.h"
@@ -350,8 +350,9 @@ const std::vector<XaspToolOperation> kOperations = {
          // A reply without bytes creates nothing, as downloads do.
          if (picture.empty())
              return c.Fail("the server's GETSNAPSHOT reply holds no picture; " + c.Text("file") + " was not written");
-         if (!platform::WriteFileReplacing(c.Text("file"), std::string(picture.begin(), picture.end())))
-             return c.Fail("cannot write " + c.Text("file"));
+         std::string reason;
+         if (!xatools::WriteOutputFile(c.Text("file"), std::string(picture.begin(), picture.end()), reason))
+             return c.Fail("cannot write " + c.Text("file") + ": " + reason);
          return 1;
      }},
     {"ivssettings", {}, {}, "the analytics servers, devices, zones and events (passwords hidden)",

@@ -3,6 +3,8 @@
 // not resolve, a port that refuses. Each must end by itself with a status
 // from 1 to 127 (an abort or a crash reads 128 and above) and say what is
 // wrong on standard error; xaagentctl may say it as its {"error": ...} line.
+// A tool that fails writes no output file: it creates none, and one an
+// earlier run left stays as it was.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/FfmpegOracle.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
 
@@ -132,11 +135,28 @@ struct Case {
     std::vector<std::string> argv;  // argv[0]: the program's path
     std::string input;              // standard input, a file; empty: /dev/null
     std::vector<std::string> unset; // environment names to take out
+    std::string output;             // the output file the row names, or empty
 };
 
 Case Row(std::string name, std::vector<std::string> argv, std::string input = {}, std::vector<std::string> unset = {})
 {
-    return Case{std::move(name), std::move(argv), std::move(input), std::move(unset)};
+    return Case{std::move(name), std::move(argv), std::move(input), std::move(unset), {}};
+}
+
+// A row whose tool would write `output` (the last argument unless given).
+Case OutputRow(std::string name, std::vector<std::string> argv, std::string output = {})
+{
+    if (output.empty())
+        output = argv.back();
+    return Case{std::move(name), std::move(argv), {}, {}, std::move(output)};
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
 }
 
 TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
@@ -159,7 +179,16 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
     std::filesystem::create_directories(folderJson);
     xatest::WriteFile(emptyJson, "");
     xatest::WriteFile(garbageJson, noise);
-    const std::string out = dir.File("out.bin");
+    // Outputs go into a folder of their own, so that whatever a failed run
+    // leaves there (a temporary file too) shows.
+    const std::filesystem::path outputs = dir.Path() / "outputs";
+    const std::string out = (outputs / "out.bin").string();
+    const std::string yuv = (outputs / "out.yuv").string();
+    const std::string png = (outputs / "o.png").string();
+    // An MP4 file under the name of a raw MPEG-4 stream: the stream reader
+    // takes it for one and finds no picture in it.
+    const std::string mp4 = dir.File("movie.m4v");
+    ASSERT_EQ(xatest::MakeTestVideo("64x64", 2, "-c:v mpeg4 -f mp4", mp4), 0);
     const std::string home = dir.File("home");
     std::filesystem::create_directories(home);
 
@@ -195,7 +224,7 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     };
-    const std::vector<std::string> overlay{overlaydraw, "--size", "64x64", "--out", dir.File("o.png"), "--mdx"};
+    const std::vector<std::string> overlay{overlaydraw, "--size", "64x64", "--out", png, "--mdx"};
     const std::vector<std::string> xasp{"--user", "admin", "--password", "admin", "emapversion"};
     const std::vector<std::string> login{"--user", "admin", "--password", "admin"};
     const std::vector<std::string> readStep{"--kind", "1", "--user", "admin", "--password", "admin", "--step", "1"};
@@ -216,22 +245,25 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
         Row("decodefile empty file", {decodefile, empty}),
         Row("decodefile garbage file", {decodefile, garbage}),
         Row("decodefile unknown option", {decodefile, "--bogus", garbage}),
+        OutputRow("decodefile empty file to a file", {decodefile, empty, yuv}),
+        OutputRow("decodefile garbage file to a file", {decodefile, garbage, yuv}),
+        OutputRow("decodefile MP4 file named as a stream to a file", {decodefile, mp4, yuv}),
 
-        Row("dewarpfile missing file", with(dewarp, {missing, out})),
-        Row("dewarpfile folder", with(dewarp, {folder, out})),
-        Row("dewarpfile empty file", with(dewarp, {empty, out})),
-        Row("dewarpfile garbage file", with(dewarp, {garbage, out})),
-        Row("dewarpfile unknown option", with(dewarp, {"--bogus", garbage, out})),
-        Row("dewarpfile view type no lens has",
+        OutputRow("dewarpfile missing file", with(dewarp, {missing, out})),
+        OutputRow("dewarpfile folder", with(dewarp, {folder, out})),
+        OutputRow("dewarpfile empty file", with(dewarp, {empty, out})),
+        OutputRow("dewarpfile garbage file", with(dewarp, {garbage, out})),
+        OutputRow("dewarpfile unknown option", with(dewarp, {"--bogus", garbage, out})),
+        OutputRow("dewarpfile view type no lens has",
             {dewarpfile, "--lens", "generic", "--mount", "1", "--view-type", "5", "--size", "64x64", garbage, out}),
-        Row("dewarpfile mount out of range",
+        OutputRow("dewarpfile mount out of range",
             {dewarpfile, "--lens", "generic", "--mount", "7", "--view-type", "1", "--size", "64x64", garbage, out}),
 
-        Row("overlaydraw missing file", with(overlay, {missingJson})),
-        Row("overlaydraw folder", with(overlay, {folderJson})),
-        Row("overlaydraw empty file", with(overlay, {emptyJson})),
-        Row("overlaydraw garbage file", with(overlay, {garbageJson})),
-        Row("overlaydraw unknown option", with(overlay, {garbageJson, "--bogus", "1"})),
+        OutputRow("overlaydraw missing file", with(overlay, {missingJson}), png),
+        OutputRow("overlaydraw folder", with(overlay, {folderJson}), png),
+        OutputRow("overlaydraw empty file", with(overlay, {emptyJson}), png),
+        OutputRow("overlaydraw garbage file", with(overlay, {garbageJson}), png),
+        OutputRow("overlaydraw unknown option", with(overlay, {garbageJson, "--bogus", "1"}), png),
 
         Row("xasoap read missing file", {xasoap, "read", "recording", missing}),
         Row("xasoap read folder", {xasoap, "read", "recording", folder}),
@@ -247,11 +279,16 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
         Row("xasoap call refused port",
          {xasoap, "call", "basicrecording", "getPresentServerBasicStatus", request, "--endpoint",
           "http://127.0.0.1:" + refused + "/api/RPC"}),
+        OutputRow("xasoap call refused port with an attachment to save",
+                  {xasoap, "call", "basicrecording", "getPresentServerBasicStatus", request, "--endpoint",
+                   "http://127.0.0.1:" + refused + "/api/RPC", "--save-attachment", out}),
 
         Row("xaspclient unknown option", with({xaspclient, "--bogus"}, xasp)),
         Row("xaspclient port out of range", with({xaspclient, "-p", "70000"}, xasp)),
         Row("xaspclient host that does not resolve", with({xaspclient, "-h", unresolved}, xasp)),
         Row("xaspclient refused port", with({xaspclient, "-p", refused}, xasp)),
+        OutputRow("xaspclient snapshot from a refused port",
+                  with({xaspclient, "-p", refused}, with(login, {"snapshot", "deviceid=1", "file=" + png})), png),
 
         Row("xamxclient unknown option", {xamxclient, "--bogus", "PING"}),
         Row("xamxclient port out of range", {xamxclient, "-p", "70000", "PING"}),
@@ -321,17 +358,39 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
         "XA_DATA_DIR=" + home + "/xa-data",
         "XA_SETTINGS_DIR=" + home + "/xa-settings",
     };
+    const std::string earlier = "what an earlier run wrote\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(std::filesystem::is_regular_file(c.argv[0])) << c.argv[0];
-        const RunResult run = RunTool(c.argv, c.input, Environment(c.unset, contained), dir);
-        const bool isAgentCtl = c.argv[0] == xaagentctl;
-        const std::string shown = "status " + std::to_string(run.status) + "\nstdout:\n" + run.out.substr(0, 2000)
-                                  + "\nstderr:\n" + run.err.substr(0, 2000);
-        EXPECT_NE(run.status, -1) << "did not end within " << kRowTimeoutMs << " ms\n" << shown;
-        EXPECT_GE(run.status, 1) << shown;
-        EXPECT_LE(run.status, 127) << shown;
-        EXPECT_TRUE(HasText(run.err) || (isAgentCtl && HasErrorRecord(run.out))) << "no message\n" << shown;
+        // A row with an output runs twice: with no output file, and with
+        // the one an earlier run left.
+        const int runs = c.output.empty() ? 1 : 2;
+        for (int round = 0; round < runs; ++round) {
+            const bool hadOutput = round == 1;
+            SCOPED_TRACE(hadOutput ? "an earlier output exists" : "no output exists");
+            if (!c.output.empty()) {
+                std::filesystem::remove_all(outputs);
+                std::filesystem::create_directories(outputs);
+                if (hadOutput)
+                    xatest::WriteFile(c.output, earlier);
+            }
+            const RunResult run = RunTool(c.argv, c.input, Environment(c.unset, contained), dir);
+            const bool isAgentCtl = c.argv[0] == xaagentctl;
+            const std::string shown = "status " + std::to_string(run.status) + "\nstdout:\n"
+                                      + run.out.substr(0, 2000) + "\nstderr:\n" + run.err.substr(0, 2000);
+            EXPECT_NE(run.status, -1) << "did not end within " << kRowTimeoutMs << " ms\n" << shown;
+            EXPECT_GE(run.status, 1) << shown;
+            EXPECT_LE(run.status, 127) << shown;
+            EXPECT_TRUE(HasText(run.err) || (isAgentCtl && HasErrorRecord(run.out))) << "no message\n" << shown;
+            if (c.output.empty())
+                continue;
+            const std::vector<std::string> before =
+                hadOutput ? std::vector<std::string>{std::filesystem::path(c.output).filename().string()}
+                          : std::vector<std::string>{};
+            EXPECT_EQ(Listing(outputs), before) << shown;
+            if (hadOutput)
+                EXPECT_EQ(xatest::ReadFile(c.output), earlier) << shown;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -402,4 +403,47 @@ TEST(XaspClientAgentTool, FindsPointOfSaleSourcesAndTheirRecords)
         RunTool(with({"posquery", "source=5:13", "from=2024-03-07T09:00:00", "to=2024-03-07T10:00:00"}), "admin");
     EXPECT_EQ(unowned.status, 1);
     EXPECT_TRUE(unowned.Has("Record-Count: 0"));
+}
+
+// A live or playback run that fails writes no output file: it creates none,
+// and one an earlier run left stays as it was.
+TEST(XaspClientAgentTool, AFailedRunLeavesNoOutputFile)
+{
+    AgentInstallation installation;
+    ASSERT_TRUE(installation.IsListening());
+    installation.ScriptRecordingSession();
+    TempDir dir;
+    const std::string script = dir.File("engine.json");
+    WriteEngineScript(installation, script, true);
+    ScopedEnv env("XA_ENGINE_SCRIPT", script);
+    const std::filesystem::path outputs = dir.Path() / "outputs";
+    const std::string out = (outputs / "pictures.bin").string();
+    const std::string earlier = "what an earlier run wrote\n";
+    struct Case {
+        std::string name;
+        std::vector<std::string> operation;
+    };
+    const std::vector<Case> cases = {
+        {"live of a camera the server does not have",
+         {"live", "camera=5:99", "uri=live_Minimum", "--frames", "2", "--out", out}},
+        {"playback of a camera the server does not have",
+         {"playback", "camera=5:99", "start=1000", "end=2000", "--frames", "2", "--out", out}},
+    };
+    for (const Case& c : cases) {
+        for (const bool hadOutput : {false, true}) {
+            SCOPED_TRACE(c.name + (hadOutput ? ", an earlier output exists" : ", no output exists"));
+            std::filesystem::remove_all(outputs);
+            std::filesystem::create_directories(outputs);
+            if (hadOutput)
+                WriteFile(out, earlier);
+            const ToolRun run = RunTool(AgentCommand(installation, c.operation), "admin");
+            EXPECT_EQ(run.status, 1);
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(outputs))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, hadOutput ? std::vector<std::string>{"pictures.bin"} : std::vector<std::string>{});
+            if (hadOutput)
+                EXPECT_EQ(ReadFile(out), earlier);
+        }
+    }
 }
