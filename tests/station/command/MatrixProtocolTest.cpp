@@ -342,6 +342,45 @@ TEST(MatrixProtocol, RequestSlowerThanASecondIsLoggedUnlessRefused)
     EXPECT_TRUE(IsPrivate(SlowRequestLogPath()));
 }
 
+// A client may put anything into a head; an operator prints the logs with
+// cat. What the client sent reaches them with its control bytes written as
+// \xNN, and the secrets stay masked whatever surrounds them.
+TEST(MatrixProtocol, ControlBytesOfAClientReachTheLogFilesEscaped)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    const std::string method = "SH\x1b[31mOW";
+    const std::string rest = std::string("UserSessionNo: ") + session + "\r\n"
+                           + "X-Before: \x1b]0;title\x07\r\n"
+                           + "ServerPass: se\x1b" "cret\r\n"
+                           + "X-Note: a" + std::string(1, '\0') + "b\rc\x7f\r\n\r\n";
+    const int reads = host.responderClockReads;
+    LoopbackConnection connection;
+    ASSERT_TRUE(connection.Connect(host.port));
+    connection.Send(method + " XAMX/1.0\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return host.responderClockReads > reads; }));
+    host.Advance(1500);
+    connection.Send(rest);
+    EXPECT_EQ(connection.ReadUntilClose(5000).bytes, Status(401));
+
+    const std::string dump = ReadFile(ProtocolErrorDumpPath());
+    const std::string slow = ReadFile(SlowRequestLogPath());
+    for (const std::string& file : {dump, slow}) {
+        for (const char raw : {'\x1b', '\x07', '\0', '\x7f'})
+            EXPECT_EQ(file.find(raw), std::string::npos) << static_cast<int>(raw) << " in " << file;
+        for (size_t at = file.find('\r'); at != std::string::npos; at = file.find('\r', at + 1))
+            EXPECT_EQ(file.compare(at, 2, "\r\n"), 0) << "bare CR at " << at << " in " << file;
+    }
+    EXPECT_NE(dump.find("\nSH\\x1b[31mOW XAMX/1.0\r\nUserSessionNo: ***\r\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("X-Before: \\x1b]0;title\\x07\r\nServerPass: ***\r\n"), std::string::npos) << dump;
+    // The station receives a head without its NUL bytes; the others stay.
+    EXPECT_NE(dump.find("X-Note: ab\\x0dc\\x7f\r\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Method: SH\\x1b[31mOW\n"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find(session), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("cret"), std::string::npos) << dump;
+    EXPECT_NE(slow.find("(Method = SH\\x1b[31mOW, Threshold = 1000 ms)\n"), std::string::npos) << slow;
+}
+
 TEST(MatrixProtocol, HeadThatNeverEndsGetsNoReply)
 {
     MatrixTestServer host({true, 200});
