@@ -10,6 +10,7 @@
 #include "platform/LogText.h"
 #include "platform/PrivateFile.h"
 #include "station/command/MatrixRequest.h"
+#include "station/command/MatrixServerLog.h"
 
 namespace {
 
@@ -64,4 +65,11 @@ void LogSlowRequest(uint32_t elapsedMs, const std::string& method, uint32_t thre
     CFileDateTime now;
     now.SetToLocalNow();
     std::fprintf(file.get(), "[%s] %s\n", now.Format("%Y/%m/%d %H:%M:%S").c_str(), message.c_str());
+}
+
+void LogUnshowableCamera(std::string_view method, std::string_view pane, std::string_view identity)
+{
+    LogStream(MatrixServerLogger()) << method << " for " << pane << ": DeviceUniqueID \"" << identity
+                                    << "\" is not valid (text;server;device;, e.g. Site0;0;1;): no pane can show "
+                                       "this camera";
 }
