@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DebugOutput.h"
+#include "platform/LogText.h"
 #include "platform/ModulePath.h"
 
 LoggerMgr& LoggerMgr::Instance()
@@ -40,7 +41,7 @@ void LogStream::Flush()
 {
     if (!m_stream)
         return;
-    platform::DebugOutput(m_stream->str());
+    platform::DebugOutput(platform::EscapeLogLine(m_stream->str()));
     m_stream.reset();
 }
 
@@ -139,5 +140,6 @@ void DebugTrace(int line, unsigned category, const char* format, ...)
     std::snprintf(buffer.data(), kPrefix + 1, "[KVS][MATRIX](%08u):%04d ", tid, line);
     std::vsnprintf(buffer.data() + kPrefix, static_cast<size_t>(n) + 1, format, copy);
     va_end(copy);
-    platform::DebugOutput(std::string_view(buffer.data(), std::char_traits<char>::length(buffer.data())));
+    platform::DebugOutput(
+        platform::EscapeLogLine(std::string_view(buffer.data(), std::char_traits<char>::length(buffer.data()))));
 }

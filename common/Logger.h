@@ -1,7 +1,9 @@
 #pragma once
 // Named loggers and the category-switched debug trace. Both write only to the
 // debugger output (platform::DebugOutput); the station keeps no log file of
-// its own for them.
+// its own for them. Their lines carry URLs, names and texts that clients and
+// servers sent, so every control byte but a final line end is written as
+// "\xNN" (platform::EscapeLogLine).
 #include <map>
 #include <memory>
 #include <sstream>

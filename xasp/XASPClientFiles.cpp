@@ -26,21 +26,11 @@ std::string SessionText(uint32_t sessionNo)
     return std::to_string(sessionNo);
 }
 
-// For log lines: a refused name may hold anything.
-std::string Printable(const std::string& text)
-{
-    std::string shown = text;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return shown;
-}
-
 bool CheckFileName(const char* method, const std::string& name)
 {
     if (IsPlainFileName(name))
         return true;
-    LogStream(XaspLogger()) << method << " not sent: \"" << Printable(name) << "\" is not a plain file name";
+    LogStream(XaspLogger()) << method << " not sent: \"" << name << "\" is not a plain file name";
     return false;
 }
 

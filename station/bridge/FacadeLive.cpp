@@ -10,6 +10,7 @@
 #include "agent/api/IEventDispatcher.h"
 #include "agent/api/ILiveVideoStreamClient.h"
 #include "platform/DebugOutput.h"
+#include "platform/LogText.h"
 #include "station/bridge/AgentLiveStreamAdapter.h"
 #include "station/bridge/FacadeLive.h"
 #include "station/bridge/XaAgentFacade.h"
@@ -69,14 +70,17 @@ ILiveClient* CXaAgentFacde::OpenLiveStream(std::string uri, uint64_t serverId, u
     if (manager == nullptr)
         return nullptr;
     ICameraAgent* camera = FindCamera(manager, serverId, deviceId);
-    platform::DebugOutputF("pcURI: %s, serverID: %" PRIu64 ", deviceID: %" PRIu64 "\n", uri.c_str(), serverId,
+    // The URI is the one a management client's SHOW named.
+    const std::string shownUri = platform::EscapeControlBytes(uri);
+    platform::DebugOutputF("pcURI: %s, serverID: %" PRIu64 ", deviceID: %" PRIu64 "\n", shownUri.c_str(), serverId,
                            deviceId);
     if (camera == nullptr)
         return nullptr;
     const std::vector<SStreamProfile> profiles = camera->GetStreamProfiles();
     const int number = ProfileNumberForUri(profiles, uri);
     platform::DebugOutputF("pcURI: %s, serverID: %" PRIu64 ", deviceID: %" PRIu64 ", profileName: %s, profileID: %d\n",
-                           uri.c_str(), serverId, deviceId, ProfileNameFromUri(uri).c_str(), number);
+                           shownUri.c_str(), serverId, deviceId,
+                           platform::EscapeControlBytes(ProfileNameFromUri(uri)).c_str(), number);
     ILiveVideoStreamClient* stream = camera->GetLiveVideoStreamClient(number);
     return new CLiveStreamClientAdapter(stream, camera, manager, m_posCallback.load(), m_posContext.load());
 }

@@ -47,9 +47,14 @@ public:
     }
     DeviceUniqueId Identity(std::string_view key = "DeviceUniqueID:") const
     {
+        return DeviceUniqueId::Parse(IdentityForm(key));
+    }
+    // The identity as sent; empty when the key is missing.
+    std::string IdentityForm(std::string_view key) const
+    {
         std::string form;
         GetHeaderValue(m_keys, key, form);
-        return DeviceUniqueId::Parse(form);
+        return form;
     }
 
     // "%d"; a key without a number sets 0. True when a number was read.
@@ -374,6 +379,10 @@ ViewSettingRead ReadViewSettingRequest(std::string_view text, ViewSettingRequest
             entry.gridIndex = position;
             if (!ReadViewCamera(head, d, c, entry))
                 return ViewSettingRead::MissingUrl;
+            if (!entry.camera.deviceId.IsValid() && request.unshowableCameras++ == 0) {
+                request.firstUnshowablePosition = position;
+                request.firstUnshowableIdentity = head.IdentityForm(Key("Grid%d-Cam%d-DeviceUniqueID:", d, c));
+            }
             list.push_back(std::move(entry));
         }
         cameras += static_cast<int>(list.size());

@@ -75,6 +75,11 @@ struct ViewSettingRequest {
     int layoutType = -1;  // "ViewType:"
     int viewIndex = -1;   // "ViewIndex:"
     ViewPaneMap panes;
+    // Cameras whose "DeviceUniqueID:" is not valid, which no pane can show:
+    // how many, and the first one's position and identity as sent.
+    int unshowableCameras = 0;
+    int firstUnshowablePosition = -1;
+    std::string firstUnshowableIdentity;
 };
 
 enum class ViewSettingRead {

@@ -90,6 +90,23 @@ bool IsLayoutType(int layoutType)
     return layoutType >= 0 && layoutType < kLayoutTypeCount;
 }
 
+std::string PaneText(int gridType, int gridIndex)
+{
+    return "pane " + std::to_string(gridType) + "/" + std::to_string(gridIndex);
+}
+
+// A camera request whose identity no pane can show is still carried out and
+// answered as the protocol has it; the log line says why the pane stays black.
+void NoteUnshowableCamera(const char* method, const std::string& pane, const PaneCameraInfo& request,
+                          std::string_view head)
+{
+    if (request.camera.deviceId.IsValid())
+        return;
+    std::string identity;
+    GetHeaderValue(head, "DeviceUniqueID:", identity);
+    LogUnshowableCamera(method, pane, identity);
+}
+
 } // namespace
 
 CMatrixResponder::CMatrixResponder(CMatrixServer& server) : m_server(server)
@@ -192,6 +209,7 @@ bool CMatrixResponder::OnShow(std::string_view head)
         SendStatus(406);
         return false;
     }
+    NoteUnshowableCamera("SHOW", PaneText(request.gridType, request.gridIndex), request, head);
     m_server.EnqueueShowHide(request, true);
     SendStatus(200);
     return true;
@@ -217,6 +235,7 @@ bool CMatrixResponder::OnAlarmHappen(std::string_view head)
         SendStatus(406);
         return true;
     }
+    NoteUnshowableCamera("ALARMHAPPEN", "the panes of its camera", request, head);
     SendStatus(m_server.EnableAlarm(request, alarmText));
     return true;
 }
@@ -277,6 +296,7 @@ bool CMatrixResponder::OnFocusCam(std::string_view head)
         SendStatus(406);
         return true;
     }
+    NoteUnshowableCamera("FOCUSCAM", PaneText(request.gridType, request.gridIndex), request, head);
     m_server.EnqueueFocus(request);
     SendStatus(200);
     return true;
@@ -384,6 +404,13 @@ bool CMatrixResponder::OnViewSetting(std::string_view head)
         || request.viewIndex > CMatrixServer::kMaxViewIndex) {
         SendStatus(406);
         return true;
+    }
+    if (request.unshowableCameras > 0) {
+        std::string pane = "view " + std::to_string(request.viewIndex) + " position "
+                         + std::to_string(request.firstUnshowablePosition);
+        if (request.unshowableCameras > 1)
+            pane += " (and " + std::to_string(request.unshowableCameras - 1) + " more cameras of the view)";
+        LogUnshowableCamera("VIEWSETTING", pane, request.firstUnshowableIdentity);
     }
     m_server.EnqueueViewSetting(request.viewIndex, request.layoutType, request.panes);
     SendStatus(200);

@@ -7,8 +7,10 @@
 #include "common/FileDateTime.h"
 #include "common/FormatStdString.h"
 #include "platform/DataFolder.h"
+#include "platform/LogText.h"
 #include "platform/PrivateFile.h"
 #include "station/command/MatrixRequest.h"
+#include "station/command/MatrixServerLog.h"
 
 namespace {
 
@@ -41,9 +43,13 @@ void WriteProtocolErrorDump(std::string_view head, const std::string& method, co
     FileHandle file(platform::OpenPrivateFile(ProtocolErrorDumpPath(), "w"));
     if (!file)
         return;
-    const std::string masked = MaskSecretsInHead(head);
+    // Masked before it is escaped: a secret's value ends where the station's
+    // header readers end it, at the raw CR or LF.
+    const std::string shown =
+        platform::EscapeControlBytes(MaskSecretsInHead(head), platform::LogLineEnds::KeepCrLf);
     std::fprintf(file.get(), "\n========================================\n%s\n======\nMethod: %s\nProtocol: %s\n\n",
-                 masked.c_str(), method.c_str(), protocol.c_str());
+                 shown.c_str(), platform::EscapeControlBytes(method).c_str(),
+                 platform::EscapeControlBytes(protocol).c_str());
 }
 
 void LogSlowRequest(uint32_t elapsedMs, const std::string& method, uint32_t thresholdMs)
@@ -55,8 +61,15 @@ void LogSlowRequest(uint32_t elapsedMs, const std::string& method, uint32_t thre
         return;
     std::string message;
     FormatStdString(message, "Long response time = %u ms. (Method = %s, Threshold = %u ms)", elapsedMs,
-                    method.c_str(), thresholdMs);
+                    platform::EscapeControlBytes(method).c_str(), thresholdMs);
     CFileDateTime now;
     now.SetToLocalNow();
     std::fprintf(file.get(), "[%s] %s\n", now.Format("%Y/%m/%d %H:%M:%S").c_str(), message.c_str());
+}
+
+void LogUnshowableCamera(std::string_view method, std::string_view pane, std::string_view identity)
+{
+    LogStream(MatrixServerLogger()) << method << " for " << pane << ": DeviceUniqueID \"" << identity
+                                    << "\" is not valid (text;server;device;, e.g. Site0;0;1;): no pane can show "
+                                       "this camera";
 }

@@ -6,18 +6,13 @@
 #include "common/SoftwareVersion.h"
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/MatrixResponder.h"
+#include "station/command/MatrixServerLog.h"
 #include "station/command/MatrixSession.h"
 #include "station/core/MatrixConfig.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
 
 namespace {
-
-Logger* ServerLogger()
-{
-    static Logger* logger = LoggerMgr::Instance().GetLogger("MATRIX_SERVER_LOGGER");
-    return logger;
-}
 
 // "a.b.c.d" with four numbers 0..255 and nothing after them.
 bool ParseIPv4(const std::string& text, uint32_t& address)
@@ -158,7 +153,7 @@ void CMatrixServer::SetAllowList(bool allowAll, const std::vector<std::string>& 
         for (const std::string& text : addresses) {
             uint32_t address = 0;
             if (!ParseIPv4(text, address)) {
-                LogStream(ServerLogger()) << "allow list: \"" << text << "\" is no IPv4 address; skipped";
+                LogStream(MatrixServerLogger()) << "allow list: \"" << text << "\" is no IPv4 address; skipped";
                 continue;
             }
             settings.ranges.push_back(IPAddressRange{address, address, 1});
@@ -240,8 +235,8 @@ void CMatrixServer::OnIdle()
         const uint32_t idle = platform::TicksSince(m_lastActivity, now);
         if (!m_sessionNumber.empty() && m_lastActivity != 0 && !platform::TickIsBefore(now, m_lastActivity)
             && idle > m_sessionTimeoutMs) {
-            LogStream(ServerLogger()) << "user session timed out after " << m_sessionTimeoutMs
-                                      << " ms without LOGIN or PING; the wall is reset";
+            LogStream(MatrixServerLogger()) << "user session timed out after " << m_sessionTimeoutMs
+                                            << " ms without LOGIN or PING; the wall is reset";
             m_sessionNumber.clear();
             reset = true;
         }
@@ -295,9 +290,9 @@ int CMatrixServer::Reset()
         if (m_liveView != nullptr)
             m_liveView->DisconnectAll();
     } catch (const std::exception& error) {
-        LogStream(ServerLogger()) << "reset: clearing the panes failed (" << error.what() << ")";
+        LogStream(MatrixServerLogger()) << "reset: clearing the panes failed (" << error.what() << ")";
     } catch (...) {
-        LogStream(ServerLogger()) << "reset: clearing the panes failed";
+        LogStream(MatrixServerLogger()) << "reset: clearing the panes failed";
     }
     ClearAllSlots();
     // The slots' agent logins still waiting for their servers end now; the

@@ -10,21 +10,12 @@
 #include "station/command/IServerClientFactory.h"
 #include "station/command/ISlotTextSession.h"
 #include "station/command/MatrixServer.h"
+#include "station/command/MatrixServerLog.h"
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/video/ILiveView.h"
 #include "xasp/IXASPClient.h"
 #include "xasp/XaspLoginReply.h"
 #include "xasp/XaspLoginRequest.h"
-
-namespace {
-
-Logger* SlotLogger()
-{
-    static Logger* logger = LoggerMgr::Instance().GetLogger("MATRIX_SERVER_LOGGER");
-    return logger;
-}
-
-} // namespace
 
 CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot)
 {
@@ -221,7 +212,7 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     const uint32_t now = m_ticks();
     slot.lastLoginAttempt = now == 0 ? 1 : now;
     if (result != 0) {
-        LogStream(SlotLogger()) << "login to " << url << " failed (" << result << ")";
+        LogStream(MatrixServerLogger()) << "login to " << url << " failed (" << result << ")";
         return 0;
     }
     // The fisheye cameras of the server with their mounts and lens types.

@@ -13,18 +13,13 @@
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
 #include "station/command/MatrixServer.h"
+#include "station/command/MatrixServerLog.h"
 #include "station/core/MatrixConfig.h"
 #include "station/video/ILiveView.h"
 #include "station/video/IViewMgr.h"
 #include "xasp/IXASPClient.h"
 
 namespace {
-
-Logger* ViewLogger()
-{
-    static Logger* logger = LoggerMgr::Instance().GetLogger("MATRIX_SERVER_LOGGER");
-    return logger;
-}
 
 bool IsLayoutType(int layoutType)
 {
@@ -91,8 +86,8 @@ void CMatrixServer::PostMainWindow(uint32_t message, uintptr_t wParam, intptr_t 
 int CMatrixServer::StoreView(int viewIndex, int layoutType, const ViewPaneMap& panes)
 {
     if (viewIndex > kMaxViewIndex) {
-        LogStream(ViewLogger()) << "VIEWSETTING of view " << viewIndex << " refused: views go up to "
-                                << kMaxViewIndex;
+        LogStream(MatrixServerLogger()) << "VIEWSETTING of view " << viewIndex << " refused: views go up to "
+                                        << kMaxViewIndex;
         return 0;
     }
     CScopedLock lock(m_viewListLock);

@@ -342,6 +342,107 @@ TEST(MatrixProtocol, RequestSlowerThanASecondIsLoggedUnlessRefused)
     EXPECT_TRUE(IsPrivate(SlowRequestLogPath()));
 }
 
+// A client may put anything into a head; an operator prints the logs with
+// cat. What the client sent reaches them with its control bytes written as
+// \xNN, and the secrets stay masked whatever surrounds them.
+TEST(MatrixProtocol, ControlBytesOfAClientReachTheLogFilesEscaped)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    const std::string method = "SH\x1b[31mOW";
+    const std::string rest = std::string("UserSessionNo: ") + session + "\r\n"
+                           + "X-Before: \x1b]0;title\x07\r\n"
+                           + "ServerPass: se\x1b" "cret\r\n"
+                           + "X-Note: a" + std::string(1, '\0') + "b\rc\x7f\r\n\r\n";
+    const int reads = host.responderClockReads;
+    LoopbackConnection connection;
+    ASSERT_TRUE(connection.Connect(host.port));
+    connection.Send(method + " XAMX/1.0\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return host.responderClockReads > reads; }));
+    host.Advance(1500);
+    connection.Send(rest);
+    EXPECT_EQ(connection.ReadUntilClose(5000).bytes, Status(401));
+
+    const std::string dump = ReadFile(ProtocolErrorDumpPath());
+    const std::string slow = ReadFile(SlowRequestLogPath());
+    for (const std::string& file : {dump, slow}) {
+        for (const char raw : {'\x1b', '\x07', '\0', '\x7f'})
+            EXPECT_EQ(file.find(raw), std::string::npos) << static_cast<int>(raw) << " in " << file;
+        for (size_t at = file.find('\r'); at != std::string::npos; at = file.find('\r', at + 1))
+            EXPECT_EQ(file.compare(at, 2, "\r\n"), 0) << "bare CR at " << at << " in " << file;
+    }
+    EXPECT_NE(dump.find("\nSH\\x1b[31mOW XAMX/1.0\r\nUserSessionNo: ***\r\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("X-Before: \\x1b]0;title\\x07\r\nServerPass: ***\r\n"), std::string::npos) << dump;
+    // The station receives a head without its NUL bytes; the others stay.
+    EXPECT_NE(dump.find("X-Note: ab\\x0dc\\x7f\r\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Method: SH\\x1b[31mOW\n"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find(session), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("cret"), std::string::npos) << dump;
+    EXPECT_NE(slow.find("(Method = SH\\x1b[31mOW, Threshold = 1000 ms)\n"), std::string::npos) << slow;
+}
+
+// A pane draws only a camera whose identity is valid; the request is still
+// carried out and answered as always, so one line of the server's log says
+// why the pane stays black. The identity is the client's text, escaped.
+TEST(MatrixProtocol, ACameraRequestWithoutAValidIdentityIsLoggedOnce)
+{
+    MatrixTestServer host;
+    const std::string session = host.Login();
+    const std::string url = xatest::CameraUrl("10.0.0.1", 1);
+    struct Case {
+        std::string request;
+        std::string reply;
+        std::string line;  // empty: no line
+    };
+    auto show = [&](const std::string& method, const std::string& identityHeader) {
+        return method + " XAMX/1.0\r\nUserSessionNo: " + session + "\r\nUrl: " + url + "\r\n" + identityHeader
+             + "GridType: 6\r\nGridIndex: 2\r\n\r\n";
+    };
+    auto view = [&](const std::string& identity) {
+        return XamxRequest("VIEWSETTING", {{"UserSessionNo", session}, {"ViewType", "1"}, {"ViewIndex", "0"},
+                                           {"GridCount", "2"},
+                                           {"Grid0-Index", "0"}, {"Grid0-CamCount", "1"},
+                                           {"Grid0-Cam0-Url", url}, {"Grid0-Cam0-DeviceUniqueID", "10.0.0.1;0;1;"},
+                                           {"Grid1-Index", "3"}, {"Grid1-CamCount", "2"},
+                                           {"Grid1-Cam0-Url", url}, {"Grid1-Cam0-DeviceUniqueID", identity},
+                                           {"Grid1-Cam1-Url", url}, {"Grid1-Cam1-DeviceUniqueID", identity}});
+    };
+    const std::string invalid = "DeviceUniqueID \"\" is not valid (text;server;device;, e.g. Site0;0;1;): "
+                                "no pane can show this camera";
+    const Case cases[] = {
+        {show("SHOW", ""), kOk, "[MATRIX_SERVER_LOGGER] SHOW for pane 6/2: " + invalid},
+        {show("SHOW", "DeviceUniqueID: 10.0.0.1\r\n"), kOk,
+         "[MATRIX_SERVER_LOGGER] SHOW for pane 6/2: DeviceUniqueID \"10.0.0.1\" is not valid"},
+        {show("SHOW", "DeviceUniqueID: \x1b[2J;0;\x07\r\n"), kOk,
+         "SHOW for pane 6/2: DeviceUniqueID \"\\x1b[2J;0;\\x07\" is not valid"},
+        // The camera ALARMHAPPEN names is on the wall from here on.
+        {show("SHOW", "DeviceUniqueID: 10.0.0.1;0;1;\r\n"), kOk, ""},
+        {show("ALARMHAPPEN", "AlarmDesc: door\r\n"), Status(404),
+         "[MATRIX_SERVER_LOGGER] ALARMHAPPEN for the panes of its camera: " + invalid},
+        {show("ALARMHAPPEN", "AlarmDesc: door\r\nDeviceUniqueID: 10.0.0.1;0;1;\r\n"), kOk, ""},
+        {show("FOCUSCAM", ""), kOk, "[MATRIX_SERVER_LOGGER] FOCUSCAM for pane 6/2: " + invalid},
+        {show("FOCUSCAM", "DeviceUniqueID: 10.0.0.1;0;1;\r\n"), kOk, ""},
+        {view(";;"), kOk,
+         "[MATRIX_SERVER_LOGGER] VIEWSETTING for view 0 position 3 (and 1 more cameras of the view): "
+         "DeviceUniqueID \";;\" is not valid"},
+        {view("10.0.0.1;0;2;"), kOk, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(host.WaitQueueIdle());
+        xatest::DebugCapture capture;
+        EXPECT_EQ(host.Send(c.request), c.reply) << c.request;
+        int logged = 0;
+        for (const std::string& line : capture.Lines()) {
+            if (line.find("is not valid") == std::string::npos)
+                continue;
+            ++logged;
+            EXPECT_NE(line.find(c.line), std::string::npos) << line;
+            EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        }
+        EXPECT_EQ(logged, c.line.empty() ? 0 : 1) << c.request;
+    }
+}
+
 TEST(MatrixProtocol, HeadThatNeverEndsGetsNoReply)
 {
     MatrixTestServer host({true, 200});

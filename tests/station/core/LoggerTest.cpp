@@ -35,6 +35,22 @@ TEST(LogStream, SendsNameAndTextWithoutLineEnd)
     EXPECT_EQ(lines[1], "[TEXTSESSION_CLIENT_LOGGER] 42 x");
 }
 
+// Log lines carry what clients and servers sent (URLs, names, request
+// lines): a terminal that shows the log must not act on their control bytes.
+TEST(LogStream, AndDebugTraceEscapeControlBytesButTheirLineEnd)
+{
+    xatest::TempDir dir;
+    SetDebugSwitchFile(dir.File("blog.txt"));
+    xatest::DebugCapture capture;
+    LogStream(LoggerMgr::Instance().GetLogger("LIVEVIEWE_CONN_LOGGER"))
+        << "CLiveView::Connect [0] xasp://h/live\x1b]0;x\x07\r\n[FAKE] line" << '\n';
+    DebugTrace(1, 0, "Unknown codec: %s\n", "h\x1b[2J\x7f");
+    const auto lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[LIVEVIEWE_CONN_LOGGER] CLiveView::Connect [0] xasp://h/live\\x1b]0;x\\x07\\x0d\\x0a[FAKE] line\n");
+    EXPECT_NE(lines[1].find(" Unknown codec: h\\x1b[2J\\x7f\n"), std::string::npos) << lines[1];
+}
+
 TEST(DebugTrace, PrefixCarriesThreadAndLine)
 {
     xatest::TempDir dir;
