@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -342,6 +343,49 @@ TEST(ServerSettingCache, SavesFromTwoThreadsAllLand)
         ASSERT_EQ(entries.at(group).size(), static_cast<size_t>(kPerThread)) << group;
         EXPECT_EQ(entries.at(group).at("39"), "text 39");
     }
+}
+
+TEST(ServerSettingCache, AFileThatCannotBeWrittenIsToldOnOneProgressLine)
+{
+    // Root writes anywhere a mode forbids; a path through a regular file or
+    // onto a folder fails for every user.
+    xatest::TempDir dir;
+    const std::string plainFile = dir.File("afile");
+    xatest::WriteFile(plainFile, "x\n");
+    std::filesystem::create_directories(dir.File("folder/bob.ini"));
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string keyFile;  // empty: the folder's
+        const char* user;
+        const char* why;
+    } cases[] = {
+        {"folder is a regular file", plainFile, "", "alice", "Not a directory"},
+        {"folder is a regular file, key elsewhere", plainFile, dir.File("key"), "alice", "Not a directory"},
+        {"the file is a folder", dir.File("folder"), "", "bob", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLocalServerSettingCache cache(Q(c.keyFile));
+        cache.SetFile(Q(c.folder), c.user);
+        const std::string file = cache.FilePath().toStdString();
+        xatest::ProgressCapture progress;
+        // The save keeps its rule: the entry is remembered and counts as a change.
+        EXPECT_TRUE(cache.SaveTyped(kViewTree, "<private-views/>", 1));
+        EXPECT_TRUE(cache.IsChanged());
+        const std::string text = progress.Text();
+        const std::string head = "setting cache: cannot write " + file + ": ";
+        EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_NE(text.find(c.why, head.size()), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find("private-views"), std::string::npos) << text;
+    }
+
+    CLocalServerSettingCache good;
+    good.SetFile(Q(dir.File("good")), "carol");
+    xatest::ProgressCapture quiet;
+    EXPECT_TRUE(good.SaveTyped(kViewTree, "<private-views/>", 1));
+    EXPECT_EQ(quiet.Text(), "");
 }
 
 // ---- xaagentctl cache
