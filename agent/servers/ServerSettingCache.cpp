@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <regex>
 
 #include "agent/core/CipherKeySetting.h"
@@ -245,26 +247,51 @@ void CLocalServerSettingCache::WriteClientDefined(int type, const std::string& n
 void CLocalServerSettingCache::WriteValue(const QString& key, const std::string& text)
 {
     std::lock_guard guard(m_lock);
+    m_lastWriteProblem.clear();
     if (m_filePath.isEmpty())
         return;
     std::string sealed;
+    std::string keyProblem;
     platform::CredentialCipher cipher(QFile::encodeName(m_keyFile).toStdString(),
-                                      [](const std::string& problem) { PrintProgressOf("setting cache: ", problem, "\n"); });
-    if (!cipher.Encrypt(ToUtf8(QString::fromUtf8(text)), sealed))
-        return;  // no key: nothing is written in the clear
+                                      [&keyProblem](const std::string& problem) { keyProblem = problem; });
+    if (!cipher.Encrypt(ToUtf8(QString::fromUtf8(text)), sealed)) {
+        // No key: nothing is written in the clear.
+        WriteFailed(keyProblem.empty() ? std::string("the entry cannot be sealed") : keyProblem);
+        return;
+    }
     // The file is made private before QSettings writes into it; QSettings
     // keeps the mode of an existing file when it replaces it.
     const QByteArray path = QFile::encodeName(m_filePath);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int openError = fd < 0 ? errno : 0;
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
     }
+    // QSettings replaces the file through a new one beside it, which may
+    // succeed where the open did not (a read-only file in a writable folder).
+    QSettings::Status status = QSettings::NoError;
     {
         QSettings settings(m_filePath, QSettings::IniFormat);
         settings.setValue(key, QString::fromStdString(sealed));
+        settings.sync();
+        status = settings.status();
     }
     ::chmod(path.constData(), 0600);
+    if (status == QSettings::AccessError)
+        WriteFailed(openError != 0 ? std::string(std::strerror(openError)) : std::string("the file cannot be saved"));
+}
+
+void CLocalServerSettingCache::WriteFailed(const std::string& why)
+{
+    m_lastWriteProblem = why;
+    PrintProgressOf("setting cache: cannot write ", m_filePath.toStdString(), ": ", why, "\n");
+}
+
+std::string CLocalServerSettingCache::LastWriteProblem() const
+{
+    std::lock_guard guard(m_lock);
+    return m_lastWriteProblem;
 }
 
 bool CLocalServerSettingCache::ReadValue(const QString& key, std::string& text, bool& present) const
@@ -313,6 +340,13 @@ bool CLocalServerSettingCache::ReadTyped(int typeId, std::string& text, quint64 
     std::lock_guard guard(m_lock);
     bool present = false;
     return ReadValue(TypedKey(typeId, id), text, present);
+}
+
+bool CLocalServerSettingCache::FindTyped(int typeId, std::string& text, quint64 id) const
+{
+    std::lock_guard guard(m_lock);
+    bool present = false;
+    return ReadValue(TypedKey(typeId, id), text, present) && present;
 }
 
 bool CLocalServerSettingCache::ReadSoapObject(soap* ctx, int typeId, void** soapObject, quint64 id) const

@@ -90,6 +90,9 @@ public:
     // False when there is no file; a missing key or a value that does not
     // open reads as the empty text (true).
     bool ReadTyped(int typeId, std::string& text, quint64 id) const;
+    // As ReadTyped, but false too when the file does not hold the key: for
+    // tools that must tell a missing entry from an empty one.
+    bool FindTyped(int typeId, std::string& text, quint64 id) const;
     // As ReadTyped, then parsed in the caller's context (which owns the
     // object); *soapObject stays null when the text holds no object of
     // typeId's type.
@@ -105,6 +108,10 @@ public:
     // Every key of the file with its opened text, in the file's key order
     // (for inspection tools).
     std::vector<std::pair<QString, std::string>> ReadAllEntries() const;
+    // Why the last write of an entry did not reach the file (never a value
+    // or a key); empty when it did. A failed write leaves the save's result
+    // as it was: the agents show cached data only until the server answers.
+    std::string LastWriteProblem() const;
 
 private:
     void WriteTyped(int typeId, const std::string& text, quint64 id);
@@ -113,8 +120,12 @@ private:
     bool ReadValue(const QString& key, std::string& text, bool& present) const;
     QString TypedKey(int typeId, quint64 id) const;
 
+    // Prints the one progress line of a failed write and keeps its reason.
+    void WriteFailed(const std::string& why);
+
     QString m_filePath;
     QString m_keyFile;
+    std::string m_lastWriteProblem;
     bool m_keyFileGiven = false;
     mutable std::map<int, QString> m_cacheKeyTable;
 };

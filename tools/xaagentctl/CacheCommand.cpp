@@ -10,6 +10,7 @@
 
 #include "agent/servers/ServerSettingCache.h"
 #include "ExitCodes.h"
+#include "ProblemMessage.h"
 
 namespace {
 
@@ -109,18 +110,45 @@ int RunCache(const std::vector<std::string>& args)
         result["name"] = QString::fromStdString(options["--name"]);
     }
 
+    const std::string file = cache.FilePath().toStdString();
+    const std::string entry = typed ? options["--typed"] + "/" + std::to_string(id)
+                                    : "ClientDefined/" + std::to_string(clientType) + "/" + options["--name"];
+    // The library reads a key missing from an existing file as an empty text;
+    // the tool tells an entry the file holds from one it does not.
+    auto find = [&](std::string& text) {
+        return typed ? cache.FindTyped(typeId, text, id) : cache.ReadClientDefined(clientType, options["--name"], text);
+    };
+
     if (action == "put") {
         const std::string& text = options["--text"];
-        const bool written = typed ? cache.SaveTyped(typeId, text, id) : cache.SaveClientDefined(clientType, options["--name"], text);
+        const bool saved = typed ? cache.SaveTyped(typeId, text, id) : cache.SaveClientDefined(clientType, options["--name"], text);
+        // The library's saves go on whether or not the file took the entry:
+        // only the file read back tells.
+        std::string stored;
+        const bool written = saved && find(stored) && stored == text;
         result["written"] = written;
         Print(result);
-        return kExitOk;
+        if (written)
+            return kExitOk;
+        std::string why = cache.LastWriteProblem();
+        if (!saved)
+            why = "an empty text is no change to an entry this process never saved, so nothing was written";
+        else if (why.empty())
+            why = "it reads back as another text";
+        PrintProblem("cache put: " + file + " does not hold " + entry + ": " + why);
+        return kExitFailed;
     }
     std::string text;
-    const bool found = typed ? cache.ReadTyped(typeId, text, id) : cache.ReadClientDefined(clientType, options["--name"], text);
+    const bool found = find(text);
     result["found"] = found;
     if (found)
         result["text"] = QString::fromStdString(text);
     Print(result);
-    return found ? kExitOk : kExitFailed;
+    if (found)
+        return kExitOk;
+    if (cache.HasFile())
+        PrintProblem("cache get: " + file + " holds no entry " + entry);
+    else
+        PrintProblem("cache get: " + file + ": no such file");
+    return kExitFailed;
 }

@@ -5,5 +5,6 @@
 #include <string>
 #include <vector>
 
-// Exit status: 0 done, 1 no such file or entry, 64 usage.
+// Exit status: 0 done, 1 no such file or entry, or the file did not take the
+// entry put, 64 usage.
 int RunCache(const std::vector<std::string>& args);

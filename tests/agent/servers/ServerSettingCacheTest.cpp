@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -344,6 +345,49 @@ TEST(ServerSettingCache, SavesFromTwoThreadsAllLand)
     }
 }
 
+TEST(ServerSettingCache, AFileThatCannotBeWrittenIsToldOnOneProgressLine)
+{
+    // Root writes anywhere a mode forbids; a path through a regular file or
+    // onto a folder fails for every user.
+    xatest::TempDir dir;
+    const std::string plainFile = dir.File("afile");
+    xatest::WriteFile(plainFile, "x\n");
+    std::filesystem::create_directories(dir.File("folder/bob.ini"));
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string keyFile;  // empty: the folder's
+        const char* user;
+        const char* why;
+    } cases[] = {
+        {"folder is a regular file", plainFile, "", "alice", "Not a directory"},
+        {"folder is a regular file, key elsewhere", plainFile, dir.File("key"), "alice", "Not a directory"},
+        {"the file is a folder", dir.File("folder"), "", "bob", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLocalServerSettingCache cache(Q(c.keyFile));
+        cache.SetFile(Q(c.folder), c.user);
+        const std::string file = cache.FilePath().toStdString();
+        xatest::ProgressCapture progress;
+        // The save keeps its rule: the entry is remembered and counts as a change.
+        EXPECT_TRUE(cache.SaveTyped(kViewTree, "<private-views/>", 1));
+        EXPECT_TRUE(cache.IsChanged());
+        const std::string text = progress.Text();
+        const std::string head = "setting cache: cannot write " + file + ": ";
+        EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_NE(text.find(c.why, head.size()), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find("private-views"), std::string::npos) << text;
+    }
+
+    CLocalServerSettingCache good;
+    good.SetFile(Q(dir.File("good")), "carol");
+    xatest::ProgressCapture quiet;
+    EXPECT_TRUE(good.SaveTyped(kViewTree, "<private-views/>", 1));
+    EXPECT_EQ(quiet.Text(), "");
+}
+
 // ---- xaagentctl cache
 
 xatest::CtlRun Ctl(const std::vector<std::string>& args)
@@ -411,6 +455,70 @@ TEST(ServerSettingCache, XaAgentCtlReadsAndWritesTheSameFile)
     };
     for (const auto& args : usage)
         EXPECT_EQ(Ctl(args).status, 64) << args.back();
+}
+
+TEST(ServerSettingCache, XaAgentCtlTellsOnlyWhatTheFileHolds)
+{
+    xatest::TempDir dir;
+    const std::string plainFile = dir.File("afile");
+    xatest::WriteFile(plainFile, "x\n");
+    const std::string folder = dir.File("ctl");
+    auto args = [](const std::string& action, const std::string& where, const std::vector<std::string>& entry) {
+        std::vector<std::string> all = {"cache", action, "--folder", where, "--user", "alice"};
+        all.insert(all.end(), entry.begin(), entry.end());
+        return all;
+    };
+    const std::vector<std::string> viewTree1 = {"--typed", "ViewTree", "--id", "1"};
+    const std::vector<std::string> hello = {"--typed", "ViewTree", "--id", "1", "--text", "hello"};
+    xatest::CtlRun run = Ctl(args("put", folder, hello));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_TRUE(run.lines[0]["written"].toBool());
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* field;  // the answer, false
+        std::string file;   // named on standard error
+        const char* why;
+    } cases[] = {
+        {"put where the folder is a regular file", args("put", plainFile, hello), "written", plainFile + "/alice.ini",
+         "Not a directory"},
+        {"put under a regular file", args("put", plainFile + "/sub", hello), "written",
+         plainFile + "/sub/alice.ini", "Not a directory"},
+        {"put of an empty text", args("put", folder, {"--typed", "ViewTree", "--id", "2", "--text", ""}), "written",
+         folder + "/alice.ini", "empty"},
+        {"get of an id never put", args("get", folder, {"--typed", "ViewTree", "--id", "5"}), "found",
+         folder + "/alice.ini", "ViewTree/5"},
+        {"get of a client entry never put", args("get", folder, {"--client", "0", "--name", "WebBookmarks"}), "found",
+         folder + "/alice.ini", "ClientDefined/0/WebBookmarks"},
+        {"get where the folder is a regular file", args("get", plainFile, viewTree1), "found",
+         plainFile + "/alice.ini", "no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run = Ctl(c.args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.lines.size(), 1u) << run.err;
+        ASSERT_TRUE(run.lines[0].contains(c.field));
+        EXPECT_FALSE(run.lines[0][c.field].toBool());
+        EXPECT_FALSE(run.lines[0].contains("text"));
+        const std::string head = "xaagentctl: cache " + c.args[1] + ": " + c.file;
+        EXPECT_NE(run.err.find(head), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.why, run.err.find(head)), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("hello"), std::string::npos) << run.err;
+    }
+
+    // The file holds the one entry put, and gives it back.
+    run = Ctl({"cache", "list", "--folder", folder, "--user", "alice"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(run.lines[0]["key"].toString(), "ViewTree/1");
+    run = Ctl(args("get", folder, viewTree1));
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_TRUE(run.lines[0]["found"].toBool());
+    EXPECT_EQ(run.lines[0]["text"].toString(), "hello");
 }
 
 } // namespace

@@ -151,8 +151,13 @@ TEST_F(IPConfirmTest, TheLeadersSuccessEndsTheGroup)
     ASSERT_FALSE(lan.Calls().empty());
     EXPECT_EQ(lan.Calls().front().operation, "managementServiceAddressConfirm");
     EXPECT_FALSE(m_manager.IsIdle());
-    m_manager.ReapFinishedThreads();
-    EXPECT_TRUE(m_manager.IsIdle());
+    // A thread is retired by its last report, before its run has returned; a
+    // reap deletes only the threads that have ended, and leaves the others
+    // for the next reap, as the owners' run loops do.
+    EXPECT_TRUE(xatest::WaitUntil([&] {
+        m_manager.ReapFinishedThreads();
+        return m_manager.IsIdle();
+    }));
 }
 
 TEST_F(IPConfirmTest, EachKindOfServerConfirmsWithItsOwnCheck)

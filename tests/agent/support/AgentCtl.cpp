@@ -9,19 +9,31 @@
 
 namespace xatest {
 
+namespace {
+
+// One shell word, whatever it holds.
+std::string Quoted(const std::string& word)
+{
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
 CtlRun RunAgentCtl(const std::string& program, const std::vector<std::string>& args)
 {
     std::string command = program;
-    for (const std::string& arg : args) {
-        command += " '";
-        for (const char c : arg)
-            command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += "'";
-    }
+    for (const std::string& arg : args)
+        command += " " + Quoted(arg);
+    const TempDir errors;
+    const std::string errPath = errors.File("stderr");
     std::string output;
-    const int raw = RunCommand(command + " 2>/dev/null", &output);
+    const int raw = RunCommand(command + " 2>" + Quoted(errPath), &output);
     CtlRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : raw;
+    run.err = ReadFile(errPath);
     for (const QByteArray& line : QByteArray::fromStdString(output).split('\n'))
         if (!line.isEmpty())
             run.lines.push_back(QJsonDocument::fromJson(line).object());

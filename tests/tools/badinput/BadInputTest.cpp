@@ -230,6 +230,13 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
     const std::vector<std::string> readStep{"--kind", "1", "--user", "admin", "--password", "admin", "--step", "1"};
     const std::vector<std::string> steps{xaagentctl, "steps", "--list", "post-login", "--user", "admin", "--password", "admin"};
     const std::vector<std::string> noDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    // A cache file that holds one entry, so that a read of another is a miss.
+    const std::string cacheFolder = dir.File("cache");
+    const std::vector<std::string> viewTree{"--user", "alice", "--typed", "ViewTree", "--id"};
+    const RunResult put =
+        RunTool(with({xaagentctl, "cache", "put", "--folder", cacheFolder}, with(viewTree, {"1", "--text", "hello"})),
+                "", Environment({}, {}), dir);
+    ASSERT_EQ(put.status, 0) << put.err;
 
     const std::vector<Case> cases{
         Row("headerinfo missing file", {headerinfo, missing}),
@@ -338,6 +345,10 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
         Row("xaagentctl rpc refused port",
          {xaagentctl, "rpc", "--endpoint", "http://127.0.0.1:" + refused, "--user", "admin", "--op",
           "beginCommit"}),
+        Row("xaagentctl cache put where the folder is a regular file",
+         with({xaagentctl, "cache", "put", "--folder", empty}, with(viewTree, {"1", "--text", "hello"}))),
+        Row("xaagentctl cache get of an entry never put",
+         with({xaagentctl, "cache", "get", "--folder", cacheFolder}, with(viewTree, {"5"}))),
 
         Row("ComputeProbe unknown option", {computeprobe, "--bogus"}),
 
