@@ -162,8 +162,9 @@ TEST(RecordingPeer, EachRequestIsReadWholeAndTheLogKeepsBodiesOnly)
     std::vector<std::string> servedBodies;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.credentials);
-        if (!connection.IsOpen())
+        if (!connection.IsOpen()) {
             ASSERT_TRUE(connection.Connect(peer.Port()));
+        }
         ASSERT_TRUE(connection.Send(HttpRequest(*step.body, step.credentials, step.chunked)));
         const std::string reply = ReadReply(connection);
         EXPECT_NE(reply.find(step.answer), std::string::npos) << reply.substr(0, 600);

@@ -399,8 +399,9 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
                 hadOutput ? std::vector<std::string>{std::filesystem::path(c.output).filename().string()}
                           : std::vector<std::string>{};
             EXPECT_EQ(Listing(outputs), before) << shown;
-            if (hadOutput)
+            if (hadOutput) {
                 EXPECT_EQ(xatest::ReadFile(c.output), earlier) << shown;
+            }
         }
     }
 }

@@ -442,8 +442,9 @@ TEST(XaspClientAgentTool, AFailedRunLeavesNoOutputFile)
             for (const auto& entry : std::filesystem::directory_iterator(outputs))
                 names.push_back(entry.path().filename().string());
             EXPECT_EQ(names, hadOutput ? std::vector<std::string>{"pictures.bin"} : std::vector<std::string>{});
-            if (hadOutput)
+            if (hadOutput) {
                 EXPECT_EQ(ReadFile(out), earlier);
+            }
         }
     }
 }
