@@ -34,6 +34,19 @@ namespace xatest {
 template <class Service>
 class SoapServiceLoop : protected Service {
 public:
+    // The service's own destructor runs after this one and closes the
+    // context's socket through its close callback: by then this loop's
+    // members are gone, so the context gets its own callbacks back first.
+    ~SoapServiceLoop()
+    {
+        Stop();
+        if (m_close == nullptr)
+            return;
+        this->soap->frecv = m_receive;
+        this->soap->fclose = m_close;
+        this->soap->fserveloop = nullptr;
+    }
+
     bool IsListening() const { return m_port != 0; }
     int Port() const { return m_port; }
 
