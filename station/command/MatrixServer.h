@@ -356,7 +356,9 @@ private:
     friend class CMatrixResponder;
 
     // cells (MatrixServerCells.cpp)
-    int FindServerSlot(const std::string& url);
+    // The slot of the camera's server: its URL up to "/live" and its port;
+    // else the first free slot; else -1.
+    int FindServerSlot(const MatrixCameraInfo& camera);
     int FindCell(int slot, const DeviceUniqueId& deviceId, bool count, int gridType, int gridIndex);
     int AllocateCell();
     void SetCellCamera(int cell, const PaneCameraInfo& camera);

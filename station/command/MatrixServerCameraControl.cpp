@@ -103,7 +103,7 @@ bool CMatrixServer::FindViewCamera(IViewMgr& viewMgr, int gridIndex, const ViewC
     }
     for (const PaneCameraInfo& candidate : list) {
         if (candidate.camera.deviceId.Equals(record.deviceId)
-            && FindServerSlot(candidate.camera.url) == record.slotIndex) {
+            && FindServerSlot(candidate.camera) == record.slotIndex) {
             camera = candidate;
             return true;
         }
@@ -250,7 +250,7 @@ int CMatrixServer::SetPaneAnalyticsFlags(int gridType, int gridIndex, int drawZo
     if (list == nullptr)
         return 1;
     for (PaneCameraInfo& camera : *list) {
-        if (!camera.camera.deviceId.Equals(record.deviceId) || FindServerSlot(camera.camera.url) != record.slotIndex)
+        if (!camera.camera.deviceId.Equals(record.deviceId) || FindServerSlot(camera.camera) != record.slotIndex)
             continue;
         camera.drawZone = drawZone;
         camera.drawLine = drawLine;

@@ -14,12 +14,20 @@ namespace {
 
 constexpr int kNoViewManager = 500;
 
-// A slot's identity: the camera URL up to, not including, the first "/live".
-// A URL without "/live" gives the empty key.
+// A slot's server key: the camera URL up to, not including, the first
+// "/live". A URL without "/live" gives the empty key.
 std::string ServerKeyOf(const std::string& url)
 {
     const size_t live = url.find("/live");
     return live == std::string::npos ? std::string() : url.substr(0, live);
+}
+
+// A slot stands for one recording server: its server key and its command
+// port. Recorders behind one address on different ports (port forwarding)
+// are different servers, each with its own login and account.
+bool IsSlotOf(const MatrixServerSlot& slot, const std::string& key, int port)
+{
+    return !key.empty() && slot.serverKey == key && slot.port == port;
 }
 
 bool IsAgentServer(const std::string& serverType)
@@ -34,12 +42,12 @@ bool ShowsCamera(const ViewChannelInfo& record, int slot, const DeviceUniqueId& 
 
 } // namespace
 
-int CMatrixServer::FindServerSlot(const std::string& url)
+int CMatrixServer::FindServerSlot(const MatrixCameraInfo& camera)
 {
-    const std::string key = ServerKeyOf(url);
+    const std::string key = ServerKeyOf(camera.url);
     CScopedLock lock(m_slotLock);
     for (const MatrixServerSlot& slot : m_slots) {
-        if (!slot.serverKey.empty() && slot.serverKey == key)
+        if (IsSlotOf(slot, key, camera.port))
             return slot.index;
     }
     for (const MatrixServerSlot& slot : m_slots) {
@@ -169,7 +177,7 @@ int CMatrixServer::AcquireServerSlot(const PaneCameraInfo& camera)
     MatrixServerSlot* target = nullptr;
     MatrixServerSlot* firstEmpty = nullptr;
     for (MatrixServerSlot& slot : m_slots) {
-        if (slot.serverKey == key && !key.empty()) {
+        if (IsSlotOf(slot, key, camera.camera.port)) {
             target = &slot;
             break;
         }
@@ -487,7 +495,7 @@ int CMatrixServer::ShowCamera(const PaneCameraInfo& camera, int recordInView, in
     int result = 200;
     {
         CScopedLock viewLock(m_viewLock);
-        int slot = FindServerSlot(info.url);
+        int slot = FindServerSlot(info);
 
         // The pane shows another camera: take it off the pane first.
         ViewChannelInfo shown;
@@ -497,7 +505,7 @@ int CMatrixServer::ShowCamera(const PaneCameraInfo& camera, int recordInView, in
             if (oldCell >= 0) {
                 SetCellAlarm(oldCell, 0, std::string(), gridType, gridIndex);
                 RemoveCameraFromPane(*viewMgr, shown, oldCell, gridIndex, viewKey < 0);
-                slot = FindServerSlot(info.url);
+                slot = FindServerSlot(info);
             }
         }
 
@@ -602,7 +610,7 @@ int CMatrixServer::HideCamera(const PaneCameraInfo& camera, int gridType, int gr
         }
     }
     CScopedLock viewLock(m_viewLock);
-    const int slot = FindServerSlot(info.url);
+    const int slot = FindServerSlot(info);
     ViewChannelInfo shown;
     if (!viewMgr->GetPaneRecord(gridType, gridIndex, shown) || !ShowsCamera(shown, slot, info.deviceId))
         return 404;
@@ -696,7 +704,7 @@ int CMatrixServer::SwitchPanes(int gridIndex1, int gridIndex2)
 
 int CMatrixServer::EnableAlarm(const PaneCameraInfo& camera, const std::string& alarmText)
 {
-    const int slot = FindServerSlot(camera.camera.url);
+    const int slot = FindServerSlot(camera.camera);
     CScopedLock lock(m_cellLock);
     for (MatrixCameraInfo& cell : m_cells) {
         if (cell.cellIndex >= 0 && cell.slotIndex == slot && cell.deviceId.Equals(camera.camera.deviceId)) {
@@ -710,7 +718,7 @@ int CMatrixServer::EnableAlarm(const PaneCameraInfo& camera, const std::string& 
 
 int CMatrixServer::DisableAlarm(int gridType, int gridIndex, const PaneCameraInfo& camera)
 {
-    const int slot = FindServerSlot(camera.camera.url);
+    const int slot = FindServerSlot(camera.camera);
     CScopedLock lock(m_cellLock);
     for (MatrixCameraInfo& cell : m_cells) {
         if (cell.cellIndex < 0 || cell.slotIndex != slot || !cell.deviceId.Equals(camera.camera.deviceId))

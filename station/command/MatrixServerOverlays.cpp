@@ -163,14 +163,14 @@ std::shared_ptr<ISlotTextSession> CMatrixServer::LoggedInTextSession(int slot)
 
 bool CMatrixServer::GetCellPosSetting(const MatrixCameraInfo& camera, PosTransactionInfo& setting)
 {
-    const std::shared_ptr<ISlotTextSession> session = LoggedInTextSession(FindServerSlot(camera.url));
+    const std::shared_ptr<ISlotTextSession> session = LoggedInTextSession(FindServerSlot(camera));
     return session && session->GetPOSSetting(camera.deviceId.deviceNumber, setting);
 }
 
 bool CMatrixServer::GetCellPosDisplayRect(const MatrixCameraInfo& camera, int& firstLine, int& firstScrollingLine,
                                           PosRect& rect, PosPoint& origin, int lineHeight)
 {
-    const std::shared_ptr<ISlotTextSession> session = LoggedInTextSession(FindServerSlot(camera.url));
+    const std::shared_ptr<ISlotTextSession> session = LoggedInTextSession(FindServerSlot(camera));
     return session
         && session->GetPOSDisplayRect(camera.deviceId.deviceNumber, firstLine, firstScrollingLine, rect, origin,
                                       lineHeight);
@@ -178,14 +178,14 @@ bool CMatrixServer::GetCellPosDisplayRect(const MatrixCameraInfo& camera, int& f
 
 bool CMatrixServer::GetCellMdx(const MatrixCameraInfo& camera, CMdxRecord& record)
 {
-    const std::shared_ptr<ISlotTextSession> session = LoggedInTextSession(FindServerSlot(camera.url));
+    const std::shared_ptr<ISlotTextSession> session = LoggedInTextSession(FindServerSlot(camera));
     return session && session->GetMdx(camera.deviceId.deviceNumber, record);
 }
 
 bool CMatrixServer::IsPosSourceListed(const MatrixCameraInfo& camera, uint64_t sourceNumber)
 {
     static constexpr size_t kSchemeLength = 7;  // "xasp://"
-    const int slot = FindServerSlot(camera.url);
+    const int slot = FindServerSlot(camera);
     if (!IsSlot(slot) || m_config == nullptr)
         return false;
     std::string serverKey;

@@ -65,7 +65,8 @@ struct MatrixServerSlot {
     int index = -1;          // numbered 0..127 by the matrix server
     int cellCount = 0;       // cells whose slot index points here
     std::string serverName;
-    // The camera URL up to, not including, the first "/live": the slot's identity.
+    // The camera URL up to, not including, the first "/live". With the port
+    // below it is the slot's identity: one recording server.
     std::string serverKey;
     std::string userName;
     std::string password;

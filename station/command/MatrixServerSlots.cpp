@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/GridText.h"
 #include "common/Logger.h"
 #include "station/bridge/IXaAgentFacadeCache.h"
 #include "station/command/FacadeCacheQuery.h"
@@ -196,6 +197,17 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     XaspLoginReply reply;
     const int result = client->Login(url, userName, password, dualPassword, handle,
                                      session ? session->Session() : nullptr, request, v1Lists, reply, false);
+    // Every login of a server slot ends in one line of the station's log.
+    {
+        LogStream line(MatrixServerLogger());
+        line << "login to " << FormatHostPort(url, static_cast<unsigned>(port));
+        if (!userName.empty())
+            line << " as " << userName;
+        if (result == 0)
+            line << ": logged in (server slot " << slotIndex << ")";
+        else
+            line << " failed (" << result << ")";
+    }
     // The server's privacy masks come with every login.
     PrivacyMaskMap masks;
     if (result == 0) {
@@ -211,10 +223,8 @@ int CMatrixServer::ConnectCellServer(int slotIndex)
     slot.loggedIn = result == 0 ? 1 : 0;
     const uint32_t now = m_ticks();
     slot.lastLoginAttempt = now == 0 ? 1 : now;
-    if (result != 0) {
-        LogStream(MatrixServerLogger()) << "login to " << url << " failed (" << result << ")";
+    if (result != 0)
         return 0;
-    }
     // The fisheye cameras of the server with their mounts and lens types.
     slot.fisheyeCameras = reply.cameraIds;
     slot.fisheyeMounts = reply.lensPositions;

@@ -161,7 +161,7 @@ std::pair<int, int> CMatrixServer::NextTourStep()
 
 int CMatrixServer::FindCameraCell(const PaneCameraInfo& camera)
 {
-    const int slot = FindServerSlot(camera.camera.url);
+    const int slot = FindServerSlot(camera.camera);
     return FindCell(slot, camera.camera.deviceId, false, -1, -1);
 }
 

@@ -353,6 +353,7 @@ XamxHeaders HideHeaders(const std::string& session, const RecordingServer& serve
 {
     return {{"UserSessionNo", session},
             {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
+            {"Port", std::to_string(server.Port())},
             {"ServerName", serverName},
             {"DeviceUniqueID", serverName + ";0;" + std::to_string(device) + ";"},
             {"ViewIndex", "0"},

@@ -149,8 +149,7 @@ public:
 
     // `port` 0 lets the system pick one; a given port lets a test bring a
     // stopped server back where its clients look for it. Any 127.x.y.z
-    // address serves: servers on their own addresses are told apart by a
-    // station, which keys its servers by host.
+    // address serves; a station tells its servers apart by address and port.
     explicit XaspFakeServer(XaspFakeStream stream = {}, XaspMediaOptions media = {}, int port = 0,
                             std::string address = "127.0.0.1");
     bool IsListening() const { return m_server->IsListening(); }

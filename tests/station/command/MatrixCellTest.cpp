@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <vector>
 #include <thread>
 
 #include "station/bridge/IXaAgentFacadeCache.h"
@@ -13,8 +15,10 @@
 #include "station/command/MatrixResponder.h"
 #include "station/xasp/XASPClientFactory.h"
 #include "tests/peers/xasp/XaspFakeServer.h"
+#include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/station/command/fakes/MatrixTestServer.h"
+#include "tests/support/DebugCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace matrix_cell_test {
@@ -118,7 +122,7 @@ TEST_F(MatrixCells, AShownCameraStreamsThroughTheLiveViewUntilHidden)
     EXPECT_EQ(recorder.Requests("DESCRIBE").front().url, CameraUrl("127.0.0.1", 1));
     EXPECT_EQ(recorder.Requests("SETUP").front().Header("User-Session-No"), "100");
 
-    host.Hide("127.0.0.1", 1, 0);
+    host.Hide("127.0.0.1", 1, 0, {{"Port", std::to_string(recorder.Port())}});
     ASSERT_TRUE(host.WaitQueueIdle());
     EXPECT_TRUE(recorder.WaitForMediaEnd(1, 5000));
     EXPECT_FALSE(host.liveView.CheckChannelState(0));
@@ -137,6 +141,54 @@ TEST_F(MatrixCells, CamerasOfOneServerShareOneSlotAndOneLogin)
     EXPECT_EQ(host.server.GetSlotState(0).cellCount, 2);
     EXPECT_EQ(host.server.GetSlotState(1).cellCount, 1);
     EXPECT_EQ(host.server.UsedCellCount(), 3);
+}
+
+// A server is its address and its command port: the same camera URL on two
+// ports is two servers, each with its slot, login and cell, and a request
+// names its camera by both.
+TEST_F(MatrixCells, OneAddressOnTwoPortsIsTwoServers)
+{
+    host.Show("10.0.0.1", 1, 0, {{"Port", "25170"}});
+    host.Show("10.0.0.1", 1, 1, {{"Port", "25180"}});
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.Connects().size() == 2; }));
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.clients.created.load(), 2);
+    EXPECT_EQ(host.clients.ledger->Count("login xasp://10.0.0.1 25170"), 1);
+    EXPECT_EQ(host.clients.ledger->Count("login xasp://10.0.0.1 25180"), 1);
+    EXPECT_EQ(host.liveView.Connects().at(0).port, 25170);
+    EXPECT_EQ(host.liveView.Connects().at(1).port, 25180);
+    for (int slot = 0; slot < 2; ++slot) {
+        const CMatrixServer::SlotState state = host.server.GetSlotState(slot);
+        EXPECT_EQ(state.serverKey, "xasp://10.0.0.1");
+        EXPECT_EQ(state.port, slot == 0 ? 25170 : 25180);
+        EXPECT_EQ(state.cellCount, 1);
+        EXPECT_EQ(Cell(slot).slotIndex, slot);
+    }
+
+    // ALARMHAPPEN and HIDE reach the camera of the port they name only.
+    const xatest::Headers alarm = {{"UserSessionNo", host.session},
+                                   {"Url", CameraUrl("10.0.0.1", 1)},
+                                   {"Port", "25180"},
+                                   {"DeviceUniqueID", CameraId("10.0.0.1", 1).ToString()},
+                                   {"AlarmDesc", "door"}};
+    EXPECT_EQ(host.Request("ALARMHAPPEN", alarm), kOk);
+    EXPECT_EQ(Cell(0).alarmFlag, 0);
+    EXPECT_EQ(Cell(1).alarmFlag, 1);
+    EXPECT_EQ(host.Request("HIDE", {{"UserSessionNo", host.session},
+                                    {"Url", CameraUrl("10.0.0.1", 1)},
+                                    {"Port", "25170"},
+                                    {"ServerName", "10.0.0.1"},
+                                    {"DeviceUniqueID", CameraId("10.0.0.1", 1).ToString()},
+                                    {"ViewIndex", "0"},
+                                    {"GridType", "6"},
+                                    {"GridIndex", "0"}}),
+              kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.server.UsedCellCount(), 1);
+    EXPECT_EQ(host.server.GetSlotState(0).serverKey, "");
+    EXPECT_EQ(host.server.GetSlotState(1).port, 25180);
+    EXPECT_TRUE(PaneCamera(kGrid, 1).Equals(CameraId("10.0.0.1", 1)));
+    EXPECT_EQ(host.clients.ledger->Count("logout xasp://10.0.0.1"), 1);
 }
 
 TEST_F(MatrixCells, CameraInTwoPanesUsesOneStreamAndIsReleasedWhenHiddenFromBoth)
@@ -547,6 +599,98 @@ TEST(MatrixServerFacades, ResetAndTheStopEndTheCachesPendingLogins)
         EXPECT_EQ(ledger->Count("logout"), 0);
     }
     SetFacadeCacheQuery(nullptr);
+}
+
+// Two recording servers behind one address on two ports, with accounts of
+// their own, and a third there whose login never answers: each working server
+// gets a login with its own account and streams its own camera with its own
+// session, and the silent one holds none of their cameras.
+TEST(MatrixServerSlots, ServersBehindOneAddressLogInAndStreamEachOnItsOwn)
+{
+    xatest::TempDir folder;
+    xatest::XaspTestMedia media;
+    std::string error;
+    ASSERT_TRUE(xatest::MakeXaspTestMedia("h264", "176x144", 8, folder.File("camera.h264"), media, &error)) << error;
+    xatest::XaspFakeStream stream;
+    stream.segments.push_back(media.segment);
+    xatest::XaspMediaOptions paced;
+    paced.paceFps = 50;
+    paced.repeat = 0;
+    struct Account {
+        std::string user;
+        std::string password;
+        uint32_t session;
+    };
+    const Account accounts[] = {{"admin", "admin", 4242}, {"cam", "Zx9SecretQ", 5353}};
+    std::vector<std::unique_ptr<xatest::XaspFakeServer>> servers;
+    std::vector<std::unique_ptr<xatest::XaspLoginService>> logins;
+    for (const Account& account : accounts) {
+        servers.push_back(std::make_unique<xatest::XaspFakeServer>(stream, paced));
+        xatest::XaspLoginOptions options;
+        options.user = account.user;
+        options.password = account.password;
+        options.sessionNo = account.session;
+        logins.push_back(std::make_unique<xatest::XaspLoginService>(*servers.back(), options));
+    }
+    xatest::XaspFakeServer silent;
+    xatest::XaspMethodFault neverAnswers;
+    neverAnswers.stallMs = -1;
+    silent.SetFault("USERLOGIN", neverAnswers);
+
+    CXASPClientFactory factory;
+    MatrixTestServer host;
+    host.server.Stop();
+    host.server.SetClientFactory(&factory);
+    ASSERT_NE(host.server.Start(), 0);
+    host.port = host.server.BoundPort();
+    host.liveView.ViewMgr().SetLayout(kGrid);
+    ASSERT_EQ(host.Login().size(), 32u);
+
+    const auto show = [&](int port, const std::string& name, int gridIndex, const Account& account) {
+        return host.Show("127.0.0.1", 1, gridIndex,
+                         {{"Port", std::to_string(port)},
+                          {"ServerName", name},
+                          {"DeviceUniqueID", name + ";0;1;"},
+                          {"ServerUName", account.user},
+                          {"ServerPass", account.password}});
+    };
+    xatest::DebugCapture log;
+    ASSERT_EQ(show(silent.Port(), "Quiet", 2, accounts[0]), kOk);
+    ASSERT_TRUE(silent.WaitForRequests("USERLOGIN", 1, 10000));
+    ASSERT_EQ(show(servers[0]->Port(), "Front", 0, accounts[0]), kOk);
+    ASSERT_EQ(show(servers[1]->Port(), "Back", 1, accounts[1]), kOk);
+
+    for (size_t i = 0; i < servers.size(); ++i) {
+        SCOPED_TRACE(accounts[i].user);
+        xatest::XaspFakeServer& server = *servers[i];
+        ASSERT_TRUE(server.WaitForFramesSent(8, 20000));
+        std::vector<xatest::XaspSeenLogin> seen = logins[i]->Logins();
+        std::erase_if(seen, [](const xatest::XaspSeenLogin& login) { return login.method != "USERLOGIN"; });
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].user, accounts[i].user);
+        EXPECT_TRUE(seen[0].accepted);
+        ASSERT_EQ(server.Requests("SETUP").size(), 1u);
+        EXPECT_EQ(server.Requests("SETUP")[0].Header("User-Session-No"), std::to_string(accounts[i].session));
+        EXPECT_EQ(server.Requests("DESCRIBE")[0].url, CameraUrl("127.0.0.1", 1));
+        // Each login ends in one line of the station's log, without the password.
+        const std::string line = "login to xasp://127.0.0.1:" + std::to_string(server.Port()) + " as "
+            + accounts[i].user + ": logged in";
+        EXPECT_TRUE(host.liveView.WaitFor([&] { return log.Contains(line); })) << line;
+    }
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("Zx9SecretQ"), std::string::npos) << line;
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.liveView.CheckChannelState(1); }, 15000));
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.liveView.CheckChannelState(2); }, 15000));
+    EXPECT_TRUE(silent.Requests("DESCRIBE").empty());
+    EXPECT_EQ(silent.Requests("USERLOGIN").size(), 1u);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(host.server.GetSlotState(slot).cellCount, 1) << slot;
+    EXPECT_EQ(host.server.IsSlotLoggedIn(0), 0);
+
+    // RESET ends both streams and the pending login before the wall goes.
+    EXPECT_EQ(host.Request("RESET", {{"UserSessionNo", host.session}}), kOk);
+    for (const auto& server : servers)
+        EXPECT_TRUE(server->WaitForMediaEnd(1, 10000));
 }
 
 } // namespace

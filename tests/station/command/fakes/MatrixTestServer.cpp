@@ -107,16 +107,12 @@ std::string MatrixTestServer::Login()
     return session;
 }
 
-std::string MatrixTestServer::Show(const std::string& host, int device, int gridIndex, Headers extra)
+namespace {
+
+// The station takes a key's first occurrence: an extra header replaces the
+// default one.
+Headers WithExtraHeaders(Headers headers, const Headers& extra)
 {
-    Headers headers = {{"UserSessionNo", session},
-                       {"Url", CameraUrl(host, device)},
-                       {"ServerName", host},
-                       {"DeviceUniqueID", CameraId(host, device).ToString()},
-                       {"GridType", "6"},
-                       {"GridIndex", std::to_string(gridIndex)}};
-    // The station takes a key's first occurrence: an extra header replaces
-    // the default one.
     for (const auto& [key, value] : extra) {
         auto same = std::find_if(headers.begin(), headers.end(), [&](const auto& header) { return header.first == key; });
         if (same != headers.end())
@@ -124,18 +120,32 @@ std::string MatrixTestServer::Show(const std::string& host, int device, int grid
         else
             headers.emplace_back(key, value);
     }
-    return Request("SHOW", headers);
+    return headers;
 }
 
-std::string MatrixTestServer::Hide(const std::string& host, int device, int gridIndex)
+} // namespace
+
+std::string MatrixTestServer::Show(const std::string& host, int device, int gridIndex, Headers extra)
 {
-    return Request("HIDE", {{"UserSessionNo", session},
-                            {"Url", CameraUrl(host, device)},
-                            {"ServerName", host},
-                            {"DeviceUniqueID", CameraId(host, device).ToString()},
-                            {"ViewIndex", "0"},
-                            {"GridType", "6"},
-                            {"GridIndex", std::to_string(gridIndex)}});
+    return Request("SHOW", WithExtraHeaders({{"UserSessionNo", session},
+                                   {"Url", CameraUrl(host, device)},
+                                   {"ServerName", host},
+                                   {"DeviceUniqueID", CameraId(host, device).ToString()},
+                                   {"GridType", "6"},
+                                   {"GridIndex", std::to_string(gridIndex)}},
+                                  extra));
+}
+
+std::string MatrixTestServer::Hide(const std::string& host, int device, int gridIndex, Headers extra)
+{
+    return Request("HIDE", WithExtraHeaders({{"UserSessionNo", session},
+                                   {"Url", CameraUrl(host, device)},
+                                   {"ServerName", host},
+                                   {"DeviceUniqueID", CameraId(host, device).ToString()},
+                                   {"ViewIndex", "0"},
+                                   {"GridType", "6"},
+                                   {"GridIndex", std::to_string(gridIndex)}},
+                                  extra));
 }
 
 std::vector<MatrixTestServer::Posted> MatrixTestServer::PostedMessages()

@@ -44,7 +44,9 @@ public:
     // SHOW with the session, of camera `device` of server `host` into pane
     // (grid type 6, grid index).
     std::string Show(const std::string& host, int device, int gridIndex, Headers extra = {});
-    std::string Hide(const std::string& host, int device, int gridIndex);
+    // HIDE of that camera from that pane; `extra` as for Show (a camera shown
+    // with a "Port" is hidden with it).
+    std::string Hide(const std::string& host, int device, int gridIndex, Headers extra = {});
     // Waits until the queue has carried out everything (at most 5 s).
     bool WaitQueueIdle();
     // Panes of the layout that show a camera.
