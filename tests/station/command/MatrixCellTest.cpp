@@ -31,6 +31,25 @@ using xatest::MatrixTestServer;
 const std::string kOk = "XAMX/1.0 200 OK\r\n\r\n";
 constexpr int kGrid = 6;
 
+// Eight ffmpeg-made H.264 pictures that a fake recording server plays once,
+// 50 a second.
+struct PacedCamera {
+    xatest::XaspFakeStream stream;
+    xatest::XaspMediaOptions options;
+    std::string error;
+
+    bool Make(const xatest::TempDir& folder)
+    {
+        xatest::XaspTestMedia media;
+        if (!xatest::MakeXaspTestMedia("h264", "176x144", 8, folder.File("camera.h264"), media, &error))
+            return false;
+        stream.segments.push_back(media.segment);
+        options.paceFps = 50;
+        options.repeat = 0;
+        return true;
+    }
+};
+
 struct MatrixCells : ::testing::Test {
     MatrixTestServer host;
 
@@ -106,15 +125,9 @@ TEST_F(MatrixCells, ShowLogsTheServerInOnceAndConnectsTheCell)
 TEST_F(MatrixCells, AShownCameraStreamsThroughTheLiveViewUntilHidden)
 {
     xatest::TempDir folder;
-    xatest::XaspTestMedia media;
-    std::string error;
-    ASSERT_TRUE(xatest::MakeXaspTestMedia("h264", "176x144", 8, folder.File("camera.h264"), media, &error)) << error;
-    xatest::XaspFakeStream stream;
-    stream.segments.push_back(media.segment);
-    xatest::XaspMediaOptions options;
-    options.paceFps = 50;
-    options.repeat = 0;
-    xatest::XaspFakeServer recorder(stream, options);
+    PacedCamera camera;
+    ASSERT_TRUE(camera.Make(folder)) << camera.error;
+    xatest::XaspFakeServer recorder(camera.stream, camera.options);
 
     ASSERT_EQ(host.Show("127.0.0.1", 1, 0, {{"Port", std::to_string(recorder.Port())}}), kOk);
     ASSERT_TRUE(host.liveView.WaitFor([&] { return host.liveView.CheckChannelState(0); }, 15000));
@@ -608,14 +621,8 @@ TEST(MatrixServerFacades, ResetAndTheStopEndTheCachesPendingLogins)
 TEST(MatrixServerSlots, ServersBehindOneAddressLogInAndStreamEachOnItsOwn)
 {
     xatest::TempDir folder;
-    xatest::XaspTestMedia media;
-    std::string error;
-    ASSERT_TRUE(xatest::MakeXaspTestMedia("h264", "176x144", 8, folder.File("camera.h264"), media, &error)) << error;
-    xatest::XaspFakeStream stream;
-    stream.segments.push_back(media.segment);
-    xatest::XaspMediaOptions paced;
-    paced.paceFps = 50;
-    paced.repeat = 0;
+    PacedCamera camera;
+    ASSERT_TRUE(camera.Make(folder)) << camera.error;
     struct Account {
         std::string user;
         std::string password;
@@ -625,7 +632,7 @@ TEST(MatrixServerSlots, ServersBehindOneAddressLogInAndStreamEachOnItsOwn)
     std::vector<std::unique_ptr<xatest::XaspFakeServer>> servers;
     std::vector<std::unique_ptr<xatest::XaspLoginService>> logins;
     for (const Account& account : accounts) {
-        servers.push_back(std::make_unique<xatest::XaspFakeServer>(stream, paced));
+        servers.push_back(std::make_unique<xatest::XaspFakeServer>(camera.stream, camera.options));
         xatest::XaspLoginOptions options;
         options.user = account.user;
         options.password = account.password;
