@@ -5,19 +5,28 @@
 //   playback: attaches the camera (profile N, 0 by default), seeks to the
 //   time and plays; prints "picture N WxH" (with --md5 also the picture's
 //   MD5, as engine-live) per picture, " start" after the picture that
-//   carries the start flag, and "error N" for a stream error.
+//   carries the start flag, and "error N" for a stream error. It ends at K
+//   pictures, at an error (with a line on standard error saying why), when
+//   the recording ends first (a line says so), or after 60 s.
 //   thumbnail: makes the camera's thumbnail client and asks for the picture
-//   at the time; prints its one picture line.
-// Exit status 0 once a picture arrived, 1 otherwise.
+//   at the time; prints its one picture line, or "error N".
+// Exit status: playback 0 once the K pictures came, the recording ended
+// after some of them, or 60 s passed after some; 1 after an error or without
+// a picture. thumbnail 0 with its picture, 1 otherwise.
 #include "PlaybackCommand.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "agent/api/IPlaybackStreamClient.h"
@@ -27,8 +36,11 @@
 #include "CommandOptions.h"
 #include "ExitCodes.h"
 #include "PrintingLogListener.h"
+#include "ProblemMessage.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const char* const kPlaybackUsage =
     "usage: xaagentctl playback --host H --port P --user U --password PW --device D [--profile N] --seek ISO\n"
@@ -37,6 +49,20 @@ const char* const kPlaybackUsage =
 
 // How long a command waits for its pictures.
 constexpr auto kWaitLimit = std::chrono::seconds(60);
+// How long a playing stream may stay without a picture before the command
+// asks whether the recording goes on (the station's playback waits as long
+// for its next picture).
+constexpr auto kQuietLimit = std::chrono::seconds(3);
+
+// What the receiver has been told so far.
+struct SReceived {
+    int pictures = 0;
+    time64_t lastTime = 0;       // of the last picture
+    Clock::time_point lastAt;    // when it came
+    bool failed = false;         // an error came
+    IStreamClient::ErrorType error = IStreamClient::ErrorStreamLost;
+    bool ended = false;          // the recording has no picture after the last one
+};
 
 class PlaybackReceiver : public QObject {
     Q_OBJECT
@@ -44,44 +70,143 @@ public:
     bool md5 = false;
     int wanted = 25;
 
-    int Wait()
+    SReceived Received()
     {
-        std::unique_lock lock(m_lock);
-        m_changed.wait_for(lock, kWaitLimit, [&] { return m_pictures >= wanted || m_failed; });
-        return m_pictures;
+        std::lock_guard lock(m_lock);
+        return m_received;
+    }
+    // Called after every picture and error, on the thread that delivered it.
+    void SetWake(std::function<void()> wake)
+    {
+        std::lock_guard lock(m_lock);
+        m_wake = std::move(wake);
+    }
+    // Before the command seeks to just after the last picture, to learn
+    // whether the recording goes on: false when another picture came since
+    // `pictures`. Until a picture comes, an error answers the seek: the
+    // recording ends there (no "error" line). Pictures that were printed
+    // already are not printed again, and the start flag of the seek is not
+    // shown: the playback goes on.
+    bool BeginEndCheck(int pictures, time64_t& lastTime)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_received.pictures != pictures)
+            return false;
+        m_expectEnd = true;
+        m_checked = true;
+        lastTime = m_received.lastTime;
+        return true;
+    }
+    // Nothing is printed or counted from now on.
+    SReceived Close()
+    {
+        std::lock_guard lock(m_lock);
+        m_closed = true;
+        m_wake = nullptr;
+        return m_received;
     }
 
 public slots:
-    void OnFrameGot(time64_t, SysUtils::RefcntPointer frame, int size, int width, int height,
+    void OnFrameGot(time64_t time, SysUtils::RefcntPointer frame, int size, int width, int height,
                     IPBPlayer::frameInfo info, IStreamClient*)
     {
         std::lock_guard lock(m_lock);
-        if (m_pictures >= wanted)
+        if (m_closed || m_received.pictures >= wanted || m_received.failed || m_received.ended)
             return;
-        std::printf("picture %d %dx%d", m_pictures, width, height);
+        if (m_checked && time <= m_received.lastTime)
+            return;
+        std::printf("picture %d %dx%d", m_received.pictures, width, height);
         if (md5)
             std::printf(" %s",
                         xastream::Md5Hex(static_cast<const uint8_t*>(frame.Data()), static_cast<size_t>(size)).c_str());
-        std::printf(info.startFlag != 0 ? " start\n" : "\n");
+        std::printf(info.startFlag != 0 && !m_checked ? " start\n" : "\n");
         std::fflush(stdout);
-        ++m_pictures;
-        m_changed.notify_all();
+        ++m_received.pictures;
+        m_received.lastTime = time;
+        m_received.lastAt = Clock::now();
+        m_expectEnd = false;
+        Wake();
     }
     void OnErrorOccurred(IStreamClient::ErrorType error, IStreamClient*)
     {
         std::lock_guard lock(m_lock);
-        std::printf("error %d\n", static_cast<int>(error));
-        std::fflush(stdout);
-        m_failed = true;
-        m_changed.notify_all();
+        if (m_closed || m_received.failed || m_received.ended)
+            return;
+        if (m_expectEnd) {
+            m_received.ended = true;
+        } else {
+            std::printf("error %d\n", static_cast<int>(error));
+            std::fflush(stdout);
+            m_received.failed = true;
+            m_received.error = error;
+        }
+        Wake();
     }
 
 private:
+    void Wake()
+    {
+        if (m_wake)
+            m_wake();
+    }
+
     std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_pictures = 0;
-    bool m_failed = false;
+    SReceived m_received;
+    std::function<void()> m_wake;
+    bool m_expectEnd = false;
+    bool m_checked = false; // the command has sought past a picture
+    bool m_closed = false;
 };
+
+// Runs this thread's event loop until the receiver is called or a time
+// passes. The loop matters: a camera's playback client relays the engine's
+// errors through a queued connection to the thread it was made on.
+class EventWait {
+public:
+    explicit EventWait(PlaybackReceiver& receiver) : m_receiver(receiver)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        // Posted, so that a call from another thread, or one that comes
+        // before the loop runs, still ends the next run.
+        QEventLoop* loop = &m_loop;
+        m_receiver.SetWake([loop] { QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection); });
+    }
+    ~EventWait() { m_receiver.SetWake(nullptr); }
+    EventWait(const EventWait&) = delete;
+    EventWait& operator=(const EventWait&) = delete;
+
+    void RunUntil(Clock::time_point until)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        m_timer.start(static_cast<int>(std::max<long long>(left, 0) + 1));
+        m_loop.exec();
+        m_timer.stop();
+    }
+
+private:
+    PlaybackReceiver& m_receiver;
+    QEventLoop m_loop;
+    QTimer m_timer;
+};
+
+// The agent library's error types in words.
+std::string ErrorText(IStreamClient::ErrorType error)
+{
+    const std::string number = "error " + std::to_string(static_cast<int>(error));
+    switch (error) {
+    case IStreamClient::ErrorStreamLost:
+        return number + ", the stream broke or fell silent";
+    case IStreamClient::ErrorStreamFailed:
+        return number + ", the playback stream could not go on";
+    case IStreamClient::ErrorConnectFailed:
+        return number + ", the login or the connection was refused";
+    case IStreamClient::ErrorSessionRefused:
+        return number + ", the server ended the stream: the recording has no picture there, the server has "
+                        "no such recording, or the stream broke";
+    }
+    return number;
+}
 
 int Usage(const std::string& problem)
 {
@@ -138,6 +263,52 @@ const char* const kFrameSlot =
     SLOT(OnFrameGot(time64_t,SysUtils::RefcntPointer,int,int,int,IPBPlayer::frameInfo,IStreamClient*));
 const char* const kErrorSlot = SLOT(OnErrorOccurred(IStreamClient::ErrorType,IStreamClient*));
 
+// The application object the event loop needs, when there is none yet.
+std::unique_ptr<QCoreApplication> EnsureApplication()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return nullptr;
+    static int argc = 1;
+    static char name[] = "xaagentctl";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// Waits for the asked pictures. A stream that stays without a picture for
+// kQuietLimit is sought to just after its last picture: past the end of the
+// recording the engine reports its stream error, which ends the wait as the
+// recording's end; a stream that was only slow plays on from the next
+// picture.
+SReceived WaitForPictures(PlaybackReceiver& receiver, CRemotePlaybackController& controller)
+{
+    EventWait wait(receiver);
+    const Clock::time_point deadline = Clock::now() + kWaitLimit;
+    int asked = 0; // pictures when the command last asked
+    for (;;) {
+        const SReceived received = receiver.Received();
+        if (received.pictures >= receiver.wanted || received.failed || received.ended)
+            break;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            break;
+        Clock::time_point until = deadline;
+        if (received.pictures > asked) {
+            const Clock::time_point quietEnd = received.lastAt + kQuietLimit;
+            time64_t lastTime = 0;
+            if (now >= quietEnd && receiver.BeginEndCheck(received.pictures, lastTime)) {
+                asked = received.pictures;
+                controller.Seek(lastTime + 1);
+                continue;
+            }
+            if (now >= quietEnd)
+                continue;
+            until = std::min(until, quietEnd);
+        }
+        wait.RunUntil(until);
+    }
+    return receiver.Close();
+}
+
 } // namespace
 
 int RunPlayback(const std::vector<std::string>& args)
@@ -153,6 +324,7 @@ int RunPlayback(const std::vector<std::string>& args)
     if (setup.options.count("--frames") && !ReadNumber(setup.options["--frames"], 1, 1000000, receiver.wanted))
         return Usage("--frames needs a positive number");
 
+    const std::unique_ptr<QCoreApplication> application = EnsureApplication();
     CCameraAgent camera(nullptr);
     SetUpCamera(camera, setup);
     CRemotePlaybackController controller;
@@ -161,7 +333,6 @@ int RunPlayback(const std::vector<std::string>& args)
         return kExitFailed;
     }
     IPlaybackStreamClient* client = controller.AttachStream(&camera, profile);
-    // Errors are connected directly: this command runs no event loop.
     QObject::connect(client, &IStreamClient::ErrorOccurred, &receiver, &PlaybackReceiver::OnErrorOccurred,
                      Qt::DirectConnection);
     client->RegisterReceiver(&receiver, kFrameSlot, nullptr, nullptr);
@@ -173,10 +344,31 @@ int RunPlayback(const std::vector<std::string>& args)
     }
     controller.Seek(setup.time);
     controller.PlayForward();
-    const int pictures = receiver.Wait();
+    const SReceived received = WaitForPictures(receiver, controller);
     controller.Suspend();
     client->UnregisterReceiver(&receiver, true);
-    return pictures > 0 ? kExitOk : kExitFailed;
+
+    const std::string count = std::to_string(received.pictures) + " of the " + std::to_string(receiver.wanted);
+    if (received.ended) {
+        PrintProblem("the recording ended after " + count + " pictures asked");
+        return kExitOk;
+    }
+    if (received.failed) {
+        if (received.pictures == 0)
+            PrintProblem("no picture at " + setup.options["--seek"] + ": " + ErrorText(received.error));
+        else
+            PrintProblem("the stream ended after " + count + " pictures asked: " + ErrorText(received.error));
+        return kExitFailed;
+    }
+    if (received.pictures >= receiver.wanted)
+        return kExitOk;
+    const std::string seconds = std::to_string(std::chrono::seconds(kWaitLimit).count());
+    if (received.pictures == 0) {
+        PrintProblem("no picture at " + setup.options["--seek"] + " within " + seconds + " s");
+        return kExitFailed;
+    }
+    PrintProblem(count + " pictures asked came within " + seconds + " s");
+    return kExitOk;
 }
 
 int RunThumbnail(const std::vector<std::string>& args)
@@ -187,6 +379,7 @@ int RunThumbnail(const std::vector<std::string>& args)
     const std::string problem = ReadSetup(args, "thumbnail", "--at", {}, receiver, setup);
     if (!problem.empty())
         return Usage(problem);
+    const std::unique_ptr<QCoreApplication> application = EnsureApplication();
     CCameraAgent camera(nullptr);
     SetUpCamera(camera, setup);
     CRemotePlaybackController controller;
@@ -199,10 +392,18 @@ int RunThumbnail(const std::vector<std::string>& args)
                      Qt::DirectConnection);
     client->RegisterReceiver(&receiver, kFrameSlot, nullptr, nullptr);
     controller.RequestThumbnail(setup.time);
-    const int pictures = receiver.Wait();
+    SReceived received;
+    {
+        EventWait wait(receiver);
+        const Clock::time_point deadline = Clock::now() + kWaitLimit;
+        for (received = receiver.Received(); received.pictures == 0 && !received.failed && Clock::now() < deadline;
+             received = receiver.Received())
+            wait.RunUntil(deadline);
+    }
+    receiver.Close();
     client->UnregisterReceiver(&receiver, true);
     controller.ReleaseThumbnailClient();
-    return pictures > 0 ? kExitOk : kExitFailed;
+    return received.pictures > 0 ? kExitOk : kExitFailed;
 }
 
 #include "PlaybackCommand.moc"
