@@ -28,7 +28,8 @@ namespace {
 
 const char* const kCameraUsage =
     "usage: xaagentctl camera-live --host H --port N --user U --password P --kind K --channel C --profile N\n"
-    "                              --profile-name NAME [--stream-port N] [--frames K] [--md5]\n";
+    "                              --profile-name NAME [--stream-port N] [--frames K] [--md5]\n"
+    "       (password also from XAAGENTCTL_PASSWORD)\n";
 
 // The receiver a station window would be: its slots run on the engine's
 // callback thread (the client connects them directly).
@@ -113,11 +114,12 @@ int RunCameraLive(const std::vector<std::string>& given)
                       "--stream-port", "--frames"},
                      options, problem))
         return Usage(problem);
-    for (const char* required :
-         {"--host", "--port", "--user", "--password", "--kind", "--channel", "--profile", "--profile-name"}) {
+    for (const char* required : {"--host", "--port", "--user", "--kind", "--channel", "--profile", "--profile-name"}) {
         if (options.count(required) == 0)
             return Usage(std::string("camera-live needs ") + required);
     }
+    if (!TakePassword(options))
+        return Usage("camera-live needs --password (or XAAGENTCTL_PASSWORD)");
     int port = 0;
     int kind = 0;
     int channel = 0;

@@ -49,6 +49,17 @@ std::string PasswordOption(const std::map<std::string, std::string>& options)
     return fromEnvironment != nullptr ? fromEnvironment : "";
 }
 
+bool TakePassword(std::map<std::string, std::string>& options)
+{
+    if (options.count("--password") != 0)
+        return true;
+    const char* fromEnvironment = std::getenv("XAAGENTCTL_PASSWORD");
+    if (fromEnvironment == nullptr)
+        return false;
+    options["--password"] = fromEnvironment;
+    return true;
+}
+
 bool ReadNumber(const std::string& text, int low, int high, int& value)
 {
     char* end = nullptr;

@@ -14,6 +14,9 @@ bool ReadUnsigned(const std::string& text, unsigned long long max, unsigned long
 // --password, or XAAGENTCTL_PASSWORD when the option is not given (so that
 // the secret need not show in the process list).
 std::string PasswordOption(const std::map<std::string, std::string>& options);
+// Puts XAAGENTCTL_PASSWORD in as --password when the option is not given;
+// false when neither is there.
+bool TakePassword(std::map<std::string, std::string>& options);
 
 // A whole decimal number from `low` to `high`; false (value unchanged)
 // otherwise.

@@ -21,7 +21,7 @@ namespace {
 
 const char* const kEngineUsage =
     "usage: xaagentctl engine-live --host H --port N [--user U --password P] [--path P] [--profile N]\n"
-    "                              [--frames K] [--md5]\n";
+    "                              [--frames K] [--md5]   (password also from XAAGENTCTL_PASSWORD)\n";
 
 struct Session {
     std::mutex lock;
@@ -85,6 +85,8 @@ int RunEngineLive(const std::vector<std::string>& args)
 {
     SConnectSessionInfo record;
     record.sessionType = kEngineSessionVideo;
+    // --password below replaces it.
+    record.SetPassword(PasswordOption({}));
     Session session;
     bool hasHost = false;
     bool hasPort = false;

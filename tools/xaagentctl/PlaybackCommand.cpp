@@ -45,7 +45,8 @@ using Clock = std::chrono::steady_clock;
 const char* const kPlaybackUsage =
     "usage: xaagentctl playback --host H --port P --user U --password PW --device D [--profile N] --seek ISO\n"
     "                           [--frames K] [--md5]\n"
-    "       xaagentctl thumbnail --host H --port P --user U --password PW --device D --at ISO [--md5]\n";
+    "       xaagentctl thumbnail --host H --port P --user U --password PW --device D --at ISO [--md5]\n"
+    "       (password also from XAAGENTCTL_PASSWORD)\n";
 
 // How long a command waits for its pictures.
 constexpr auto kWaitLimit = std::chrono::seconds(60);
@@ -237,10 +238,12 @@ std::string ReadSetup(const std::vector<std::string>& args, const char* command,
     std::string problem;
     if (!ReadOptions(rest, known, setup.options, problem))
         return problem;
-    for (const char* required : {"--host", "--port", "--user", "--password", "--device", timeOption}) {
+    for (const char* required : {"--host", "--port", "--user", "--device", timeOption}) {
         if (setup.options.count(required) == 0)
             return std::string(command) + " needs " + required;
     }
+    if (!TakePassword(setup.options))
+        return std::string(command) + " needs --password (or XAAGENTCTL_PASSWORD)";
     if (!ReadNumber(setup.options["--port"], 1, 65535, setup.port))
         return "--port needs a number from 1 to 65535";
     if (!ReadUnsigned(setup.options["--device"], ~0ULL, setup.device))

@@ -4,6 +4,7 @@
 // thumbnail's equals ffmpeg's 320x240 scale of the asked picture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "tests/agent/playback/RecordingServer.h"
@@ -77,6 +78,19 @@ TEST(PlaybackCtl, PlaybackPrintsTheSoughtPicturesAndThumbnailTheScaledOne)
     ASSERT_EQ(scaled.size(), 1u);
     ASSERT_EQ(thumbnail.size(), 1u);
     EXPECT_EQ(thumbnail[0].substr(0, thumbnail[0].find(" start")), "picture 0 320x240 " + scaled[0]);
+
+    // The password may come from the environment instead, out of the process
+    // list.
+    std::vector<std::string> withoutPassword = {"thumbnail", "--host", "127.0.0.1", "--port",
+                                                std::to_string(server.port), "--user", "admin", "--device", "1",
+                                                "--at", "2023-11-14T22:13:21Z", "--md5"};
+    ASSERT_EQ(setenv("XAAGENTCTL_PASSWORD", "admin", 1), 0);
+    const auto fromEnvironment = RunCtl(withoutPassword, status);
+    unsetenv("XAAGENTCTL_PASSWORD");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fromEnvironment, thumbnail);
+    RunCtl(withoutPassword, status);
+    EXPECT_EQ(status, 64) << "no password at all is a usage error";
 
     args = {"playback"};
     args.insert(args.end(), login.begin(), login.end());
