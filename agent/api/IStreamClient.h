@@ -50,7 +50,10 @@ public:
     // FrameGot and AudioGot are not emitted from engine callbacks while paused.
     virtual void PauseSignals() = 0;
     virtual void ResumeSignals() = 0;
-    // Closes and reopens the session, keeping the audio switch.
+    // Closes the session and, while receivers remain, opens it again, keeping
+    // the audio switch; with none left it stays closed. The close, the
+    // check and the reopen hold the session lock, so a last receiver that
+    // leaves meanwhile leaves no session open behind it.
     virtual void Reconnect() = 0;
     virtual bool HasReceivers() const = 0;
 

@@ -101,7 +101,12 @@ TEST(RecordingCommand, OperationsByNameAgainstTheFakeServer)
     EXPECT_EQ(requests[1], "getPtzPatrolParameterLimit sessionId=3 serverId=7 ptzMotorId@server=7 "
                            "ptzMotorId@device=900");
 
-    // The same port serves the XASP media server.
+    // The same port serves the XASP media server. It answers DESCRIBE once
+    // ffmpeg has made its stream (waiting up to 60 s for it), and says so on
+    // its serving line.
+    std::string serving;
+    ASSERT_TRUE(peer.program.ReadLine(serving, 60000));
+    EXPECT_EQ(serving.rfind("serving ", 0), 0u) << serving;
     xatest::LoopbackConnection xasp;
     ASSERT_TRUE(xasp.Connect(std::stoi(peer.port)));
     ASSERT_TRUE(xasp.Send("DESCRIBE xasp://127.0.0.1/live/1 XASP/1.0\r\nCSeq: 1\r\n\r\n"));

@@ -151,6 +151,12 @@ TEST(XaspFakeServer, TheProgramPrintsItsPortAndServesUntilItsInputCloses)
     ASSERT_TRUE(child.ReadLine(firstLine, 30000));
     ASSERT_TRUE(StartsWith(firstLine, "port ")) << firstLine;
     const int port = std::stoi(firstLine.substr(5));
+    // ffmpeg makes the stream after the port line, and a DESCRIBE waits for
+    // it (up to 60 s, longer than Ask reads): wait for the serving line as
+    // long as the fake would.
+    std::string servingLine;
+    ASSERT_TRUE(child.ReadLine(servingLine, 60000));
+    EXPECT_EQ(servingLine, "serving XAMJ 64x48, 2 pictures, at xasp://127.0.0.1");
     const std::string describe = Ask(port, "DESCRIBE xasp://127.0.0.1/live/1 XASP/1.0\r\nCSeq: 0\r\n\r\n");
     EXPECT_TRUE(StartsWith(describe, "XASP/1.0 200 OK\r\n")) << describe;
     EXPECT_NE(describe.find("XAMJ"), std::string::npos);

@@ -763,6 +763,10 @@ TEST(XaspLogin, TheFakeServerProgramTakesALoginWithItsTextSession)
     EXPECT_EQ(out.v2.names, (std::vector<std::string>{"Camera 1", "Camera 2"}));
     ASSERT_TRUE(WaitForState(session, CTextSessionClient::kRunning));
     EXPECT_TRUE(client.Logout("xasp://127.0.0.1", out.sessionNo, &session));
+    // The program ends once ffmpeg has made its stream: wait for that as
+    // long as its own requests would, not within the exit's 10 s.
+    ASSERT_TRUE(server.ReadLine(line, 60000));
+    EXPECT_EQ(line, "serving XAMJ 64x48, 2 pictures, at xasp://127.0.0.1");
     EXPECT_EQ(server.Finish(10000), 0);
 }
 

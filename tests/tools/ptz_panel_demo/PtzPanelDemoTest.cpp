@@ -19,6 +19,7 @@
 #include "tests/peers/xasp/XaspLoginService.h"
 #include "tests/peers/xasp/XaspPtzService.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/TempDir.h"
 
 using namespace xatest;
@@ -57,19 +58,39 @@ struct DemoRig {
     XaspPtzService ptz;
 };
 
-// A loopback port nothing listens on (the system's pick, released again).
-int UnusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-                    && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    return bound ? ntohs(address.sin_port) : 0;
-}
+// A loopback port kept for the fake server the test starts on it
+// (--port): bound with SO_REUSEADDR and never listening while the holder
+// lives. The fake binds and listens on it with SO_REUSEADDR too (as every
+// LoopbackServer does); meanwhile no bind to port 0 and no outgoing
+// connection of any process gets it, and connects to it are refused.
+class ReservedPort {
+public:
+    ReservedPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
+            && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ReservedPort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReservedPort(const ReservedPort&) = delete;
+    ReservedPort& operator=(const ReservedPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 std::string DemoCommand(int port, const std::string& shot)
 {
@@ -82,7 +103,9 @@ std::string DemoCommand(int port, const std::string& shot)
 TEST(PtzPanelDemo, AServerThatNeverListensEndsItWithTheReason)
 {
     TempDir dir;
-    const int port = UnusedPort();
+    // Held, not listening, for the demo's whole 10 s of tries.
+    const ClosedPort closed;
+    const int port = closed.Port();
     ASSERT_NE(port, 0);
     std::string output;
     const std::string shot = dir.File("none.png");
@@ -100,7 +123,8 @@ TEST(PtzPanelDemo, AServerThatNeverListensEndsItWithTheReason)
 TEST(PtzPanelDemo, LogsInToAServerStartedWithIt)
 {
     TempDir dir;
-    const int port = UnusedPort();
+    const ReservedPort reserved;
+    const int port = reserved.Port();
     ASSERT_NE(port, 0);
     ChildProcess fake;
     ASSERT_TRUE(fake.Start({XA_FAKE_XASP_SERVER, "--port", std::to_string(port), "--until-stdin-closes"}));
