@@ -23,6 +23,8 @@ constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int kDefaultWidth = 352;
 constexpr int kDefaultHeight = 240;
 constexpr int kLargestSide = 4096;
+// Pictures a second of a stream that tells no rate.
+constexpr int kDefaultRate = 25;
 
 // libav objects of one decoding, freed together.
 struct Decoding {
@@ -97,18 +99,47 @@ private:
             m_status(code, m_statusContext);
     }
 
+    // The picture's time from the start of the clip in ticks. A picture
+    // without a time stamp (those of a raw elementary stream carry none) is
+    // timed at the stream's rate, one picture after the one before it; the
+    // rate is what the stream's headers give, else 25 a second, as the
+    // demuxer takes it.
+    int64_t ClipTime(const AVFrame* picture, const AVStream* stream)
+    {
+        int64_t pts = picture->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE) {
+            if (stream->start_time != AV_NOPTS_VALUE)
+                pts -= stream->start_time;
+            m_timed = av_rescale_q(pts, stream->time_base, AVRational{1, kTicksPerSecond});
+            m_untimed = 1;
+            return m_timed;
+        }
+        AVRational rate = stream->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = stream->avg_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = AVRational{kDefaultRate, 1};
+        return m_timed + av_rescale_q(m_untimed++, av_inv_q(rate), AVRational{1, kTicksPerSecond});
+    }
+
+    // Ends the playback at the end of the clip or of the range: status 9
+    // after pictures of the range, 4 when none of them was in it.
+    void Finish()
+    {
+        if (m_count == 0) {
+            qWarning("xaclientengine: search playback found no picture of the range in %s", m_search.file.c_str());
+            Report(SearchStatus::kNoRecording);
+            return;
+        }
+        Report(SearchStatus::kRangeEnded);
+    }
+
     // Answers false once the playback is to end.
     bool Hand(const AVFrame* picture, std::vector<uint8_t>& luma, Decoding& decoding)
     {
-        const AVStream* stream = decoding.format->streams[decoding.stream];
-        int64_t pts = picture->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE)
-            pts = m_count;
-        if (stream->start_time != AV_NOPTS_VALUE)
-            pts -= stream->start_time;
-        const time64_t time = m_clipStart + av_rescale_q(pts, stream->time_base, AVRational{1, kTicksPerSecond});
+        const time64_t time = m_clipStart + ClipTime(picture, decoding.format->streams[decoding.stream]);
         if (time > m_end) {
-            Report(SearchStatus::kRangeEnded);
+            Finish();
             return false;
         }
         if (time < m_start)
@@ -176,7 +207,7 @@ private:
                 if (received == AVERROR(EAGAIN))
                     break;
                 if (received == AVERROR_EOF) {
-                    Report(SearchStatus::kRangeEnded);
+                    Finish();
                     going = false;
                     break;
                 }
@@ -203,7 +234,12 @@ private:
     time64_t m_clipStart = 0;
     int m_width = kDefaultWidth;
     int m_height = kDefaultHeight;
+    // Pictures of the range handed out.
     int64_t m_count = 0;
+    // The time of the last picture with a time stamp (0 before any) and the
+    // place after it of the next picture without one.
+    int64_t m_timed = 0;
+    int64_t m_untimed = 0;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };

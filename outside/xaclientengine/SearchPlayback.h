@@ -3,8 +3,10 @@
 // the clip the canned-data file names for its (server, device) with
 // libavcodec, scales every picture of the item's range to the asked size as
 // 8-bit luma with libswscale and hands it to the frame callback, one
-// playback per thread; it ends with status 9 after the last picture of the
-// clip or of the range, or with the scripted error code.
+// playback per thread. Pictures without time stamps (a raw elementary
+// stream's) are timed at the stream's rate. It ends with status 9 after the
+// last picture of the clip or of the range, 4 when no picture was in the
+// range, or with the scripted error code.
 #include <atomic>
 #include <map>
 #include <memory>

@@ -3,17 +3,19 @@
 // A motion search of the agent library run over a clip: the streaming
 // engine stand-in is scripted (XA_ENGINE_SCRIPT, a "search" session) to play
 // F through its search playback as a camera's recording whose first picture
-// is at --from, and the task searches --from to --to. --mask watches the
-// cells marked 1: rows of 0 and 1 separated by commas, all of one length,
-// spread over the picture (default "1", the whole picture); --sensitivity and
-// --duration are the detector's levels 0 to 4 (default 2). One JSON line per
-// listener call, as it comes:
+// is at --from (the pictures of a raw stream, which carry no times, follow
+// at the stream's rate), and the task searches --from to --to. --mask
+// watches the cells marked 1: rows of 0 and 1 separated by commas, all of
+// one length, spread over the picture (default "1", the whole picture);
+// --sensitivity and --duration are the detector's levels 0 to 4 (default 2).
+// One JSON line per listener call, as it comes:
 //   {"call":"OnSearchProgress","percent":40}
 //   {"call":"OnMotionFound","time":"133485408140000000"}
 //   {"call":"OnSearchError","code":1,"caption":"lobby.mkv"}
 //   {"call":"OnSearchEnded"}
-// Exit status 0 when the search reached its end, 1 after an error, 2 when it
-// did not end within ten minutes, 64 for bad options.
+// Exit status 0 when the search reached its end, 1 after an error (the
+// engine's 4 when no picture of the clip fell in the range), 2 when it did
+// not end within ten minutes, 64 for bad options.
 #include "MotionCommand.h"
 
 #include <QFileInfo>

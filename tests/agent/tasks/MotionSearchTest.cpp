@@ -322,15 +322,19 @@ TEST(MotionSearch, ProgressResultsAndStatusCodes)
 namespace {
 
 // Gray for 1 s, then a white square moving right for 1 s, then still: ten
-// pictures a second.
-std::string MakeMotionClip(TempDir& folder)
+// pictures a second. The name's ending gives the file's kind: Matroska or a
+// raw H.264 stream (libx264, whose headers give the rate), or a raw H.265
+// stream (libx265, with `x265` added to its parameters).
+std::string MakeMotionClip(TempDir& folder, const std::string& name = "motion.mkv", const std::string& x265 = "")
 {
-    const std::string clip = folder.File("motion.mkv");
+    const std::string clip = folder.File(name);
+    const std::string encoder = name.ends_with(".h265") ? "-c:v libx265 -x265-params log-level=error" + x265
+                                                        : std::string("-c:v libx264 -bf 0");
     const int status =
         RunCommand("ffmpeg -v error -y -f lavfi -i color=c=gray:s=352x240:r=10:d=4 -f lavfi -i "
                    "color=c=white:s=64x64:r=10:d=4 -filter_complex "
-                   "\"[0][1]overlay=x='40+200*clip(t-1,0,1)':y=80\" -c:v libx264 -bf 0 -pix_fmt yuv420p " +
-                   ShellQuote(clip));
+                   "\"[0][1]overlay=x='40+200*clip(t-1,0,1)':y=80\" " +
+                   encoder + " -pix_fmt yuv420p " + ShellQuote(clip));
     EXPECT_EQ(status, 0);
     return clip;
 }
@@ -358,24 +362,38 @@ struct EngineSearch {
 TEST(MotionSearch, ThroughTheEngineTheMomentTheSquareStartsMovingIsFound)
 {
     TempDir folder;
-    const std::string clip = MakeMotionClip(folder);
+    const std::string mkv = MakeMotionClip(folder);
+    // Raw streams carry no times: their pictures are timed at the rate the
+    // headers give, else 25 a second.
+    const std::string h264 = MakeMotionClip(folder, "motion.h264");
+    const std::string h265 = MakeMotionClip(folder, "motion.h265");
+    const std::string untimed = MakeMotionClip(folder, "untimed.h265", ":vui-timing-info=0");
     const std::string script = folder.File("engine.json");
     const struct {
         const char* name;
+        const std::string& clip;
+        time64_t clipStart;
         std::string extra;
         std::vector<time64_t> found;
         std::vector<std::string> errors;
     } cases[] = {
         // Still until 1.0 s; moving from 1.1 s; the hold time (0.33 s)
         // makes 1.4 s the start.
-        {"the whole clip", "", {kStart + 14 * kSecond / 10}, {}},
-        {"an engine error after three pictures", ", \"error\": {\"code\": 7, \"afterFrames\": 3}", {},
-         {"7 Lobby"}},
+        {"the whole clip", mkv, kStart, "", {kStart + 14 * kSecond / 10}, {}},
+        {"raw H.264, ten a second by its headers", h264, kStart, "", {kStart + 14 * kSecond / 10}, {}},
+        {"raw H.265, ten a second by its headers", h265, kStart, "", {kStart + 14 * kSecond / 10}, {}},
+        // Timed 0.04 s apart: still until 0.40 s, so 0.76 s.
+        {"raw H.265 that tells no rate", untimed, kStart, "", {kStart + 76 * kSecond / 100}, {}},
+        {"an engine error after three pictures", mkv, kStart, ", \"error\": {\"code\": 7, \"afterFrames\": 3}",
+         {}, {"7 Lobby"}},
+        // Not a search without motion: no picture was looked at.
+        {"a clip that begins after the range", mkv, kStart + 5 * kSecond, "", {}, {"4 Lobby"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(script, "{\"sessions\": [{\"kind\": \"search\", \"server\": 7, \"device\": 5, \"file\": \"" +
-                                  clip + "\", \"start\": \"" + std::to_string(kStart) + "\"" + c.extra + "}]}");
+                              c.clip + "\", \"start\": \"" + std::to_string(c.clipStart) + "\"" + c.extra +
+                              "}]}");
         ScopedEnv env("XA_ENGINE_SCRIPT", script);
         EngineSearch engine;
         ASSERT_NE(engine.playback, nullptr);
@@ -404,10 +422,11 @@ TEST(MotionSearch, ThroughTheEngineTheMomentTheSquareStartsMovingIsFound)
 }
 
 // xaagentctl motion over the same clip: one line per listener call, the
-// motion start found where the task finds it, progress up to 100 and the end;
-// a mask that watches only where the square never goes finds nothing; a
-// missing clip is the engine's error 1 with the clip's name; bad options are
-// refused.
+// motion start found where the task finds it, in the .mkv and in the raw
+// H.264 stream alike, progress up to 100 and the end; a mask that watches
+// only where the square never goes finds nothing; a missing clip is the
+// engine's error 1 with the clip's name, a clip of which no picture could be
+// looked at its error 4; bad options are refused.
 TEST(MotionSearch, TheConsoleScriptsTheEngineAndPrintsEachListenerCall)
 {
     TempDir folder;
@@ -420,19 +439,23 @@ TEST(MotionSearch, TheConsoleScriptsTheEngineAndPrintsEachListenerCall)
         args.insert(args.end(), extra.begin(), extra.end());
         return RunAgentCtl(XA_AGENTCTL, args);
     };
+    // A raw stream: its pictures carry no times.
+    const std::string raw = MakeMotionClip(folder, "motion.h264");
     const struct {
         const char* name;
+        const std::string& file;
         std::vector<std::string> options;
         std::vector<std::string> found;
     } cases[] = {
-        {"the whole picture", {}, {std::to_string(from + 14 * kSecond / 10)}},
-        {"the whole picture, levels given", {"--sensitivity", "2", "--duration", "2", "--mask", "11,11"},
+        {"the whole picture", clip, {}, {std::to_string(from + 14 * kSecond / 10)}},
+        {"the whole picture, levels given", clip, {"--sensitivity", "2", "--duration", "2", "--mask", "11,11"},
          {std::to_string(from + 14 * kSecond / 10)}},
-        {"only the bottom quarter, where the square never goes", {"--mask", "0,0,0,1"}, {}},
+        {"only the bottom quarter, where the square never goes", clip, {"--mask", "0,0,0,1"}, {}},
+        {"a raw H.264 stream", raw, {}, {std::to_string(from + 14 * kSecond / 10)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CtlRun out = run(clip, c.options);
+        const CtlRun out = run(c.file, c.options);
         EXPECT_EQ(out.status, 0);
         ASSERT_GE(out.lines.size(), 2u);
         std::vector<std::string> found;
@@ -459,6 +482,20 @@ TEST(MotionSearch, TheConsoleScriptsTheEngineAndPrintsEachListenerCall)
     ASSERT_EQ(missing.lines.size(), 3u);
     EXPECT_EQ(missing.lines[1], (QJsonObject{{"call", "OnSearchError"}, {"code", 1}, {"caption", "none.mkv"}}));
     EXPECT_EQ(missing.lines[2], (QJsonObject{{"call", "OnSearchEnded"}}));
+
+    // The raw stream without its key picture: the decoder shows none of its
+    // pictures, and a search that looked at none is the engine's error 4
+    // with one line of reason, not a search without motion.
+    const std::string keyless = folder.File("keyless.h264");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + ShellQuote(raw) + " -c copy -bsf:v filter_units=remove_types=5 " +
+                         ShellQuote(keyless)),
+              0);
+    const CtlRun unseen = run(keyless, {});
+    EXPECT_EQ(unseen.status, 1);
+    ASSERT_EQ(unseen.lines.size(), 3u);
+    EXPECT_EQ(unseen.lines[1], (QJsonObject{{"call", "OnSearchError"}, {"code", 4}, {"caption", "keyless.h264"}}));
+    EXPECT_EQ(unseen.lines[2], (QJsonObject{{"call", "OnSearchEnded"}}));
+    EXPECT_NE(unseen.err.find("no picture of the range in " + keyless + "\n"), std::string::npos) << unseen.err;
 
     for (const std::vector<std::string>& bad :
          std::vector<std::vector<std::string>>{{"--mask", "10,1"}, {"--mask", "12"}, {"--mask", ""},
