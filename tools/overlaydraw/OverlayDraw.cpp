@@ -12,11 +12,12 @@
 // or black lies under it. The analytics overlay is drawn --frames times
 // (default 1; the tamper banner blinks 15 drawings on, 15 off) and the last
 // drawing is saved. Exit status 0 when the picture was written, 1 for a
-// document or block that cannot be used, 2 for bad arguments or files that
-// cannot be read or written.
+// document or block that cannot be used or a picture that cannot be written,
+// 2 for bad arguments or files that cannot be read.
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <cstring>
@@ -202,6 +203,24 @@ int DrawAnalytics(const Options& options, const QImage& background, QImage& pict
     return 0;
 }
 
+// Writes the picture as a PNG file; false, with the reason, unless every
+// byte reached the file (a write that fails at the last flush counts).
+bool SavePng(const QImage& picture, const std::string& path, std::string& reason)
+{
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = file.errorString().toStdString();
+        return false;
+    }
+    QImageWriter writer(&file, "png");
+    const bool written = writer.write(picture);
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    reason = (written ? file.errorString() : writer.errorString()).toStdString();
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,8 +247,10 @@ int main(int argc, char** argv)
         return status;
     xatools::OutputFile output(options.out.toLocal8Bit().toStdString());
     std::string reason;
-    if (!output.Create(reason) || !picture.save(QString::fromLocal8Bit(output.WritePath().c_str()), "PNG")
-        || !output.Commit(reason))
-        return Usage("the picture cannot be written");
+    if (!output.Create(reason) || !SavePng(picture, output.WritePath(), reason) || !output.Commit(reason)) {
+        std::fprintf(stderr, "overlaydraw: the picture cannot be written to %s: %s\n", output.Target().c_str(),
+                     reason.c_str());
+        return 1;
+    }
     return 0;
 }

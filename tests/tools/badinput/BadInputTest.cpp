@@ -4,9 +4,12 @@
 // from 1 to 127 (an abort or a crash reads 128 and above) and say what is
 // wrong on standard error; xaagentctl may say it as its {"error": ...} line.
 // A tool that fails writes no output file: it creates none, and one an
-// earlier run left stays as it was.
+// earlier run left stays as it was. Many rows with an output fail before
+// the tool opens it; the rows whose output may grow only so far (as on a
+// full disk) fail while the tool writes it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,9 +64,11 @@ std::vector<std::string> Environment(const std::vector<std::string>& unset, cons
 // Runs the program in a process group of its own, standard input from
 // `input` (/dev/null when empty), its output into files of `dir`. Whatever
 // is left of the group when the program ends or runs out of time is killed,
-// so that a program that restarts itself leaves nothing behind.
+// so that a program that restarts itself leaves nothing behind. With a
+// `fileSizeLimit` no file it writes may grow beyond that many bytes: a write
+// past it fails with EFBIG, as one on a full disk fails with ENOSPC.
 RunResult RunTool(const std::vector<std::string>& argv, const std::string& input, const std::vector<std::string>& env,
-              const xatest::TempDir& dir)
+              const xatest::TempDir& dir, rlim_t fileSizeLimit = 0)
 {
     const std::string outPath = dir.File("run.out");
     const std::string errPath = dir.File("run.err");
@@ -87,6 +92,14 @@ RunResult RunTool(const std::vector<std::string>& argv, const std::string& input
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (fileSizeLimit != 0) {
+            // Ignored, the signal stays ignored in the program and the
+            // write fails instead of ending it.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
+        }
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
@@ -136,11 +149,13 @@ struct Case {
     std::string input;              // standard input, a file; empty: /dev/null
     std::vector<std::string> unset; // environment names to take out
     std::string output;             // the output file the row names, or empty
+    rlim_t fileSizeLimit = 0;       // bytes a file the tool writes may hold; 0: no limit
+    std::string says;               // what its standard error must hold, or empty
 };
 
 Case Row(std::string name, std::vector<std::string> argv, std::string input = {}, std::vector<std::string> unset = {})
 {
-    return Case{std::move(name), std::move(argv), std::move(input), std::move(unset), {}};
+    return Case{std::move(name), std::move(argv), std::move(input), std::move(unset), {}, 0, {}};
 }
 
 // A row whose tool would write `output` (the last argument unless given).
@@ -148,7 +163,15 @@ Case OutputRow(std::string name, std::vector<std::string> argv, std::string outp
 {
     if (output.empty())
         output = argv.back();
-    return Case{std::move(name), std::move(argv), {}, {}, std::move(output)};
+    return Case{std::move(name), std::move(argv), {}, {}, std::move(output), 0, {}};
+}
+
+// A row whose tool begins to write `output` and fails on the way: no file
+// it writes may grow beyond `limit` bytes. The message must say `says`, so
+// that the row shows the write failed, not something before it.
+Case FullDiskRow(std::string name, std::vector<std::string> argv, std::string output, rlim_t limit, std::string says)
+{
+    return Case{std::move(name), std::move(argv), {}, {}, std::move(output), limit, std::move(says)};
 }
 
 std::vector<std::string> Listing(const std::filesystem::path& folder)
@@ -191,6 +214,23 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
     ASSERT_EQ(xatest::MakeTestVideo("64x64", 2, "-c:v mpeg4 -f mp4", mp4), 0);
     const std::string home = dir.File("home");
     std::filesystem::create_directories(home);
+    // Inputs the tools take whole: ten 64x64 pictures of H.264, three raw
+    // I420 pictures of that size, an Mdx document without shapes and a
+    // background whose 640x480 PNG takes some kilobytes (the messages of a
+    // run take a few hundred bytes).
+    const std::string h264 = dir.File("ten.h264");
+    ASSERT_EQ(xatest::MakeTestVideo("64x64", 10, "-c:v libx264 -pix_fmt yuv420p -f h264", h264), 0);
+    constexpr size_t kPicture = 64 * 64 * 3 / 2;
+    const std::string i420 = dir.File("three.yuv");
+    std::string pictures;
+    while (pictures.size() < 3 * kPicture)
+        pictures += noise;
+    pictures.resize(3 * kPicture);
+    xatest::WriteFile(i420, pictures);
+    const std::string shapeless = dir.File("shapeless.json");
+    xatest::WriteFile(shapeless, "{}");
+    const std::string background = dir.File("background.png");
+    ASSERT_EQ(xatest::MakeTestVideo("640x480", 1, "-c:v png -f image2", background), 0);
 
     // Nothing listens there for as long as the test runs: a connect is refused.
     xatest::ClosedPort closed;
@@ -255,6 +295,8 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
         OutputRow("decodefile empty file to a file", {decodefile, empty, yuv}),
         OutputRow("decodefile garbage file to a file", {decodefile, garbage, yuv}),
         OutputRow("decodefile MP4 file named as a stream to a file", {decodefile, mp4, yuv}),
+        FullDiskRow("decodefile to a disk that fills after its first picture", {decodefile, h264, yuv}, yuv,
+                    kPicture + 1000, "writing " + yuv + " failed"),
 
         OutputRow("dewarpfile missing file", with(dewarp, {missing, out})),
         OutputRow("dewarpfile folder", with(dewarp, {folder, out})),
@@ -265,12 +307,17 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
             {dewarpfile, "--lens", "generic", "--mount", "1", "--view-type", "5", "--size", "64x64", garbage, out}),
         OutputRow("dewarpfile mount out of range",
             {dewarpfile, "--lens", "generic", "--mount", "7", "--view-type", "1", "--size", "64x64", garbage, out}),
+        FullDiskRow("dewarpfile to a disk that fills after its first picture", with(dewarp, {i420, out}), out,
+                    kPicture + 1000, "File too large"),
 
         OutputRow("overlaydraw missing file", with(overlay, {missingJson}), png),
         OutputRow("overlaydraw folder", with(overlay, {folderJson}), png),
         OutputRow("overlaydraw empty file", with(overlay, {emptyJson}), png),
         OutputRow("overlaydraw garbage file", with(overlay, {garbageJson}), png),
         OutputRow("overlaydraw unknown option", with(overlay, {garbageJson, "--bogus", "1"}), png),
+        FullDiskRow("overlaydraw to a disk that fills part way through the picture",
+                    {overlaydraw, "--size", "640x480", "--background", background, "--mdx", shapeless, "--out", png},
+                    png, 1024, "the picture cannot be written"),
 
         Row("xasoap read missing file", {xasoap, "read", "recording", missing}),
         Row("xasoap read folder", {xasoap, "read", "recording", folder}),
@@ -385,7 +432,7 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
                 if (hadOutput)
                     xatest::WriteFile(c.output, earlier);
             }
-            const RunResult run = RunTool(c.argv, c.input, Environment(c.unset, contained), dir);
+            const RunResult run = RunTool(c.argv, c.input, Environment(c.unset, contained), dir, c.fileSizeLimit);
             const bool isAgentCtl = c.argv[0] == xaagentctl;
             const std::string shown = "status " + std::to_string(run.status) + "\nstdout:\n"
                                       + run.out.substr(0, 2000) + "\nstderr:\n" + run.err.substr(0, 2000);
@@ -393,6 +440,7 @@ TEST(BadInput, EveryToolSaysWhatIsWrongAndEndsWithItsStatus)
             EXPECT_GE(run.status, 1) << shown;
             EXPECT_LE(run.status, 127) << shown;
             EXPECT_TRUE(HasText(run.err) || (isAgentCtl && HasErrorRecord(run.out))) << "no message\n" << shown;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << shown;
             if (c.output.empty())
                 continue;
             const std::vector<std::string> before =

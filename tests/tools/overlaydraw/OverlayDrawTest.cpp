@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,17 +96,26 @@ TEST(OverlayDraw, RefusesWhatItCannotDraw)
         std::string arguments;
         int status;
     };
+    const std::string shapeless = dir.File("shapeless.json");
+    xatest::WriteFile(shapeless, "{}");
     const Case cases[] = {
         {"--size 64x48 --mdx " + ShellQuote(notJson) + out, 1},
         {"--size 64x48 --mdx " + ShellQuote(dir.File("missing.json")) + out, 2},
         {"--size 64 --mdx " + ShellQuote(notJson) + out, 2},
         {"--size 64x48 --mdx " + ShellQuote(notJson), 2},
         {"--size 64x48 --background " + ShellQuote(notJson) + " --mdx " + ShellQuote(notJson) + out, 2},
+        // A picture that cannot be written: into a missing folder, over a folder.
+        {"--size 64x48 --mdx " + ShellQuote(shapeless) + " --out " + ShellQuote(dir.File("no/such/o.png")), 1},
+        {"--size 64x48 --mdx " + ShellQuote(shapeless) + " --out " + ShellQuote(dir.Path().string()), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        EXPECT_EQ(xatest::RunCommand(std::string(XA_OVERLAYDRAW) + " " + c.arguments + " 2>/dev/null"), c.status);
+        std::string shown;
+        EXPECT_EQ(xatest::RunCommand(std::string(XA_OVERLAYDRAW) + " " + c.arguments + " 2>&1", &shown), c.status);
+        // The usage text goes with a usage error only.
+        EXPECT_EQ(shown.find("usage:") != std::string::npos, c.status == 2) << shown;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
 }
 
 // argv: block file, metadata file, block size. Writes a configuration block
