@@ -40,9 +40,9 @@ fi
 bin="${XA_BUILD_DIR:-$root/build}/bin"
 port=5210
 work="$(mktemp -d)"
-pids=()
+pids=()  # a negative entry names a process group: the job and all it started
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -- "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -115,9 +115,13 @@ for i in 0 1 2 3; do
 done
 echo "demo-wall: four cameras on the wall (station on port $port, session $session)"
 # A management client that stays quiet for 60 s loses its session and the
-# wall is reset: keep it alive.
+# wall is reset: keep it alive. The loop runs in a process group of its own
+# (job control on while it starts), so that the end of the demo takes its
+# sleep and a PING under way with it rather than leaving them behind.
+set -m
 ( while sleep 20; do xamx PING "UserSessionNo=$session" > /dev/null 2>&1 || true; done ) &
-pids+=($!)
+set +m
+pids+=("-$!")
 
 if [ -n "$screenshot" ]; then
   sleep "$seconds"

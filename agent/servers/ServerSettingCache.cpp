@@ -199,7 +199,7 @@ bool CLocalServerSettingCache::SaveClientDefined(int type, const std::string& na
     return changed;
 }
 
-void CLocalServerSettingCache::SetFile(const QString& folder, const QString& name)
+void CLocalServerSettingCache::SetFile(const QString& folder, const QString& name, MissingFolder missing)
 {
     std::lock_guard guard(m_lock);
     // The name is the login's user name: it must not lead out of the folder.
@@ -212,7 +212,7 @@ void CLocalServerSettingCache::SetFile(const QString& folder, const QString& nam
     m_filePath = folder + QDir::separator() + name + QStringLiteral(".ini");
     if (!m_keyFileGiven)
         m_keyFile = folder + QDir::separator() + QStringLiteral("ServerSettingCache.key");
-    if (!QDir(folder).exists())
+    if (missing == MissingFolder::Make && !QDir(folder).exists())
         MakeFolders(folder);
 }
 

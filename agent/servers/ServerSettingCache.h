@@ -77,10 +77,15 @@ public:
     bool SaveTyped(int typeId, const std::string& text, quint64 id) override;
     bool SaveClientDefined(int type, const std::string& name, const std::string& text) override;
 
+    // What SetFile does with a folder that is not there: the agents make it
+    // at login; a tool that only reads the file leaves the file system as
+    // it found it (its reads then find no file).
+    enum class MissingFolder { Make, Leave };
     // The file is <folder>/<name>.ini; a missing folder is made (0700, with
-    // its missing parents). Nothing is read here. A name that is empty, "."
-    // or "..", or holds '/', sets no file: nothing is written or read.
-    void SetFile(const QString& folder, const QString& name);
+    // its missing parents) unless told to leave it. Nothing is read here. A
+    // name that is empty, "." or "..", or holds '/', sets no file: nothing is
+    // written or read.
+    void SetFile(const QString& folder, const QString& name, MissingFolder missing = MissingFolder::Make);
     bool HasFile() const;
     QString FilePath() const;
     QString KeyFilePath() const;

@@ -63,12 +63,20 @@ int RunCache(const std::vector<std::string>& args)
     if (options["--user"].find('/') != std::string::npos || options["--user"] == "." || options["--user"] == "..")
         return CacheUsage("--user must be a plain name");
 
+    // Only a put makes the folder: a get or a list looks, and a command
+    // refused for its options does nothing, so a folder that is not there
+    // stays so.
     CLocalServerSettingCache cache;
-    cache.SetFile(QString::fromStdString(options["--folder"]), QString::fromStdString(options["--user"]));
+    auto setFile = [&] {
+        cache.SetFile(QString::fromStdString(options["--folder"]), QString::fromStdString(options["--user"]),
+                      action == "put" ? CLocalServerSettingCache::MissingFolder::Make
+                                      : CLocalServerSettingCache::MissingFolder::Leave);
+    };
 
     if (action == "list") {
         if (options.size() != 2)
             return CacheUsage("cache list takes only --folder and --user");
+        setFile();
         if (!cache.HasFile()) {
             Print(QJsonObject{{"error", "no cache file"}, {"file", cache.FilePath()}});
             return kExitFailed;
@@ -110,6 +118,7 @@ int RunCache(const std::vector<std::string>& args)
         result["name"] = QString::fromStdString(options["--name"]);
     }
 
+    setFile();
     const std::string file = cache.FilePath().toStdString();
     const std::string entry = typed ? options["--typed"] + "/" + std::to_string(id)
                                     : "ClientDefined/" + std::to_string(clientType) + "/" + options["--name"];

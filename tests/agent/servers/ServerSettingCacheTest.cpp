@@ -509,6 +509,43 @@ TEST(ServerSettingCache, XaAgentCtlTellsOnlyWhatTheFileHolds)
         EXPECT_EQ(run.err.find("hello"), std::string::npos) << run.err;
     }
 
+    // Where the folder is not there, a get or a list answers as where it is
+    // empty and leaves it missing, its parent too; so does a put refused for
+    // its options.
+    const std::string gone = dir.File("gone");
+    const std::string missing = gone + "/cache";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        QJsonObject answer;  // the one line on standard output, if any
+        std::string err;     // begins standard error
+    } looks[] = {
+        {"get of a typed entry", args("get", missing, viewTree1), 1,
+         {{"found", false}, {"id", "1"}, {"key", "ViewTree"}, {"type", kViewTree}},
+         "xaagentctl: cache get: " + missing + "/alice.ini: no such file\n"},
+        {"get of a client entry", args("get", missing, {"--client", "0", "--name", "WebBookmarks"}), 1,
+         {{"client", 0}, {"found", false}, {"name", "WebBookmarks"}},
+         "xaagentctl: cache get: " + missing + "/alice.ini: no such file\n"},
+        {"list", args("list", missing, {}), 1, {{"error", "no cache file"}, {"file", Q(missing + "/alice.ini")}}, ""},
+        {"put without its text", args("put", missing, viewTree1), 64, {}, "xaagentctl: --text goes with put only"},
+        {"list with an entry", args("list", missing, viewTree1), 64, {}, "xaagentctl: cache list takes only"},
+    };
+    for (const auto& c : looks) {
+        SCOPED_TRACE(c.name);
+        run = Ctl(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.answer.isEmpty()) {
+            EXPECT_TRUE(run.lines.empty());
+        } else {
+            ASSERT_EQ(run.lines.size(), 1u) << run.err;
+            EXPECT_EQ(run.lines[0], c.answer);
+        }
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        EXPECT_FALSE(std::filesystem::exists(gone));
+        std::filesystem::remove_all(gone);  // each row on its own
+    }
+
     // The file holds the one entry put, and gives it back.
     run = Ctl({"cache", "list", "--folder", folder, "--user", "alice"});
     EXPECT_EQ(run.status, 0) << run.err;
