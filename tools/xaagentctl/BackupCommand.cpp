@@ -28,6 +28,7 @@
 #include "agent/servers/ManagementServerAgentXaProtocol.h"
 #include "agent/servers/RecordingServerAgentTwoX.h"
 #include "CameraRangeCommand.h"
+#include "ConsoleApplication.h"
 #include "ExitCodes.h"
 
 namespace {
@@ -84,13 +85,7 @@ int RunBackup(const std::vector<std::string>& args)
     const QString folder = QDir(QString::fromStdString(options["--folder"])).absolutePath();
 
     // The controller moves from piece to piece through queued calls.
-    std::unique_ptr<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "xaagentctl";
-        static char* argv[] = {name, nullptr};
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> application = EnsureApplication();
 
     CRecordingServerAgentTwoX recording;
     recording.SetConnection(range.host, range.port, server, server);

@@ -34,6 +34,7 @@
 #include "agent/playback/RemotePlaybackController.h"
 #include "tools/streampack/AccessUnitReader.h"
 #include "CommandOptions.h"
+#include "ConsoleApplication.h"
 #include "ExitCodes.h"
 #include "PrintingLogListener.h"
 #include "ProblemMessage.h"
@@ -265,17 +266,6 @@ void SetUpCamera(CCameraAgent& camera, Setup& setup)
 const char* const kFrameSlot =
     SLOT(OnFrameGot(time64_t,SysUtils::RefcntPointer,int,int,int,IPBPlayer::frameInfo,IStreamClient*));
 const char* const kErrorSlot = SLOT(OnErrorOccurred(IStreamClient::ErrorType,IStreamClient*));
-
-// The application object the event loop needs, when there is none yet.
-std::unique_ptr<QCoreApplication> EnsureApplication()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return nullptr;
-    static int argc = 1;
-    static char name[] = "xaagentctl";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
 
 // Waits for the asked pictures. A stream that stays without a picture for
 // kQuietLimit is sought to just after its last picture: past the end of the
