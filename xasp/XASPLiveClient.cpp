@@ -68,12 +68,16 @@ std::string CXASPLiveClient::SessionText(const char* method, const char* version
 
 bool CXASPLiveClient::ConnectRequest(CSocketHelper& socket)
 {
+    m_lastReply = kReplyNoConnection;
     if (m_cancel.Cancelled())
         return false;
     // A connect without a time-out could hold a connect worker (and the
     // live view command behind it) for minutes on an unreachable server.
     const int timeout = m_setupTimeoutMs > 0 ? m_setupTimeoutMs : kDefaultSetupTimeoutMs;
-    return socket.ConnectWithTimeout(m_host, m_port, static_cast<uint32_t>(timeout));
+    if (!socket.ConnectWithTimeout(m_host, m_port, static_cast<uint32_t>(timeout)))
+        return false;
+    m_lastReply = kReplyNone;
+    return true;
 }
 
 void CXASPLiveClient::CancelConnect()
@@ -88,7 +92,10 @@ int CXASPLiveClient::Transact(CSocketHelper& socket, const std::string& text, co
     head.clear();
     socket.RecvHeadTimeout(head, m_settings.replyWaitMs);
     int status = -1;
-    return GetXaspStatus(head, token, status) ? status : -1;
+    if (!GetXaspStatus(head, token, status))
+        return -1;
+    m_lastReply = status;
+    return status;
 }
 
 uint32_t CXASPLiveClient::ReceiverSession()
@@ -204,6 +211,13 @@ bool CXASPLiveClient::PlayRequest()
 
 bool CXASPLiveClient::Teardown()
 {
+    // The server closes the media connection once it has the request: that
+    // close is the session's end, not a lost stream.
+    {
+        CScopedLock lock(m_receiverLock);
+        if (m_receiver)
+            m_receiver->ExpectClose();
+    }
     return SessionRequest(
         [this](int cseq, uint32_t session) { return SessionText("TEARDOWN", Version(), cseq, session); }, Version());
 }

@@ -125,6 +125,14 @@ public:
     bool PauseRequest();
     bool SeekRequest(uint32_t time);
 
+    // What became of the last request sent on a command connection:
+    // kReplyNoConnection when no connection was made, kReplyNone when no
+    // reply came (time-out, cut connection), else the reply's status. Tells
+    // a server that answered a request with an error from one that is gone.
+    static constexpr int kReplyNoConnection = -2;
+    static constexpr int kReplyNone = -1;
+    int LastReply() const { return m_lastReply; }
+
     int OwnerData() const { return m_ownerData; }
     int Channel() const { return m_channel; }
     uint32_t TotalTime() const { return m_totalTime; }
@@ -191,6 +199,7 @@ private:
     XaspLiveClientSettings m_settings;
     const char* const m_version;
     RequestCancel m_cancel;
+    std::atomic<int> m_lastReply{kReplyNone};
     int m_port = kDefaultPort;
     std::atomic<uint32_t> m_receivedBytes{0};
     int m_ownerData = 0;

@@ -55,6 +55,10 @@ public:
     float UpdateBitrate(uint32_t elapsedMs);
     float GetBitrate() const { return m_bitrate; }
 
+    // The owner ends the session (TEARDOWN, a logout): the server closing
+    // the connection from now on is no lost stream worth a log line.
+    void ExpectClose() { m_closing = true; }
+
     // CStrmReceiver
     void Close() override;
     int GetKind() const override { return kKind; }
@@ -99,7 +103,8 @@ private:
     void* m_context = nullptr;
     XaspReceiverSettings m_settings;
     uint32_t m_lastData = 0;
-    // Set while the owner shuts the connection down to stop the loop: the
-    // failing read that follows is no lost stream worth a log line.
+    // Set once the owner ends the session or shuts the connection down to
+    // stop the loop: the failing read that follows is no lost stream worth
+    // a log line.
     std::atomic<bool> m_closing{false};
 };

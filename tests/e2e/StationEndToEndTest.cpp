@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,6 +428,54 @@ TEST_F(StationEndToEnd, ServerReturnsLeaveNoStreamThreadsBehind)
             EXPECT_TRUE(xatest::WaitUntil([&] { return threads() <= threadsStreaming; }, 10000))
                 << threads() << " threads, " << threadsStreaming << " after the first return";
     }
+}
+
+// The station's own closes are no loss: a RESET and a stop (SIGTERM) with a
+// camera playing write no "stream lost" line to the log, while a server that
+// goes away under a playing camera writes exactly one, for that server.
+TEST_F(StationEndToEnd, OnlyARealLossOfAStreamIsLoggedAsLost)
+{
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera camera = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 13);
+    ASSERT_FALSE(camera.rgb.empty());
+    RecordingServer lost(camera.file, "127.0.0.10");
+    RecordingServer kept(camera.file, "127.0.0.11");
+    ASSERT_TRUE(lost.Start()) << lost.Error();
+    ASSERT_TRUE(kept.Start()) << kept.Error();
+    StartStation();
+    ShowInFirstPane(lost, camera, panes[0]);
+    const std::string session = station.Session();
+    auto losses = [&] {
+        std::istringstream log(station.Log());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);)
+            if (line.find("stream lost") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+
+    // RESET tears the stream down and logs the server out.
+    ASSERT_NE(station.Request("RESET", {{"UserSessionNo", session}}).find("200 OK"), std::string::npos);
+    ASSERT_TRUE(lost.Server()->WaitForRequests("USERLOGOUT", 1, 10000)) << station.Log();
+    ASSERT_TRUE(lost.Server()->WaitForMediaEnd(1, 10000));
+
+    // Both cameras again; then the first server goes away.
+    for (auto [server, pane] : {std::pair{&lost, 0}, std::pair{&kept, 1}})
+        EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, *server, 1, kTwoByTwo, pane, "North"))
+                      .find("200 OK"),
+                  std::string::npos);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[0], camera); }, 20000, xatest::kScreenPollMs))
+        << KeepWall("shown-again", station);
+    ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], camera); }, 20000, xatest::kScreenPollMs))
+        << KeepWall("second-shown", station);
+    lost.Stop();
+    ASSERT_TRUE(station.WaitForLog("stream lost", 10000)) << station.Log();
+
+    EXPECT_EQ(station.Stop(10000), 0) << station.Log();
+    EXPECT_TRUE(kept.Server()->WaitForMediaEnd(1, 5000));
+    const std::vector<std::string> lines = losses();
+    ASSERT_EQ(lines.size(), 1u) << station.Log();
+    EXPECT_NE(lines[0].find("127.0.0.10"), std::string::npos) << lines[0];
 }
 
 } // namespace
