@@ -195,9 +195,10 @@ inline constexpr int kRecordingDayFlagsSize = 32;
 // 7, 8 and 14).
 namespace PlaybackStatus {
 inline constexpr int kThumbnailFailed = 1;   // a thumbnail could not be made
-inline constexpr int kLoginFailed = 4;       // refused login
+inline constexpr int kLoginFailed = 4;       // refused login, or no login connection
 inline constexpr int kConnectFailed = 5;     // server not reached
-inline constexpr int kStreamError = 14;      // the stream ended: outside the recording, or broken
+inline constexpr int kStreamLost = 7;        // the media broke, or the server stopped answering
+inline constexpr int kStreamError = 14;      // no picture there: outside the recording, or no such recording
 } // namespace PlaybackStatus
 
 // Media and status callbacks of a live session.

@@ -10,13 +10,13 @@
 namespace {
 
 // Engine status codes of a playback session the clients act on.
-constexpr int kStatusNoStream1 = 1;
-constexpr int kStatusFailed = 4;
-constexpr int kStatusNoStream5 = 5;
+constexpr int kStatusNoThumbnail = 1;   // a thumbnail could not be made
+constexpr int kStatusLoginFailed = 4;   // the login was refused
+constexpr int kStatusNotReached = 5;    // the server could not be reached
 constexpr int kStatusEngineEvent = 6;
-constexpr int kStatusNoStream7 = 7;
+constexpr int kStatusStreamLost = 7;    // the media connection broke or fell silent
 constexpr int kStatusCodecKnown = 8;
-constexpr int kStatusRefused = 14;
+constexpr int kStatusRefused = 14;      // the server has no picture there, or no such recording
 
 } // namespace
 
@@ -229,6 +229,15 @@ void CPlaybackVideoStreamClient::OnEngineStatus(int status, void* context)
         emit self->CodecChanged(codec, self);
         break;
     }
+    // A login or a connection that fails is told at once: without it a
+    // player would wait for pictures that cannot come.
+    case kStatusLoginFailed:
+    case kStatusNotReached:
+        emit self->ErrorOccurred(ErrorConnectFailed, self);
+        break;
+    case kStatusStreamLost:
+        emit self->ErrorOccurred(ErrorStreamLost, self);
+        break;
     case kStatusRefused:
         self->EmitRefused();
         break;
@@ -301,13 +310,13 @@ void CPlaybackThumbnailStreamClient::OnEngineStatus(int status, void* context)
 {
     auto* self = static_cast<CPlaybackThumbnailStreamClient*>(context);
     switch (status) {
-    case kStatusNoStream1:
-    case kStatusNoStream5:
-    case kStatusNoStream7:
+    case kStatusNoThumbnail:
+    case kStatusStreamLost:
         emit self->ErrorOccurred(ErrorStreamLost, self);
         break;
-    case kStatusFailed:
-        emit self->ErrorOccurred(ErrorStreamFailed, self);
+    case kStatusLoginFailed:
+    case kStatusNotReached:
+        emit self->ErrorOccurred(ErrorConnectFailed, self);
         break;
     case kStatusRefused:
         self->EmitRefused();

@@ -172,6 +172,22 @@ std::string ScaleI420(const uint8_t* picture, int width, int height, int toWidth
     return rows > 0 ? scaled : std::string();
 }
 
+// The status of a request of the stream that failed. Only the server's own
+// answer (no picture at that time, no such recording) is the stream's error;
+// a server that gives no answer has lost the stream, and so has one that
+// cannot be reached any more while its stream plays (`playing`): a player
+// must not take either for the end of the recording.
+int FailedRequestStatus(ILiveClient* live, bool playing = false)
+{
+    const auto* client = dynamic_cast<const CXASPLiveClient*>(live);
+    const int reply = client != nullptr ? client->LastReply() : CXASPLiveClient::kReplyNone;
+    if (reply == CXASPLiveClient::kReplyNoConnection)
+        return playing ? PlaybackStatus::kStreamLost : PlaybackStatus::kConnectFailed;
+    if (reply == CXASPLiveClient::kReplyNone)
+        return PlaybackStatus::kStreamLost;
+    return PlaybackStatus::kStreamError;
+}
+
 // One recorded stream of a playback player.
 class PlaybackSession final : public PlayerSession, public std::enable_shared_from_this<PlaybackSession> {
 public:
@@ -320,8 +336,7 @@ private:
         const int failure = m_connection.OpenStream(m_url, m_target, &OnVideo, &OnAudio, this,
                                                     m_player.IsAudioSession(m_handle), codec, &OnPayload, this);
         if (failure != 0) {
-            Report(failure == EngineStatus::kConnectFailed ? PlaybackStatus::kConnectFailed
-                                                           : PlaybackStatus::kStreamError);
+            Report(FailedRequestStatus(m_connection.Stream()));
             return false;
         }
         // The server moves in whole seconds; pictures before `index` are
@@ -330,7 +345,7 @@ private:
         ILiveClient* live = m_connection.Stream();
         auto* client = dynamic_cast<CXASPLiveClient*>(live);
         if (client == nullptr || !client->SeekRequest(static_cast<uint32_t>(range.start + second))) {
-            Report(PlaybackStatus::kStreamError);
+            Report(FailedRequestStatus(client));
             return false;
         }
         {
@@ -497,7 +512,7 @@ private:
                 if (!played) {
                     open = false;
                     lock.unlock();
-                    Report(PlaybackStatus::kStreamError);
+                    Report(FailedRequestStatus(live, true));
                     lock.lock();
                 }
                 continue;
@@ -550,6 +565,22 @@ private:
                 Deliver(std::move(picture), start);
                 lock.lock();
                 continue;
+            }
+            // A media connection that breaks while the server should send
+            // (its server killed, the connection cut) is told once; the
+            // session waits for a seek to open the stream again. Its close
+            // after the recording's last picture is no loss.
+            if (m_serverPlaying && m_served < m_range.count) {
+                lock.unlock();
+                ILiveClient* live = m_connection.Stream();
+                const bool lost = live != nullptr && live->IsStreamLost();
+                if (lost)
+                    Report(PlaybackStatus::kStreamLost);
+                lock.lock();
+                if (lost) {
+                    open = false;
+                    continue;
+                }
             }
             if (mode == PlayMode::Backward && m_anchored)
                 m_changed.wait_until(lock, m_due);
@@ -708,8 +739,11 @@ private:
             m_picture.clear();
         }
         std::string codec;
-        if (m_connection.OpenStream(m_url, m_target, &OnVideo, nullptr, this, false, codec, &OnPayload, this) != 0)
-            return PlaybackStatus::kThumbnailFailed;
+        if (m_connection.OpenStream(m_url, m_target, &OnVideo, nullptr, this, false, codec, &OnPayload, this) != 0) {
+            return FailedRequestStatus(m_connection.Stream()) == PlaybackStatus::kConnectFailed
+                ? PlaybackStatus::kConnectFailed
+                : PlaybackStatus::kThumbnailFailed;
+        }
         auto* client = dynamic_cast<CXASPLiveClient*>(m_connection.Stream());
         if (client == nullptr || !client->SeekRequest(static_cast<uint32_t>(m_range.start + second)) ||
             !client->Play()) {

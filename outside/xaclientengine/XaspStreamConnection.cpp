@@ -87,8 +87,14 @@ void XaspStreamConnection::CloseStream()
 void XaspStreamConnection::Close()
 {
     CloseStream();
-    if (m_loggedIn)
+    if (m_loggedIn) {
+        // A server that stopped answering must not hold the session's end
+        // for the minute a login may take.
+        XaspReplyWaits waits = m_client.ReplyWaits();
+        waits.loginHeadMs = kXaspConnectTimeoutMs;
+        m_client.SetReplyWaits(waits);
         m_client.Logout(m_serverUrl, m_sessionNo, nullptr);
+    }
     m_loggedIn = false;
 }
 

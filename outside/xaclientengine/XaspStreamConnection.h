@@ -49,7 +49,8 @@ public:
     // Tears the stream down (TEARDOWN) and ends its decoder thread: no
     // callback runs after it returns.
     void CloseStream();
-    // Closes the stream and logs out.
+    // Closes the stream and logs out, waiting at most kXaspConnectTimeoutMs
+    // for the logout's reply.
     void Close();
 
 private:

@@ -7,12 +7,15 @@
 //   MD5, as engine-live) per picture, " start" after the picture that
 //   carries the start flag, and "error N" for a stream error. It ends at K
 //   pictures, at an error (with a line on standard error saying why), when
-//   the recording ends first (a line says so), or after 60 s.
+//   the recording ends first (a line says so), when the stream stalls and
+//   the engine does not answer, or after 60 s.
 //   thumbnail: makes the camera's thumbnail client and asks for the picture
-//   at the time; prints its one picture line, or "error N".
+//   at the time; prints its one picture line, or "error N" and a line on
+//   standard error saying why.
 // Exit status: playback 0 once the K pictures came, the recording ended
-// after some of them, or 60 s passed after some; 1 after an error or without
-// a picture. thumbnail 0 with its picture, 1 otherwise.
+// after some of them, or 60 s passed while the pictures still came; 1 after
+// an error, a stall, or without a picture. thumbnail 0 with its picture, 1
+// otherwise.
 #include "PlaybackCommand.h"
 
 #include <QCoreApplication>
@@ -55,6 +58,10 @@ constexpr auto kWaitLimit = std::chrono::seconds(60);
 // asks whether the recording goes on (the station's playback waits as long
 // for its next picture).
 constexpr auto kQuietLimit = std::chrono::seconds(3);
+// How long the engine may take to answer that question: at once past the
+// recording's end; a server that stopped answering costs it its request
+// time-outs (a teardown and a description, 5 s each).
+constexpr auto kAnswerLimit = std::chrono::seconds(15);
 
 // What the receiver has been told so far.
 struct SReceived {
@@ -64,6 +71,7 @@ struct SReceived {
     bool failed = false;         // an error came
     IStreamClient::ErrorType error = IStreamClient::ErrorStreamLost;
     bool ended = false;          // the recording has no picture after the last one
+    bool stalled = false;        // no picture came, and no answer to the end check
 };
 
 class PlaybackReceiver : public QObject {
@@ -85,10 +93,11 @@ public:
     }
     // Before the command seeks to just after the last picture, to learn
     // whether the recording goes on: false when another picture came since
-    // `pictures`. Until a picture comes, an error answers the seek: the
-    // recording ends there (no "error" line). Pictures that were printed
-    // already are not printed again, and the start flag of the seek is not
-    // shown: the playback goes on.
+    // `pictures`. Until a picture comes, the engine's answer that there is
+    // no picture there (error 5) ends the recording (no "error" line); any
+    // other error is a broken stream, told as any error. Pictures that were
+    // printed already are not printed again, and the start flag of the seek
+    // is not shown: the playback goes on.
     bool BeginEndCheck(int pictures, time64_t& lastTime)
     {
         std::lock_guard lock(m_lock);
@@ -132,9 +141,11 @@ public slots:
     void OnErrorOccurred(IStreamClient::ErrorType error, IStreamClient*)
     {
         std::lock_guard lock(m_lock);
-        if (m_closed || m_received.failed || m_received.ended)
+        // Once the pictures asked have come, an error before the close
+        // changes nothing.
+        if (m_closed || m_received.failed || m_received.ended || m_received.pictures >= wanted)
             return;
-        if (m_expectEnd) {
+        if (m_expectEnd && error == IStreamClient::ErrorSessionRefused) {
             m_received.ended = true;
         } else {
             std::printf("error %d\n", static_cast<int>(error));
@@ -204,8 +215,8 @@ std::string ErrorText(IStreamClient::ErrorType error)
     case IStreamClient::ErrorConnectFailed:
         return number + ", the login or the connection was refused";
     case IStreamClient::ErrorSessionRefused:
-        return number + ", the server ended the stream: the recording has no picture there, the server has "
-                        "no such recording, or the stream broke";
+        return number + ", the server ended the stream: the recording has no picture there, or the server "
+                        "has no such recording";
     }
     return number;
 }
@@ -269,37 +280,52 @@ const char* const kErrorSlot = SLOT(OnErrorOccurred(IStreamClient::ErrorType,ISt
 
 // Waits for the asked pictures. A stream that stays without a picture for
 // kQuietLimit is sought to just after its last picture: past the end of the
-// recording the engine reports its stream error, which ends the wait as the
-// recording's end; a stream that was only slow plays on from the next
-// picture.
+// recording the engine answers that there is no picture there, which ends
+// the wait as the recording's end; a stream that was only slow plays on from
+// the next picture; a broken one reports its error. A seek that gets no
+// answer within kAnswerLimit, or a stream still quiet when the 60 s are
+// over, has stalled.
 SReceived WaitForPictures(PlaybackReceiver& receiver, CRemotePlaybackController& controller)
 {
     EventWait wait(receiver);
     const Clock::time_point deadline = Clock::now() + kWaitLimit;
     int asked = 0; // pictures when the command last asked
+    Clock::time_point askedAt;
+    bool stalled = false;
     for (;;) {
         const SReceived received = receiver.Received();
         if (received.pictures >= receiver.wanted || received.failed || received.ended)
             break;
         const Clock::time_point now = Clock::now();
-        if (now >= deadline)
+        const Clock::time_point quietEnd = received.lastAt + kQuietLimit;
+        if (received.pictures > 0 && received.pictures == asked && now >= askedAt + kAnswerLimit) {
+            stalled = true;
             break;
+        }
+        if (now >= deadline) {
+            stalled = received.pictures > 0 && now >= quietEnd;
+            break;
+        }
         Clock::time_point until = deadline;
         if (received.pictures > asked) {
-            const Clock::time_point quietEnd = received.lastAt + kQuietLimit;
             time64_t lastTime = 0;
             if (now >= quietEnd && receiver.BeginEndCheck(received.pictures, lastTime)) {
                 asked = received.pictures;
+                askedAt = now;
                 controller.Seek(lastTime + 1);
                 continue;
             }
             if (now >= quietEnd)
                 continue;
             until = std::min(until, quietEnd);
+        } else if (received.pictures > 0) {
+            until = std::min(until, askedAt + kAnswerLimit);
         }
         wait.RunUntil(until);
     }
-    return receiver.Close();
+    SReceived received = receiver.Close();
+    received.stalled = stalled && received.pictures < receiver.wanted && !received.failed && !received.ended;
+    return received;
 }
 
 } // namespace
@@ -342,6 +368,8 @@ int RunPlayback(const std::vector<std::string>& args)
     client->UnregisterReceiver(&receiver, true);
 
     const std::string count = std::to_string(received.pictures) + " of the " + std::to_string(receiver.wanted);
+    if (received.pictures >= receiver.wanted)
+        return kExitOk;
     if (received.ended) {
         PrintProblem("the recording ended after " + count + " pictures asked");
         return kExitOk;
@@ -353,8 +381,11 @@ int RunPlayback(const std::vector<std::string>& args)
             PrintProblem("the stream ended after " + count + " pictures asked: " + ErrorText(received.error));
         return kExitFailed;
     }
-    if (received.pictures >= receiver.wanted)
-        return kExitOk;
+    if (received.stalled) {
+        PrintProblem("the stream ended after " + count + " pictures asked: it stalled, and the engine did not "
+                     "answer within " + std::to_string(std::chrono::seconds(kAnswerLimit).count()) + " s");
+        return kExitFailed;
+    }
     const std::string seconds = std::to_string(std::chrono::seconds(kWaitLimit).count());
     if (received.pictures == 0) {
         PrintProblem("no picture at " + setup.options["--seek"] + " within " + seconds + " s");
@@ -396,7 +427,14 @@ int RunThumbnail(const std::vector<std::string>& args)
     receiver.Close();
     client->UnregisterReceiver(&receiver, true);
     controller.ReleaseThumbnailClient();
-    return received.pictures > 0 ? kExitOk : kExitFailed;
+    if (received.pictures > 0)
+        return kExitOk;
+    if (received.failed)
+        PrintProblem("no thumbnail at " + setup.options["--at"] + ": " + ErrorText(received.error));
+    else
+        PrintProblem("no thumbnail at " + setup.options["--at"] + " within " +
+                     std::to_string(std::chrono::seconds(kWaitLimit).count()) + " s");
+    return kExitFailed;
 }
 
 #include "PlaybackCommand.moc"

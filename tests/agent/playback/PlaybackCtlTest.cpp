@@ -4,11 +4,14 @@
 // thumbnail's equals ffmpeg's 320x240 scale of the asked picture.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <sstream>
 
 #include "tests/agent/playback/RecordingServer.h"
 #include "tests/support/FfmpegOracle.h"
+#include "tests/support/LoopbackPeer.h"
 
 using namespace xatest;
 
@@ -110,8 +113,8 @@ TEST(PlaybackCtl, PlaybackSaysWhyItEndsBeforeThePicturesAsked)
     ASSERT_EQ(media.md5s.size(), static_cast<size_t>(kFrames));
     RecordingServer server(file);
     TempDir folder;
-    const std::string kRefused = "error 5, the server ended the stream: the recording has no picture there, the "
-                                 "server has no such recording, or the stream broke";
+    const std::string kRefused = "error 5, the server ended the stream: the recording has no picture there, or "
+                                 "the server has no such recording";
     // Pictures 10 to 19, the recording's last.
     std::vector<std::string> lastTen;
     for (int i = 0; i < 10; ++i)
@@ -144,5 +147,110 @@ TEST(PlaybackCtl, PlaybackSaysWhyItEndsBeforeThePicturesAsked)
         EXPECT_EQ(status, test.status);
         EXPECT_EQ(lines, test.output);
         EXPECT_EQ(OwnLines(ReadFile(errorFile)), std::vector<std::string>{test.line});
+    }
+}
+
+// A refused login or a server that cannot be reached is told at once as
+// error 3, by playback and thumbnail alike: neither waits out its 60 s, and
+// neither takes it for a time without pictures.
+TEST(PlaybackCtl, ARefusedLoginOrAClosedPortIsErrorThree)
+{
+    std::string file;
+    IntraMedia(file);
+    RecordingServer server(file);
+    ClosedPort closed;
+    TempDir folder;
+    const std::string kWords = "error 3, the login or the connection was refused";
+    struct Case {
+        const char* name;
+        const char* command;
+        const char* timeOption;
+        int port;
+        const char* password;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"playback, wrong password", "playback", "--seek", server.port, "wrong",
+         "xaagentctl: no picture at 2023-11-14T22:13:21Z: " + kWords},
+        {"playback, closed port", "playback", "--seek", closed.Port(), "admin",
+         "xaagentctl: no picture at 2023-11-14T22:13:21Z: " + kWords},
+        {"thumbnail, wrong password", "thumbnail", "--at", server.port, "wrong",
+         "xaagentctl: no thumbnail at 2023-11-14T22:13:21Z: " + kWords},
+        {"thumbnail, closed port", "thumbnail", "--at", closed.Port(), "admin",
+         "xaagentctl: no thumbnail at 2023-11-14T22:13:21Z: " + kWords},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string errorFile = folder.File("stderr.txt");
+        int status = -1;
+        const auto lines = RunCtl({test.command, "--host", "127.0.0.1", "--port", std::to_string(test.port), "--user",
+                                   "admin", "--password", test.password, "--device", "1", test.timeOption,
+                                   "2023-11-14T22:13:21Z"},
+                                  status, errorFile);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(lines, std::vector<std::string>{"error 3"});
+        EXPECT_EQ(OwnLines(ReadFile(errorFile)), std::vector<std::string>{test.line});
+    }
+}
+
+// A stream that breaks part way is a failure, never the recording's end: a
+// server killed after some pictures (its connections reset) and one frozen
+// (its connections stay open and silent) both end the run with status 1 and
+// a line that says the stream ended; the recording's real end is the row of
+// PlaybackSaysWhyItEndsBeforeThePicturesAsked.
+TEST(PlaybackCtl, AServerKilledOrFrozenPartWayIsAFailureNotTheEnd)
+{
+    // 30 s of pictures at 10 a second: far more than pass before the server
+    // goes.
+    TempDir folder;
+    const std::string file = folder.File("long.h264");
+    XaspTestMedia media;
+    std::string error;
+    ASSERT_TRUE(MakeXaspTestMedia("h264", "176x144", 300, file, media, &error, 1)) << error;
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    for (const Case& test : {Case{"killed", SIGKILL}, Case{"frozen", SIGSTOP}}) {
+        SCOPED_TRACE(test.name);
+        // The shell prints its process number and becomes the server.
+        ChildProcess server;
+        ASSERT_TRUE(server.Start({"/bin/sh", "-c", "echo $$; exec \"$@\"", "sh", XA_FAKE_XASP_SERVER, "--file", file,
+                                  "--fps", std::to_string(kFps), "--start-time", std::to_string(kStart),
+                                  "--until-stdin-closes"}));
+        std::string line;
+        ASSERT_TRUE(server.ReadLine(line, 30000));
+        const pid_t serverPid = std::atoi(line.c_str());
+        ASSERT_GT(serverPid, 0) << line;
+        ASSERT_TRUE(server.ReadLine(line, 30000));
+        ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
+        const std::string port = line.substr(5);
+        ASSERT_TRUE(server.ReadLine(line, 30000)); // "serving ..."
+
+        const std::string errorFile = folder.File("stderr.txt");
+        ChildProcess ctl;
+        ASSERT_TRUE(ctl.Start({"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errorFile, XA_AGENTCTL,
+                               "playback", "--host", "127.0.0.1", "--port", port, "--user", "admin", "--password",
+                               "admin", "--device", "1", "--seek", "2023-11-14T22:13:20Z", "--frames", "250"}));
+        std::vector<std::string> lines;
+        while (lines.size() < 5 && ctl.ReadLine(line, 30000))
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 5u);
+        ASSERT_EQ(::kill(serverPid, test.signal), 0);
+        while (ctl.ReadLine(line, 60000))
+            lines.push_back(line);
+        const int status = ctl.Finish(10000);
+        if (test.signal == SIGSTOP)
+            ::kill(serverPid, SIGCONT);
+        EXPECT_EQ(status, 1);
+        // Every picture line, then the error of the broken stream.
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines.back(), "error 1");
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind("picture " + std::to_string(i) + " 176x144", 0), 0u) << lines[i];
+        const auto own = OwnLines(ReadFile(errorFile));
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0], "xaagentctl: the stream ended after " + std::to_string(lines.size() - 1) +
+                              " of the 250 pictures asked: error 1, the stream broke or fell silent");
     }
 }

@@ -128,7 +128,9 @@ TEST(PlaybackStreamClients, ReportEngineStatusAsErrorsAndCountEngineEvents)
         int videoError;      // 0: none
         int thumbnailError;
     };
-    const Case cases[] = {{1, 0, 1}, {4, 0, 2}, {5, 0, 1}, {7, 0, 1}, {14, 5, 5}, {6, 0, 0}, {3, 0, 0}};
+    // A refused login (4) and a server not reached (5) are error 3 on both,
+    // a broken stream (7) error 1: a player learns them at once.
+    const Case cases[] = {{1, 0, 1}, {4, 3, 3}, {5, 3, 3}, {7, 1, 1}, {14, 5, 5}, {6, 0, 0}, {3, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         ScriptedPlayer player;
