@@ -14,6 +14,7 @@
 // drawing is saved. Exit status 0 when the picture was written, 1 for a
 // document or block that cannot be used or a picture that cannot be written,
 // 2 for bad arguments or files that cannot be read.
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -203,22 +204,21 @@ int DrawAnalytics(const Options& options, const QImage& background, QImage& pict
     return 0;
 }
 
-// Writes the picture as a PNG file; false, with the reason, unless every
-// byte reached the file (a write that fails at the last flush counts).
+// Writes the picture as the PNG file `path`. The picture is encoded first and
+// the file opened only then, so that an encoding that fails leaves a file
+// written in place as it was. False, with the reason, unless every byte
+// reached the file (a write that fails at the last flush counts).
 bool SavePng(const QImage& picture, const std::string& path, std::string& reason)
 {
-    QFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reason = file.errorString().toStdString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture)) {
+        reason = writer.errorString().toStdString();
         return false;
     }
-    QImageWriter writer(&file, "png");
-    const bool written = writer.write(picture);
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        return true;
-    reason = (written ? file.errorString() : writer.errorString()).toStdString();
-    return false;
+    return xatools::WriteOutputFile(path, std::string(png.constData(), static_cast<size_t>(png.size())), reason);
 }
 
 } // namespace
@@ -245,11 +245,10 @@ int main(int argc, char** argv)
                                              : DrawMdx(options, picture);
     if (status != 0)
         return status;
-    xatools::OutputFile output(options.out.toLocal8Bit().toStdString());
+    const std::string out = options.out.toLocal8Bit().toStdString();
     std::string reason;
-    if (!output.Create(reason) || !SavePng(picture, output.WritePath(), reason) || !output.Commit(reason)) {
-        std::fprintf(stderr, "overlaydraw: the picture cannot be written to %s: %s\n", output.Target().c_str(),
-                     reason.c_str());
+    if (!SavePng(picture, out, reason)) {
+        std::fprintf(stderr, "overlaydraw: the picture cannot be written to %s: %s\n", out.c_str(), reason.c_str());
         return 1;
     }
     return 0;

@@ -8,9 +8,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -204,18 +204,24 @@ bool ParseAgentOptions(int argc, char** argv, AgentOptions& options)
     return false;
 }
 
+// An output stream that is closed when it goes; a run that succeeds closes
+// it itself, to learn whether every byte was written.
+struct CloseStream {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using Stream = std::unique_ptr<std::FILE, CloseStream>;
+
 // The output file of a run, opened for writing; it takes the operation's
-// place only when the operation succeeded (CommitOutput).
-bool OpenOutput(xatools::OutputFile& output, std::ofstream& file)
+// place only when the operation succeeded (CommitOutput). A file written in
+// place keeps its old contents until the first packet or picture is
+// written to it.
+Stream OpenOutput(xatools::OutputFile& output)
 {
     std::string reason;
-    if (output.Create(reason))
-        file.open(output.WritePath(), std::ios::binary | std::ios::trunc);
-    if (!file) {
-        std::cerr << "xaspclient: cannot write " << output.Target() << (reason.empty() ? "" : ": " + reason) << "\n";
-        return false;
-    }
-    return true;
+    Stream file(output.OpenStream(reason));
+    if (!file)
+        std::cerr << "xaspclient: cannot write " << output.Target() << ": " << reason << "\n";
+    return file;
 }
 
 bool CommitOutput(xatools::OutputFile& output)
@@ -233,8 +239,8 @@ int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t ser
                 std::ostream& report)
 {
     xatools::OutputFile output(options.out);
-    std::ofstream file;
-    if (!OpenOutput(output, file))
+    Stream file = OpenOutput(output);
+    if (!file)
         return 0;
     const XAPPClientKey key{0, serverId, deviceId, 0};
     std::vector<PlaybackClipEntry> clips;
@@ -246,6 +252,7 @@ int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t ser
         return 0;
     }
     long long written = 0;
+    bool failed = false;
     std::vector<uint8_t> buffer;
     const auto deadline = std::chrono::steady_clock::now()
         + std::chrono::milliseconds(options.timeoutMs != 0 ? options.timeoutMs : kDefaultLiveWaitMs);
@@ -267,20 +274,20 @@ int RunPlayback(CXaAgentFacde& facade, const AgentOptions& options, uint64_t ser
         }
         record[4] = info.videoCount;
         record[5] = info.audioCount;
-        file.write(reinterpret_cast<const char*>(record), sizeof record);
-        file.write(reinterpret_cast<const char*>(buffer.data()), info.totalLength);
+        failed = failed || std::fwrite(record, 1, sizeof record, file.get()) != sizeof record
+            || std::fwrite(buffer.data(), 1, info.totalLength, file.get()) != info.totalLength;
         ++written;
     }
     facade.ReleaseClient(client);
-    file.close();
+    failed = std::fclose(file.release()) != 0 || failed;
     report << "Format: " << format.Fourcc() << " " << format.Width() << "x" << format.Height() << "\nPackets: "
               << written << "\n";
-    return written == options.frames && file && CommitOutput(output) ? 1 : 0;
+    return written == options.frames && !failed && CommitOutput(output) ? 1 : 0;
 }
 
 // Pictures of a live stream into a file, until the wanted count.
 struct PictureFile {
-    std::ofstream file;
+    Stream file;
     long long wanted = 0;
     std::mutex lock;
     std::condition_variable done;
@@ -293,12 +300,11 @@ struct PictureFile {
     {
         auto* self = static_cast<PictureFile*>(context);
         std::lock_guard<std::mutex> guard(self->lock);
-        if (self->written >= self->wanted || width <= 0 || height <= 0)
+        if (!self->file || self->written >= self->wanted || width <= 0 || height <= 0)
             return;
         const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height)
             + static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2) * 2;
-        self->file.write(reinterpret_cast<const char*>(picture), static_cast<std::streamsize>(size));
-        self->failed = self->failed || !self->file;
+        self->failed = self->failed || std::fwrite(picture, 1, size, self->file.get()) != size;
         self->width = width;
         self->height = height;
         if (++self->written >= self->wanted)
@@ -403,7 +409,8 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
     PictureFile pictures;
     pictures.wanted = options.frames;
     xatools::OutputFile output(options.out);
-    if (!OpenOutput(output, pictures.file))
+    pictures.file = OpenOutput(output);
+    if (!pictures.file)
         return 0;
     ILiveClient* live = facade.OpenLiveStream(options.uri, serverId, deviceId);
     if (live == nullptr) {
@@ -424,10 +431,10 @@ int RunLive(CXaAgentFacde& facade, const AgentOptions& options, uint64_t serverI
     live->Stop();
     facade.CloseLiveStream(&live);
     std::lock_guard<std::mutex> guard(pictures.lock);
-    pictures.file.close();
+    pictures.failed = std::fclose(pictures.file.release()) != 0 || pictures.failed;
     report << "Width: " << pictures.width << "\nHeight: " << pictures.height << "\nFrames: " << pictures.written
               << "\n";
-    return pictures.written == pictures.wanted && !pictures.failed && pictures.file && CommitOutput(output) ? 1 : 0;
+    return pictures.written == pictures.wanted && !pictures.failed && CommitOutput(output) ? 1 : 0;
 }
 
 } // namespace
