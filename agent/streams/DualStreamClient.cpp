@@ -30,15 +30,17 @@ CPlaybackVideoStreamClient* CDualStreamClient::GetStandbyClient() const
 
 void CDualStreamClient::AttachTo(CPlaybackVideoStreamClient* client)
 {
-    // Listed without slots first (this opens the client's session when it is
-    // the first receiver), then relayed; a standby client that was prepared
-    // lists this client already and only gains the relays.
-    client->RegisterReceiver(this, nullptr, nullptr, nullptr);
+    // Listed without slots (this opens the client's session when it is the
+    // first receiver), then relayed; a standby client that was prepared
+    // lists this client already and only gains the relays. Errors are
+    // relayed before the session opens: a refused connection is reported at
+    // once, and would otherwise be gone before the relay was made.
     const auto relay = static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection);
     const auto automatic = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
+    connect(client, &IStreamClient::ErrorOccurred, this, &IStreamClient::OnErrorOccurred, automatic);
+    client->RegisterReceiver(this, nullptr, nullptr, nullptr);
     connect(client, &IStreamClient::FrameGot, this, &IStreamClient::OnFrameGot, relay);
     connect(client, &IStreamClient::AudioGot, this, &IStreamClient::OnAudioGot, relay);
-    connect(client, &IStreamClient::ErrorOccurred, this, &IStreamClient::OnErrorOccurred, automatic);
     connect(client, &IStreamClient::FrameResolutionChanged, this, &IStreamClient::OnFrameResolutionChanged, relay);
     connect(client, &IStreamClient::CodecChanged, this, &IStreamClient::OnCodecChanged, relay);
 }
