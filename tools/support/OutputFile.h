@@ -62,8 +62,6 @@ public:
         const bool exists = ::stat(finalPath.c_str(), &existing) == 0;
         if (exists && S_ISDIR(existing.st_mode))
             return Fail(EISDIR, reason);
-        if (exists && !S_ISREG(existing.st_mode))
-            return WriteInPlace(finalPath, false);
         if (exists && ::access(finalPath.c_str(), W_OK) != 0)
             return Fail(errno, reason);
         const std::filesystem::path target(finalPath);

@@ -323,8 +323,9 @@ SReceived WaitForPictures(PlaybackReceiver& receiver, CRemotePlaybackController&
         }
         wait.RunUntil(until);
     }
+    // The caller looks at the pictures, the end and an error first.
     SReceived received = receiver.Close();
-    received.stalled = stalled && received.pictures < receiver.wanted && !received.failed && !received.ended;
+    received.stalled = stalled;
     return received;
 }
 
