@@ -75,6 +75,8 @@ int CXASPClient::HeadWaitMs(XaspReplyWait wait) const
     switch (wait) {
     case XaspReplyWait::Login:
         return m_waits.loginHeadMs;
+    case XaspReplyWait::Logout:
+        return m_waits.logoutHeadMs;
     case XaspReplyWait::Snapshot:
         return m_waits.snapshotHeadMs;
     case XaspReplyWait::Standard:

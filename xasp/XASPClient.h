@@ -23,7 +23,8 @@ class CSocketHelper;
 // Which reply-head wait a method uses.
 enum class XaspReplyWait {
     Standard, // 30000 ms per byte
-    Login,    // 60000 ms: GETLOGINHANDSHAKINGKEY, USERLOGIN, USERLOGOUT
+    Login,    // 60000 ms: GETLOGINHANDSHAKINGKEY, USERLOGIN
+    Logout,   // 5000 ms: USERLOGOUT
     Snapshot, // 5000 ms: GETSNAPSHOT
 };
 
@@ -40,6 +41,9 @@ struct XaspRequestStep {
 struct XaspReplyWaits {
     int headMs = 30000;
     int loginHeadMs = 60000;
+    // A session's end: nothing waits on the reply but the close of a server
+    // that may have stopped answering.
+    int logoutHeadMs = 5000;
     int snapshotHeadMs = 5000;
     int bodyMs = 5000;
 };

@@ -401,7 +401,7 @@ bool CXASPClient::Logout(std::string url, uint32_t sessionNo, IXaspTextSession* 
     XaspCommand command;
     command.method = "USERLOGOUT";
     command.url = std::move(url);
-    command.wait = XaspReplyWait::Login;
+    command.wait = XaspReplyWait::Logout;
     command.readBody = false;
     command.headers = {{"User-Session-No", std::to_string(sessionNo)}};
     XaspReply reply;

@@ -88,11 +88,9 @@ void XaspStreamConnection::Close()
 {
     CloseStream();
     if (m_loggedIn) {
-        // A server that stopped answering must not hold the session's end
-        // for the minute a login may take.
-        XaspReplyWaits waits = m_client.ReplyWaits();
-        waits.loginHeadMs = kXaspConnectTimeoutMs;
-        m_client.SetReplyWaits(waits);
+        // The logout has a short reply wait of its own, so a server that
+        // stopped answering does not hold the session's end for the minute
+        // a login may take, and the next login keeps that minute.
         m_client.Logout(m_serverUrl, m_sessionNo, nullptr);
     }
     m_loggedIn = false;

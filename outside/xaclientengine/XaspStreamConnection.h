@@ -49,8 +49,8 @@ public:
     // Tears the stream down (TEARDOWN) and ends its decoder thread: no
     // callback runs after it returns.
     void CloseStream();
-    // Closes the stream and logs out, waiting at most kXaspConnectTimeoutMs
-    // for the logout's reply.
+    // Closes the stream and logs out, waiting for the logout's reply no
+    // longer than the client's logout wait (5 s); the login wait stays.
     void Close();
 
 private:

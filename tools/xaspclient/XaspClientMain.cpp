@@ -195,7 +195,7 @@ void Configure(CXASPClient& client, const Options& options)
         return;
     client.SetConnectTimeout(options.timeoutMs);
     XaspReplyWaits waits;
-    waits.headMs = waits.loginHeadMs = waits.snapshotHeadMs = waits.bodyMs = options.timeoutMs;
+    waits.headMs = waits.loginHeadMs = waits.logoutHeadMs = waits.snapshotHeadMs = waits.bodyMs = options.timeoutMs;
     client.SetReplyWaits(waits);
 }
 

@@ -9,6 +9,7 @@ inline void AimXaspClient(CXASPClient& client, int port, int waitMs = 2000)
     XaspReplyWaits waits;
     waits.headMs = waitMs;
     waits.loginHeadMs = waitMs;
+    waits.logoutHeadMs = waitMs;
     waits.snapshotHeadMs = waitMs;
     waits.bodyMs = waitMs;
     client.SetReplyWaits(waits);
