@@ -57,6 +57,11 @@ public:
     // Ends the session and releases the receiving side and the decoder; safe
     // when nothing is connected.
     virtual void Disconnect() = 0;
+    // The station closes this session: from now on it hands over no picture
+    // or sound, and an end of its media is no loss. Local only (no request
+    // goes out), so the caller may clear the channel's picture right after;
+    // Disconnect ends the session, later and on another thread.
+    virtual void PrepareClose() {}
     // Prepares the session. 0 on success, 606 when the stream description
     // fails, otherwise the set-up's failure code.
     virtual int Connect(const std::string& url) = 0;

@@ -162,6 +162,7 @@ int CXASPLiveClient::Setup()
         return kSetupNoConnection;
     auto receiver = std::make_unique<CXASPReceiver>(m_settings.receiver);
     receiver->SetHost(m_host);
+    receiver->SetServerPort(m_port);
     std::string head;
     int status = -1;
     try {
@@ -286,6 +287,20 @@ void CXASPLiveClient::Disconnect()
     // pictures the system can have back (not on a decoder re-create, which
     // would pay the trim under the lock for nothing).
     ReturnFreeHeapMemory();
+}
+
+void CXASPLiveClient::PrepareClose()
+{
+    {
+        CScopedLock lock(m_receiverLock);
+        if (m_receiver)
+            m_receiver->ExpectClose();
+    }
+    // The decoder thread is joined here: no picture of this session reaches
+    // the channel once this returns. The receiver drops what still comes.
+    CScopedLock lock(m_decoderLock);
+    m_closePrepared = true;
+    ReleaseDecoderLocked();
 }
 
 bool CXASPLiveClient::EnableAudioVideo(bool audio, bool video)
@@ -443,7 +458,7 @@ void CXASPLiveClient::OnStreamMessage(const XaspMediaMessage& message)
 void CXASPLiveClient::OnFormatRecord(const uint8_t* record, uint32_t length)
 {
     CScopedLock lock(m_decoderLock);
-    if (m_format.StartsWith(record, length))
+    if (m_closePrepared || m_format.StartsWith(record, length))
         return;
     // A new picture size (or codec) mid-stream: the decoder starts over with
     // the new record.

@@ -73,6 +73,7 @@ public:
     void SetVideoTaker(LiveVideoTaker taker) override { m_videoTaker = taker; }
     void SetVideoPacer(LiveVideoPacer pacer) override { m_videoPacer = pacer; }
     void Disconnect() override;
+    void PrepareClose() override;
     int Connect(const std::string& url) override;
     void CancelConnect() override;
     bool Play() override;
@@ -223,6 +224,8 @@ private:
     bool m_frameHeaderMode = false;
     CCriticalSectionObject m_decoderLock;
     std::unique_ptr<CAVDecoder> m_decoder;
+    // PrepareClose ran: a new stream format makes no decoder any more.
+    bool m_closePrepared = false;
     CCriticalSectionObject m_receiverLock;
     std::unique_ptr<CXASPReceiver> m_receiver;
     std::string m_url;

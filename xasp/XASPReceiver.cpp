@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/GridText.h"
 #include "common/SocketError.h"
 #include "xasp/LittleEndian.h"
 #include "xasp/XaspLog.h"
@@ -146,8 +147,9 @@ bool CXASPReceiver::ReceiveOne(CXaspMediaFramer& framer, ReceiveBuffer& buffer, 
 void CXASPReceiver::Fail(int code)
 {
     if (!m_closing) {
-        LogStream(XaspLogger()) << "media connection of session " << GetSession() << " to " << m_host
-                                << " failed (code " << code << "); stream lost";
+        LogStream(XaspLogger()) << "media connection of session " << GetSession() << " to "
+                                << FormatHostPort(m_host, static_cast<unsigned>(m_serverPort)) << " failed (code "
+                                << code << "); stream lost";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SignalFailed();

@@ -45,6 +45,9 @@ public:
     ~CXASPReceiver() override;
 
     void SetDataCallback(XaspDataCallback callback, void* context);
+    // The server's port the media connection was set up on: with the host
+    // it names the server in the log, two servers may share one address.
+    void SetServerPort(int port) { m_serverPort = port; }
 
     // Payload bytes received (raw: every message; frame-header mode: the
     // plain payload behind each header, format records included).
@@ -107,4 +110,5 @@ private:
     // stop the loop: the failing read that follows is no lost stream worth
     // a log line.
     std::atomic<bool> m_closing{false};
+    int m_serverPort = 0;
 };

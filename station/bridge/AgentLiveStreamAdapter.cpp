@@ -79,6 +79,12 @@ void CLiveStreamClientAdapter::Disconnect()
     Detach(true);
 }
 
+void CLiveStreamClientAdapter::PrepareClose()
+{
+    // Leaving the stream clients is all its close does, and it is local.
+    Detach(true);
+}
+
 bool CLiveStreamClientAdapter::Play()
 {
     m_hasMedia = false;

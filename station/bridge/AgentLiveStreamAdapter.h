@@ -67,6 +67,7 @@ public:
     void SetCallbacks(LiveVideoCallback video, LiveAudioCallback audio, void* context) override;
     // Detaches from every client, as Stop.
     void Disconnect() override;
+    void PrepareClose() override;
     // Nothing to prepare: 0 whatever the URL; problems show through the
     // error signal and HasMedia only.
     int Connect(const std::string&) override { return 0; }

@@ -50,6 +50,7 @@ CMatrixServer::~CMatrixServer()
     EndSlotLogins();
     StopQueue();
     StopConnector();
+    DrainCloseLanes();
     DeleteRetiredClients();
 }
 
@@ -132,12 +133,18 @@ void CMatrixServer::Shutdown()
     EndSlotLogins();
     StopQueue();
     StopConnector();
+    // The channels' sessions were opened through the slots' clients, which
+    // are deleted below: they close first (the power button and the exit
+    // signal do so already).
+    if (m_liveView != nullptr)
+        m_liveView->DisconnectAll();
     {
         CScopedLock lock(m_cellLock);
         for (MatrixCameraInfo& cell : m_cells)
             cell.Reset();
     }
     ClearAllSlots();
+    DrainCloseLanes();
     DeleteRetiredClients();
     CScopedLock lock(m_viewLock);
     for (auto& table : m_savedPaneTables)

@@ -55,6 +55,7 @@
 #include "station/command/ViewChannelInfo.h"
 #include "station/command/XASPConnector.h"
 
+class CCloseLanes;
 class CMdxRecord;
 class CMatrixConfig;
 class ILiveView;
@@ -104,6 +105,9 @@ public:
     static constexpr uint32_t kSlowRequestMs = 1000;
     static constexpr uint32_t kStopWaitMs = 30000;
     static constexpr uint32_t kRetireDelayMs = 10000;
+    // Longest wait of the shutdown for the logouts and TEARDOWNs still on
+    // their close lanes; what is left then is cancelled.
+    static constexpr uint32_t kStopCloseWaitMs = 2000;
     static constexpr uint32_t kLoginRetryMs = 30000;
     static constexpr int kLoginConnectTimeoutMs = 500;
     static constexpr uint32_t kLoginQueueWaitMs = 500;
@@ -119,7 +123,9 @@ public:
     CMatrixServer& operator=(const CMatrixServer&) = delete;
 
     // --- neighbours and settings (before Start) ------------------------------
-    void SetLiveView(ILiveView* liveView) { m_liveView = liveView; }
+    // The live view's close lanes (if it has them) also end the slots'
+    // sessions: a server's logout waits behind its TEARDOWNs there.
+    void SetLiveView(ILiveView* liveView);
     void SetFacadeCache(IXaAgentFacadeCache* cache) { m_facadeCache = cache; }
     void SetIvsDataManager(IMatrixIVSDataManager* manager) { m_ivsManager = manager; }
     void SetConfig(CMatrixConfig* config) { m_config = config; }
@@ -376,12 +382,18 @@ private:
         bool logout = false;
         std::shared_ptr<ISlotTextSession> textSession;  // ended by the logout
     };
+    // Ends a released slot's session and retires its client: on the
+    // client's close lane when there are lanes, so a server that does not
+    // answer its USERLOGOUT holds nobody.
     // The caller holds the slot lock.
     SlotRelease ClearServerSlot(MatrixServerSlot& slot);
     void FinishSlotRelease(SlotRelease& release);
     void ClearAllSlots();
     void RetireClient(IXASPClient* client);
     void ReapRetiredClients();
+    // Waits (bounded) for the close lanes before retired clients are
+    // deleted.
+    void DrainCloseLanes();
     void DeleteRetiredClients();
     void ReconnectCellVia(int cell, int force);
     // Under the login lock: starts the slot's login thread; false when one
@@ -474,6 +486,7 @@ private:
 
     // --- members ------------------------------------------------------------
     ILiveView* m_liveView = nullptr;
+    CCloseLanes* m_closeLanes = nullptr; // the live view's; null: close inline
     IXaAgentFacadeCache* m_facadeCache = nullptr;
     IMatrixIVSDataManager* m_ivsManager = nullptr;
     CMatrixConfig* m_config = nullptr;

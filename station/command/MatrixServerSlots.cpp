@@ -7,6 +7,7 @@
 #include "common/GridText.h"
 #include "common/Logger.h"
 #include "station/bridge/IXaAgentFacadeCache.h"
+#include "station/command/CloseLanes.h"
 #include "station/command/FacadeCacheQuery.h"
 #include "station/command/IServerClientFactory.h"
 #include "station/command/ISlotTextSession.h"
@@ -15,6 +16,7 @@
 #include "station/overlay/IMatrixIVSDataManager.h"
 #include "station/video/ILiveView.h"
 #include "xasp/IXASPClient.h"
+#include "xasp/IXaspTextSession.h"
 #include "xasp/XaspLoginReply.h"
 #include "xasp/XaspLoginRequest.h"
 
@@ -46,6 +48,12 @@ CMatrixServer::SlotRelease CMatrixServer::ClearServerSlot(MatrixServerSlot& slot
     return release;
 }
 
+void CMatrixServer::SetLiveView(ILiveView* liveView)
+{
+    m_liveView = liveView;
+    m_closeLanes = liveView != nullptr ? liveView->CloseLanes() : nullptr;
+}
+
 void CMatrixServer::FinishSlotRelease(SlotRelease& release)
 {
     // Outside the slot lock: the session holds its observer lock while an
@@ -54,11 +62,43 @@ void CMatrixServer::FinishSlotRelease(SlotRelease& release)
         release.textSession->SetPrivacyMaskObserver(nullptr, nullptr);
         release.textSession->SetIVSObserver(nullptr, nullptr);
     }
-    if (release.logout)
-        release.client->Logout(release.serverKey, release.loginHandle,
-                               release.textSession ? release.textSession->Session() : nullptr);
-    RetireClient(release.client);
+    if (m_closeLanes == nullptr || release.client == nullptr) {
+        if (release.logout)
+            release.client->Logout(release.serverKey, release.loginHandle,
+                                   release.textSession ? release.textSession->Session() : nullptr);
+        RetireClient(release.client);
+        release = SlotRelease{};
+        return;
+    }
+    // The text session stays with the slot for its next server, so it ends
+    // here and now (a send and a close, no wait for the server); only the
+    // USERLOGOUT request, which waits for its reply, goes to the lane.
+    if (release.logout && release.textSession) {
+        if (IXaspTextSession* session = release.textSession->Session()) {
+            session->Logout();
+            session->Disconnect();
+        }
+    }
+    IXASPClient* client = release.client;
+    CCloseLanes::Job job;
+    if (release.logout) {
+        job.work = [client, key = release.serverKey, handle = release.loginHandle] {
+            client->Logout(key, handle, nullptr);
+        };
+        job.cancel = [client] { client->CancelRequests(); };
+    }
+    job.release = [this, client] { RetireClient(client); };
+    m_closeLanes->Post(client, std::move(job));
     release = SlotRelease{};
+}
+
+void CMatrixServer::DrainCloseLanes()
+{
+    if (m_closeLanes == nullptr)
+        return;
+    if (!m_closeLanes->Drain(kStopCloseWaitMs))
+        LogStream(MatrixServerLogger()) << "servers that did not answer within " << kStopCloseWaitMs
+                                        << " ms: their TEARDOWN or USERLOGOUT was abandoned";
 }
 
 void CMatrixServer::ClearAllSlots()
@@ -98,6 +138,9 @@ void CMatrixServer::ReapRetiredClients()
         if (platform::TicksSince(m_retireTimes[i], now) <= kRetireDelayMs)
             continue;
         IXASPClient* client = m_retiredClients[i];
+        // A session it made may still be closing through it.
+        if (m_closeLanes != nullptr && m_closeLanes->Busy(client))
+            continue;
         // The cache owns its facades.
         if (!IsFacadeCacheClient(client))
             delete client;

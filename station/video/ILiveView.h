@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CCloseLanes;
 class IViewMgr;
 class IXASPClient;
 
@@ -49,6 +50,12 @@ public:
     // Releases every channel, the preview and the live view's thread
     // (shutdown).
     virtual void StopAll() = 0;
+    // Where the live view ends the sessions it disconnects, one lane per
+    // server client: the owner of the server clients posts their logouts
+    // there too (after the TEARDOWNs of the same server) and keeps a client
+    // while its lane is busy. Null: the live view closes on the caller's
+    // thread.
+    virtual CCloseLanes* CloseLanes() { return nullptr; }
 
     // --- screens -------------------------------------------------------------
     // The first screen's view manager; null while the live view has no screen.

@@ -58,6 +58,10 @@ void CLiveView::ShutDown()
     m_workers->StopWorkers();
     m_bitrate->Stop();
     DisconnectAll();
+    // The sessions being closed call back into the preview until they end.
+    if (!m_closeLanes.Drain(m_settings.closeWaitMs))
+        LogStream(LiveViewLogger()) << "CLiveView::ShutDown: sessions still closing after " << m_settings.closeWaitMs
+                                    << " ms were cancelled";
     // No live client is left, so no decoder thread stores a picture any more.
     for (auto& viewMgr : m_viewMgrs)
         viewMgr->SetPreview(nullptr);
@@ -185,10 +189,7 @@ bool CLiveView::BeginClose(int channel, ClosingClient& closing, bool forgetServe
         begun = true;
         break;
     case ChannelState::Connecting:
-        // The worker ends its client once the request in progress fails.
-        slot.cancelled = true;
-        if (slot.liveClient)
-            slot.liveClient->CancelConnect();
+        CancelConnecting(slot);
         break;
     case ChannelState::Idle:
     case ChannelState::Closing:
@@ -199,11 +200,39 @@ bool CLiveView::BeginClose(int channel, ClosingClient& closing, bool forgetServe
     return begun;
 }
 
+void CLiveView::CancelConnecting(LiveChannelSlot& slot)
+{
+    if (slot.state != ChannelState::Connecting)
+        return;
+    // The worker ends its client once the request in progress fails.
+    slot.cancelled = true;
+    if (slot.liveClient)
+        slot.liveClient->CancelConnect();
+}
+
 void CLiveView::EndClosing(const ClosingClient& closing)
 {
-    DiscardClient(closing.server, closing.client);
-    CScopedLock lock(m_channelLocks[static_cast<size_t>(closing.channel)]);
-    SetState(closing.channel, ChannelState::Idle);
+    // Nothing of the session reaches the channel after this, so the channel
+    // may clear its picture and take a new session at once.
+    closing.client->PrepareClose();
+    {
+        CScopedLock lock(m_channelLocks[static_cast<size_t>(closing.channel)]);
+        SetState(closing.channel, ChannelState::Idle);
+    }
+    // The TEARDOWN waits for the server's reply: on the lane of the server
+    // client, beside the other sessions it closes, before its logout.
+    ILiveClient* client = closing.client;
+    IXASPClient* server = closing.server;
+    CCloseLanes::Job job;
+    job.work = [client] { client->Disconnect(); };
+    job.cancel = [client] { client->CancelConnect(); };
+    job.release = [server, client] {
+        // Sends nothing more: the session ended above.
+        client->CancelConnect();
+        DiscardClient(server, client);
+    };
+    job.sideBySide = true;
+    m_closeLanes.Post(server != nullptr ? static_cast<const void*>(server) : client, std::move(job));
 }
 
 bool CLiveView::WaitUntilSettled(int channel, std::unique_lock<CCriticalSectionObject>& lock,
@@ -248,6 +277,13 @@ int CLiveView::DisconnectChannel(int channel)
 {
     if (!ValidChannel(channel))
         return 0;
+    // A connect running on the channel (a server that does not answer its
+    // DESCRIBE) ends now: the disconnect waits for the channel's worker, and
+    // the caller is the command queue.
+    {
+        CScopedLock lock(m_channelLocks[static_cast<size_t>(channel)]);
+        CancelConnecting(m_slots[static_cast<size_t>(channel)]);
+    }
     auto waiter = std::make_shared<ConnCommandWaiter>();
     m_workers->DisconnectCmd(channel, waiter);
     if (!waiter->done.Wait(m_settings.disconnectWaitMs))

@@ -46,6 +46,7 @@
 #include "common/XaThread.h"
 #include "platform/NativeWindow.h"
 #include "platform/Ticks.h"
+#include "station/command/CloseLanes.h"
 #include "station/video/BitrateCalculator.h"
 #include "station/video/ChannelEventStore.h"
 #include "station/video/ConnWorker.h"
@@ -81,6 +82,10 @@ public:
         // cancelled TCP connect ends within the set-up time-out, 3 s); one
         // still running after it ends its client itself.
         uint32_t cancelWaitMs = 5000;
+        // Longest wait of the shutdown for the sessions still being closed
+        // (TEARDOWN to servers that do not answer); what is left then is
+        // cancelled.
+        uint32_t closeWaitMs = 2000;
         ConnWorkerSettings workers;
         // Clock of the bit-rate accounting (the multimedia clock).
         platform::TickSource ticks = platform::SystemTicks();
@@ -167,6 +172,7 @@ public:
     void PausePreviewThread() override;
     void StartPreviewThread() override;
     void EnablePostProcess(IViewMgr* context, int channel) override;
+    CCloseLanes* CloseLanes() override { return &m_closeLanes; }
 
 protected:
     uint32_t Run() override;
@@ -207,7 +213,11 @@ private:
     // there is nothing to close. `forgetServer` drops the channel's server
     // client too (a reset retires them all).
     bool BeginClose(int channel, ClosingClient& closing, bool forgetServer);
-    // Without the lock: ends the taken client, then the channel is idle.
+    // Under the channel lock: a connect in progress fails at once.
+    static void CancelConnecting(LiveChannelSlot& slot);
+    // Without the lock: the taken client delivers nothing more and the
+    // channel is idle; its session ends on the close lane of its server
+    // client, so a server that does not answer holds no caller.
     void EndClosing(const ClosingClient& closing);
     // Under the channel lock: waits, the lock released meanwhile, until the
     // channel is neither connecting nor closing, at most until `deadline`.
@@ -256,6 +266,10 @@ private:
     CChannelEventStore m_events;
     std::atomic<uint32_t> m_lastBitrateUpdate{0};
     std::atomic<float> m_totalBitrate{0.0f};
+
+    // The sessions being closed; their clients call back into everything
+    // above until they have ended.
+    CCloseLanes m_closeLanes;
 
     // Last: they call back into everything above.
     std::unique_ptr<CConnWorkerMgr> m_workers;

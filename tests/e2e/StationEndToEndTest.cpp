@@ -30,6 +30,7 @@
 #include "tests/e2e/StationRig.h"
 #include "tests/e2e/WallPictures.h"
 #include "tests/station/core/QtTestApp.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/YuvOracle.h"
 
 namespace {
@@ -468,6 +469,7 @@ TEST_F(StationEndToEnd, OnlyARealLossOfAStreamIsLoggedAsLost)
         << KeepWall("shown-again", station);
     ASSERT_TRUE(xatest::WaitUntil([&] { return PaneShowsCamera(panes[1], camera); }, 20000, xatest::kScreenPollMs))
         << KeepWall("second-shown", station);
+    const int lostPort = lost.Port();
     lost.Stop();
     ASSERT_TRUE(station.WaitForLog("stream lost", 10000)) << station.Log();
 
@@ -475,7 +477,101 @@ TEST_F(StationEndToEnd, OnlyARealLossOfAStreamIsLoggedAsLost)
     EXPECT_TRUE(kept.Server()->WaitForMediaEnd(1, 5000));
     const std::vector<std::string> lines = losses();
     ASSERT_EQ(lines.size(), 1u) << station.Log();
-    EXPECT_NE(lines[0].find("127.0.0.10"), std::string::npos) << lines[0];
+    // Address and port: two servers may share an address.
+    EXPECT_NE(lines[0].find(" 127.0.0.10:" + std::to_string(lostPort) + " "), std::string::npos) << lines[0];
+}
+
+// A recording server that stops answering under playing cameras (SIGSTOP:
+// its connections stay open and nothing answers, as an overloaded or
+// deadlocked recorder) holds only its own cameras: after a HIDE of its pane,
+// a SHOW over its pane, and a RESET with three of its cameras on the wall,
+// another server's camera plays at once, and SIGTERM ends the station within
+// 5 s. Its TEARDOWNs and USERLOGOUT wait on their own.
+TEST_F(StationEndToEnd, AServerThatStopsAnsweringHoldsOnlyItsOwnCameras)
+{
+    const std::vector<XaRect> panes = xatest::WallPanes(kTwoByTwo);
+    const Camera frozenCamera = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 15);
+    const Camera workingCamera = MakeCamera(station.File(""), panes[0].Width(), panes[0].Height(), 27);
+    ASSERT_FALSE(frozenCamera.rgb.empty());
+    ASSERT_FALSE(workingCamera.rgb.empty());
+    RecordingServer working(workingCamera.file, "127.0.0.12");
+    ASSERT_TRUE(working.Start()) << working.Error();
+    // A process of its own, so that SIGSTOP freezes the whole server.
+    const std::string frozenAddress = "127.0.0.13";
+    xatest::ChildProcess frozen;
+    ASSERT_TRUE(frozen.Start({XA_FAKE_XASP_SERVER, "--file", frozenCamera.file, "--address", frozenAddress}));
+    std::string line;
+    ASSERT_TRUE(frozen.ReadLine(line, 30000) && line.rfind("port ", 0) == 0) << line;
+    const int frozenPort = std::atoi(line.c_str() + 5);
+    ASSERT_TRUE(frozen.ReadLine(line, 30000)) << "the fake server said no more";
+    // Going on lets the server end with the test.
+    struct GoOn {
+        pid_t pid;
+        ~GoOn() { ::kill(pid, SIGCONT); }
+    } goOn{frozen.Pid()};
+
+    StartStation();
+    ASSERT_FALSE(station.Login().empty());
+    const std::string session = station.Session();
+    ASSERT_NE(station.Request("CHANGEGRID", {{"UserSessionNo", session}, {"GridType", "1"}}).find("200 OK"),
+              std::string::npos);
+    auto showWorking = [&](int device, int pane) {
+        EXPECT_NE(station.Request("SHOW", xatest::ShowHeaders(session, working, device, kTwoByTwo, pane, "Working"))
+                      .find("200 OK"),
+                  std::string::npos);
+    };
+    // The frozen server's cameras play in the panes; then it stops answering.
+    auto playThenFreeze = [&](const std::vector<int>& framePanes) {
+        ::kill(frozen.Pid(), SIGCONT);
+        for (int pane : framePanes)
+            EXPECT_NE(station
+                          .Request("SHOW", xatest::ShowHeaders(session, frozenAddress, frozenPort, 1 + pane,
+                                                               kTwoByTwo, pane, "Frozen"))
+                          .find("200 OK"),
+                      std::string::npos);
+        for (int pane : framePanes)
+            if (!xatest::WaitUntil([&] { return PaneShowsCamera(panes[pane], frozenCamera); }, 20000,
+                                   xatest::kScreenPollMs))
+                return ::testing::AssertionFailure() << KeepWall("frozen-shown", station);
+        ::kill(frozen.Pid(), SIGSTOP);
+        return ::testing::AssertionSuccess();
+    };
+    // Well inside the minute the frozen server's logout could take, and with
+    // room for a slow (sanitizer) build to start a stream.
+    constexpr int kPlaysWithinMs = 8000;
+    auto workingPlays = [&](int pane, const std::string& name) {
+        if (xatest::WaitUntil([&] { return PaneShowsCamera(panes[pane], workingCamera); }, kPlaysWithinMs,
+                              xatest::kScreenPollMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << KeepWall(name, station);
+    };
+
+    // HIDE of the frozen server's pane, then a camera of another server in
+    // another pane.
+    ASSERT_TRUE(playThenFreeze({0}));
+    EXPECT_NE(station.Request("HIDE", xatest::HideHeaders(session, frozenAddress, frozenPort, 1, kTwoByTwo, 0,
+                                                          "Frozen"))
+                  .find("200 OK"),
+              std::string::npos);
+    showWorking(1, 1);
+    EXPECT_TRUE(workingPlays(1, "after-hide"));
+
+    // A camera of another server over the frozen server's pane.
+    ASSERT_TRUE(playThenFreeze({0}));
+    showWorking(2, 0);
+    EXPECT_TRUE(workingPlays(0, "over-frozen-pane"));
+
+    // RESET with three of the frozen server's cameras on the wall.
+    ASSERT_TRUE(playThenFreeze({1, 2, 3}));
+    EXPECT_NE(station.Request("RESET", {{"UserSessionNo", session}}).find("200 OK"), std::string::npos);
+    showWorking(1, 0);
+    EXPECT_TRUE(workingPlays(0, "after-reset"));
+
+    // SIGTERM with a camera of the frozen server on the wall.
+    ASSERT_TRUE(playThenFreeze({1}));
+    const auto stopBegan = std::chrono::steady_clock::now();
+    EXPECT_EQ(station.Stop(20000), 0) << station.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopBegan, std::chrono::seconds(5)) << station.Log();
 }
 
 } // namespace

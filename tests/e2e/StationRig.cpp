@@ -351,9 +351,15 @@ XamxHeaders ShowHeaders(const std::string& session, const std::string& address, 
 XamxHeaders HideHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName)
 {
+    return HideHeaders(session, server.Address(), server.Port(), device, gridType, gridIndex, serverName);
+}
+
+XamxHeaders HideHeaders(const std::string& session, const std::string& address, int port, int device, int gridType,
+                        int gridIndex, const std::string& serverName)
+{
     return {{"UserSessionNo", session},
-            {"Url", "xasp://" + server.Address() + "/live/" + std::to_string(device)},
-            {"Port", std::to_string(server.Port())},
+            {"Url", "xasp://" + address + "/live/" + std::to_string(device)},
+            {"Port", std::to_string(port)},
             {"ServerName", serverName},
             {"DeviceUniqueID", serverName + ";0;" + std::to_string(device) + ";"},
             {"ViewIndex", "0"},

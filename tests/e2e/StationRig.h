@@ -140,6 +140,8 @@ XamxHeaders ShowHeaders(const std::string& session, const std::string& address, 
 // The HIDE headers that take that camera out of the pane again.
 XamxHeaders HideHeaders(const std::string& session, const RecordingServer& server, int device, int gridType,
                         int gridIndex, const std::string& serverName);
+XamxHeaders HideHeaders(const std::string& session, const std::string& address, int port, int device, int gridType,
+                        int gridIndex, const std::string& serverName);
 
 // A number field of a process's /proc/<pid>/status ("VmRSS", in kB;
 // "Threads"); -1 when the process or the field is not there.

@@ -201,7 +201,7 @@ TEST_F(MatrixCells, OneAddressOnTwoPortsIsTwoServers)
     EXPECT_EQ(host.server.GetSlotState(0).serverKey, "");
     EXPECT_EQ(host.server.GetSlotState(1).port, 25180);
     EXPECT_TRUE(PaneCamera(kGrid, 1).Equals(CameraId("10.0.0.1", 1)));
-    EXPECT_EQ(host.clients.ledger->Count("logout xasp://10.0.0.1"), 1);
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.clients.ledger->Count("logout xasp://10.0.0.1") == 1; }));
 }
 
 TEST_F(MatrixCells, CameraInTwoPanesUsesOneStreamAndIsReleasedWhenHiddenFromBoth)
@@ -226,11 +226,12 @@ TEST_F(MatrixCells, CameraInTwoPanesUsesOneStreamAndIsReleasedWhenHiddenFromBoth
     EXPECT_EQ(host.server.UsedCellCount(), 0);
     EXPECT_EQ(host.liveView.Disconnects(), (std::vector<int>{0}));
     EXPECT_EQ(host.liveView.ViewMgr().GetChannelCount(), 0);
-    // The slot's last cell went: logged out, cleared, client retired and
-    // deleted once it is more than 10 s old.
+    // The slot's last cell went: cleared at once, logged out and the client
+    // retired on the server's close lane, and deleted once it is more than
+    // 10 s old.
     EXPECT_EQ(host.server.GetSlotState(0).serverKey, "");
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.server.RetiredClientCount() == 1u; }));
     EXPECT_EQ(host.clients.ledger->Count("logout xasp://10.0.0.1 100"), 1);
-    EXPECT_EQ(host.server.RetiredClientCount(), 1u);
     EXPECT_EQ(host.clients.ledger->Alive(), 1u);
     host.Advance(CMatrixServer::kRetireDelayMs + 1);
     EXPECT_TRUE(host.liveView.WaitFor([&] { return host.clients.ledger->Alive() == 0; }));
@@ -437,7 +438,8 @@ TEST_F(MatrixCells, ResetEmptiesTheWallAndTheViewList)
     EXPECT_EQ(host.UsedPanes(kGrid), 0);
     EXPECT_EQ(host.server.ViewCount(), 1);
     EXPECT_EQ(host.server.GetCurrentView().layoutType, 6);
-    EXPECT_EQ(host.clients.ledger->Count("logout"), 2);
+    // The logouts go on the servers' close lanes.
+    EXPECT_TRUE(host.liveView.WaitFor([&] { return host.clients.ledger->Count("logout") == 2; }));
 }
 
 TEST_F(MatrixCells, ChangeGridAndFocusReachTheViewManager)

@@ -61,6 +61,7 @@ public:
     void PausePreviewThread() override;
     void StartPreviewThread() override;
     void EnablePostProcess(IViewMgr* context, int channel) override;
+    CCloseLanes* CloseLanes() override { return m_live.CloseLanes(); }
 
     // Test side.
     CLiveView& Live() { return m_live; }
