@@ -373,6 +373,10 @@ private:
     // when the cell's slot lost its last cell.
     void ReleaseCell(int cell, bool force, bool* freedSlot = nullptr);
     int AcquireServerSlot(const PaneCameraInfo& camera);
+    // A SHOW of a camera that already has its cell: a slot that is not
+    // logged in takes the SHOW's user name and password for its next login
+    // (a corrected password), as a slot taken anew would.
+    void RefillSlotLogin(int slot, const PaneCameraInfo& camera);
     // What clearing a slot leaves to do once the slot lock is left: log the
     // old client out (a network call) and retire it.
     struct SlotRelease {

@@ -214,6 +214,20 @@ int CMatrixServer::AcquireServerSlot(const PaneCameraInfo& camera)
     return target->index;
 }
 
+void CMatrixServer::RefillSlotLogin(int slot, const PaneCameraInfo& camera)
+{
+    if (!IsSlot(slot) || camera.userName.empty())
+        return;
+    CScopedLock lock(m_slotLock);
+    MatrixServerSlot& target = m_slots[static_cast<size_t>(slot)];
+    // A logged-in slot keeps its session; the pause between two logins
+    // stays, the next attempt just uses what the operator sent last.
+    if (target.loggedIn != 0 || target.loginHandle != 0)
+        return;
+    target.userName = camera.userName;
+    target.password = camera.password;
+}
+
 bool CMatrixServer::IsAgentSlot(int slot)
 {
     if (!IsSlot(slot))
@@ -510,6 +524,8 @@ int CMatrixServer::ShowCamera(const PaneCameraInfo& camera, int recordInView, in
         }
 
         int cell = FindCell(slot, info.deviceId, true, gridType, gridIndex);
+        if (cell >= 0)
+            RefillSlotLogin(slot, camera);
         if (info.modifyUrlFlag != 0) {
             // The camera's stream moves to another URL (profile change).
             ViewChannelInfo existing;

@@ -702,5 +702,60 @@ TEST(MatrixServerSlots, ServersBehindOneAddressLogInAndStreamEachOnItsOwn)
         EXPECT_TRUE(server->WaitForMediaEnd(1, 10000));
 }
 
+// An operator corrects a mistyped password: the camera, shown again into its
+// pane with the right one, keeps its cell, and the slot's next login (after
+// the pause between two logins) uses the corrected password; once logged in,
+// the slot logs in no more.
+TEST(MatrixServerSlots, ACorrectedPasswordIsUsedByTheNextLogin)
+{
+    xatest::TempDir folder;
+    PacedCamera camera;
+    ASSERT_TRUE(camera.Make(folder)) << camera.error;
+    xatest::XaspFakeServer recorder(camera.stream, camera.options);
+    xatest::XaspLoginOptions account;
+    account.password = "Qv7RightOne";
+    xatest::XaspLoginService login(recorder, account);
+
+    CXASPClientFactory factory;
+    MatrixTestServer host;
+    host.server.Stop();
+    host.server.SetClientFactory(&factory);
+    ASSERT_NE(host.server.Start(), 0);
+    host.port = host.server.BoundPort();
+    host.liveView.ViewMgr().SetLayout(kGrid);
+    ASSERT_EQ(host.Login().size(), 32u);
+    const auto show = [&](const std::string& password) {
+        return host.Show("127.0.0.1", 1, 0,
+                         {{"Port", std::to_string(recorder.Port())}, {"ServerUName", "admin"}, {"ServerPass", password}});
+    };
+    const auto userLogins = [&] {
+        std::vector<xatest::XaspSeenLogin> seen = login.Logins();
+        std::erase_if(seen, [](const xatest::XaspSeenLogin& entry) { return entry.method != "USERLOGIN"; });
+        return seen;
+    };
+
+    ASSERT_EQ(show("mistyped"), kOk);
+    ASSERT_TRUE(host.liveView.WaitFor([&] { return userLogins().size() == 1; }));
+    EXPECT_FALSE(userLogins()[0].accepted);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    ASSERT_EQ(show("Qv7RightOne"), kOk);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(host.server.UsedCellCount(), 1);
+
+    host.Advance(CMatrixServer::kLoginRetryMs + 1);
+    host.server.EnqueueReconnect(0);
+    ASSERT_TRUE(recorder.WaitForFramesSent(8, 20000));
+    std::vector<xatest::XaspSeenLogin> seen = userLogins();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].password, "Qv7RightOne");
+    EXPECT_TRUE(seen[1].accepted);
+    EXPECT_EQ(host.server.IsSlotLoggedIn(0), 1);
+
+    host.Advance(CMatrixServer::kLoginRetryMs + 1);
+    host.server.EnqueueReconnect(0);
+    ASSERT_TRUE(host.WaitQueueIdle());
+    EXPECT_EQ(userLogins().size(), 2u);
+}
+
 } // namespace
 }  // namespace matrix_cell_test
