@@ -439,6 +439,7 @@ private:
                     continue;
                 }
                 const time64_t current = m_last->time;
+                const uint64_t seen = m_changes;
                 lock.unlock();
                 const bool found = Previous(current);
                 lock.lock();
@@ -449,7 +450,9 @@ private:
                     const double period = 1e6 / (FrameRateOr25() * m_player.Speed());
                     m_due = now + std::chrono::microseconds(static_cast<int64_t>(period));
                 }
-                if (!found)
+                // Nothing before it: looked for again later, unless a
+                // change came while it was looked for.
+                if (!found && m_changes == seen)
                     m_changed.wait_for(lock, std::chrono::milliseconds(200));
                 continue;
             }

@@ -225,7 +225,7 @@ public:
             return false;
         std::lock_guard lock(m_lock);
         m_moveTo = std::make_unique<SConnectSessionInfo>(record);
-        m_changed.notify_all();
+        NotifyChange();
         return true;
     }
 
@@ -288,7 +288,7 @@ private:
             return;
         const size_t size = GetI420BufferSize(width, height);
         self->m_queue.push_back({MakeHolder(picture, size), static_cast<int>(size), width, height, index});
-        self->m_changed.notify_all();
+        self->NotifyChange();
     }
     // Receiver thread: counts the pictures the server has sent.
     static void OnPayload(const XaspStreamFormat&, const uint8_t* payload, uint32_t length, void* context)
@@ -297,7 +297,7 @@ private:
         std::lock_guard lock(self->m_lock);
         self->m_served += VideoPicturesIn(payload, length);
         if (self->m_served >= self->m_range.count)
-            self->m_changed.notify_all();
+            self->NotifyChange();
     }
     static void OnAudio(int, const uint8_t* data, int length, int channels, int bitsPerSample, int sampleRate,
                         void* context)
@@ -571,6 +571,7 @@ private:
             // session waits for a seek to open the stream again. Its close
             // after the recording's last picture is no loss.
             if (m_serverPlaying && m_served < m_range.count) {
+                const uint64_t seen = m_changes;
                 lock.unlock();
                 ILiveClient* live = m_connection.Stream();
                 const bool lost = live != nullptr && live->IsStreamLost();
@@ -581,6 +582,10 @@ private:
                     open = false;
                     continue;
                 }
+                // A picture, seek or stop that came meanwhile is taken now,
+                // not after the wait.
+                if (m_changes != seen)
+                    continue;
             }
             if (mode == PlayMode::Backward && m_anchored)
                 m_changed.wait_until(lock, m_due);

@@ -14,8 +14,8 @@ void PlayerSession::Stop()
     {
         std::lock_guard lock(m_lock);
         m_stopping = true;
+        NotifyChange();
     }
-    m_changed.notify_all();
     if (t_current == this && m_thread.joinable())
         m_thread.detach();
     else
@@ -27,28 +27,28 @@ void PlayerSession::Seek(time64_t time)
     std::lock_guard lock(m_lock);
     m_seek = time;
     m_steps = 0;
-    m_changed.notify_all();
+    NotifyChange();
 }
 
 void PlayerSession::Step(int steps)
 {
     std::lock_guard lock(m_lock);
     m_steps += steps;
-    m_changed.notify_all();
+    NotifyChange();
 }
 
 void PlayerSession::Wake()
 {
     std::lock_guard lock(m_lock);
     m_anchored = false;
-    m_changed.notify_all();
+    NotifyChange();
 }
 
 void PlayerSession::Repeat()
 {
     std::lock_guard lock(m_lock);
     m_repeat = true;
-    m_changed.notify_all();
+    NotifyChange();
 }
 
 void SessionPlayer::StopSessions()

@@ -5,6 +5,7 @@
 // where its pictures come from.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,9 @@ enum class PlayMode { Paused, Forward, Backward };
 // One session of a player as the player drives it: the commands wait here
 // for the session's own thread, which takes them under m_lock and is woken
 // by m_changed. m_lock is held neither across a callback nor across
-// blocking work.
+// blocking work. Every change is told with NotifyChange, which counts it:
+// the thread, having let m_lock go for such work, waits again only when
+// the count has not moved meanwhile, so no wake-up is lost.
 class PlayerSession {
 public:
     virtual ~PlayerSession() = default;
@@ -60,8 +63,16 @@ protected:
         CallbackScope& operator=(const CallbackScope&) = delete;
     };
 
+    // Under m_lock: wakes the session's thread for a change it must see.
+    void NotifyChange()
+    {
+        ++m_changes;
+        m_changed.notify_all();
+    }
+
     std::mutex m_lock;
     std::condition_variable m_changed;
+    uint64_t m_changes = 0; // the changes told, under m_lock
     bool m_stopping = false;
     std::optional<time64_t> m_seek;
     int m_steps = 0;
