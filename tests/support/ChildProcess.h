@@ -26,7 +26,8 @@ public:
     // Closes its standard input and waits up to timeoutMs for its exit
     // status; -1 when it had to be killed.
     int Finish(int timeoutMs);
-    // The running program's process id; -1 when none runs.
+    // The program's process number, to signal it; -1 before it starts and once
+    // it is reaped.
     pid_t Pid() const { return m_pid; }
 
 private:

@@ -4,8 +4,9 @@
 // signatures. Prints what engine-live prints for the same session: "status 8"
 // and "codec NAME" once the codec is known, "picture N WxH" (with --md5 also
 // the picture's MD5) per picture, and "status 2", "status 7" or "status 11"
-// for a refused login, a lost stream or a refused stream. Exit status 0 once
-// a picture arrived, 1 otherwise.
+// for a refused login, a lost stream or a refused stream. It ends and exits
+// as engine-live: at K pictures (25 without --frames) or the first error;
+// exit status 0 once the K pictures came, 1 otherwise.
 #include "CameraLive.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "agent/api/ILiveVideoStreamClient.h"
 #include "agent/devices/CameraAgent.h"
@@ -40,11 +42,16 @@ public:
     int wanted = 25;
 
     // Until `wanted` pictures came or the session failed.
-    int Wait()
+    void Wait()
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [&] { return m_pictures >= wanted || m_failed; });
-        return m_pictures;
+        m_changed.wait(lock, [&] { return m_pictures >= wanted || !m_failure.empty(); });
+    }
+    // Once the receiver is unregistered (no slot runs any more).
+    int ExitStatus()
+    {
+        std::lock_guard lock(m_lock);
+        return LiveExitStatus(m_pictures, wanted, m_failure);
     }
 
 public slots:
@@ -78,7 +85,9 @@ public slots:
         else
             std::printf("error %d\n", static_cast<int>(error));
         std::fflush(stdout);
-        m_failed = true;
+        if (m_failure.empty())
+            m_failure = found != kStatusOf.end() ? LiveStatusText(found->second)
+                                                 : "error " + std::to_string(static_cast<int>(error));
         m_changed.notify_all();
     }
 
@@ -86,7 +95,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     int m_pictures = 0;
-    bool m_failed = false;
+    std::string m_failure; // what ended the session early, in words
 };
 
 int Usage(const std::string& problem)
@@ -169,9 +178,9 @@ int RunCameraLive(const std::vector<std::string>& given)
         client->UnregisterReceiver(&receiver, true);
         return kExitFailed;
     }
-    const int pictures = receiver.Wait();
+    receiver.Wait();
     client->UnregisterReceiver(&receiver, true);
-    return pictures > 0 ? kExitOk : kExitFailed;
+    return receiver.ExitStatus();
 }
 
 #include "CameraLive.moc"

@@ -2,7 +2,10 @@
 // name as the agents load it, against the XASP server given. Prints
 // "status N" per status, "codec NAME" once the codec is known, and
 // "picture N WxH" (with --md5 also the picture's MD5, as decodefile --md5)
-// per picture; exit status 0 once a picture arrived, 1 otherwise.
+// per picture, until K pictures came (25 without --frames) or the session
+// ended with status 2, 7 or 11. Exit status 0 once the K pictures came, 1
+// otherwise; a stream that ended after some of them says so on standard
+// error.
 #include "EngineLive.h"
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "tools/streampack/AccessUnitReader.h"
 #include "CommandOptions.h"
 #include "ExitCodes.h"
+#include "ProblemMessage.h"
 
 namespace {
 
@@ -29,7 +33,7 @@ struct Session {
     bool md5 = false;
     int wanted = 25;
     int pictures = 0;
-    bool failed = false;
+    int failure = 0; // the status that ended the session early
     bool codecKnown = false;
     ILiveViewPlayer* player = nullptr;
     int handle = 0;
@@ -56,9 +60,10 @@ void OnStatus(int status, void* context)
         session->player->GetCodecName(session->handle, codec);
         std::printf("codec %s\n", codec);
     }
-    if (status == EngineStatus::kConnectFailed || status == EngineStatus::kStreamLost ||
-        status == EngineStatus::kSessionRefused)
-        session->failed = true;
+    if ((status == EngineStatus::kConnectFailed || status == EngineStatus::kStreamLost ||
+         status == EngineStatus::kSessionRefused) &&
+        session->failure == 0)
+        session->failure = status;
     std::fflush(stdout);
     session->changed.notify_all();
 }
@@ -79,6 +84,29 @@ void PrintLivePicture(int index, int width, int height, const void* data, int si
     else
         std::printf("picture %d %dx%d\n", index, width, height);
     std::fflush(stdout);
+}
+
+std::string LiveStatusText(int status)
+{
+    const std::string number = "status " + std::to_string(status);
+    switch (status) {
+    case EngineStatus::kConnectFailed:
+        return number + ", the login or the connection failed";
+    case EngineStatus::kStreamLost:
+        return number + ", the stream broke or fell silent";
+    case EngineStatus::kSessionRefused:
+        return number + ", the server refused the stream";
+    }
+    return number;
+}
+
+int LiveExitStatus(int pictures, int wanted, const std::string& why)
+{
+    if (pictures >= wanted)
+        return kExitOk;
+    if (pictures > 0)
+        PrintStreamEnded(pictures, wanted, why);
+    return kExitFailed;
 }
 
 int RunEngineLive(const std::vector<std::string>& args)
@@ -148,9 +176,11 @@ int RunEngineLive(const std::vector<std::string>& args)
     }
     {
         std::unique_lock lock(session.lock);
-        session.changed.wait(lock, [&] { return session.pictures >= session.wanted || session.failed; });
+        session.changed.wait(lock, [&] { return session.pictures >= session.wanted || session.failure != 0; });
     }
     player->Close(&handle);
     delete player;
-    return session.pictures > 0 ? kExitOk : kExitFailed;
+    // No callback runs after the close: the count is the one printed.
+    std::lock_guard lock(session.lock);
+    return LiveExitStatus(session.pictures, session.wanted, LiveStatusText(session.failure));
 }

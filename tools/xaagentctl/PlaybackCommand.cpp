@@ -368,23 +368,23 @@ int RunPlayback(const std::vector<std::string>& args)
     controller.Suspend();
     client->UnregisterReceiver(&receiver, true);
 
-    const std::string count = std::to_string(received.pictures) + " of the " + std::to_string(receiver.wanted);
     if (received.pictures >= receiver.wanted)
         return kExitOk;
     if (received.ended) {
-        PrintProblem("the recording ended after " + count + " pictures asked");
+        PrintProblem("the recording ended after " + PicturesAsked(received.pictures, receiver.wanted));
         return kExitOk;
     }
     if (received.failed) {
         if (received.pictures == 0)
             PrintProblem("no picture at " + setup.options["--seek"] + ": " + ErrorText(received.error));
         else
-            PrintProblem("the stream ended after " + count + " pictures asked: " + ErrorText(received.error));
+            PrintStreamEnded(received.pictures, receiver.wanted, ErrorText(received.error));
         return kExitFailed;
     }
     if (received.stalled) {
-        PrintProblem("the stream ended after " + count + " pictures asked: it stalled, and the engine did not "
-                     "answer within " + std::to_string(std::chrono::seconds(kAnswerLimit).count()) + " s");
+        PrintStreamEnded(received.pictures, receiver.wanted,
+                         "it stalled, and the engine did not answer within " +
+                             std::to_string(std::chrono::seconds(kAnswerLimit).count()) + " s");
         return kExitFailed;
     }
     const std::string seconds = std::to_string(std::chrono::seconds(kWaitLimit).count());
@@ -392,7 +392,7 @@ int RunPlayback(const std::vector<std::string>& args)
         PrintProblem("no picture at " + setup.options["--seek"] + " within " + seconds + " s");
         return kExitFailed;
     }
-    PrintProblem(count + " pictures asked came within " + seconds + " s");
+    PrintProblem(PicturesAsked(received.pictures, receiver.wanted) + " came within " + seconds + " s");
     return kExitOk;
 }
 

@@ -28,3 +28,13 @@ void PrintProblem(const std::string& text)
     std::cerr << "xaagentctl: " << text << "\n";
     std::cerr.flush();
 }
+
+std::string PicturesAsked(int pictures, int wanted)
+{
+    return std::to_string(pictures) + " of the " + std::to_string(wanted) + " pictures asked";
+}
+
+void PrintStreamEnded(int pictures, int wanted, const std::string& why)
+{
+    PrintProblem("the stream ended after " + PicturesAsked(pictures, wanted) + ": " + why);
+}

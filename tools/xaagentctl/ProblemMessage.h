@@ -10,3 +10,10 @@ void PrintProgressText(std::string_view text);
 
 // "xaagentctl: <text>" on a line of its own.
 void PrintProblem(const std::string& text);
+
+// "N of the K pictures asked".
+std::string PicturesAsked(int pictures, int wanted);
+
+// "xaagentctl: the stream ended after N of the K pictures asked: <why>", for
+// a stream that broke before its pictures came.
+void PrintStreamEnded(int pictures, int wanted, const std::string& why);

@@ -3,9 +3,12 @@
 // server's request log shows the session from login to TEARDOWN.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/peers/xasp/XaspTestMedia.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -32,11 +35,13 @@ std::vector<std::string> RunToEnd(const std::vector<std::string>& argv, int& sta
 }
 
 // A fake server serving `file` (or the streams of `streams`, "--stream"
-// values), its port read from its first line.
+// values) at `fps` pictures a second (0: as fast as it can), its port read
+// from its first line.
 struct Server {
-    explicit Server(const std::string& file, const std::vector<std::string>& streams = {})
+    explicit Server(const std::string& file, const std::vector<std::string>& streams = {},
+                    const std::string& fps = "0")
     {
-        std::vector<std::string> argv = {XA_FAKE_XASP_SERVER, "--fps", "0", "--log-requests", "--until-stdin-closes"};
+        std::vector<std::string> argv = {XA_FAKE_XASP_SERVER, "--fps", fps, "--log-requests", "--until-stdin-closes"};
         if (streams.empty())
             argv.insert(argv.end(), {"--file", file});
         for (const std::string& stream : streams)
@@ -194,5 +199,80 @@ TEST(XaAgentCtlCameraLive, PrintsAsEngineLiveAndAsksTheConnectKindsStream)
         EXPECT_EQ(status, 64);
     }
     server.child.Finish(10000);
+}
+
+// A live stream that breaks before the pictures asked have come fails the
+// run: engine-live and camera-live alike print "status 7" when the server is
+// killed part way, end with status 1 and say on standard error how far the
+// stream came. A server killed once the pictures asked have come leaves the
+// run a success, whether the loss reaches the command before its close (a
+// last "status 7") or not. The server, paced at 25 pictures a second, is
+// killed once the command has printed the case's picture lines: a run asking
+// 400 never has them all by then.
+TEST(XaAgentCtlEngineLive, AServerKilledFailsTheRunOnlyBeforeThePicturesAsked)
+{
+    TempDir folder;
+    XaspTestMedia media;
+    std::string error;
+    ASSERT_TRUE(MakeXaspTestMedia("h264", "176x144", 12, folder.File("stream.h264"), media, &error, 6)) << error;
+    const std::vector<std::string> engine = {"engine-live", "--user", "admin", "--password", "admin"};
+    const std::vector<std::string> camera = {"camera-live", "--user", "admin", "--password", "admin", "--kind", "1",
+                                             "--channel", "3", "--profile", "0", "--profile-name", "main"};
+    struct Case {
+        const char* name;
+        const std::vector<std::string>* command;
+        int frames;
+        size_t killAfter; // picture lines printed before the server is killed
+        int status;
+    };
+    const Case cases[] = {
+        {"engine-live, killed part way", &engine, 400, 5, 1},
+        {"camera-live, killed part way", &camera, 400, 5, 1},
+        {"engine-live, killed after the pictures asked", &engine, 12, 12, 0},
+        {"camera-live, killed after the pictures asked", &camera, 12, 12, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Server server(folder.File("stream.h264"), {}, "25");
+        std::vector<std::string> argv = {XA_AGENTCTL};
+        argv.insert(argv.end(), test.command->begin(), test.command->end());
+        argv.insert(argv.end(),
+                    {"--host", "127.0.0.1", "--port", server.port, "--frames", std::to_string(test.frames)});
+        const std::string errorFile = folder.File("stderr.txt");
+        ChildProcess ctl;
+        ASSERT_TRUE(ctl.Start(WithStderrTo(errorFile, argv)));
+        std::vector<std::string> pictures;
+        std::vector<std::string> others;
+        std::string line;
+        auto keep = [&](const std::string& text) {
+            (text.rfind("picture ", 0) == 0 ? pictures : others).push_back(text);
+        };
+        while (pictures.size() < test.killAfter && ctl.ReadLine(line, 30000))
+            keep(line);
+        ASSERT_EQ(pictures.size(), test.killAfter);
+        ASSERT_EQ(::kill(server.child.Pid(), SIGKILL), 0);
+        while (ctl.ReadLine(line, 60000))
+            keep(line);
+        EXPECT_EQ(ctl.Finish(10000), test.status);
+
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_EQ(pictures[i], "picture " + std::to_string(i) + " 176x144");
+        const std::vector<std::string> opened = {"status 8", "codec H264"};
+        std::vector<std::string> lost = opened;
+        lost.push_back("status 7");
+        const auto own = OwnLines(ReadFile(errorFile));
+        if (test.status == 1) {
+            EXPECT_LT(pictures.size(), static_cast<size_t>(test.frames));
+            EXPECT_EQ(others, lost);
+            EXPECT_EQ(own, std::vector<std::string>{"xaagentctl: the stream ended after " +
+                                                    std::to_string(pictures.size()) + " of the " +
+                                                    std::to_string(test.frames) +
+                                                    " pictures asked: status 7, the stream broke or fell silent"});
+        } else {
+            EXPECT_EQ(pictures.size(), static_cast<size_t>(test.frames));
+            EXPECT_TRUE(others == opened || others == lost) << testing::PrintToString(others);
+            EXPECT_TRUE(own.empty()) << testing::PrintToString(own);
+        }
+    }
 }
 }  // namespace engine_live_ctl_test

@@ -7,9 +7,9 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "tests/agent/playback/RecordingServer.h"
+#include "tests/agent/support/AgentCtl.h"
 #include "tests/support/FfmpegOracle.h"
 #include "tests/support/LoopbackPeer.h"
 
@@ -22,9 +22,9 @@ namespace {
 std::vector<std::string> RunCtl(const std::vector<std::string>& args, int& status, const std::string& errorFile = {})
 {
     std::vector<std::string> argv = {XA_AGENTCTL};
-    if (!errorFile.empty())
-        argv = {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errorFile, XA_AGENTCTL};
     argv.insert(argv.end(), args.begin(), args.end());
+    if (!errorFile.empty())
+        argv = WithStderrTo(errorFile, argv);
     ChildProcess child;
     EXPECT_TRUE(child.Start(argv));
     std::vector<std::string> lines;
@@ -32,19 +32,6 @@ std::vector<std::string> RunCtl(const std::vector<std::string>& args, int& statu
     while (child.ReadLine(line, 60000))
         lines.push_back(line);
     status = child.Finish(10000);
-    return lines;
-}
-
-// The program's own lines ("xaagentctl: ...") in a standard error text,
-// which also holds the library's progress texts.
-std::vector<std::string> OwnLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("xaagentctl: ", 0) == 0)
-            lines.push_back(line);
     return lines;
 }
 
@@ -229,9 +216,9 @@ TEST(PlaybackCtl, AServerKilledOrFrozenPartWayIsAFailureNotTheEnd)
 
         const std::string errorFile = folder.File("stderr.txt");
         ChildProcess ctl;
-        ASSERT_TRUE(ctl.Start({"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errorFile, XA_AGENTCTL,
-                               "playback", "--host", "127.0.0.1", "--port", port, "--user", "admin", "--password",
-                               "admin", "--device", "1", "--seek", "2023-11-14T22:13:20Z", "--frames", "250"}));
+        ASSERT_TRUE(ctl.Start(WithStderrTo(errorFile, {XA_AGENTCTL, "playback", "--host", "127.0.0.1", "--port", port,
+                                                       "--user", "admin", "--password", "admin", "--device", "1",
+                                                       "--seek", "2023-11-14T22:13:20Z", "--frames", "250"})));
         std::vector<std::string> lines;
         while (lines.size() < 5 && ctl.ReadLine(line, 30000))
             lines.push_back(line);

@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <sstream>
+
 #include "tests/support/TempDir.h"
 
 namespace xatest {
@@ -38,6 +40,24 @@ CtlRun RunAgentCtl(const std::string& program, const std::vector<std::string>& a
         if (!line.isEmpty())
             run.lines.push_back(QJsonDocument::fromJson(line).object());
     return run;
+}
+
+std::vector<std::string> WithStderrTo(const std::string& errorFile, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> wrapped = {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errorFile};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+std::vector<std::string> OwnLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("xaagentctl: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
 }
 
 } // namespace xatest
