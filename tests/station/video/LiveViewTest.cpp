@@ -446,9 +446,11 @@ TEST(LiveView, FailedConnectsReportTheirResults)
     EXPECT_EQ(fake.Requests("DESCRIBE").size(), 1u);
 }
 
-// A server that never answers: the worker's connect ends with its reply
-// wait, and a disconnect waiting behind it gives up at its own bound.
-TEST(LiveView, ConnectsToASilentServerTimeOutAndWaitsAreBounded)
+// A server that never answers: a disconnect of the channel whose connect
+// waits for it ends that connect at once (606, without its reply wait); a
+// disconnect that waits behind other channels' connects (all eight workers
+// busy) gives up at its own bound.
+TEST(LiveView, ConnectsToASilentServerAreCancelledAndWaitsAreBounded)
 {
     DebugCapture log;
     XaspFakeServer fake(Stream(), Paced(-1));
@@ -461,15 +463,24 @@ TEST(LiveView, ConnectsToASilentServerTimeOutAndWaitsAreBounded)
     rig.Connect(fake, 6, 1);
     ASSERT_TRUE(fake.WaitForRequests("DESCRIBE", 1, 10000));
 
-    const auto begin = std::chrono::steady_clock::now();
+    auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(rig.live->DisconnectChannel(6), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !rig.messages.ReconnectResults(6).empty(); }, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(2400))
+        << "the connect waited out its reply wait";
+    EXPECT_EQ(rig.messages.ReconnectResults(6), std::vector<intptr_t>{606});
+    EXPECT_EQ(rig.messages.Count(6, kMsgLiveStreamLost), 0) << "a cancelled connect lost nothing";
+    EXPECT_FALSE(log.Contains("not done after"));
+
+    for (int channel = 10; channel < 10 + CConnWorkerMgr::kWorkerCount; ++channel)
+        rig.Connect(fake, channel, 1);
+    ASSERT_TRUE(fake.WaitForRequests("DESCRIBE", 1 + CConnWorkerMgr::kWorkerCount, 10000));
+    begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(rig.live->DisconnectChannel(20), 1);
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(waited, std::chrono::milliseconds(250));
-    EXPECT_LT(waited, std::chrono::milliseconds(2400)) << "the disconnect gave up before the connect ended";
-    EXPECT_TRUE(log.Contains("LiveViewDisconnectChannel [6] not done after 300 ms"));
-
-    ASSERT_TRUE(WaitUntil([&] { return !rig.messages.ReconnectResults(6).empty(); }, 10000));
-    EXPECT_EQ(rig.messages.ReconnectResults(6), std::vector<intptr_t>{606});
+    EXPECT_LT(waited, std::chrono::milliseconds(2400)) << "the disconnect gave up before the connects ended";
+    EXPECT_TRUE(log.Contains("LiveViewDisconnectChannel [20] not done after 300 ms"));
 }
 
 TEST(LiveView, ScreensAndTheProcessWideFunctions)
