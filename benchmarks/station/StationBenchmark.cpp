@@ -6,8 +6,10 @@
 //   ShowToFirstPicture   from SHOW's reply to the first picture drawn in its
 //                        pane (grabbed from the X server), loopback servers
 //   StreamReturn         from a lost stream (the server closed its media
-//                        connection, its login stays) to the picture back
-//                        on the wall through the 5000 ms reconnect scan
+//                        connection, its login stays; the clock starts
+//                        when the station logs the loss) to the picture
+//                        back on the wall, without a state text, through
+//                        the 5000 ms reconnect scan
 //   ServerReturn/L       from a stopped recording server's return to its
 //                        picture back on the wall, with the station's
 //                        5000 ms reconnect scan: the server's text session
@@ -115,6 +117,45 @@ bool PaneHasPicture(Display* display, const XaRect& pane)
 bool WaitForPicture(Display* display, const XaRect& pane, bool wanted, int timeoutMs)
 {
     return xatest::WaitUntil([&] { return PaneHasPicture(display, pane) == wanted; }, timeoutMs);
+}
+
+// The pane shows a state text ("Connecting", "Disconnect", "No Data"): the
+// station writes it in red in the pane's middle, over the picture kept
+// there or over black. A band through the text's middle row is looked at.
+bool PaneShowsStateText(Display* display, const XaRect& pane)
+{
+    const int width = (pane.right - pane.left) / 2;
+    const int height = 16;
+    const int x = pane.left + width / 2;
+    const int y = (pane.top + pane.bottom) / 2 - height / 2;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    int red = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            red += (XGetPixel(image, i, j) & 0xFFFFFF) == 0xFF4040;
+    XDestroyImage(image);
+    return red > 50;
+}
+
+// The pane shows a live picture: a picture, and no state text over it.
+bool PaneShowsLivePicture(Display* display, const XaRect& pane)
+{
+    return PaneHasPicture(display, pane) && !PaneShowsStateText(display, pane);
+}
+
+// How many lost streams the station logged so far: its media receiver
+// writes "... failed (code N); stream lost" when a stream's connection
+// breaks under it (not when the station ends the stream itself).
+size_t LoggedLosses(const StationProcess& station)
+{
+    static const std::string kLost = "stream lost";
+    const std::string log = station.Log();
+    size_t count = 0;
+    for (size_t at = log.find(kLost); at != std::string::npos; at = log.find(kLost, at + kLost.size()))
+        ++count;
+    return count;
 }
 
 double SecondsSince(Clock::time_point start)
@@ -318,18 +359,36 @@ void ShowToFirstPicture(benchmark::State& state)
 void StreamReturn(benchmark::State& state)
 {
     // Each live session gets two seconds of pictures, then the server
-    // closes its media connection.
+    // closes its media connection. The station keeps the last picture with
+    // "Disconnect" over it until its reconnect scan connects the camera
+    // again; the clock starts when the station logs the loss and stops
+    // when the pane shows a picture without a state text again.
     OneCameraWall one;
     if (!one.Start(state, 4, 50))
         return;
+    const StationProcess& station = one.wall.station;
+    size_t losses = LoggedLosses(station);
     std::vector<double> times;
     for (auto _ : state) {
-        if (!WaitForPicture(one.display, one.pane, false, 10000)) {
-            state.SkipWithError("the stream did not end");
+        if (!xatest::WaitUntil([&] { return LoggedLosses(station) > losses; }, 10000)) {
+            state.SkipWithError("the stream did not end: the station logged no lost stream");
             break;
         }
-        if (!TimePicture(state, one.display, one.pane, Clock::now(), 20000, times))
+        const auto lost = Clock::now();
+        losses = LoggedLosses(station);
+        // The wall shows the loss (a state text, or a dark pane) before the
+        // picture can be back.
+        if (!xatest::WaitUntil([&] { return !PaneShowsLivePicture(one.display, one.pane); }, 10000)) {
+            state.SkipWithError("the wall did not show the lost stream");
             break;
+        }
+        if (!xatest::WaitUntil([&] { return PaneShowsLivePicture(one.display, one.pane); }, 20000)) {
+            state.SkipWithError("the picture did not come back");
+            break;
+        }
+        const double seconds = SecondsSince(lost);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
     }
     Report(state, times);
 }
