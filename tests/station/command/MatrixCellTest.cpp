@@ -616,6 +616,21 @@ TEST(MatrixServerFacades, ResetAndTheStopEndTheCachesPendingLogins)
     SetFacadeCacheQuery(nullptr);
 }
 
+// The matrix server restarted with real XASP clients in its slots, a client
+// logged in and the 4 x 4 layout on the wall.
+::testing::AssertionResult StartWithRealClients(MatrixTestServer& host, CXASPClientFactory& factory)
+{
+    host.server.Stop();
+    host.server.SetClientFactory(&factory);
+    if (host.server.Start() == 0)
+        return ::testing::AssertionFailure() << "the matrix server did not start";
+    host.port = host.server.BoundPort();
+    host.liveView.ViewMgr().SetLayout(kGrid);
+    if (host.Login().size() != 32u)
+        return ::testing::AssertionFailure() << "no login";
+    return ::testing::AssertionSuccess();
+}
+
 // Two recording servers behind one address on two ports, with accounts of
 // their own, and a third there whose login never answers: each working server
 // gets a login with its own account and streams its own camera with its own
@@ -648,12 +663,7 @@ TEST(MatrixServerSlots, ServersBehindOneAddressLogInAndStreamEachOnItsOwn)
 
     CXASPClientFactory factory;
     MatrixTestServer host;
-    host.server.Stop();
-    host.server.SetClientFactory(&factory);
-    ASSERT_NE(host.server.Start(), 0);
-    host.port = host.server.BoundPort();
-    host.liveView.ViewMgr().SetLayout(kGrid);
-    ASSERT_EQ(host.Login().size(), 32u);
+    ASSERT_TRUE(StartWithRealClients(host, factory));
 
     const auto show = [&](int port, const std::string& name, int gridIndex, const Account& account) {
         return host.Show("127.0.0.1", 1, gridIndex,
@@ -718,12 +728,7 @@ TEST(MatrixServerSlots, ACorrectedPasswordIsUsedByTheNextLogin)
 
     CXASPClientFactory factory;
     MatrixTestServer host;
-    host.server.Stop();
-    host.server.SetClientFactory(&factory);
-    ASSERT_NE(host.server.Start(), 0);
-    host.port = host.server.BoundPort();
-    host.liveView.ViewMgr().SetLayout(kGrid);
-    ASSERT_EQ(host.Login().size(), 32u);
+    ASSERT_TRUE(StartWithRealClients(host, factory));
     const auto show = [&](const std::string& password) {
         return host.Show("127.0.0.1", 1, 0,
                          {{"Port", std::to_string(recorder.Port())}, {"ServerUName", "admin"}, {"ServerPass", password}});
