@@ -38,6 +38,14 @@ void CCloseLanes::Post(const void* key, Job job)
     RunEntry(entry);
 }
 
+void CCloseLanes::RunHere(const Job& job)
+{
+    if (job.work)
+        job.work();
+    if (job.release)
+        job.release();
+}
+
 bool CCloseLanes::Busy(const void* key)
 {
     std::lock_guard lock(m_lock);

@@ -47,6 +47,8 @@ public:
     // through) and returns at once. With no thread to be had, the job runs
     // on the caller's thread.
     void Post(const void* key, Job job);
+    // Runs the job on the caller's thread (for an owner without lanes).
+    static void RunHere(const Job& job);
     // True while the lane of `key` has work queued or running.
     bool Busy(const void* key);
     // Jobs queued or running on all lanes.

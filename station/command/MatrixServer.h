@@ -384,7 +384,7 @@ private:
         std::string serverKey;
         uint32_t loginHandle = 0;
         bool logout = false;
-        std::shared_ptr<ISlotTextSession> textSession;  // ended by the logout
+        std::shared_ptr<ISlotTextSession> textSession;  // ended with the slot's logout
     };
     // Ends a released slot's session and retires its client: on the
     // client's close lane when there are lanes, so a server that does not

@@ -62,11 +62,8 @@ void CMatrixServer::FinishSlotRelease(SlotRelease& release)
         release.textSession->SetPrivacyMaskObserver(nullptr, nullptr);
         release.textSession->SetIVSObserver(nullptr, nullptr);
     }
-    if (m_closeLanes == nullptr || release.client == nullptr) {
-        if (release.logout)
-            release.client->Logout(release.serverKey, release.loginHandle,
-                                   release.textSession ? release.textSession->Session() : nullptr);
-        RetireClient(release.client);
+    IXASPClient* client = release.client;
+    if (client == nullptr) {
         release = SlotRelease{};
         return;
     }
@@ -79,7 +76,6 @@ void CMatrixServer::FinishSlotRelease(SlotRelease& release)
             session->Disconnect();
         }
     }
-    IXASPClient* client = release.client;
     CCloseLanes::Job job;
     if (release.logout) {
         job.work = [client, key = release.serverKey, handle = release.loginHandle] {
@@ -88,8 +84,11 @@ void CMatrixServer::FinishSlotRelease(SlotRelease& release)
         job.cancel = [client] { client->CancelRequests(); };
     }
     job.release = [this, client] { RetireClient(client); };
-    m_closeLanes->Post(client, std::move(job));
     release = SlotRelease{};
+    if (m_closeLanes != nullptr)
+        m_closeLanes->Post(client, std::move(job));
+    else
+        CCloseLanes::RunHere(job);
 }
 
 void CMatrixServer::DrainCloseLanes()
